@@ -1,0 +1,37 @@
+# Product code is firmware code: freestanding, no exceptions, no RTTI, no C++
+# library. It is linked into the host programs, which unwind through it only
+# when a simulated reset ends a boot, so it keeps unwind tables.
+set(X900_PRODUCT_FLAGS
+  -ffreestanding -fno-exceptions -fno-rtti -nostdinc++ -fno-threadsafe-statics
+  -funwind-tables -fasynchronous-unwind-tables
+  -Wall -Wextra -Werror=return-type)
+
+set(X900_HOST_FLAGS -Wall -Wextra -Werror=return-type)
+
+# Folders whose sources are product code; the UEFI-target check compiles them.
+set_property(GLOBAL PROPERTY X900_PRODUCT_SOURCES "")
+
+function(x900_product_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${X900_PRODUCT_FLAGS})
+  target_link_libraries(${name} PUBLIC x900_include ${ARG_DEPENDS})
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(abs ${src} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY X900_PRODUCT_SOURCES ${abs})
+  endforeach()
+endfunction()
+
+function(x900_host_target name)
+  target_compile_options(${name} PRIVATE ${X900_HOST_FLAGS})
+endfunction()
+
+# A GoogleTest program registered with CTest, labelled with its subsystem.
+function(x900_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  x900_host_target(${name})
+  gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+endfunction()
+include(GoogleTest)

@@ -1,0 +1,30 @@
+// Host-side text helpers: UTF-16 conversion, GUID text and names, device path text.
+#pragma once
+#include <string>
+
+#include "efi/Efi.h"
+
+namespace host {
+
+std::string Utf16ToUtf8(const CHAR16 *Text);
+std::string Utf16ToUtf8(const std::u16string &Text);
+std::u16string Utf8ToUtf16(const std::string &Text);
+size_t StrLen16(const CHAR16 *Text);
+
+// "8BE4DF61-93CA-11D2-AA0D-00E098032B8C".
+std::string GuidToText(const EFI_GUID &Guid);
+// Parses the text form above (case-insensitive); false on malformed text.
+bool TextToGuid(const std::string &Text, EFI_GUID *Guid);
+
+// Names known GUIDs in traces: "<text>(<name>)" when a name is registered,
+// otherwise the text alone. Registering a name twice keeps the last.
+void RegisterGuidName(const EFI_GUID &Guid, const std::string &Name);
+std::string GuidLabel(const EFI_GUID &Guid);
+
+// The UEFI text form of a device path ("PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)"),
+// or "<invalid device path>" when a node's length is malformed.
+std::string DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *Path);
+// The size in bytes of a device path including its end node; 0 when malformed.
+size_t DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL *Path);
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// The trace: one line per thing the firmware did, stamped with the virtual time.
+//
+// Line format: "<seconds>.<microseconds> <kind> <text>", e.g.
+//   "0.000120 install 5B1B31A1-9562-11D2-8E3F-00A0C969723B(LoadedImage) handle=#3"
+// Kinds in use: machine, install, uninstall, reinstall, signal, notify,
+// variable.set, variable.delete, image.load, image.start, image.exit, status,
+// reset, timeout, io, mmio, postcode, fv, config. Tests read lines with
+// TraceLines(); the simulator writes them to --trace FILE as they happen.
+#pragma once
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "efi/Efi.h"
+
+namespace host {
+
+// Formats and records one trace line of the given kind.
+void TraceLine(const char *Kind, const char *Format, ...) __attribute__((format(printf, 2, 3)));
+
+// Every line recorded since the machine started, oldest first.
+const std::vector<std::string> &TraceLines();
+
+// Lines of one kind ("install" matches "install" only, not "installx").
+std::vector<std::string> TraceLinesOfKind(const std::string &Kind);
+
+// Sends every later line to an extra sink as well (the simulator's stderr echo).
+void SetTraceEcho(void (*Echo)(const std::string &Line));
+
+}  // namespace host
