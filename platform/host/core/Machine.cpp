@@ -107,6 +107,7 @@ Machine::Machine(const MachineConfig &Config) : Config_(Config) {
 
   // The order matters: later modules use earlier ones while they start.
   Trace = NewTraceState(Config_);
+  TraceLine("machine", "boot %u start", Config_.BootIndex);
   Pool = NewPoolState(Config_);
   Events = NewEventState(Config_);
   Protocols = NewProtocolState(Config_);
@@ -117,7 +118,6 @@ Machine::Machine(const MachineConfig &Config) : Config_(Config) {
   Fv = NewFvState(Config_);
   Hardware = NewHardwareState(Config_);
   UpdateTableCrcs();
-  TraceLine("machine", "boot %u start", Config_.BootIndex);
 }
 
 Machine::~Machine() {

@@ -1,0 +1,47 @@
+#pragma once
+#include "../Base.h"
+
+#define EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID \
+  { 0xD2B2B828, 0x0826, 0x48A7, { 0xB3, 0xDF, 0x98, 0x3C, 0x00, 0x60, 0x24, 0xF0 } }
+#define EFI_STATUS_CODE_DATA_TYPE_STRING_GUID \
+  { 0x92D11080, 0x496F, 0x4D95, { 0xBE, 0x7E, 0x03, 0x74, 0x88, 0x38, 0x2B, 0x0A } }
+#define EFI_STATUS_CODE_DATA_TYPE_DEBUG_GUID \
+  { 0x9A4E9246, 0xD553, 0x11D5, { 0x87, 0x78, 0x00, 0xD0, 0xB7, 0xD3, 0xB6, 0x8E } }
+
+typedef UINT32 EFI_STATUS_CODE_TYPE;
+typedef UINT32 EFI_STATUS_CODE_VALUE;
+
+#define EFI_STATUS_CODE_TYPE_MASK 0x000000FF
+#define EFI_STATUS_CODE_SEVERITY_MASK 0xFF000000
+#define EFI_PROGRESS_CODE 0x00000001
+#define EFI_ERROR_CODE 0x00000002
+#define EFI_DEBUG_CODE 0x00000003
+#define EFI_ERROR_MINOR 0x40000000
+#define EFI_ERROR_MAJOR 0x80000000
+#define EFI_ERROR_UNRECOVERED 0x90000000
+
+struct EFI_STATUS_CODE_DATA {
+  UINT16 HeaderSize;
+  UINT16 Size;
+  EFI_GUID Type;
+};
+
+enum EFI_STRING_TYPE { EfiStringAscii, EfiStringUnicode, EfiStringToken };
+
+// Data of type EFI_STATUS_CODE_DATA_TYPE_STRING_GUID.
+struct EFI_STATUS_CODE_STRING_DATA {
+  EFI_STATUS_CODE_DATA DataHeader;
+  EFI_STRING_TYPE StringType;
+  union {
+    CHAR8 *Ascii;
+    CHAR16 *Unicode;
+  } String;
+};
+
+typedef EFI_STATUS(EFIAPI *EFI_REPORT_STATUS_CODE)(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value,
+                                                   UINT32 Instance, EFI_GUID *CallerId,
+                                                   EFI_STATUS_CODE_DATA *Data);
+
+struct EFI_STATUS_CODE_PROTOCOL {
+  EFI_REPORT_STATUS_CODE ReportStatusCode;
+};

@@ -1,0 +1,137 @@
+#include "Options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+bool ParseUnsigned(const std::string &Text, uint64_t *Out) {
+  if (Text.empty() || Text.size() > 18) return false;
+  uint64_t V = 0;
+  for (char C : Text) {
+    if (C < '0' || C > '9') return false;
+    V = V * 10 + (uint64_t)(C - '0');
+  }
+  *Out = V;
+  return true;
+}
+
+}  // namespace
+
+const char *UsageText() {
+  return "usage: x900sim [options]\n"
+         "Runs the board simulator: the simulated firmware of the sample board loads the setup\n"
+         "driver from the board's firmware volume and then plays the platform's boot manager.\n"
+         "\n"
+         "  --nvram FILE          NVRAM file to use and update (default: a fresh copy of the\n"
+         "                        board's NVRAM in a temporary folder)\n"
+         "  --trace FILE          write the firmware trace to FILE\n"
+         "  --trace-stderr        also echo the trace to standard error\n"
+         "  --headless            no window, even when a display is present\n"
+         "  --reboots N           follow up to N resets into a next boot on the same NVRAM (default 0)\n"
+         "  --max-ms N            end the run after N milliseconds of virtual time\n"
+         "  --script FILE         feed the timed input of FILE (see the README)\n"
+         "  --screenshot FILE.png write the frame buffer to FILE.png when the run ends\n"
+         "  --shot-at MS=FILE.png write the frame buffer at virtual time MS (repeatable)\n"
+         "  --text-dump FILE      write the text console's grid to FILE when the run ends\n"
+         "  --usb DIR             add a USB drive holding the files of DIR (repeatable)\n"
+         "  --hpk FILE            add a driver publishing the HII package list in FILE (repeatable)\n"
+         "  --resolution WxH      start the display in mode WxH\n"
+         "  --no-keycode-protocol leave out the firmware's key-code keyboard protocol\n"
+         "  --no-pointer          leave out the pointer devices\n"
+         "  --help                show this text\n"
+         "\n"
+         "The last line on standard error is 'end: ' and how the run ended:\n"
+         "  booted <device path>  an OS loader took over                 exit status 0\n"
+         "  error <text>          the simulator could not run            exit status 1\n"
+         "  (usage errors)                                               exit status 2\n"
+         "  halted                the firmware had nothing more to do    exit status 3\n"
+         "  reset <type>          a reset that --reboots did not follow  exit status 4\n"
+         "  time limit            --max-ms was reached                   exit status 5\n";
+}
+
+bool ParseOptions(int Argc, const char *const *Argv, Options *Out, std::string *Error) {
+  Options O;
+  for (int I = 1; I < Argc; I++) {
+    std::string A = Argv[I];
+    auto Value = [&](std::string *V) {
+      if (I + 1 >= Argc) {
+        *Error = A + " needs a value";
+        return false;
+      }
+      *V = Argv[++I];
+      return true;
+    };
+    std::string V;
+    uint64_t N = 0;
+    if (A == "--help" || A == "-h") {
+      O.Help = true;
+    } else if (A == "--nvram") {
+      if (!Value(&O.NvramPath)) return false;
+    } else if (A == "--trace") {
+      if (!Value(&O.TracePath)) return false;
+    } else if (A == "--trace-stderr") {
+      O.EchoTrace = true;
+    } else if (A == "--headless") {
+      O.Headless = true;
+    } else if (A == "--reboots" || A == "--max-ms") {
+      if (!Value(&V)) return false;
+      if (!ParseUnsigned(V, &N)) {
+        *Error = A + " takes a whole number, not '" + V + "'";
+        return false;
+      }
+      if (A == "--reboots") {
+        if (N > 1000) {
+          *Error = "--reboots takes at most 1000";
+          return false;
+        }
+        O.Reboots = (unsigned)N;
+      } else {
+        O.MaxMs = N;
+      }
+    } else if (A == "--script") {
+      if (!Value(&O.ScriptPath)) return false;
+    } else if (A == "--screenshot") {
+      if (!Value(&O.ScreenshotPath)) return false;
+    } else if (A == "--shot-at") {
+      if (!Value(&V)) return false;
+      size_t Eq = V.find('=');
+      if (Eq == std::string::npos || !ParseUnsigned(V.substr(0, Eq), &N) || Eq + 1 == V.size()) {
+        *Error = "--shot-at takes MS=FILE.png, not '" + V + "'";
+        return false;
+      }
+      O.ShotsAt.emplace_back(N, V.substr(Eq + 1));
+    } else if (A == "--text-dump") {
+      if (!Value(&O.TextDumpPath)) return false;
+    } else if (A == "--usb") {
+      if (!Value(&V)) return false;
+      O.UsbFolders.push_back(V);
+    } else if (A == "--hpk") {
+      if (!Value(&V)) return false;
+      O.HpkFiles.push_back(V);
+    } else if (A == "--resolution") {
+      if (!Value(&V)) return false;
+      size_t X = V.find('x');
+      uint64_t W = 0, H = 0;
+      if (X == std::string::npos || !ParseUnsigned(V.substr(0, X), &W) || !ParseUnsigned(V.substr(X + 1), &H) ||
+          W == 0 || H == 0 || W > 16384 || H > 16384) {
+        *Error = "--resolution takes WxH such as 1024x768, not '" + V + "'";
+        return false;
+      }
+      O.Width = (uint32_t)W;
+      O.Height = (uint32_t)H;
+    } else if (A == "--no-keycode-protocol") {
+      O.KeyCodeProtocol = false;
+    } else if (A == "--no-pointer") {
+      O.Pointer = false;
+    } else {
+      *Error = "unknown option '" + A + "' (see --help)";
+      return false;
+    }
+  }
+  *Out = std::move(O);
+  return true;
+}
+
+}  // namespace sim

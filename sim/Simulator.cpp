@@ -1,0 +1,124 @@
+#include "Simulator.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "board/SampleBoard.h"
+#include "core/Clock.h"
+#include "core/Machine.h"
+#include "core/Strings.h"
+#include "core/Trace.h"
+
+namespace sim {
+namespace {
+
+// The GUID under which the setup driver publishes its end-of-POST service.
+constexpr EFI_GUID kPostServicesGuid = {0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
+
+void EchoToStderr(const std::string &Line) { std::fprintf(stderr, "%s\n", Line.c_str()); }
+
+const char *ResetName(EFI_RESET_TYPE Type) {
+  switch (Type) {
+    case EfiResetCold: return "Cold";
+    case EfiResetWarm: return "Warm";
+    case EfiResetShutdown: return "Shutdown";
+    case EfiResetPlatformSpecific: return "PlatformSpecific";
+  }
+  return "Unknown";
+}
+
+// Makes the NVRAM file of the run: the user's, or a fresh copy of the board's.
+bool PrepareNvram(const Options &O, std::string *Path, std::string *Error) {
+  if (!O.NvramPath.empty()) {
+    *Path = O.NvramPath;
+    if (!std::filesystem::exists(*Path)) {
+      std::ofstream Out(*Path);
+      Out << BoardNvramText();
+      if (!Out) {
+        *Error = "cannot create NVRAM file " + *Path;
+        return false;
+      }
+    }
+    return true;
+  }
+  std::error_code Ec;
+  std::string Template = (std::filesystem::temp_directory_path(Ec) / "x900sim-XXXXXX").string();
+  std::vector<char> Buf(Template.begin(), Template.end());
+  Buf.push_back(0);
+  if (mkdtemp(Buf.data()) == nullptr) {
+    *Error = "cannot create a temporary folder for the NVRAM";
+    return false;
+  }
+  *Path = std::string(Buf.data()) + "/nvram.txt";
+  std::ofstream Out(*Path);
+  Out << BoardNvramText();
+  if (!Out) {
+    *Error = "cannot write " + *Path;
+    return false;
+  }
+  return true;
+}
+
+// Plays the platform's boot manager for one boot.
+RunResult BootOnce(const Options &O) {
+  EFI_HANDLE Fv = InstallBoardPlatform(O);
+  DispatchSetupDriver(Fv);
+  ConnectBoardDevices(O);
+
+  host::Machine &M = host::Current();
+  EFI_GUID Guid = kPostServicesGuid;
+  VOID *PostServices = nullptr;
+  if (EFI_ERROR(M.BootServices()->LocateProtocol(&Guid, nullptr, &PostServices)) || PostServices == nullptr) {
+    host::TraceLine("machine", "no end-of-POST service installed; the boot manager stops");
+    return {kExitHalted, "halted", 0};
+  }
+  host::TraceLine("machine", "end-of-POST service found; the boot manager stops until it is called");
+  return {kExitHalted, "halted", 0};
+}
+
+}  // namespace
+
+RunResult RunSimulation(const Options &O) {
+  std::string NvramPath, Error;
+  if (!PrepareNvram(O, &NvramPath, &Error)) return {kExitError, "error " + Error, 0};
+  if (O.EchoTrace) host::SetTraceEcho(EchoToStderr);
+
+  uint64_t ElapsedMs = 0;
+  RunResult Result;
+  for (unsigned Boot = 0;; Boot++) {
+    host::MachineConfig Config;
+    Config.NvramPath = NvramPath;
+    Config.TracePath = O.TracePath;
+    Config.BootIndex = Boot;
+    if (O.MaxMs != 0) Config.MaxVirtualMs = O.MaxMs > ElapsedMs ? O.MaxMs - ElapsedMs : 1;
+    auto M = std::make_unique<host::Machine>(Config);
+    bool Again = false;
+    try {
+      Result = BootOnce(O);
+    } catch (const host::BootEnded &E) {
+      switch (E.How) {
+        case host::BootEnded::Reset:
+          if (Boot < O.Reboots) {
+            Again = true;
+          } else {
+            Result = {kExitReset, std::string("reset ") + ResetName(E.ResetType), 0};
+          }
+          break;
+        case host::BootEnded::TimeLimit: Result = {kExitTimeLimit, "time limit", 0}; break;
+        case host::BootEnded::Halted: Result = {kExitHalted, "halted", 0}; break;
+        case host::BootEnded::Error: Result = {kExitError, "error " + E.Text, 0}; break;
+      }
+      if (!E.Text.empty() && E.How != host::BootEnded::Error) host::TraceLine("machine", "boot ended: %s", E.Text.c_str());
+    }
+    ElapsedMs += host::Now100ns() / 10000;
+    Result.Boots = Boot + 1;
+    M.reset();
+    if (!Again) break;
+  }
+  host::SetTraceEcho(nullptr);
+  return Result;
+}
+
+}  // namespace sim

@@ -1,0 +1,18 @@
+// One run of the simulator: boots the sample board until an OS loader takes
+// over, the firmware halts, a reset is not followed, or time runs out.
+#pragma once
+#include <string>
+
+#include "Options.h"
+
+namespace sim {
+
+struct RunResult {
+  ExitStatus Status = kExitError;
+  std::string EndLine;  // "booted ...", "reset Cold", "time limit", "halted", "error ..."
+  unsigned Boots = 0;
+};
+
+RunResult RunSimulation(const Options &O);
+
+}  // namespace sim

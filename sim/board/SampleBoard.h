@@ -1,0 +1,38 @@
+// The built-in sample board: its firmware volume (with the setup driver's
+// file), its NVRAM defaults, its devices and drives, and the simulated
+// drivers of the board maker.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Options.h"
+#include "efi/Efi.h"
+
+namespace sim {
+
+// File name GUID of the setup driver's firmware file in the board's volume.
+constexpr EFI_GUID kSetupDriverFileGuid = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
+// Name GUID of the board's firmware volume.
+constexpr EFI_GUID kBoardFvGuid = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
+// The simulated image name the driver's PE32 section carries.
+constexpr const char *kSetupDriverImageName = "x900setup";
+
+// The board's NVRAM file as shipped (the contents a fresh board starts with).
+const std::string &BoardNvramText();
+// The board's firmware volume image.
+const std::vector<unsigned char> &BoardFirmwareVolume();
+
+// Installs the platform of one boot before the setup driver loads: firmware
+// services, the firmware volume, the board maker's drivers. Returns the
+// firmware volume's handle.
+EFI_HANDLE InstallBoardPlatform(const Options &O);
+
+// Loads and starts the setup driver from the board's firmware volume, as the
+// firmware's dispatcher does. Returns StartImage's (or LoadImage's) status.
+EFI_STATUS DispatchSetupDriver(EFI_HANDLE FvHandle);
+
+// Connects the consoles and drives, as the platform does before it calls the
+// setup driver's end-of-POST service.
+void ConnectBoardDevices(const Options &O);
+
+}  // namespace sim
