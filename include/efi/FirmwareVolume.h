@@ -22,7 +22,13 @@ typedef UINT32 EFI_FVB_ATTRIBUTES_2;
 #define EFI_FVB2_STICKY_WRITE 0x00000200
 #define EFI_FVB2_MEMORY_MAPPED 0x00000400
 #define EFI_FVB2_ERASE_POLARITY 0x00000800
+#define EFI_FVB2_READ_LOCK_CAP 0x00001000
+#define EFI_FVB2_READ_LOCK_STATUS 0x00002000
+#define EFI_FVB2_WRITE_LOCK_CAP 0x00004000
+#define EFI_FVB2_WRITE_LOCK_STATUS 0x00008000
+#define EFI_FVB2_ALIGNMENT 0x001F0000
 #define EFI_FVB2_ALIGNMENT_8 0x00030000
+#define EFI_FVB2_WEAK_ALIGNMENT 0x80000000
 
 #pragma pack(push, 1)
 struct EFI_FV_BLOCK_MAP_ENTRY {
@@ -100,11 +106,32 @@ struct EFI_COMPRESSION_SECTION {
   UINT32 UncompressedLength;
   UINT8 CompressionType;
 };
+
+struct EFI_FREEFORM_SUBTYPE_GUID_SECTION2 {
+  EFI_COMMON_SECTION_HEADER2 CommonHeader;
+  EFI_GUID SubTypeGuid;
+};
+
+struct EFI_GUID_DEFINED_SECTION2 {
+  EFI_COMMON_SECTION_HEADER2 CommonHeader;
+  EFI_GUID SectionDefinitionGuid;
+  UINT16 DataOffset;
+  UINT16 Attributes;
+};
+
+struct EFI_COMPRESSION_SECTION2 {
+  EFI_COMMON_SECTION_HEADER2 CommonHeader;
+  UINT32 UncompressedLength;
+  UINT8 CompressionType;
+};
 #pragma pack(pop)
 
 static_assert(sizeof(EFI_FIRMWARE_VOLUME_HEADER) == 0x40, "FV header layout");
 static_assert(sizeof(EFI_FFS_FILE_HEADER) == 24, "FFS header layout");
 static_assert(sizeof(EFI_FFS_FILE_HEADER2) == 32, "FFS header2 layout");
+static_assert(sizeof(EFI_COMMON_SECTION_HEADER2) == 8, "section header2 layout");
+static_assert(sizeof(EFI_GUID_DEFINED_SECTION) == 24, "GUID-defined section layout");
+static_assert(sizeof(EFI_COMPRESSION_SECTION) == 9, "compression section layout");
 
 #define EFI_FV_FILETYPE_ALL 0x00
 #define EFI_FV_FILETYPE_RAW 0x01
@@ -118,9 +145,20 @@ static_assert(sizeof(EFI_FFS_FILE_HEADER2) == 32, "FFS header2 layout");
 #define EFI_FV_FILETYPE_APPLICATION 0x09
 #define EFI_FV_FILETYPE_MM 0x0A
 #define EFI_FV_FILETYPE_FIRMWARE_VOLUME_IMAGE 0x0B
+#define EFI_FV_FILETYPE_COMBINED_MM_DXE 0x0C
+#define EFI_FV_FILETYPE_MM_CORE 0x0D
+#define EFI_FV_FILETYPE_MM_STANDALONE 0x0E
+#define EFI_FV_FILETYPE_MM_CORE_STANDALONE 0x0F
+#define EFI_FV_FILETYPE_OEM_MIN 0xC0
+#define EFI_FV_FILETYPE_OEM_MAX 0xDF
+#define EFI_FV_FILETYPE_DEBUG_MIN 0xE0
+#define EFI_FV_FILETYPE_DEBUG_MAX 0xEF
+#define EFI_FV_FILETYPE_FFS_MIN 0xF0
+#define EFI_FV_FILETYPE_FFS_MAX 0xFF
 #define EFI_FV_FILETYPE_FFS_PAD 0xF0
 
 #define FFS_ATTRIB_LARGE_FILE 0x01
+#define FFS_ATTRIB_DATA_ALIGNMENT_2 0x02
 #define FFS_ATTRIB_FIXED 0x04
 #define FFS_ATTRIB_DATA_ALIGNMENT 0x38
 #define FFS_ATTRIB_CHECKSUM 0x40

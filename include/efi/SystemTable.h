@@ -5,9 +5,9 @@
 #include "Base.h"
 #include "DevicePath.h"
 
-enum EFI_ALLOCATE_TYPE { AllocateAnyPages, AllocateMaxAddress, AllocateAddress, MaxAllocateType };
+enum EFI_ALLOCATE_TYPE : UINT32 { AllocateAnyPages, AllocateMaxAddress, AllocateAddress, MaxAllocateType };
 
-enum EFI_MEMORY_TYPE {
+enum EFI_MEMORY_TYPE : UINT32 {
   EfiReservedMemoryType,
   EfiLoaderCode,
   EfiLoaderData,
@@ -34,13 +34,13 @@ struct EFI_MEMORY_DESCRIPTOR {
   UINT64 Attribute;
 };
 
-enum EFI_TIMER_DELAY { TimerCancel, TimerPeriodic, TimerRelative };
+enum EFI_TIMER_DELAY : UINT32 { TimerCancel, TimerPeriodic, TimerRelative };
 
-enum EFI_INTERFACE_TYPE { EFI_NATIVE_INTERFACE };
+enum EFI_INTERFACE_TYPE : UINT32 { EFI_NATIVE_INTERFACE };
 
-enum EFI_LOCATE_SEARCH_TYPE { AllHandles, ByRegisterNotify, ByProtocol };
+enum EFI_LOCATE_SEARCH_TYPE : UINT32 { AllHandles, ByRegisterNotify, ByProtocol };
 
-enum EFI_RESET_TYPE { EfiResetCold, EfiResetWarm, EfiResetShutdown, EfiResetPlatformSpecific };
+enum EFI_RESET_TYPE : UINT32 { EfiResetCold, EfiResetWarm, EfiResetShutdown, EfiResetPlatformSpecific };
 
 #define EVT_TIMER 0x80000000U
 #define EVT_RUNTIME 0x40000000U

@@ -26,7 +26,7 @@ struct EFI_STATUS_CODE_DATA {
   EFI_GUID Type;
 };
 
-enum EFI_STRING_TYPE { EfiStringAscii, EfiStringUnicode, EfiStringToken };
+enum EFI_STRING_TYPE : UINT32 { EfiStringAscii, EfiStringUnicode, EfiStringToken };
 
 // Data of type EFI_STATUS_CODE_DATA_TYPE_STRING_GUID.
 struct EFI_STATUS_CODE_STRING_DATA {

@@ -122,16 +122,22 @@ Machine::Machine(const MachineConfig &Config) : Config_(Config) {
 
 Machine::~Machine() {
   TraceLine("machine", "boot %u end", Config_.BootIndex);
-  DeleteHardwareState(Hardware);
-  DeleteFvState(Fv);
-  DeleteConfigState(ConfigTables);
-  DeleteRuntimeState(Runtime);
-  DeleteVariableState(Variables);
-  DeleteImageState(Images);
-  DeleteProtocolState(Protocols);
-  DeleteEventState(Events);
-  DeletePoolState(Pool);
-  DeleteTraceState(Trace);
+  // Each pointer is cleared once its state is gone, so a later module's
+  // teardown that calls a service finds the module absent, not freed.
+  auto Drop = [](auto *&State, auto Delete) {
+    Delete(State);
+    State = nullptr;
+  };
+  Drop(Hardware, DeleteHardwareState);
+  Drop(Fv, DeleteFvState);
+  Drop(ConfigTables, DeleteConfigState);
+  Drop(Runtime, DeleteRuntimeState);
+  Drop(Variables, DeleteVariableState);
+  Drop(Images, DeleteImageState);
+  Drop(Protocols, DeleteProtocolState);
+  Drop(Events, DeleteEventState);
+  Drop(Pool, DeletePoolState);
+  Drop(Trace, DeleteTraceState);
   gCurrent = nullptr;
 }
 

@@ -65,6 +65,11 @@ std::u16string Utf8ToUtf16(const std::string &Text) {
     }
     if (!Ok) { Out += u'\xFFFD'; I++; continue; }
     I += Len;
+    static const uint32_t MinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (C < MinForLength[Len] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) {
+      Out += u'\xFFFD';
+      continue;
+    }
     if (C >= 0x10000) {
       C -= 0x10000;
       Out += (char16_t)(0xD800 + (C >> 10));
@@ -174,12 +179,53 @@ template <class T> T Field(const EFI_DEVICE_PATH_PROTOCOL *Node, size_t Offset) 
 
 EFI_GUID GuidField(const EFI_DEVICE_PATH_PROTOCOL *Node, size_t Offset) { return Field<EFI_GUID>(Node, Offset); }
 
+// "VenHw(GUID)" or, with vendor data after the GUID, "VenHw(GUID,0A1B...)".
+std::string VendorText(const char *Name, const EFI_DEVICE_PATH_PROTOCOL *N) {
+  std::string S = std::string(Name) + "(" + GuidToText(GuidField(N, 4));
+  size_t Len = DevicePathNodeLength(N);
+  if (Len > 20) {
+    S += ",";
+    for (size_t Off = 20; Off < Len; Off++) {
+      char Buf[4];
+      std::snprintf(Buf, sizeof Buf, "%02X", Field<UINT8>(N, Off));
+      S += Buf;
+    }
+  }
+  return S + ")";
+}
+
+std::string Ipv4Address(const EFI_DEVICE_PATH_PROTOCOL *N, size_t Offset) {
+  char Buf[20];
+  std::snprintf(Buf, sizeof Buf, "%u.%u.%u.%u", Field<UINT8>(N, Offset), Field<UINT8>(N, Offset + 1),
+                Field<UINT8>(N, Offset + 2), Field<UINT8>(N, Offset + 3));
+  return Buf;
+}
+
+// IPv4(remote,protocol,Static|DHCP,local,gateway,mask).
+std::string Ipv4Text(const EFI_DEVICE_PATH_PROTOCOL *N) {
+  UINT16 Protocol = Field<UINT16>(N, 16);
+  std::string Proto = Protocol == 6 ? "TCP" : Protocol == 17 ? "UDP" : Hex(Protocol);
+  std::string S = "IPv4(" + Ipv4Address(N, 8) + "," + Proto + "," + (Field<UINT8>(N, 18) ? "Static" : "DHCP") + "," +
+                  Ipv4Address(N, 4);
+  // The gateway and mask fields came later; older nodes end before them.
+  if (DevicePathNodeLength(N) >= 27) S += "," + Ipv4Address(N, 19) + "," + Ipv4Address(N, 23);
+  return S + ")";
+}
+
+// An EISA id: three compressed letters and a 16-bit product number ("PNP0A03").
+std::string EisaIdText(UINT32 Hid) {
+  char Buf[16];
+  std::snprintf(Buf, sizeof Buf, "%c%c%c%04X", (char)(((Hid >> 10) & 0x1F) + 0x40), (char)(((Hid >> 5) & 0x1F) + 0x40),
+                (char)((Hid & 0x1F) + 0x40), Hid >> 16);
+  return Buf;
+}
+
 std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *N) {
   size_t Len = DevicePathNodeLength(N);
   switch (N->Type) {
     case HARDWARE_DEVICE_PATH:
       if (N->SubType == HW_PCI_DP) return "Pci(" + Hex(Field<UINT8>(N, 5)) + "," + Hex(Field<UINT8>(N, 4)) + ")";
-      if (N->SubType == HW_VENDOR_DP) return "VenHw(" + GuidToText(GuidField(N, 4)) + ")";
+      if (N->SubType == HW_VENDOR_DP) return VendorText("VenHw", N);
       if (N->SubType == HW_CONTROLLER_DP) return "Ctrl(" + Hex(Field<UINT32>(N, 4)) + ")";
       if (N->SubType == HW_MEMMAP_DP)
         return "MemoryMapped(" + Hex(Field<UINT32>(N, 4)) + "," + Hex(Field<UINT64>(N, 8)) + "," +
@@ -188,10 +234,9 @@ std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *N) {
     case ACPI_DEVICE_PATH:
       if (N->SubType == ACPI_DP) {
         UINT32 Hid = Field<UINT32>(N, 4), Uid = Field<UINT32>(N, 8);
-        if (Hid == 0x0A0341D0 || Hid == 0x0A0841D0) return "PciRoot(" + Hex(Uid) + ")";
-        char Buf[64];
-        std::snprintf(Buf, sizeof Buf, "Acpi(PNP%04X,%s)", Hid >> 16, Hex(Uid).c_str());
-        return Buf;
+        if (Hid == 0x0A0341D0) return "PciRoot(" + Hex(Uid) + ")";
+        if (Hid == 0x0A0841D0) return "PcieRoot(" + Hex(Uid) + ")";
+        return "Acpi(" + EisaIdText(Hid) + "," + Hex(Uid) + ")";
       }
       break;
     case MESSAGING_DEVICE_PATH:
@@ -217,8 +262,8 @@ std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *N) {
         }
         return S + "," + Hex(Field<UINT8>(N, 36)) + ")";
       }
-      if (N->SubType == MSG_IPv4_DP) return "IPv4(...)";
-      if (N->SubType == MSG_VENDOR_DP) return "VenMsg(" + GuidToText(GuidField(N, 4)) + ")";
+      if (N->SubType == MSG_IPv4_DP) return Ipv4Text(N);
+      if (N->SubType == MSG_VENDOR_DP) return VendorText("VenMsg", N);
       break;
     case MEDIA_DEVICE_PATH:
       if (N->SubType == MEDIA_HARDDRIVE_DP) {
@@ -242,7 +287,7 @@ std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *N) {
         }
         return Utf16ToUtf8(Path);
       }
-      if (N->SubType == MEDIA_VENDOR_DP) return "VenMedia(" + GuidToText(GuidField(N, 4)) + ")";
+      if (N->SubType == MEDIA_VENDOR_DP) return VendorText("VenMedia", N);
       if (N->SubType == MEDIA_PIWG_FW_FILE_DP) return "FvFile(" + GuidToText(GuidField(N, 4)) + ")";
       if (N->SubType == MEDIA_PIWG_FW_VOL_DP) return "Fv(" + GuidToText(GuidField(N, 4)) + ")";
       if (N->SubType == MEDIA_RELATIVE_OFFSET_RANGE_DP)

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "SimRun.h"
+
+namespace {
+
+using simtest::ReadFile;
+using simtest::RunSim;
+using simtest::TempFolder;
+
+TEST(Simulator, DispatchesTheSetupDriverFromTheBoardVolume) {
+  auto Dir = TempFolder("dispatch");
+  auto Trace = (Dir / "trace.txt").string();
+  auto R = RunSim({"--headless", "--trace", Trace});
+  EXPECT_EQ(R.EndLine, "halted") << R.Stderr;
+  EXPECT_EQ(R.ExitStatus, 3);
+  std::string T = ReadFile(Trace);
+  // The driver is loaded from its firmware file, its Loaded Image names that
+  // file, and its entry returns success.
+  const std::string DriverPath =
+      "Fv(2F3C18A5-B5D5-4A0B-9C0A-57CDBEF2E8B5)/FvFile(065E4AC0-0FD2-4DD9-933F-EEF8714E4129)";
+  EXPECT_NE(T.find("image.load " + DriverPath + " status=0x0"), std::string::npos) << T;
+  EXPECT_NE(T.find("image.exit " + DriverPath + " status=0x0"), std::string::npos) << T;
+  EXPECT_NE(T.find("(LoadedImageDevicePath)"), std::string::npos);
+  EXPECT_NE(T.find("machine boot 0 start"), std::string::npos);
+}
+
+TEST(Simulator, ExitStatusesForHelpAndUsageErrors) {
+  auto Help = RunSim({"--help"});
+  EXPECT_EQ(Help.ExitStatus, 0);
+  auto Bad = RunSim({"--frobnicate"});
+  EXPECT_EQ(Bad.ExitStatus, 2);
+  EXPECT_NE(Bad.Stderr.find("unknown option"), std::string::npos);
+}
+
+TEST(Simulator, RefusesACorruptNvramFileWithoutTouchingIt) {
+  auto Dir = TempFolder("badnvram");
+  auto Nvram = Dir / "nvram.txt";
+  {
+    std::ofstream Out(Nvram);
+    Out << "not an nvram file\n";
+  }
+  auto R = RunSim({"--headless", "--nvram", Nvram.string()});
+  EXPECT_NE(R.Stderr.find("NVRAM"), std::string::npos) << R.Stderr;
+  EXPECT_EQ(ReadFile(Nvram), "not an nvram file\n");
+}
+
+}  // namespace
