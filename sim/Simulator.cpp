@@ -3,9 +3,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <memory>
+#include <thread>
 
+#include "Screenshot.h"
+#include "Script.h"
+#include "TextDump.h"
+#include "Window.h"
 #include "board/SampleBoard.h"
+#include "console/Display.h"
+#include "console/TextConsole.h"
 #include "core/Clock.h"
 #include "core/Machine.h"
 #include "core/Strings.h"
@@ -61,11 +69,67 @@ bool PrepareNvram(const Options &O, std::string *Path, std::string *Error) {
   return true;
 }
 
+// What a run keeps across its boots: the script, the window, the shots.
+struct RunContext {
+  const Options &O;
+  std::unique_ptr<ScriptFeeder> Feeder;
+  std::unique_ptr<Window> Win;
+  std::vector<std::string> Problems;  // reported on stderr, the run goes on
+};
+
+void TakeShot(RunContext &Ctx, const std::string &Path) {
+  std::string Error;
+  if (host::DisplayHandle() == nullptr) {
+    Ctx.Problems.push_back("no display for the screenshot " + Path);
+  } else if (!WriteFramePng(Path, &Error)) {
+    Ctx.Problems.push_back(Error);
+  } else {
+    host::TraceLine("machine", "screenshot %s", Path.c_str());
+  }
+}
+
+// Schedules the --shot-at screenshots that fall into this boot.
+void ScheduleShots(RunContext &Ctx, uint64_t ElapsedMs) {
+  for (const auto &[Ms, Path] : Ctx.O.ShotsAt) {
+    if (Ms < ElapsedMs) continue;
+    std::string P = Path;
+    host::ScheduleHostCallback((Ms - ElapsedMs) * 10000, [&Ctx, P] { TakeShot(Ctx, P); });
+  }
+}
+
+// What the run leaves behind when it ends: the last screenshot and text dump.
+void WriteEndOfRunFiles(RunContext &Ctx) {
+  if (!Ctx.O.ScreenshotPath.empty()) TakeShot(Ctx, Ctx.O.ScreenshotPath);
+  if (!Ctx.O.TextDumpPath.empty()) {
+    std::string Error;
+    if (host::TextConsoleHandle() == nullptr)
+      Ctx.Problems.push_back("no text console for the text dump " + Ctx.O.TextDumpPath);
+    else if (!WriteTextDump(Ctx.O.TextDumpPath, &Error))
+      Ctx.Problems.push_back(Error);
+  }
+}
+
+// A person watching the window sees how the run ended until they close it.
+void HoldWindowUntilClosed(Window &Win) {
+  std::fprintf(stderr, "x900sim: the run has ended (close the window to exit)\n");
+  try {
+    for (;;) {
+      Win.Pump(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  } catch (const host::BootEnded &) {
+  }
+}
+
 // Plays the platform's boot manager for one boot.
-RunResult BootOnce(const Options &O) {
+RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs) {
+  const Options &O = Ctx.O;
   EFI_HANDLE Fv = InstallBoardPlatform(O);
   DispatchSetupDriver(Fv);
   ConnectBoardDevices(O);
+  ScheduleShots(Ctx, ElapsedMs);
+  if (Ctx.Feeder) Ctx.Feeder->StartBoot(Boot);
+  if (Ctx.Win) Ctx.Win->AttachToMachine();
 
   host::Machine &M = host::Current();
   EFI_GUID Guid = kPostServicesGuid;
@@ -83,6 +147,19 @@ RunResult BootOnce(const Options &O) {
 RunResult RunSimulation(const Options &O) {
   std::string NvramPath, Error;
   if (!PrepareNvram(O, &NvramPath, &Error)) return {kExitError, "error " + Error, 0};
+  RunContext Ctx{O, nullptr, nullptr, {}};
+  if (!O.ScriptPath.empty()) {
+    Script S;
+    if (!LoadScript(O.ScriptPath, &S, &Error)) return {kExitError, "error " + Error, 0};
+    Ctx.Feeder = std::make_unique<ScriptFeeder>(std::move(S), [&Ctx](const std::string &Path) { TakeShot(Ctx, Path); });
+  }
+  if (!O.Headless && DisplayAvailable()) {
+    WindowConfig W;
+    W.Title = "x900sim - KVT X900M-CORE SERIES";
+    std::string WhyNot;
+    Ctx.Win = Window::Open(W, &WhyNot);
+    if (!Ctx.Win) std::fprintf(stderr, "x900sim: no window (%s); running headless\n", WhyNot.c_str());
+  }
   if (O.EchoTrace) host::SetTraceEcho(EchoToStderr);
 
   uint64_t ElapsedMs = 0;
@@ -96,7 +173,7 @@ RunResult RunSimulation(const Options &O) {
     auto M = std::make_unique<host::Machine>(Config);
     bool Again = false;
     try {
-      Result = BootOnce(O);
+      Result = BootOnce(Ctx, Boot, ElapsedMs);
     } catch (const host::BootEnded &E) {
       switch (E.How) {
         case host::BootEnded::Reset:
@@ -114,10 +191,16 @@ RunResult RunSimulation(const Options &O) {
     }
     ElapsedMs += host::Now100ns() / 10000;
     Result.Boots = Boot + 1;
+    if (!Again) {
+      WriteEndOfRunFiles(Ctx);
+      if (Ctx.Win) HoldWindowUntilClosed(*Ctx.Win);
+      if (Ctx.Feeder) Ctx.Feeder->EndRun();
+    }
     M.reset();
     if (!Again) break;
   }
   host::SetTraceEcho(nullptr);
+  for (const std::string &P : Ctx.Problems) std::fprintf(stderr, "x900sim: %s\n", P.c_str());
   return Result;
 }
 

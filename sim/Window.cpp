@@ -103,11 +103,12 @@ std::unique_ptr<Window> Window::Open(const WindowConfig &Config, std::string *Wh
 }
 
 Window::~Window() {
-  if (host::HaveMachine()) host::SetInputPollHook(nullptr);
+  host::SetInputPollHook(nullptr);
   if (Texture_ != nullptr) SDL_DestroyTexture(Texture_);
   if (Renderer_ != nullptr) SDL_DestroyRenderer(Renderer_);
   if (Window_ != nullptr) SDL_DestroyWindow(Window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also ends SDL's own helpers
 }
 
 void Window::AttachToMachine() {

@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#include "console/ConsoleControl.h"
+#include "console/Cursor.h"
+#include "console/Display.h"
+#include "console/ImageById.h"
+#include "console/Keyboard.h"
+#include "console/Pointer.h"
+#include "console/TextConsole.h"
 #include "core/FirmwareVolume.h"
 #include "core/Images.h"
 #include "core/Machine.h"
@@ -70,6 +77,34 @@ EFI_STATUS DispatchSetupDriver(EFI_HANDLE FvHandle) {
   return Bs->StartImage(Image, nullptr, nullptr);
 }
 
-void ConnectBoardDevices(const Options &) {}
+host::DisplayConfig BoardDisplayConfig(const Options &O) {
+  host::DisplayConfig Config;
+  if (O.Width != 0) {
+    uint32_t Index = 0;
+    while (Index < Config.Modes.size() &&
+           (Config.Modes[Index].Width != O.Width || Config.Modes[Index].Height != O.Height))
+      Index++;
+    if (Index == Config.Modes.size()) Config.Modes.push_back({O.Width, O.Height});
+    Config.InitialMode = Index;
+  }
+  return Config;
+}
+
+void ConnectBoardDevices(const Options &O) {
+  // The order of a real platform's console connection: the display first, the
+  // text console drawn on it, then input.
+  if (host::InstallDisplay(BoardDisplayConfig(O)) == nullptr)
+    throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the display configuration is unusable"};
+  host::InstallConsoleControl();
+  host::InstallTextConsole();
+  host::KeyboardConfig Keyboard;
+  Keyboard.KeyCodeProtocol = O.KeyCodeProtocol;
+  host::InstallKeyboard(Keyboard);
+  if (O.Pointer) {
+    host::InstallPointer();
+    host::InstallCursorDraw();
+  }
+  host::InstallImageById();
+}
 
 }  // namespace sim

@@ -31,6 +31,7 @@ EFI_HANDLE InstallBoardPlatform(const Options &O);
 // firmware's dispatcher does. Returns StartImage's (or LoadImage's) status.
 EFI_STATUS DispatchSetupDriver(EFI_HANDLE FvHandle);
 
+// The display of the board, in the mode --resolution asks for.
 // Connects the consoles and drives, as the platform does before it calls the
 // setup driver's end-of-POST service.
 void ConnectBoardDevices(const Options &O);

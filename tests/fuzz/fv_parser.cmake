@@ -9,5 +9,11 @@ foreach(m ${fv_parser_manifests})
   list(APPEND fv_parser_images ${fv_parser_seeds}/${n}.fv)
 endforeach()
 add_custom_target(fv_parser_seeds ALL DEPENDS ${fv_parser_images})
-x900_fuzz_target(fv_parser SOURCES FvParserFuzz.cpp LIBS x900tools_fv x900host_core CORPUS ${fv_parser_seeds})
+# The parser and the listing are compiled into the target itself so that
+# libFuzzer's coverage sees them (the libraries are built without it).
+x900_fuzz_target(fv_parser
+  SOURCES FvParserFuzz.cpp ${CMAKE_SOURCE_DIR}/platform/host/core/FirmwareVolumeParser.cpp
+          ${CMAKE_SOURCE_DIR}/tools/fv/FvTool.cpp
+  LIBS x900tools_fv x900host_core
+  CORPUS ${fv_parser_seeds})
 add_dependencies(fv_parser fv_parser_seeds)

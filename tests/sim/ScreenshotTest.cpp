@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -28,7 +29,7 @@ class ScreenshotTest : public ::testing::Test {
     Machine.reset();
   }
   std::string TempFile(const std::string &Name) {
-    Files.push_back(::testing::TempDir() + "screenshot_test_" + Name);
+    Files.push_back(::testing::TempDir() + "screenshot_test_" + std::to_string(::getpid()) + "_" + Name);
     return Files.back();
   }
   void Fill(uint32_t X, uint32_t Y, uint32_t W, uint32_t H, uint32_t Colour) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "efi/Efi.h"
+#include "efi/Hii.h"
 
 namespace hiitool {
 

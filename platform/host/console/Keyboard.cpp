@@ -68,13 +68,9 @@ bool HasKeyFor(const KeyboardState &K, Reader R) {
   return false;
 }
 
-// Clears the key events of readers that have nothing left to read, so a wait
-// after another reader took the key does not wake for nothing.
-void SettleWaitEvents(const KeyboardState &K) {
-  for (uintptr_t R = 0; R < kReaders; R++)
-    if (K.WaitEvents[R] != nullptr && !HasKeyFor(K, (Reader)R)) Bs().CheckEvent(K.WaitEvents[R]);
-}
-
+// The key events are wait events: CheckEvent and WaitForEvent ask here, so
+// their state always follows the queue and the lock, whichever reader took
+// the last key.
 VOID EFIAPI WaitNotify(EFI_EVENT Event, VOID *Context) {
   if (gKb && HasKeyFor(*gKb, (Reader)(uintptr_t)Context)) Bs().SignalEvent(Event);
 }
@@ -119,8 +115,6 @@ void OnKeyArrival(KeyInput Key) {
     return;
   }
   ArrivedKeys().push_back(Key);
-  for (uintptr_t R = 0; R < kReaders; R++)
-    if (K->WaitEvents[R] != nullptr && Accepts(*K, (Reader)R, Key)) Bs().SignalEvent(K->WaitEvents[R]);
 
   bool Queued = false;
   for (const KeyNotify &N : K->Notifies)
@@ -147,19 +141,19 @@ EFI_STATUS TakeKey(Reader R, KeyInput *Out) {
   }
   while (!Keys.empty() && !Accepts(*K, R, Keys.front())) Keys.pop_front();
   if (Keys.empty()) {
-    SettleWaitEvents(*K);
     AdvanceTime(K->Config.EmptyReadDelay100ns);
     return EFI_NOT_READY;
   }
   *Out = Keys.front();
   Keys.pop_front();
-  SettleWaitEvents(*K);
+  // Keys that arrived before the keyboard was installed were not filled in.
+  if (Out->ShiftState == 0) Out->ShiftState = EFI_SHIFT_STATE_VALID;
+  if (Out->ToggleState == 0) Out->ToggleState = ToggleNow(*K);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS ResetQueue() {
   ArrivedKeys().clear();
-  SettleWaitEvents(*gKb);
   return EFI_SUCCESS;
 }
 
@@ -255,6 +249,12 @@ bool CreateEvents(KeyboardState &K) {
   return true;
 }
 
+void CloseEvents(KeyboardState &K) {
+  for (EFI_EVENT &E : K.WaitEvents)
+    if (E != nullptr) Bs().CloseEvent(E);
+  if (K.NotifyEvent != nullptr) Bs().CloseEvent(K.NotifyEvent);
+}
+
 void FillInterfaces(KeyboardState &K) {
   K.TextIn = {TextInReset, TextInRead, K.WaitEvents[kTextIn]};
   K.TextInEx = {ExReset, ExRead, K.WaitEvents[kTextInEx], ExSetState, ExRegisterNotify, ExUnregisterNotify};
@@ -269,7 +269,10 @@ EFI_HANDLE InstallKeyboard(const KeyboardConfig &Config) {
   K->Config = Config;
   K->Owner = &Current();
   K->Locks = Config.InitialLocks & (EFI_SCROLL_LOCK_ACTIVE | EFI_NUM_LOCK_ACTIVE | EFI_CAPS_LOCK_ACTIVE);
-  if (!CreateEvents(*K)) return nullptr;
+  if (!CreateEvents(*K)) {
+    CloseEvents(*K);
+    return nullptr;
+  }
   FillInterfaces(*K);
   gKb = std::move(K);
   KeyboardState &S = *gKb;
@@ -296,6 +299,7 @@ EFI_HANDLE InstallKeyboard(const KeyboardConfig &Config) {
   SetKeyArrivalListener(OnKeyArrival);
   Bs().RestoreTPL(Old);
   if (EFI_ERROR(Status)) {
+    CloseEvents(S);
     gKb.reset();
     return nullptr;
   }

@@ -92,11 +92,7 @@ uint32_t ButtonCode(const PointerState &P) {
   return POINTER_BUTTON_NONE;
 }
 
-void OnPointerArrival(PointerInput In) {
-  ArrivedPointerInput().push_back(In);
-  if (PointerState *P = Live()) Bs().SignalEvent(P->Simple.WaitForInput);
-}
-
+// A wait event: CheckEvent and WaitForEvent ask here.
 VOID EFIAPI WaitNotify(EFI_EVENT Event, VOID *) {
   if (!ArrivedPointerInput().empty()) Bs().SignalEvent(Event);
 }
@@ -266,10 +262,10 @@ EFI_HANDLE InstallPointer(const PointerConfig &Config) {
   RegisterGuidName(POINTER_DEVICE_PROTOCOL_GUID, "PointerDevice");
   EFI_GUID SimpleGuid = EFI_SIMPLE_POINTER_PROTOCOL_GUID;
   EFI_GUID DeviceGuid = POINTER_DEVICE_PROTOCOL_GUID;
-  SetPointerArrivalListener(OnPointerArrival);
   EFI_STATUS Status = Bs().InstallMultipleProtocolInterfaces(&gPtr->Handle, &SimpleGuid, &gPtr->Simple, &DeviceGuid,
                                                              &gPtr->Device, nullptr);
   if (EFI_ERROR(Status)) {
+    Bs().CloseEvent(gPtr->Simple.WaitForInput);
     gPtr.reset();
     return nullptr;
   }

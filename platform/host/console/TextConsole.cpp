@@ -146,6 +146,21 @@ EFI_STATUS EFIAPI TextEnableCursor(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, BOOLEA
   return Done(Call, EFI_SUCCESS);
 }
 
+UINTN WidestFittingMode() {
+  UINTN Best = 0;
+  uint32_t BestColumns = 0, BestRows = 0;
+  for (UINTN M = 0; M < TextModeCount(); M++) {
+    uint32_t C = 0, R = 0;
+    if (!TextModeSize(M, &C, &R) || !TextModeFits(C, R)) continue;
+    if (C > BestColumns || (C == BestColumns && R > BestRows)) {
+      Best = M;
+      BestColumns = C;
+      BestRows = R;
+    }
+  }
+  return Best;
+}
+
 void BuildDevicePath() {
   ConsoleDevicePath &P = gConsole.Path;
   P.Vendor.Header = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, {0, 0}};
@@ -194,25 +209,31 @@ EFI_HANDLE InstallTextConsole(const TextConsoleConfig &Config) {
   Mode().Attribute = EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK);
   Mode().CursorVisible = TRUE;
   gConsole.Installed = true;
-  if (EFI_ERROR(ApplyTextMode(Config.InitialMode))) {
+  UINTN InitialMode = Config.InitialMode == kWidestFittingTextMode ? WidestFittingMode() : Config.InitialMode;
+  if (EFI_ERROR(ApplyTextMode(InitialMode))) {
     ForgetConsole();
     return nullptr;
   }
   BuildDevicePath();
 
-  // The system table names the console before the protocol appears, so that a
-  // driver woken by the installation finds ConOut already set.
+  // The handle and the system table exist before the protocol appears, so that
+  // a driver woken by its arrival finds ConOut and ConsoleOutHandle set.
+  EFI_BOOT_SERVICES *Bs = Current().BootServices();
   EFI_HANDLE Handle = nullptr;
-  SetSystemTableConsole(nullptr, &gConsole.Protocol);
-  EFI_STATUS Status = Current().BootServices()->InstallMultipleProtocolInterfaces(
-      &Handle, &gDevicePathGuid, &gConsole.Path, &gTextOutGuid, &gConsole.Protocol, nullptr);
+  EFI_STATUS Status = Bs->InstallMultipleProtocolInterfaces(&Handle, &gDevicePathGuid, &gConsole.Path, nullptr);
   if (EFI_ERROR(Status)) {
-    SetSystemTableConsole(nullptr, nullptr);
     ForgetConsole();
     return nullptr;
   }
   gConsole.Handle = Handle;
   SetSystemTableConsole(Handle, &gConsole.Protocol);
+  Status = Bs->InstallMultipleProtocolInterfaces(&Handle, &gTextOutGuid, &gConsole.Protocol, nullptr);
+  if (EFI_ERROR(Status)) {
+    SetSystemTableConsole(nullptr, nullptr);
+    Bs->UninstallMultipleProtocolInterfaces(Handle, &gDevicePathGuid, &gConsole.Path, nullptr);
+    ForgetConsole();
+    return nullptr;
+  }
   return Handle;
 }
 

@@ -15,9 +15,13 @@
 
 namespace host {
 
+// Picks, as a graphics console does when it starts, the text mode with the most
+// columns (then rows) that fits the display: 100 x 31 from 800 x 600 up.
+constexpr uint32_t kWidestFittingTextMode = 0xFFFFFFFF;
+
 struct TextConsoleConfig {
   // The text mode set when the console is installed.
-  uint32_t InitialMode = 0;
+  uint32_t InitialMode = kWidestFittingTextMode;
 };
 
 // Installs the console on a new handle with the device path

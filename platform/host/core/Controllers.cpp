@@ -154,7 +154,15 @@ EFI_STATUS EFIAPI BsDisconnectController(EFI_HANDLE ControllerHandle, EFI_HANDLE
   if (ChildHandle != nullptr && FindHandle(ChildHandle) == nullptr) return EFI_INVALID_PARAMETER;
   HandleHold Hold(R);
   std::vector<EFI_HANDLE> Drivers = DriversManaging(ControllerHandle);
-  if (DriverImageHandle != nullptr) std::erase_if(Drivers, [&](EFI_HANDLE D) { return D != DriverImageHandle; });
+  // A driver is named by its binding's handle or by the image that installed the binding.
+  if (DriverImageHandle != nullptr)
+    std::erase_if(Drivers, [&](EFI_HANDLE D) {
+      if (D == DriverImageHandle) return false;
+      HandleRecord *DriverRecord = FindHandle(D);
+      Iface *I = DriverRecord == nullptr ? nullptr : FindIface(DriverRecord, kDriverBindingGuid);
+      return I == nullptr || I->Interface == nullptr ||
+             ((EFI_DRIVER_BINDING_PROTOCOL *)I->Interface)->ImageHandle != DriverImageHandle;
+    });
   size_t Asked = 0, StoppedCount = 0;
   for (EFI_HANDLE Driver : Drivers) {
     EFI_STATUS Status;

@@ -6,6 +6,7 @@
 // share one agenda ordered by due time and then by the order they were armed,
 // so two runs of the same scenario fire everything in the same order.
 #include "core/Events.h"
+#include "core/Protocols.h"
 
 #include <cstring>
 #include <deque>
@@ -448,6 +449,7 @@ EFI_STATUS EFIAPI BsCloseEvent(EFI_EVENT Event) {
   Disarm(S, *E);
   Unqueue(S, *E);
   S.Events.erase(E->Id);
+  if (Current().Protocols != nullptr) ForgetProtocolNotifies(Event);
   return EFI_SUCCESS;
 }
 

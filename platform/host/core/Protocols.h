@@ -41,8 +41,8 @@ std::vector<EFI_HANDLE> ChildControllers(EFI_HANDLE Controller, EFI_HANDLE Drive
 // for the protocols the image left open).
 void CloseProtocolsOpenedBy(EFI_HANDLE Agent);
 
-// Ends the protocol notifications that signal Event; closing an event calls it
-// so that a closed event is never signalled again.
+// Ends the protocol notifications that signal Event. Registrations whose event
+// was closed are skipped anyway; this also retires their registration keys.
 void ForgetProtocolNotifies(EFI_EVENT Event);
 
 // A readable listing of every handle, its protocols and their open records.

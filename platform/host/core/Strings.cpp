@@ -149,15 +149,16 @@ std::string GuidLabel(const EFI_GUID &Guid) {
   return It == GuidNames().end() ? Text : Text + "(" + It->second + ")";
 }
 
-size_t DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL *Path) {
+size_t DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL *Path, size_t MaxBytes) {
   if (Path == nullptr) return 0;
   const UINT8 *P = (const UINT8 *)Path;
   size_t Total = 0;
   // A path longer than this is treated as malformed rather than walked forever.
   for (int Nodes = 0; Nodes < 4096; Nodes++) {
+    if (MaxBytes - Total < sizeof(EFI_DEVICE_PATH_PROTOCOL) || Total > MaxBytes) return 0;
     const auto *Node = (const EFI_DEVICE_PATH_PROTOCOL *)(P + Total);
     size_t Len = DevicePathNodeLength(Node);
-    if (Len < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return 0;
+    if (Len < sizeof(EFI_DEVICE_PATH_PROTOCOL) || Len > MaxBytes - Total) return 0;
     Total += Len;
     if (IsDevicePathEnd(Node)) return Total;
   }
@@ -238,6 +239,7 @@ std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *N) {
         if (Hid == 0x0A0841D0) return "PcieRoot(" + Hex(Uid) + ")";
         return "Acpi(" + EisaIdText(Hid) + "," + Hex(Uid) + ")";
       }
+      if (N->SubType == ACPI_ADR_DP) return "AcpiAdr(" + Hex(Field<UINT32>(N, 4)) + ")";
       break;
     case MESSAGING_DEVICE_PATH:
       if (N->SubType == MSG_USB_DP) return "USB(" + Hex(Field<UINT8>(N, 4)) + "," + Hex(Field<UINT8>(N, 5)) + ")";

@@ -1,5 +1,6 @@
 // Host-side text helpers: UTF-16 conversion, GUID text and names, device path text.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "efi/Efi.h"
@@ -24,7 +25,9 @@ std::string GuidLabel(const EFI_GUID &Guid);
 // The UEFI text form of a device path ("PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)"),
 // or "<invalid device path>" when a node's length is malformed.
 std::string DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *Path);
-// The size in bytes of a device path including its end node; 0 when malformed.
-size_t DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL *Path);
+// The size in bytes of a device path including its end node; 0 when malformed
+// or when it does not end within MaxBytes (give the buffer's size for paths
+// taken from variables or files).
+size_t DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL *Path, size_t MaxBytes = SIZE_MAX);
 
 }  // namespace host

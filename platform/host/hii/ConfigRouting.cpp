@@ -1,6 +1,7 @@
 // HII Config Routing protocol: configuration strings are routed by their PATH
 // to the Config Access protocol of the driver whose device path it is; the
 // driver answers for its own GUID and NAME.
+#include <algorithm>
 #include <cstring>
 
 #include "core/Machine.h"
@@ -189,8 +190,7 @@ EFI_STATUS EFIAPI GetAltConfig(const EFI_HII_CONFIG_ROUTING_PROTOCOL *, const CH
 
 }  // namespace
 
-EFI_HII_CONFIG_ROUTING_PROTOCOL gHiiConfigRouting = {ExtractConfig, RouteConfig == nullptr ? nullptr : ExportConfig,
-                                                     RouteConfig,   BlockToConfig,
-                                                     ConfigToBlock, GetAltConfig};
+EFI_HII_CONFIG_ROUTING_PROTOCOL gHiiConfigRouting = {ExtractConfig, ExportConfig,  RouteConfig,
+                                                     BlockToConfig, ConfigToBlock, GetAltConfig};
 
 }  // namespace host::hii

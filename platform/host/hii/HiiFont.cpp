@@ -98,6 +98,12 @@ std::vector<Row> LayOut(const CHAR16 *S, size_t Length, EFI_HII_OUT_FLAGS Flags,
     }
     Row *R = &Rows.back();
     if ((Flags & EFI_HII_OUT_FLAG_WRAP) && WrapWidth > 0 && !R->Chars.empty() && R->Width() + G.Width > WrapWidth) {
+      if (C == u' ') {  // a space that does not fit ends the row and is not drawn
+        R->End = I;
+        Rows.push_back(Row());
+        Rows.back().Start = Rows.back().End = I + 1;
+        continue;
+      }
       auto Space = std::find_if(R->Chars.rbegin(), R->Chars.rend(), [&](const PlacedChar &P) { return S[P.Index] == u' '; });
       Row Next;
       if (Space != R->Chars.rend() && Space.base() - 1 != R->Chars.begin()) {

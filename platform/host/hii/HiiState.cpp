@@ -10,6 +10,7 @@ namespace host::hii {
 namespace {
 
 std::unique_ptr<HiiState> gState;
+uint64_t gGeneration = 0;
 
 // Handle values are not addresses: a stale handle is only ever compared.
 constexpr uintptr_t kHandleBase = 0x4849000000000000ULL;
@@ -21,7 +22,12 @@ HiiState &Hii() {
   return *gState;
 }
 
-void ResetHii() { gState = std::make_unique<HiiState>(); }
+void ResetHii() {
+  gState = std::make_unique<HiiState>();
+  gGeneration++;
+}
+
+uint64_t HiiGeneration() { return gGeneration; }
 
 HiiPackageList *FindList(EFI_HII_HANDLE Handle) {
   auto &Lists = Hii().Lists;

@@ -64,6 +64,8 @@ struct HiiState {
 HiiState &Hii();
 // Drops every package list and registration (a new machine's start).
 void ResetHii();
+// Counts the resets, so objects can tell whether their handles are still current.
+uint64_t HiiGeneration();
 
 // The list behind a handle, or null for a handle the database does not know.
 HiiPackageList *FindList(EFI_HII_HANDLE Handle);

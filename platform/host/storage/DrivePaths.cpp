@@ -1,5 +1,6 @@
 #include "storage/DrivePaths.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace host {
@@ -53,7 +54,7 @@ void AppendEnd(std::vector<uint8_t> &Path) {
 
 // The path without its end node.
 std::vector<uint8_t> WithoutEnd(const std::vector<uint8_t> &Path) {
-  return std::vector<uint8_t>(Path.begin(), Path.end() - (ptrdiff_t)sizeof(EFI_DEVICE_PATH_PROTOCOL));
+  return std::vector<uint8_t>(Path.begin(), Path.end() - (std::ptrdiff_t)sizeof(EFI_DEVICE_PATH_PROTOCOL));
 }
 
 std::vector<uint8_t> ControllerNodes(const DiskPathConfig &Config) {

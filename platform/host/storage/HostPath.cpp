@@ -187,6 +187,9 @@ Resolution ResolvePath(const std::string &Root, const HostParts &Base, const CHA
     if (Part.empty() || Part == u".") continue;
     // Nothing but separators may follow a name that does not exist.
     if (Missing) return R.Status = EFI_NOT_FOUND, R;
+    // Only a directory has entries, ".." among them.
+    std::string DirPath;
+    if (Classify(Root, Cur, &DirPath) != EntryKind::Directory) return R.Status = EFI_NOT_FOUND, R;
     if (Part == u"..") {
       if (!Cur.empty()) Cur.pop_back();
       continue;
@@ -196,8 +199,6 @@ Resolution ResolvePath(const std::string &Root, const HostParts &Base, const CHA
       R.BadName = true;
       return R.Status = EFI_NOT_FOUND, R;
     }
-    std::string DirPath;
-    if (Classify(Root, Cur, &DirPath) != EntryKind::Directory) return R.Status = EFI_NOT_FOUND, R;
     std::string HostName = FindHostName(DirPath, Name);
     if (HostName.empty()) {
       Missing = true;

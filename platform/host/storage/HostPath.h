@@ -69,7 +69,8 @@ struct Resolution {
 
 // Resolves Path from the location Base (a leading backslash starts from the
 // root). The walk follows the host step by step: each name must exist and be a
-// directory before the next one is looked up. A path whose last name does not
+// directory before the next name or ".." is looked up, so nothing but "." may
+// follow the name of a file. A path whose last name does not
 // exist resolves with Exists false, Status EFI_SUCCESS and its parent, so that
 // the caller can create it; any other missing name gives EFI_NOT_FOUND. A path
 // that names only dots and separators resolves to the directory it reaches.

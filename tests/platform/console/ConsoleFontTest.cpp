@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,7 +30,7 @@ class ConsoleFontTest : public ::testing::Test {
     if (!FontPath.empty()) std::remove(FontPath.c_str());
   }
   void UseFontFile(const std::string &Text) {
-    FontPath = ::testing::TempDir() + "console_font_test.hex";
+    FontPath = ::testing::TempDir() + "console_font_test_" + std::to_string(::getpid()) + ".hex";
     std::ofstream(FontPath, std::ios::binary) << Text;
     host::SelectConsoleFont(FontPath);
   }

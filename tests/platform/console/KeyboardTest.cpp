@@ -337,6 +337,7 @@ TEST_F(KeyboardTest, ConsoleControlLockHoldsKeysBack) {
   ASSERT_EQ(Cc->LockStdIn(Cc, Password), EFI_SUCCESS);
   ASSERT_TRUE(host::StdInLocked());
   host::PushKey(0, u'r');
+  EXPECT_EQ(Bs->CheckEvent(Ex->WaitForKeyEx), EFI_NOT_READY) << "a key arriving during the lock wakes nobody";
   host::PushKey(SCAN_ESC, 0, 0, 0, host::Now100ns() + 10 * kMs);
   KEY_CODE_RECORD R{};
   EFI_INPUT_KEY Key{};

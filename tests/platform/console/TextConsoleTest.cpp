@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -12,7 +14,7 @@ class TextConsoleTest : public ConsoleFixture {
   void SetUp() override {
     ConsoleFixture::SetUp();
     ASSERT_NE(InstallGop(), nullptr);
-    ASSERT_NE(host::InstallTextConsole(), nullptr);
+    ASSERT_NE(host::InstallTextConsole({0}), nullptr);
     Out = Machine->SystemTable()->ConOut;
     ASSERT_NE(Out, nullptr);
   }
@@ -356,7 +358,7 @@ TEST_F(TextConsoleTest, TracesTextModeChanges) {
 }
 
 TEST_F(TextConsoleTest, WideGlyphsTakeTwoCells) {
-  std::string Path = ::testing::TempDir() + "wide_glyph_test.hex";
+  std::string Path = ::testing::TempDir() + "wide_glyph_test_" + std::to_string(::getpid()) + ".hex";
   std::ofstream(Path) << "4E00:" << std::string(64, 'F') << "\n";
   host::SelectConsoleFont(Path);
   Out->EnableCursor(Out, FALSE);
@@ -384,6 +386,63 @@ TEST_F(TextConsoleTest, WideGlyphsTakeTwoCells) {
   EXPECT_EQ(Grid[2].Ch, u'x');
   EXPECT_TRUE(CellShows(1, 0, *host::FindConsoleGlyph(u' '), 0x07));
   std::remove(Path.c_str());
+}
+
+// A driver woken by the console's arrival finds the system table already naming it.
+struct ArrivalSeen {
+  EFI_SYSTEM_TABLE *St;
+  bool Ran = false;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *ConOut = nullptr;
+  EFI_HANDLE Handle = nullptr;
+};
+
+VOID EFIAPI OnConsoleArrival(EFI_EVENT, VOID *Context) {
+  auto *P = static_cast<ArrivalSeen *>(Context);
+  P->Ran = true;
+  P->ConOut = P->St->ConOut;
+  P->Handle = P->St->ConsoleOutHandle;
+}
+
+TEST(TextConsoleArrival, TheSystemTableIsSetWhenTheNotifyRuns) {
+  host::Machine M(host::MachineConfig{});
+  ArrivalSeen S{M.SystemTable()};
+  EFI_EVENT Event = nullptr;
+  ASSERT_EQ(M.BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnConsoleArrival, &S, &Event), EFI_SUCCESS);
+  EFI_GUID Guid = EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL_GUID;
+  VOID *Registration = nullptr;
+  ASSERT_EQ(M.BootServices()->RegisterProtocolNotify(&Guid, Event, &Registration), EFI_SUCCESS);
+  EFI_HANDLE Handle = host::InstallTextConsole({0});
+  ASSERT_NE(Handle, nullptr);
+  EXPECT_TRUE(S.Ran);
+  EXPECT_EQ(S.ConOut, host::TextConsoleProtocol());
+  EXPECT_EQ(S.Handle, Handle);
+  host::UninstallTextConsole();
+}
+
+// Like a graphics console, the console starts in the widest mode the display fits.
+TEST(TextConsoleStart, StartsInTheWidestModeThatFits) {
+  struct Case {
+    uint32_t GopMode;
+    INT32 TextMode;
+  } Cases[] = {{0, 0}, {1, 2}, {3, 2}, {5, 2}};
+  for (const Case &C : Cases) {
+    host::Machine M(host::MachineConfig{});
+    host::DisplayConfig Config;
+    Config.InitialMode = C.GopMode;
+    ASSERT_NE(host::InstallDisplay(Config), nullptr);
+    ASSERT_NE(host::InstallTextConsole(), nullptr);
+    EXPECT_EQ(M.SystemTable()->ConOut->Mode->Mode, C.TextMode) << "graphics mode " << C.GopMode;
+    host::UninstallTextConsole();
+    host::UninstallDisplay();
+  }
+  // A mode the display cannot show is refused at install.
+  host::Machine M(host::MachineConfig{});
+  host::DisplayConfig Config;
+  Config.InitialMode = 0;
+  ASSERT_NE(host::InstallDisplay(Config), nullptr);
+  EXPECT_EQ(host::InstallTextConsole({2}), nullptr);
+  EXPECT_EQ(M.SystemTable()->ConOut, nullptr);
+  host::UninstallDisplay();
 }
 
 // Without a display the console keeps its grid, and every mode is there.

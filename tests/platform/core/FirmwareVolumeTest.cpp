@@ -168,6 +168,7 @@ TEST_F(FirmwareVolumeTest, UnnamedVolumeIsKnownByItsMemoryRange) {
 TEST_F(FirmwareVolumeTest, ReadFileSizeOnlyCalleeAndCallerBuffers) {
   EFI_FIRMWARE_VOLUME2_PROTOCOL *Fv = Install(fvtool::BuildVolume(TestVolume()));
   ASSERT_NE(Fv, nullptr);
+  uint64_t Blocks = host::GetPoolStats().LiveBlocks;
   Bytes Expected = DriverSections();
   EFI_FV_FILETYPE Type = 0;
   EFI_FV_FILE_ATTRIBUTES Attr = 0;
@@ -217,12 +218,13 @@ TEST_F(FirmwareVolumeTest, ReadFileSizeOnlyCalleeAndCallerBuffers) {
   EXPECT_EQ(Fv->ReadFile(Fv, &kDriver, &Buffer, &Size, nullptr, &Attr, &Auth), EFI_INVALID_PARAMETER);
   EFI_FIRMWARE_VOLUME2_PROTOCOL Forged = *Fv;
   EXPECT_EQ(Fv->ReadFile(&Forged, &kDriver, &Buffer, &Size, &Type, &Attr, &Auth), EFI_INVALID_PARAMETER);
-  EXPECT_TRUE(host::PoolLeaks().empty()) << host::PoolLeakReport();
+  EXPECT_EQ(host::GetPoolStats().LiveBlocks, Blocks) << host::PoolLeakReport();
 }
 
 TEST_F(FirmwareVolumeTest, ReadSectionByTypeAndInstance) {
   EFI_FIRMWARE_VOLUME2_PROTOCOL *Fv = Install(fvtool::BuildVolume(TestVolume()));
   ASSERT_NE(Fv, nullptr);
+  uint64_t Blocks = host::GetPoolStats().LiveBlocks;
   struct Case {
     const char *What;
     EFI_GUID File;
@@ -258,7 +260,7 @@ TEST_F(FirmwareVolumeTest, ReadSectionByTypeAndInstance) {
   Bytes FvSection;
   ASSERT_EQ(Section(Fv, kDriver, EFI_SECTION_FIRMWARE_VOLUME_IMAGE, 0, &FvSection), EFI_SUCCESS);
   EXPECT_EQ(0, std::memcmp(FvSection.data() + 40, "_FVH", 4));
-  EXPECT_TRUE(host::PoolLeaks().empty()) << host::PoolLeakReport();
+  EXPECT_EQ(host::GetPoolStats().LiveBlocks, Blocks) << host::PoolLeakReport();
 }
 
 TEST_F(FirmwareVolumeTest, ReadSectionCallerBufferAndTrace) {
@@ -289,6 +291,25 @@ TEST_F(FirmwareVolumeTest, ReadSectionCallerBufferAndTrace) {
             std::string::npos)
       << Lines[1];
   EXPECT_NE(Lines[2].find("status=EFI_SUCCESS"), std::string::npos) << Lines[2];
+}
+
+TEST_F(FirmwareVolumeTest, PoolFailureIsReportedAndLeavesNoBuffer) {
+  EFI_FIRMWARE_VOLUME2_PROTOCOL *Fv = Install(fvtool::BuildVolume(TestVolume()));
+  ASSERT_NE(Fv, nullptr);
+  uint64_t Blocks = host::GetPoolStats().LiveBlocks;
+  VOID *Buffer = nullptr;
+  UINTN Size = 0;
+  UINT32 Auth;
+  host::PoolFailNthAllocation(1);
+  EXPECT_EQ(Fv->ReadSection(Fv, &kDriver, EFI_SECTION_RAW, 0, &Buffer, &Size, &Auth), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(Buffer, nullptr);
+  EFI_FV_FILETYPE Type;
+  EFI_FV_FILE_ATTRIBUTES Attr;
+  host::PoolFailNthAllocation(1);
+  EXPECT_EQ(Fv->ReadFile(Fv, &kDriver, &Buffer, &Size, &Type, &Attr, &Auth), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(Buffer, nullptr);
+  host::PoolClearFailures();
+  EXPECT_EQ(host::GetPoolStats().LiveBlocks, Blocks) << host::PoolLeakReport();
 }
 
 TEST_F(FirmwareVolumeTest, GetNextFileEnumeratesWithTypeFilter) {

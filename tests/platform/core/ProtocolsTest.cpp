@@ -367,6 +367,23 @@ TEST_F(ProtocolsTest, RegisterNotifyHandsOutNewHandlesOneAtATime) {
   EXPECT_EQ(Interface, nullptr);
 }
 
+TEST_F(ProtocolsTest, ForgottenAndClosedEventsAreNotSignalled) {
+  NotifyProbe Forgotten(Bs), Closed(Bs);
+  EFI_EVENT E1, E2;
+  ASSERT_EQ(Bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CollectNotify, &Forgotten, &E1), EFI_SUCCESS);
+  ASSERT_EQ(Bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CollectNotify, &Closed, &E2), EFI_SUCCESS);
+  ASSERT_EQ(Bs->RegisterProtocolNotify(&kAlpha, E1, &Forgotten.Registration), EFI_SUCCESS);
+  ASSERT_EQ(Bs->RegisterProtocolNotify(&kAlpha, E2, &Closed.Registration), EFI_SUCCESS);
+  host::ForgetProtocolNotifies(E1);
+  ASSERT_EQ(Bs->CloseEvent(E2), EFI_SUCCESS);
+  Install(kAlpha, &A);
+  EXPECT_TRUE(Forgotten.Seen.empty());
+  EXPECT_TRUE(Closed.Seen.empty());
+  EFI_HANDLE H;
+  UINTN Size = sizeof H;
+  EXPECT_EQ(Bs->LocateHandle(ByRegisterNotify, nullptr, Forgotten.Registration, &Size, &H), EFI_INVALID_PARAMETER);
+}
+
 // Device paths.
 
 TEST_F(ProtocolsTest, LocateDevicePathFindsTheLongestPrefix) {
