@@ -1,6 +1,7 @@
 // Command-line options of x900sim.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ struct Options {
   bool Pointer = true;
   bool EchoTrace = false;
   bool Help = false;
+  // In-process tests only: runs in each boot once the devices are connected,
+  // as the platform's own code would before it calls the boot manager.
+  std::function<void(unsigned Boot)> AfterConnect;
 };
 
 // Parses argv; on a usage error returns false with a message.

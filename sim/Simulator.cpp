@@ -130,6 +130,7 @@ RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs) {
   ScheduleShots(Ctx, ElapsedMs);
   if (Ctx.Feeder) Ctx.Feeder->StartBoot(Boot);
   if (Ctx.Win) Ctx.Win->AttachToMachine();
+  if (O.AfterConnect) O.AfterConnect(Boot);
 
   host::Machine &M = host::Current();
   EFI_GUID Guid = kPostServicesGuid;

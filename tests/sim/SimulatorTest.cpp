@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Screenshot.h"
 #include "SimRun.h"
 
 namespace {
@@ -43,6 +46,44 @@ TEST(Simulator, RefusesACorruptNvramFileWithoutTouchingIt) {
   auto R = RunSim({"--headless", "--nvram", Nvram.string()});
   EXPECT_NE(R.Stderr.find("NVRAM"), std::string::npos) << R.Stderr;
   EXPECT_EQ(ReadFile(Nvram), "not an nvram file\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Simulator, HeadlessScriptRunWritesTheScreenshotAndTextDump) {
+  auto Dir = TempFolder("shots");
+  auto Script = Dir / "script.txt";
+  {
+    std::ofstream Out(Script);
+    Out << "# press DEL, as a person at POST would\nwait 100\nkey DEL\n";
+  }
+  auto Png = (Dir / "out.png").string();
+  auto Dump = (Dir / "grid.txt").string();
+  auto R = RunSim({"--headless", "--script", Script.string(), "--screenshot", Png, "--text-dump", Dump,
+                   "--resolution", "1024x768"});
+  EXPECT_EQ(R.EndLine, "halted") << R.Stderr;
+  uint32_t W = 0, H = 0;
+  std::vector<uint32_t> Pixels;
+  ASSERT_TRUE(sim::ReadPng(Png, &W, &H, &Pixels)) << R.Stderr;
+  EXPECT_EQ(W, 1024u);
+  EXPECT_EQ(H, 768u);
+  // The text console's grid: one line per row of the 100 x 31 mode.
+  std::string Grid = ReadFile(Dump);
+  EXPECT_EQ(std::count(Grid.begin(), Grid.end(), '\n'), 31);
+}
+
+TEST(Simulator, ScriptErrorsNameTheLine) {
+  auto Dir = TempFolder("badscript");
+  auto Script = Dir / "script.txt";
+  {
+    std::ofstream Out(Script);
+    Out << "wait 10\nkey NOSUCHKEY\n";
+  }
+  auto R = RunSim({"--headless", "--script", Script.string()});
+  EXPECT_EQ(R.ExitStatus, 1);
+  EXPECT_NE(R.EndLine.find(":2:"), std::string::npos) << R.EndLine;
 }
 
 }  // namespace
