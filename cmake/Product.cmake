@@ -11,11 +11,16 @@ set(X900_HOST_FLAGS -Wall -Wextra -Werror=return-type)
 # Folders whose sources are product code; the UEFI-target check compiles them.
 set_property(GLOBAL PROPERTY X900_PRODUCT_SOURCES "")
 
+# NO_UEFI_CHECK: the toolkit and the front end draw through the host's 2D
+# graphics library, so they are left out of the UEFI-target check.
 function(x900_product_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UEFI_CHECK" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${X900_PRODUCT_FLAGS})
   target_link_libraries(${name} PUBLIC x900_include ${ARG_DEPENDS})
+  if(ARG_NO_UEFI_CHECK)
+    return()
+  endif()
   foreach(src ${ARG_SOURCES})
     get_filename_component(abs ${src} ABSOLUTE)
     set_property(GLOBAL APPEND PROPERTY X900_PRODUCT_SOURCES ${abs})

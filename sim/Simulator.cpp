@@ -187,8 +187,9 @@ RunResult RunSimulation(const Options &O) {
         case host::BootEnded::TimeLimit: Result = {kExitTimeLimit, "time limit", 0}; break;
         case host::BootEnded::Halted: Result = {kExitHalted, "halted", 0}; break;
         case host::BootEnded::Error: Result = {kExitError, "error " + E.Text, 0}; break;
+        case host::BootEnded::Booted: Result = {kExitBooted, "booted " + E.Text, 0}; break;
       }
-      if (!E.Text.empty() && E.How != host::BootEnded::Error) host::TraceLine("machine", "boot ended: %s", E.Text.c_str());
+      if (!E.Text.empty() && E.How != host::BootEnded::Error && E.How != host::BootEnded::Booted) host::TraceLine("machine", "boot ended: %s", E.Text.c_str());
     }
     ElapsedMs += host::Now100ns() / 10000;
     Result.Boots = Boot + 1;

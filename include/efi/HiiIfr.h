@@ -300,13 +300,8 @@ struct EFI_IFR_FORM_MAP {
   // EFI_IFR_FORM_MAP_METHOD Methods[] follow.
 };
 
-struct EFI_IFR_END {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_VERSION {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_END { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_VERSION { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_GUID {
   EFI_IFR_OP_HEADER Header;
@@ -372,9 +367,7 @@ struct EFI_IFR_ANIMATION {
   EFI_ANIMATION_ID Id;
 };
 
-struct EFI_IFR_LOCKED {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_LOCKED { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_RESET_BUTTON {
   EFI_IFR_OP_HEADER Header;
@@ -382,9 +375,7 @@ struct EFI_IFR_RESET_BUTTON {
   EFI_DEFAULT_ID DefaultId;
 };
 
-struct EFI_IFR_MODAL_TAG {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_MODAL_TAG { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_REFRESH {
   EFI_IFR_OP_HEADER Header;
@@ -524,30 +515,14 @@ struct EFI_IFR_DEFAULT_2 {
   UINT8 Type;
 };
 
-struct EFI_IFR_VALUE {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_READ {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_WRITE {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_VALUE { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_READ { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_WRITE { EFI_IFR_OP_HEADER Header; };
 
 // Conditions and checks.
-struct EFI_IFR_SUPPRESS_IF {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_GRAY_OUT_IF {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_DISABLE_IF {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_SUPPRESS_IF { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_GRAY_OUT_IF { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_DISABLE_IF { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_INCONSISTENT_IF {
   EFI_IFR_OP_HEADER Header;
@@ -615,13 +590,8 @@ struct EFI_IFR_QUESTION_REF1 {
   EFI_QUESTION_ID QuestionId;
 };
 
-struct EFI_IFR_QUESTION_REF2 {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_QUESTION_REF3 {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_QUESTION_REF2 { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_QUESTION_REF3 { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_QUESTION_REF3_2 {
   EFI_IFR_OP_HEADER Header;
@@ -644,181 +614,69 @@ struct EFI_IFR_STRING_REF1 {
   EFI_STRING_ID StringId;
 };
 
-struct EFI_IFR_STRING_REF2 {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_THIS {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_TRUE {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_FALSE {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_ONE {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_ONES {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_ZERO {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_UNDEFINED {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_LENGTH {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_NOT {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_BITWISE_NOT {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_TO_BOOLEAN {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_STRING_REF2 { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_THIS { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_TRUE { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_FALSE { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_ONE { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_ONES { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_ZERO { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_UNDEFINED { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_LENGTH { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_NOT { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_BITWISE_NOT { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_TO_BOOLEAN { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_TO_STRING {
   EFI_IFR_OP_HEADER Header;
   UINT8 Format;
 };
 
-struct EFI_IFR_TO_UINT {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_TO_UPPER {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_TO_LOWER {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_ADD {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_AND {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_BITWISE_AND {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_BITWISE_OR {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_CATENATE {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_DIVIDE {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_EQUAL {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_GREATER_EQUAL {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_GREATER_THAN {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_LESS_EQUAL {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_LESS_THAN {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_MATCH {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_TO_UINT { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_TO_UPPER { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_TO_LOWER { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_ADD { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_AND { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_BITWISE_AND { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_BITWISE_OR { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_CATENATE { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_DIVIDE { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_EQUAL { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_GREATER_EQUAL { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_GREATER_THAN { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_LESS_EQUAL { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_LESS_THAN { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_MATCH { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_MATCH2 {
   EFI_IFR_OP_HEADER Header;
   EFI_GUID SyntaxType;
 };
 
-struct EFI_IFR_MULTIPLY {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_MODULO {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_NOT_EQUAL {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_OR {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_SHIFT_LEFT {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_SHIFT_RIGHT {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_SUBTRACT {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_CONDITIONAL {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_MULTIPLY { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_MODULO { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_NOT_EQUAL { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_OR { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_SHIFT_LEFT { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_SHIFT_RIGHT { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_SUBTRACT { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_CONDITIONAL { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_FIND {
   EFI_IFR_OP_HEADER Header;
   UINT8 Format;
 };
 
-struct EFI_IFR_MID {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_TOKEN {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_MID { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_TOKEN { EFI_IFR_OP_HEADER Header; };
 
 struct EFI_IFR_SPAN {
   EFI_IFR_OP_HEADER Header;
   UINT8 Flags;
 };
 
-struct EFI_IFR_DUP {
-  EFI_IFR_OP_HEADER Header;
-};
-
-struct EFI_IFR_MAP {
-  EFI_IFR_OP_HEADER Header;
-};
+struct EFI_IFR_DUP { EFI_IFR_OP_HEADER Header; };
+struct EFI_IFR_MAP { EFI_IFR_OP_HEADER Header; };
 
 // GET and SET name a value in a variable store directly.
 struct EFI_IFR_GET {

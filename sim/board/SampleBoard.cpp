@@ -1,6 +1,9 @@
 #include "board/SampleBoard.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "console/ConsoleControl.h"
 #include "console/Cursor.h"
@@ -10,6 +13,9 @@
 #include "console/Pointer.h"
 #include "console/TextConsole.h"
 #include "core/FirmwareVolume.h"
+#include "hii/HiiServices.h"
+#include "storage/ImageSource.h"
+#include "storage/Storage.h"
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/StatusCode.h"
@@ -38,10 +44,69 @@ const std::vector<unsigned char> &BoardFirmwareVolume() {
   return Image;
 }
 
-EFI_HANDLE InstallBoardPlatform(const Options &) {
+namespace {
+
+// The simulated operating system's loader: it takes the machine over the way a
+// real one does (memory map, ExitBootServices) and so ends the boot.
+EFI_STATUS OsLoaderEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  EFI_BOOT_SERVICES *Bs = SystemTable->BootServices;
+  EFI_GUID PathGuid = EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID;
+  EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
+  std::string Text = "<unknown>";
+  if (!EFI_ERROR(Bs->HandleProtocol(ImageHandle, &PathGuid, (VOID **)&Path)) && Path != nullptr)
+    Text = host::DevicePathToText(Path);
+  for (int Attempt = 0; Attempt < 4; Attempt++) {
+    UINTN Size = 0, Key = 0, DescSize = 0;
+    UINT32 Version = 0;
+    Bs->GetMemoryMap(&Size, nullptr, &Key, &DescSize, &Version);
+    std::vector<uint8_t> Map(Size + 4096);
+    Size = Map.size();
+    if (EFI_ERROR(Bs->GetMemoryMap(&Size, (EFI_MEMORY_DESCRIPTOR *)Map.data(), &Key, &DescSize, &Version))) continue;
+    if (!EFI_ERROR(Bs->ExitBootServices(ImageHandle, Key)))
+      throw host::BootEnded{host::BootEnded::Booted, EfiResetCold, Text};
+  }
+  return EFI_LOAD_ERROR;
+}
+
+// The board's SATA disk: one GPT partition holding the OS loader, in a folder
+// made once per process.
+const std::string &BoardDiskFolder() {
+  static const std::string Folder = [] {
+    std::error_code Ec;
+    std::string Template = (std::filesystem::temp_directory_path(Ec) / "x900sim-disk-XXXXXX").string();
+    std::vector<char> Buf(Template.begin(), Template.end());
+    Buf.push_back(0);
+    if (mkdtemp(Buf.data()) == nullptr) return std::string();
+    std::string Dir = Buf.data();
+    std::filesystem::create_directories(Dir + "/EFI/BOOT", Ec);
+    std::vector<uint8_t> Bytes = host::SimulatedImageBytes(kOsLoaderImageName);
+    std::ofstream(Dir + "/EFI/BOOT/BOOTX64.EFI", std::ios::binary).write((const char *)Bytes.data(), Bytes.size());
+    static std::string ToRemove = Dir;
+    std::atexit([] {
+      std::error_code E;
+      std::filesystem::remove_all(ToRemove, E);
+    });
+    return Dir;
+  }();
+  return Folder;
+}
+
+}  // namespace
+
+EFI_HANDLE InstallBoardPlatform(const Options &O) {
   host::InstallStatusCodeProtocol();
+  host::InstallHiiServices();
+  for (const std::string &File : O.HpkFiles) {
+    std::string Error;
+    if (EFI_ERROR(host::LoadPackageListFile(File, nullptr, &Error)))
+      throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "--hpk " + File + ": " + Error};
+  }
   host::RegisterGuidName(kSetupDriverFileGuid, "X900Setup");
   host::RegisterSimulatedImage(kSetupDriverImageName, DriverImageEntry);
+  host::ImageOptions Loader;
+  Loader.Kind = host::ImageKind::Application;
+  host::RegisterSimulatedImage(kOsLoaderImageName, OsLoaderEntry, Loader);
+  host::AddFileSystemImageSource();
   EFI_STATUS Status = EFI_SUCCESS;
   EFI_HANDLE Fv = host::InstallFirmwareVolume(BoardFirmwareVolume(), &Status);
   if (Fv == nullptr) throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's firmware volume is invalid"};
@@ -105,6 +170,26 @@ void ConnectBoardDevices(const Options &O) {
     host::InstallCursorDraw();
   }
   host::InstallImageById();
+
+  host::DriveConfig Disk;
+  Disk.Kind = host::DriveKind::SataDisk;
+  Disk.Folder = BoardDiskFolder();
+  Disk.Port = 0;
+  Disk.CapacityBytes = 64ULL << 30;
+  Disk.Model = "KVT SATA SSD 64GB";
+  Disk.PartitionGuid = "3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E";
+  if (host::AddFolderDrive(Disk) == nullptr)
+    throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's disk: " + host::LastDriveError()};
+  for (size_t I = 0; I < O.UsbFolders.size(); I++) {
+    host::DriveConfig Usb;
+    Usb.Kind = host::DriveKind::UsbStick;
+    Usb.Folder = O.UsbFolders[I];
+    Usb.Port = (uint16_t)(I + 1);
+    Usb.Label = "USB" + std::to_string(I + 1);
+    if (host::AddFolderDrive(Usb) == nullptr)
+      throw host::BootEnded{host::BootEnded::Error, EfiResetCold,
+                            "--usb " + O.UsbFolders[I] + ": " + host::LastDriveError()};
+  }
 }
 
 }  // namespace sim

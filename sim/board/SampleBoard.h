@@ -16,6 +16,8 @@ constexpr EFI_GUID kSetupDriverFileGuid = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x
 constexpr EFI_GUID kBoardFvGuid = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
 // The simulated image name the driver's PE32 section carries.
 constexpr const char *kSetupDriverImageName = "x900setup";
+// The simulated operating system loader on the board's SATA disk.
+constexpr const char *kOsLoaderImageName = "os-loader";
 
 // The board's NVRAM file as shipped (the contents a fresh board starts with).
 const std::string &BoardNvramText();

@@ -34,15 +34,14 @@ Bytes Guid16(const EFI_GUID &G) {
   return B;
 }
 
-Bytes Ascii(const std::string &Name, const char *What) {
-  Bytes B;
+// A varstore name: printable ASCII, then NUL. False for any other character.
+bool AppendAscii(Bytes &B, const std::string &Name) {
   for (char C : Name) {
-    if ((unsigned char)C < 0x20 || (unsigned char)C > 0x7E)
-      throw Error(std::string(What) + " name '" + Name + "' must be printable ASCII");
+    if ((unsigned char)C < 0x20 || (unsigned char)C > 0x7E) return false;
     B.push_back((uint8_t)C);
   }
   B.push_back(0);
-  return B;
+  return true;
 }
 
 }  // namespace
@@ -231,7 +230,7 @@ IfrBuilder &IfrBuilder::VarStore(const EFI_GUID &Guid, EFI_VARSTORE_ID Id, uint1
   Bytes P = Guid16(Guid);
   Put16(P, Id);
   Put16(P, Size);
-  PutBytes(P, Ascii(Name, "VARSTORE"));
+  if (!AppendAscii(P, Name)) Fail("VARSTORE name '" + Name + "' must be printable ASCII");
   return Emit(EFI_IFR_VARSTORE_OP, P, Scope::None, Place::FormSetLevel);
 }
 
@@ -242,7 +241,7 @@ IfrBuilder &IfrBuilder::VarStoreEfi(EFI_VARSTORE_ID Id, const EFI_GUID &Guid, ui
   PutGuid(P, Guid);
   Put32(P, Attributes);
   Put16(P, Size);
-  PutBytes(P, Ascii(Name, "VARSTORE_EFI"));
+  if (!AppendAscii(P, Name)) Fail("VARSTORE_EFI name '" + Name + "' must be printable ASCII");
   return Emit(EFI_IFR_VARSTORE_EFI_OP, P, Scope::None, Place::FormSetLevel);
 }
 

@@ -1,5 +1,6 @@
 #include "NvarSource.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,7 @@ class Parser {
   uint64_t Number(const std::string &Text, uint64_t Max) const;
   bool YesNo(const std::string &Key, const std::string &Value) const;
   EFI_GUID Guid(const std::string &Text) const;
+  std::u16string Utf16(const std::string &Text) const;
   void Flush();
   void Store(const std::vector<Word> &W);
   void Define(const std::vector<Word> &W);
@@ -134,6 +136,14 @@ bool Parser::YesNo(const std::string &Key, const std::string &Value) const {
   Fail(Key + "= takes yes or no, not '" + Value + "'");
 }
 
+// Names and texts are UTF-8; a byte sequence that is not is an error rather
+// than a replacement character in the store.
+std::u16string Parser::Utf16(const std::string &Text) const {
+  std::u16string Out = host::Utf8ToUtf16(Text);
+  if (host::Utf16ToUtf8(Out) != Text) Fail("the text is not valid UTF-8");
+  return Out;
+}
+
 EFI_GUID Parser::Guid(const std::string &Text) const {
   if (auto It = Defines_.find(Text); It != Defines_.end()) return It->second;
   EFI_GUID G{};
@@ -209,7 +219,7 @@ void Parser::Record(const std::vector<Word> &W) {
     return;
   }
   if (W.size() < 2) Fail(Kind + " needs a variable name");
-  std::u16string Name = host::Utf8ToUtf16(W[1].Text);
+  std::u16string Name = Utf16(W[1].Text);
   if (Name.empty()) Fail("a variable needs a name");
   std::map<std::string, std::string> Keys, Rest;
   for (size_t I = 2; I < W.size(); I++) {
@@ -259,6 +269,8 @@ void Parser::Record(const std::vector<Word> &W) {
 }
 
 void Parser::Data(const std::vector<Word> &W) {
+  static const char *const kData[] = {"hex", "u8", "u16", "u32", "u64", "ascii", "utf16", "zeros", "file"};
+  if (std::find(std::begin(kData), std::end(kData), W[0].Text) == std::end(kData)) Fail("unknown line '" + W[0].Text + "'");
   if (Pending_.What == Pending::None) Fail(W[0].Text + " needs a variable, update or raw line above it");
   Bytes &D = Pending_.Data;
   const std::string &K = W[0].Text;
@@ -291,7 +303,7 @@ void Parser::Data(const std::vector<Word> &W) {
     }
   } else if (K == "utf16") {
     Need(1);
-    for (char16_t C : host::Utf8ToUtf16(W[1].Text)) {
+    for (char16_t C : Utf16(W[1].Text)) {
       D.push_back((uint8_t)C);
       D.push_back((uint8_t)(C >> 8));
     }
@@ -305,8 +317,6 @@ void Parser::Data(const std::vector<Word> &W) {
     if (!In) Fail("cannot read " + P.string());
     if (Inputs_) Inputs_->push_back(P.string());
     D.insert(D.end(), std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  } else {
-    Fail("unknown line '" + K + "'");
   }
   if (D.size() > kNvarMaxRecordSize) Fail("the data no longer fits a record");
 }

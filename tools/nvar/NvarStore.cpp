@@ -67,6 +67,12 @@ size_t StoreBuilder::Add(const Variable &V) {
     if (C == 0) throw Error(What + ": a name may not hold NUL");
     if (V.Form == NameForm::Ascii && C > 0xFF) throw Error(What + ": the name does not fit one byte per character");
   }
+  size_t Ext = V.Options.Checksum ? 4 : V.Options.ExtHeader ? 3 : 0;
+  size_t Size = kNvarHeaderSize + (V.GuidInRecord ? 16 : 1) + (V.Name.size() + 1) * (UsesAscii(V) ? 1 : 2) +
+                V.Data.size() + Ext;
+  if (Size > kNvarMaxRecordSize)
+    throw Error(What + " needs a record of " + std::to_string(Size) + " bytes; a record holds at most " +
+                std::to_string(kNvarMaxRecordSize));
   Variables_.push_back(V);
   Entries_.push_back({Entry::Head, Variables_.size() - 1, {}, V.Options});
   return Variables_.size() - 1;
@@ -74,6 +80,10 @@ size_t StoreBuilder::Add(const Variable &V) {
 
 void StoreBuilder::Update(size_t Handle, const Bytes &Data, const RecordOptions &Options) {
   if (Handle >= Variables_.size()) throw Error("an update names variable " + std::to_string(Handle) + ", which was never added");
+  size_t Size = kNvarHeaderSize + Data.size() + (Options.Checksum ? 4 : Options.ExtHeader ? 3 : 0);
+  if (Size > kNvarMaxRecordSize)
+    throw Error("an update of variable " + Narrow(Variables_[Handle].Name) + " needs a record of " +
+                std::to_string(Size) + " bytes; a record holds at most " + std::to_string(kNvarMaxRecordSize));
   Entries_.push_back({Entry::Update, Handle, Data, Options});
 }
 

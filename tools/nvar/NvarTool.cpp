@@ -1,5 +1,6 @@
 #include "NvarTool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -145,7 +146,12 @@ int RunNvarTool(const std::vector<std::string> &Args, std::ostream &Out, std::os
     if (!O.Depfile.empty()) {
       std::string D = DepPath(O.Output) + ":";
       D += " " + DepPath(O.Input);
-      for (const std::string &I : Inputs) D += " " + DepPath(I);
+      std::vector<std::string> Seen;
+      for (const std::string &I : Inputs) {
+        if (std::find(Seen.begin(), Seen.end(), I) != Seen.end()) continue;
+        Seen.push_back(I);
+        D += " " + DepPath(I);
+      }
       WriteFile(O.Depfile, D + "\n");
     }
   } catch (const Error &E) {

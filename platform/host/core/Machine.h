@@ -38,11 +38,12 @@ struct MachineConfig {
 };
 
 // Thrown by the host layer to end the current boot of the machine: ResetSystem,
-// the virtual time limit, or a wait that can never be satisfied. Only host code
+// the virtual time limit, a wait that can never be satisfied, or a simulated
+// OS loader that took the machine over (Booted; Text is its device path). Only host code
 // catches it (the simulator's boot loop, a test). Product code is compiled with
 // unwind tables, so it unwinds through product frames.
 struct BootEnded {
-  enum Kind { Reset, TimeLimit, Halted, Error };
+  enum Kind { Reset, TimeLimit, Halted, Error, Booted };
   Kind How;
   EFI_RESET_TYPE ResetType = EfiResetCold;
   std::string Text;

@@ -150,7 +150,9 @@ EFI_STATUS ParseConfigBlocks(ConfigView S, bool WithValues, std::vector<ConfigBl
     Pos = Header.End;
   }
   *BodyStart = Pos;
-  while (Pos < S.size() && !At(S, Pos, u"&GUID=")) {
+  // A response ends where the next configuration string (an ALTCFG one, say)
+  // begins; a request is one configuration string only.
+  while (Pos < S.size() && !(WithValues && At(S, Pos, u"&GUID="))) {
     ConfigBlock B;
     B.Start = Pos;
     *Fault = Pos;

@@ -58,7 +58,7 @@ struct ConfigBlock {
 };
 
 // Parses the blocks after an optional header of one request (WithValues false)
-// or response (true), up to the end of S or the next "&GUID=".
+// or response (true); a response ends at the next "&GUID=".
 EFI_STATUS ParseConfigBlocks(ConfigView S, bool WithValues, std::vector<ConfigBlock> *Out, size_t *BodyStart,
                              size_t *Fault);
 

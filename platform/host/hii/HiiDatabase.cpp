@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/Machine.h"
+#include "core/Protocols.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
 #include "hii/HiiState.h"
@@ -46,10 +47,10 @@ std::string Describe(const HiiPackageList &L) {
   for (const auto &P : L.Packages) Types += (Types.empty() ? "" : ",") + std::string(TypeName(P->Type));
   std::string Driver = "none";
   if (L.DriverHandle != nullptr) {
+    Driver = "#" + std::to_string(HandleNumber(L.DriverHandle));
     for (const auto &P : L.Packages)
       if (P->Type == EFI_HII_PACKAGE_DEVICE_PATH)
-        Driver = DevicePathToText((const EFI_DEVICE_PATH_PROTOCOL *)(P->Bytes.data() + 4));
-    if (Driver == "none") Driver = "no-device-path";
+        Driver += " " + DevicePathToText((const EFI_DEVICE_PATH_PROTOCOL *)(P->Bytes.data() + 4));
   }
   return HandleLabel(L.Handle) + " " + GuidLabel(L.Guid) + " driver=" + Driver + " packages=" +
          (Types.empty() ? "none" : Types) + " size=" + std::to_string(L.ExportSize());

@@ -129,6 +129,9 @@ EFI_STATUS LoadPackageListFile(const std::string &Path, EFI_HII_HANDLE *Handle, 
   return EFI_SUCCESS;
 }
 
-void UnloadPackageListFiles() { FileDrivers().clear(); }
+void UnloadPackageListFiles() {
+  FileDrivers().clear();
+  gNextController = 0;
+}
 
 }  // namespace host

@@ -422,7 +422,9 @@ void ForgetVolumeFiles(Volume &Vol) {
   while (!Vol.Files.empty()) DropFile(*Vol.Files.begin());
 }
 
-void RelocateOpenFiles(Volume &Vol, const HostParts &From, const HostParts &To) {
+void RelocateOpenFiles(Volume &Vol, const HostParts &FromRef, const HostParts &To) {
+  // A copy: the caller's location is usually one of the files being moved.
+  const HostParts From = FromRef;
   auto Move = [&](HostParts &Parts) {
     if (Parts.size() < From.size() || !std::equal(From.begin(), From.end(), Parts.begin())) return;
     HostParts Moved = To;

@@ -202,6 +202,24 @@ void ApplyMediaPresent(Drive &D, bool Present) {
   }
 }
 
+// Listeners learn of a medium change by the reinstallation. The driver lets go
+// of the disk's Block I/O meanwhile, as a partition driver is stopped and
+// started again on a real firmware.
+EFI_STATUS ReinstallBlockIo(Drive &D, EFI_HANDLE Agent) {
+  VOID *Iface = nullptr;
+  Bs()->CloseProtocol(D.DiskHandle, &gBlockIoGuid, Agent, D.DiskHandle);
+  for (Partition &P : D.Parts) Bs()->CloseProtocol(D.DiskHandle, &gBlockIoGuid, Agent, P.Handle);
+  EFI_STATUS Status = Bs()->ReinstallProtocolInterface(D.DiskHandle, &gBlockIoGuid, &D.Disk->BlockIo, &D.Disk->BlockIo);
+  Bs()->OpenProtocol(D.DiskHandle, &gBlockIoGuid, &Iface, Agent, D.DiskHandle, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  for (Partition &P : D.Parts) {
+    Bs()->OpenProtocol(D.DiskHandle, &gBlockIoGuid, &Iface, Agent, P.Handle, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
+    EFI_STATUS PartStatus =
+        Bs()->ReinstallProtocolInterface(P.Handle, &gBlockIoGuid, &P.Device->BlockIo, &P.Device->BlockIo);
+    if (!EFI_ERROR(Status)) Status = PartStatus;
+  }
+  return Status;
+}
+
 std::string PrimaryPathText(Drive &D) {
   return DevicePathToText(AsPath(D.Parts.empty() ? D.DiskPath : D.Parts.front().Path));
 }
@@ -273,10 +291,7 @@ EFI_STATUS SetDriveMediaPresent(EFI_HANDLE Handle, bool Present) {
   if ((D->Disk->Media.MediaPresent != FALSE) == Present) return EFI_SUCCESS;
   ApplyMediaPresent(*D, Present);
   TraceLine("drive", "media %s %s", Present ? "present" : "absent", PrimaryPathText(*D).c_str());
-  Bs()->ReinstallProtocolInterface(D->DiskHandle, &gBlockIoGuid, &D->Disk->BlockIo, &D->Disk->BlockIo);
-  for (Partition &P : D->Parts)
-    Bs()->ReinstallProtocolInterface(P.Handle, &gBlockIoGuid, &P.Device->BlockIo, &P.Device->BlockIo);
-  return EFI_SUCCESS;
+  return ReinstallBlockIo(*D, CurrentStorageDriver());
 }
 
 EFI_STATUS SetDriveSecurity(EFI_HANDLE Handle, const AtaSecurityState &Security) {

@@ -82,7 +82,8 @@ EFI_STATUS RemoveDrive(EFI_HANDLE Handle);
 // Takes the medium out or puts it back. Out: Block I/O and the file system
 // answer EFI_NO_MEDIA. Back in: MediaId grows by one, so files opened before
 // answer EFI_MEDIA_CHANGED. Block I/O is reinstalled on every handle so that
-// listeners hear of the change. EFI_NOT_FOUND for a handle of no drive.
+// listeners hear of the change. EFI_NOT_FOUND for a handle of no drive; the
+// status of a reinstallation that another agent refused.
 EFI_STATUS SetDriveMediaPresent(EFI_HANDLE Handle, bool Present);
 
 // Changes the security state that the drive's identify data reports.

@@ -79,6 +79,10 @@ TEST_F(ConfigStrings, BlockToConfigAppendsUpperCaseLittleEndianValues) {
   EXPECT_EQ(Out, u"OFFSET=0&WIDTH=3&VALUE=020100");
   // A block past the end of the buffer.
   EXPECT_EQ(ToConfig(Header + u"&OFFSET=8&WIDTH=2", Block, &Out, &Stop), EFI_DEVICE_ERROR);
+  // A request is one configuration string: a second one is malformed.
+  std::u16string Two = Header + u"&OFFSET=0&WIDTH=1&" + Header + u"&OFFSET=1&WIDTH=1";
+  EXPECT_EQ(ToConfig(Two, Block, &Out, &Stop), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Stop, Header.size() + 17);
 }
 
 TEST_F(ConfigStrings, ConfigToBlockReadsEitherCase) {

@@ -172,5 +172,15 @@ TEST_F(HiiStringTest, AListWithoutStringsHasNoLanguages) {
   EXPECT_EQ(Id, 1);
 }
 
+TEST_F(HiiStringTest, NewStringRefusesToGoPastTheLastId) {
+  EFI_HII_HANDLE Full = Add(BuildPackageList(kOtherGuid, {BuildStringPackage("en-US", {{0xFFFF, u"last"}})}));
+  EFI_STRING_ID Id = 0;
+  EXPECT_EQ(Str->NewString(Str, Full, &Id, "en-US", nullptr, u"one more", nullptr), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(Id, 0);
+  std::u16string Text;
+  EXPECT_EQ(Get("en-US", 0xFFFF, &Text, Full), EFI_SUCCESS);
+  EXPECT_EQ(Text, u"last");
+}
+
 }  // namespace
 }  // namespace hiitest

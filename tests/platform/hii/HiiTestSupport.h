@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Machine.h"
+#include "core/Pool.h"
 #include "core/Strings.h"
 #include "hii/HiiServices.h"
 #include "hii/PackageBuilder.h"
@@ -26,7 +27,13 @@ class HiiMachine : public ::testing::Test {
     Font = host::HiiFont();
     Routing = host::HiiConfigRouting();
   }
-  void TearDown() override { M.reset(); }
+  // Every pool block the services handed out was given back, apart from the
+  // resources of images, which live as long as the image.
+  void TearDown() override {
+    for (const host::PoolLeak &L : host::PoolLeaks())
+      EXPECT_EQ(L.Tag, "hii-image-resources") << host::PoolLeakReport();
+    M.reset();
+  }
 
   // Adds a list and returns its handle (fails the test when refused).
   EFI_HII_HANDLE Add(const Bytes &List, EFI_HANDLE Driver = nullptr) {

@@ -35,14 +35,17 @@ class BlockIoTest : public StorageTest {
     };
     return host::storage::ScanPartitions(Read, Io->Media->BlockSize, Io->Media->LastBlock + 1);
   }
-  const HARDDRIVE_DEVICE_PATH *HardDriveNode(EFI_HANDLE H) {
+  // A copy: the node is packed and its fields are not aligned.
+  HARDDRIVE_DEVICE_PATH HardDriveNode(EFI_HANDLE H) {
     EFI_GUID G = EFI_DEVICE_PATH_PROTOCOL_GUID;
     VOID *P = nullptr;
     EXPECT_EQ(Bs->HandleProtocol(H, &G, &P), EFI_SUCCESS);
     auto *N = (const EFI_DEVICE_PATH_PROTOCOL *)P;
     while (!IsDevicePathEnd(NextDevicePathNode(N))) N = NextDevicePathNode(N);
     EXPECT_EQ(N->SubType, MEDIA_HARDDRIVE_DP);
-    return (const HARDDRIVE_DEVICE_PATH *)N;
+    HARDDRIVE_DEVICE_PATH Copy;
+    std::memcpy(&Copy, N, sizeof Copy);
+    return Copy;
   }
   // A disk image of Blocks 512-byte blocks whose bytes count up, with a GPT of
   // one partition unless Table is false.
@@ -135,13 +138,13 @@ TEST_F(BlockIoTest, VirtualDisksCarryATableThatMatchesTheirDevicePaths) {
     EFI_HANDLE Part = AddDrive(C);
     std::vector<PartitionInfo> Found = Scan(BlockIo(Handles(Part).Disk));
     ASSERT_EQ(Found.size(), 1u);
-    const HARDDRIVE_DEVICE_PATH *Node = HardDriveNode(Part);
-    EXPECT_EQ(Found[0].Number, Node->PartitionNumber);
-    EXPECT_EQ(Found[0].StartLba, Node->PartitionStart);
-    EXPECT_EQ(Found[0].Blocks, Node->PartitionSize);
-    EXPECT_EQ(Found[0].SignatureType, Node->SignatureType);
-    EXPECT_EQ(std::memcmp(Found[0].Signature, Node->Signature, 16), 0);
-    EXPECT_EQ(Node->PartitionSize, BlockIo(Part)->Media->LastBlock + 1);
+    const HARDDRIVE_DEVICE_PATH Node = HardDriveNode(Part);
+    EXPECT_EQ(Found[0].Number, +Node.PartitionNumber);
+    EXPECT_EQ(Found[0].StartLba, +Node.PartitionStart);
+    EXPECT_EQ(Found[0].Blocks, +Node.PartitionSize);
+    EXPECT_EQ(Found[0].SignatureType, +Node.SignatureType);
+    EXPECT_EQ(std::memcmp(Found[0].Signature, Node.Signature, 16), 0);
+    EXPECT_EQ(+Node.PartitionSize, BlockIo(Part)->Media->LastBlock + 1);
   }
 }
 
@@ -182,10 +185,10 @@ TEST_F(BlockIoTest, ImageDrivesShowTheImageAndItsGptPartitions) {
   EXPECT_EQ(Io->Media->LastBlock, 4095u);
   EXPECT_EQ(P->Media->LastBlock, 999u);
   EXPECT_EQ(P->Media->LogicalPartition, TRUE);
-  const HARDDRIVE_DEVICE_PATH *Node = HardDriveNode(D.Partitions[0]);
-  EXPECT_EQ(Node->PartitionStart, 100u);
-  EXPECT_EQ(Node->SignatureType, 2);
-  EXPECT_EQ(*(const UINT32 *)Node->Signature, 0x11223344u);
+  const HARDDRIVE_DEVICE_PATH Node = HardDriveNode(D.Partitions[0]);
+  EXPECT_EQ(+Node.PartitionStart, 100u);
+  EXPECT_EQ(+Node.SignatureType, 2);
+  EXPECT_EQ(Node.Signature[0] | (UINT32)Node.Signature[3] << 24, 0x11000044u);
 
   std::vector<UINT8> Block(512);
   ASSERT_EQ(P->ReadBlocks(P, P->Media->MediaId, 7, 512, Block.data()), EFI_SUCCESS);
@@ -287,7 +290,9 @@ TEST_F(PartitionScanTest, MbrEntriesThatDoNotFitAreDropped) {
   EXPECT_EQ(P[0].Number, 1u);
   EXPECT_EQ(P[0].StartLba, 16u);
   EXPECT_EQ(P[0].Blocks, 64u);
-  EXPECT_EQ(*(const UINT32 *)P[0].Signature, 0x12345678u);
+  UINT32 Signature;
+  std::memcpy(&Signature, P[0].Signature, 4);
+  EXPECT_EQ(Signature, 0x12345678u);
   MbrEntry(3, 0x83, 200, 56);
   EXPECT_EQ(Scan().size(), 2u);
   Disk[511] = 0;

@@ -263,7 +263,7 @@ TEST_F(DriveTest, NvmeAndUsbDrivesHaveTheirOwnDiskInfo) {
 
   host::DriveConfig U;
   U.Kind = DriveKind::UsbCdrom;
-  U.Model = "ACME Optical Drive";
+  U.Model = "Generic Optical Drive";
   U.Folder = Tmp.MakeDir("cd");
   EFI_HANDLE CdDisk = Handles(AddDrive(U)).Disk;
   Info = DiskInfo(CdDisk);
@@ -272,7 +272,7 @@ TEST_F(DriveTest, NvmeAndUsbDrivesHaveTheirOwnDiskInfo) {
   UINT32 Size = 36;
   ASSERT_EQ(Info->Inquiry(Info, Inq.data(), &Size), EFI_SUCCESS);
   EXPECT_EQ(Inq[0], 0x05) << "a CD-ROM device";
-  EXPECT_EQ(std::string((const char *)&Inq[8], 24), "ACME    Optical Drive   ");
+  EXPECT_EQ(std::string((const char *)&Inq[8], 24), "Generic Optical Drive   ");
   Size = 512;
   std::vector<uint8_t> Buf(512);
   EXPECT_EQ(Info->Identify(Info, Buf.data(), &Size), EFI_NOT_FOUND);

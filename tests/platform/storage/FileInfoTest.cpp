@@ -122,6 +122,25 @@ TEST_F(FileInfoTest, SetInfoRenamesMovesResizesAndSetsTimesAndReadOnly) {
   R->Close(R);
 }
 
+TEST_F(FileInfoTest, RenamingAFolderKeepsTheHandlesBelowIt) {
+  Tmp.Write("drive/logs/day/a.log", "a");
+  EFI_FILE_PROTOCOL *R = Root(AddDrive()), *Dir, *Day, *F;
+  ASSERT_EQ(Open(R, u"logs", kReadWrite, &Dir), EFI_SUCCESS);
+  ASSERT_EQ(Open(R, u"logs\\day", kRead, &Day), EFI_SUCCESS);
+  ASSERT_EQ(Open(R, u"logs\\day\\a.log", kReadWrite, &F), EFI_SUCCESS);
+  std::vector<UINT8> I = WithName(Info(Dir), u"old-logs");
+  ASSERT_EQ(Set(Dir, I), EFI_SUCCESS);
+  EXPECT_TRUE(Tmp.Exists("drive/old-logs/day/a.log"));
+  I = WithName(Info(F), u"b.log");
+  ASSERT_EQ(Set(F, I), EFI_SUCCESS) << "the file's handle knows where it is now";
+  EXPECT_TRUE(Tmp.Exists("drive/old-logs/day/b.log"));
+  EXPECT_EQ(List(Day), (std::vector<std::u16string>{u".", u"..", u"b.log"}));
+  EFI_FILE_PROTOCOL *G;
+  ASSERT_EQ(Open(Day, u"B.LOG", kRead, &G), EFI_SUCCESS);
+  EXPECT_EQ(ReadAll(G), "a");
+  for (EFI_FILE_PROTOCOL *H : {G, F, Day, Dir, R}) H->Close(H);
+}
+
 TEST_F(FileInfoTest, SetInfoRefusesWhatItCannotDo) {
   Tmp.Write("drive/a.txt", "a");
   Tmp.Write("drive/b.txt", "b");

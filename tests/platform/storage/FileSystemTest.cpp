@@ -11,6 +11,8 @@ namespace {
 
 using FileSystemTest = StorageTest;
 
+VOID EFIAPI IgnoreEvent(EFI_EVENT, VOID *) {}
+
 TEST_F(FileSystemTest, CreatesWritesReadsAndDeletesAFile) {
   EFI_FILE_PROTOCOL *R = Root(AddDrive());
   EFI_FILE_PROTOCOL *F;
@@ -181,7 +183,7 @@ TEST_F(FileSystemTest, DeleteFailuresCloseTheHandleAndWarn) {
   ASSERT_EQ(Open(R, u"full", kReadWrite, &D), EFI_SUCCESS);
   EXPECT_EQ(D->Delete(D), EFI_WARN_DELETE_FAILURE) << "a folder with files stays";
   EXPECT_TRUE(Tmp.Exists("drive/full/x"));
-  EXPECT_EQ(D->Close(D), EFI_INVALID_PARAMETER) << "Delete closed the handle";
+  EXPECT_EQ(R->Close(D), EFI_INVALID_PARAMETER) << "Delete closed the handle";
   EXPECT_EQ(R->Delete(R), EFI_WARN_DELETE_FAILURE) << "the root stays";
   EXPECT_EQ(host::DriveOpenFileCount(host::DriveDiskHandles().front()), 0u);
 }
@@ -306,7 +308,20 @@ TEST_F(FileSystemTest, RemovedMediumAnswersNoMediaAndAChangedOneMediaChanged) {
   ASSERT_EQ(Open(R, u"a.txt", kRead, &F), EFI_SUCCESS);
   UINT32 FirstId = BlockIo(H)->Media->MediaId;
 
+  EFI_EVENT Event;
+  ASSERT_EQ(Bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, IgnoreEvent, nullptr, &Event), EFI_SUCCESS);
+  EFI_GUID BlockIoGuid = EFI_BLOCK_IO_PROTOCOL_GUID;
+  VOID *Registration = nullptr;
+  ASSERT_EQ(Bs->RegisterProtocolNotify(&BlockIoGuid, Event, &Registration), EFI_SUCCESS);
   ASSERT_EQ(host::SetDriveMediaPresent(H, false), EFI_SUCCESS);
+  std::vector<EFI_HANDLE> Told;
+  EFI_HANDLE Next;
+  UINTN Size = sizeof Next;
+  while (Bs->LocateHandle(ByRegisterNotify, nullptr, Registration, &Size, &Next) == EFI_SUCCESS) Told.push_back(Next);
+  host::DriveHandles D;
+  ASSERT_TRUE(host::GetDriveHandles(H, &D));
+  EXPECT_EQ(Told, (std::vector<EFI_HANDLE>{D.Disk, H})) << "listeners hear of the disk and the partition";
+  Bs->CloseEvent(Event);
   EFI_FILE_PROTOCOL *Other;
   EXPECT_EQ(Sfs(H)->OpenVolume(Sfs(H), &Other), EFI_NO_MEDIA);
   UINTN N = 1;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "StorageTestUtil.h"
+#include "core/Strings.h"
 #include "storage/HostPath.h"
 
 namespace storage_test {
@@ -39,7 +40,9 @@ TEST(HostPathTest, NamesAreValidatedAndTrimmedAsFatDoes) {
   for (const Case &C : Cases) {
     std::u16string Out;
     EXPECT_EQ(NormalizeName(C.In, &Out), C.Valid) << host::Utf16ToUtf8(C.In);
-    if (C.Valid) EXPECT_EQ(Out, C.Out);
+    if (C.Valid) {
+      EXPECT_EQ(Out, C.Out);
+    }
   }
   EXPECT_EQ(FoldName(u"Straße Ünï ÿ"), u"STRAßE ÜNÏ \x0178");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace hiitool {
 namespace {
 
@@ -153,6 +155,40 @@ TEST(StringSourceTest, HeaderDefinesEveryId) {
   EXPECT_NE(H.find("namespace board {"), std::string::npos);
   EXPECT_NE(H.find("constexpr EFI_STRING_ID STR_A = 3;\nconstexpr EFI_STRING_ID STR_B = 4;\n"), std::string::npos);
   EXPECT_EQ(StringIdHeader(S, "s", "").find("namespace"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hiitool
+
+namespace hiitool {
+namespace {
+
+// Damaged sources are refused with an Error or parse into packages; nothing
+// else may come out of the parser.
+TEST(StringSourceTest, DamagedSourcesGiveErrorsOnly) {
+  const std::string Good =
+      "#name-id 1\n#language en-US \"English\"\n#language fr-FR \"Fran\xC3\xA7" "ais\"\n"
+      "#string STR_A 3\nen-US \"a\\n\\u00E9\\e[0m\" \"b\"\n      \"c\"\nfr-FR \"x\"\n#string STR_B\nen-US \"\\x1B\"\n";
+  std::mt19937 Rng(1234);
+  const char Alphabet[] = "#\"\\ \n0x9azAZ-_;/\xC3\xA9\xFF";
+  for (int Round = 0; Round < 3000; Round++) {
+    std::string S = Good;
+    int Edits = 1 + (int)(Rng() % 4);
+    for (int E = 0; E < Edits; E++) {
+      size_t At = Rng() % S.size();
+      switch (Rng() % 3) {
+        case 0: S[At] = Alphabet[Rng() % (sizeof Alphabet - 1)]; break;
+        case 1: S.erase(At, 1 + Rng() % 6); break;
+        default: S.insert(At, 1, Alphabet[Rng() % (sizeof Alphabet - 1)]); break;
+      }
+      if (S.empty()) S = "x";
+    }
+    try {
+      StringSource Src = ParseStringSource(S, "f.txt");
+      BuildStringPackages(Src.Languages);
+    } catch (const Error &) {
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// A machine with the driver library constructed on it, for the engine's tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "core/Images.h"
+#include "core/Machine.h"
+#include "core/Pool.h"
+#include "engine/DriverLib.h"
+#include "engine/Hooks.h"
+#include "engine/SetupData.h"
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() { EXPECT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS); }
+  ~EngineTest() override {
+    ReleaseSetupDataBlob();
+    SelectHookTable(nullptr);
+    host::PoolClearFailures();
+    DriverLibDestructor();
+  }
+
+  // Live pool blocks now; compare before and after an operation that promises
+  // to free what it allocates.
+  static uint64_t LiveBlocks() { return host::GetPoolStats().LiveBlocks; }
+
+  host::Machine M{host::MachineConfig{}};
+  EFI_BOOT_SERVICES *Bs = M.BootServices();
+};
