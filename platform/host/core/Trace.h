@@ -2,9 +2,11 @@
 //
 // Line format: "<seconds>.<microseconds> <kind> <text>", e.g.
 //   "0.000120 install 5B1B31A1-9562-11D2-8E3F-00A0C969723B(LoadedImage) handle=#3"
-// Kinds in use: machine, install, uninstall, reinstall, signal, notify,
-// variable.set, variable.delete, image.load, image.start, image.exit, status,
-// reset, timeout, io, mmio, postcode, fv, config. Tests read lines with
+// Kinds in use: machine, install, uninstall, reinstall, signal, notify, variable.set, variable.delete,
+// variable.file, variable.load, image.load, image.start, image.exit, image.unload,
+// exit-boot-services, status, reset, timeout, halt, watchdog, rtc, capsule, bug,
+// io, mmio, postcode, fv, config, acpi, display, console, input, pointer, script,
+// drive, hii. Tests read lines with
 // TraceLines(); the simulator writes them to --trace FILE as they happen.
 #pragma once
 #include <cstdarg>
