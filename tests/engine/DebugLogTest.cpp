@@ -9,11 +9,17 @@
 
 namespace {
 
-class DebugLogTest : public EngineTest {};
+// The status-code records can outlive a machine, so tests look at what they add.
+class DebugLogTest : public EngineTest {
+ protected:
+  size_t Base = host::StatusCodes().size();
+  const host::StatusCodeRecord &Record(size_t I) { return host::StatusCodes()[Base + I]; }
+  size_t Added() { return host::StatusCodes().size() - Base; }
+};
 
 TEST_F(DebugLogTest, NothingIsLoggedWithoutTheStatusCodeProtocol) {
   EXPECT_EQ(DebugLog(DEBUG_ERROR, "lost %r\n", EFI_NOT_FOUND), EFI_NOT_FOUND);
-  EXPECT_TRUE(host::StatusCodes().empty());
+  EXPECT_EQ(Added(), 0u);
   EXPECT_TRUE(host::TraceLinesOfKind("status").empty());
 }
 
@@ -21,8 +27,8 @@ TEST_F(DebugLogTest, ALineBecomesADebugStatusCodeWithItsText) {
   host::InstallStatusCodeProtocol();
   uint64_t Before = LiveBlocks();
   EXPECT_EQ(DebugLog(DEBUG_INFO, "Locate Handle Buffer support Ip4 Config = %r\n", EFI_NOT_FOUND), EFI_SUCCESS);
-  ASSERT_EQ(host::StatusCodes().size(), 1u);
-  const host::StatusCodeRecord &R = host::StatusCodes()[0];
+  ASSERT_EQ(Added(), 1u);
+  const host::StatusCodeRecord &R = Record(0);
   EXPECT_EQ(R.Type, (UINT32)EFI_DEBUG_CODE);
   EXPECT_EQ(R.Value, DEBUG_STATUS_CODE_VALUE);
   EXPECT_EQ(R.Text, "Locate Handle Buffer support Ip4 Config = Not Found");
@@ -73,12 +79,12 @@ TEST_F(DebugLogTest, AnOverlongLineEndsWithTheOverflowText) {
   DebugLog(DEBUG_INFO, "%a", Fits.c_str());
   DebugLog(DEBUG_INFO, "%a", TooLong.c_str());
   DebugLog(DEBUG_INFO, "%a%a", Fits.c_str(), Fits.c_str());
-  ASSERT_EQ(host::StatusCodes().size(), 3u);
-  EXPECT_EQ(host::StatusCodes()[0].Text, Fits);  // exactly full: not cut
+  ASSERT_EQ(Added(), 3u);
+  EXPECT_EQ(Record(0).Text, Fits);  // exactly full: not cut
 
   const std::string Tail = DEBUG_OVERFLOW_TEXT;
   for (size_t I = 1; I < 3; I++) {
-    const std::string &Text = host::StatusCodes()[I].Text;
+    const std::string &Text = Record(I).Text;
     EXPECT_EQ(Text.size(), DEBUG_BUFFER_SIZE - 1u);
     EXPECT_EQ(Text.substr(Text.size() - Tail.size()), Tail);
     EXPECT_EQ(Text[0], I == 1 ? 'b' : 'a');

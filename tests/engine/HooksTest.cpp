@@ -176,11 +176,12 @@ TEST_F(HooksTest, PointerShapeGivesTheLastActionCode) {
 
 TEST_F(HooksTest, AGroupOfAnotherShapeRunsNothingAndIsLogged) {
   host::InstallStatusCodeProtocol();
+  size_t Base = host::StatusCodes().size();
   EXPECT_EQ(InvokeHookWithArg(0xFFFF0001, ArgDefault, nullptr), 0u);
   InvokeHook(0xFFFF0003, VoidDefault);
   EXPECT_TRUE(gCalls.empty());
-  ASSERT_EQ(host::StatusCodes().size(), 2u);
-  EXPECT_NE(host::StatusCodes()[0].Text.find("FFFF0001"), std::string::npos);
+  ASSERT_EQ(host::StatusCodes().size(), Base + 2);
+  EXPECT_NE(host::StatusCodes()[Base].Text.find("FFFF0001"), std::string::npos);
 }
 
 // The firmware's own table.

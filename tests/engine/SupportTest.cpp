@@ -92,9 +92,13 @@ TEST_F(SupportTest, ReallocateBufferKeepsThePrefixAndZeroesTheRest) {
 }
 
 using Bytes = std::vector<UINT8>;
-Bytes Node(UINT8 Type, UINT8 SubType, Bytes Data) {
-  Bytes N = {Type, SubType, (UINT8)(Data.size() + 4), (UINT8)((Data.size() + 4) >> 8)};
-  N.insert(N.end(), Data.begin(), Data.end());
+Bytes Node(UINT8 Type, UINT8 SubType, const Bytes &Data) {
+  Bytes N(4 + Data.size());
+  N[0] = Type;
+  N[1] = SubType;
+  N[2] = (UINT8)N.size();
+  N[3] = (UINT8)(N.size() >> 8);
+  for (size_t I = 0; I < Data.size(); I++) N[4 + I] = Data[I];
   return N;
 }
 const Bytes kEnd = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
@@ -129,8 +133,9 @@ TEST_F(SupportTest, AppendDevicePathJoinsTheNodesWithOneEnd) {
 }
 
 Bytes FileNode(const std::u16string &Name) {
-  Bytes Data((Name.size() + 1) * 2, 0);
-  memcpy(Data.data(), Name.data(), Name.size() * 2);
+  Bytes Data;
+  for (char16_t C : Name) Data.insert(Data.end(), {(UINT8)C, (UINT8)(C >> 8)});
+  Data.insert(Data.end(), {0, 0});
   return Node(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, Data);
 }
 

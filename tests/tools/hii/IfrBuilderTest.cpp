@@ -237,7 +237,7 @@ TEST(IfrBuilderTest, TwoByteExpressionOpcodes) {
   }
 }
 
-TEST(IfrBuilderTest, FieldsSitWhereTheFormParserReadsThem) {
+TEST(IfrBuilderTest, FormsetLevelFieldsSitWhereTheFormParserReadsThem) {
   IfrBuilder B;
   B.FormSet(kFs, 0x1234, 0x5678, {kSetupClass, kFs});
   Bytes Fs = Op(B.Data(), 0);
@@ -286,9 +286,13 @@ TEST(IfrBuilderTest, FieldsSitWhereTheFormParserReadsThem) {
   EXPECT_TRUE(GuidAt(Fm, 6, kFs));
   EXPECT_EQ(U16(Fm, 22), 0x32);
   EXPECT_TRUE(GuidAt(Fm, 24, kSetupClass));
+}
 
+TEST(IfrBuilderTest, QuestionFieldsSitWhereTheFormParserReadsThem) {
+  IfrBuilder B;
+  B.FormSet(kFs, 1, 2).Form(1, 2);
   IfrQuestion Q{.Prompt = 0x41, .Help = 0x42, .Id = 0x43, .VarStore = 0x44, .VarOffset = 0x45, .Flags = 0x46};
-  At = B.Offset();
+  size_t At = B.Offset();
   B.Numeric(Q, EFI_IFR_NUMERIC_SIZE_2, 0x0102, 0x0304, 0x0506);
   Bytes N = Op(B.Data(), At);
   for (size_t K = 0; K < 5; K++) EXPECT_EQ(U16(N, 2 + 2 * K), 0x41 + K);
@@ -325,7 +329,12 @@ TEST(IfrBuilderTest, FieldsSitWhereTheFormParserReadsThem) {
   B.OrderedList(Q, 9, EFI_IFR_NO_EMPTY_SET);
   EXPECT_EQ(B.Data()[At + 13], 9);
   EXPECT_EQ(B.Data()[At + 14], EFI_IFR_NO_EMPTY_SET);
-  At = B.Offset();
+}
+
+TEST(IfrBuilderTest, ValueAndExpressionFieldsSitWhereTheEvaluatorReadsThem) {
+  IfrBuilder B;
+  B.FormSet(kFs, 1, 2).Form(1, 2).OrderedList({.Id = 1}, 4);
+  size_t At = B.Offset();
   B.Option(0x81, EFI_IFR_OPTION_DEFAULT | EFI_IFR_OPTION_DEFAULT_MFG, IfrValue::U32(0xA0B0C0D0));
   EXPECT_EQ(Op(B.Data(), At), (Bytes{EFI_IFR_ONE_OF_OPTION_OP, 10, 0x81, 0, 0x30, EFI_IFR_TYPE_NUM_SIZE_32, 0xD0,
                                      0xC0, 0xB0, 0xA0}));
