@@ -68,8 +68,10 @@ VOID *EFIAPI AllocateZeroPool(UINTN Size) {
 VOID *EFIAPI AllocateCopyPool(UINTN Size, const VOID *Source) {
   VOID *Buffer = AllocatePool(Size);
   if (Buffer == NULL) return NULL;
-  if (Source != NULL) CopyMem(Buffer, Source, Size);
-  else ZeroMem(Buffer, Size);
+  if (Source != NULL)
+    CopyMem(Buffer, Source, Size);
+  else
+    ZeroMem(Buffer, Size);
   return Buffer;
 }
 

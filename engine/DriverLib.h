@@ -44,7 +44,8 @@ VOID EFIAPI FreePool(VOID *Buffer);  // NULL is ignored
 // Frees *Address with FreePool and clears it, returning FreePool's status;
 // does nothing and returns 0 when the address or the pointer is NULL.
 EFI_STATUS EFIAPI FreePoolAndClear(VOID **Address);
-template <class T> EFI_STATUS FreePoolAndClear(T **Address) {
+template <class T>
+EFI_STATUS FreePoolAndClear(T **Address) {
   if (Address == NULL) return EFI_SUCCESS;
   VOID *P = (VOID *)*Address;
   EFI_STATUS Status = FreePoolAndClear(&P);
@@ -54,7 +55,8 @@ template <class T> EFI_STATUS FreePoolAndClear(T **Address) {
 
 // Owns one pool buffer and frees it when it goes out of scope, so an early
 // return never leaks. Release() hands the buffer over.
-template <class T = VOID> class PoolPtr {
+template <class T = VOID>
+class PoolPtr {
  public:
   PoolPtr() = default;
   explicit PoolPtr(T *Buffer) : P_((VOID *)Buffer) {}
@@ -87,7 +89,8 @@ template <class T = VOID> class PoolPtr {
 };
 
 // Runs a callable at the end of the scope unless dismissed.
-template <class F> class ScopeExit {
+template <class F>
+class ScopeExit {
  public:
   explicit ScopeExit(F Fn) : Fn_(Fn) {}
   ~ScopeExit() {
@@ -119,18 +122,30 @@ inline void operator delete(void *, void *, InPlaceTag) noexcept {}
 
 // Construction in a new zeroed pool block, for types that do not derive from
 // PoolAllocated; PoolDelete runs the destructor and frees the block.
-template <class T> struct RemoveReference { typedef T Type; };
-template <class T> struct RemoveReference<T &> { typedef T Type; };
-template <class T> struct RemoveReference<T &&> { typedef T Type; };
-template <class T> constexpr T &&Forward(typename RemoveReference<T>::Type &Value) noexcept {
+template <class T>
+struct RemoveReference {
+  typedef T Type;
+};
+template <class T>
+struct RemoveReference<T &> {
+  typedef T Type;
+};
+template <class T>
+struct RemoveReference<T &&> {
+  typedef T Type;
+};
+template <class T>
+constexpr T &&Forward(typename RemoveReference<T>::Type &Value) noexcept {
   return static_cast<T &&>(Value);
 }
-template <class T, class... Args> T *PoolNew(Args &&...Arguments) {
+template <class T, class... Args>
+T *PoolNew(Args &&...Arguments) {
   VOID *Block = AllocateZeroPool(sizeof(T));
   if (Block == NULL) return NULL;
   return new (Block, InPlace) T(Forward<Args>(Arguments)...);
 }
-template <class T> VOID PoolDelete(T *Object) {
+template <class T>
+VOID PoolDelete(T *Object) {
   if (Object == NULL) return;
   Object->~T();
   FreePool((VOID *)Object);

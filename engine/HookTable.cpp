@@ -11,11 +11,16 @@ VOID EFIAPI HookNoOperationArgs(VOID *, VOID *) {}
 namespace {
 
 // Entry functions: each invokes its id through the id's shape with the id's default.
-template <UINT32 Id, HOOK_VOID_FN Default> VOID EFIAPI VoidEntry(VOID) { InvokeHook(Id, Default); }
-template <UINT32 Id, HOOK_ARG_FN Default> UINTN EFIAPI ArgEntry(VOID *Argument) {
+template <UINT32 Id, HOOK_VOID_FN Default>
+VOID EFIAPI VoidEntry(VOID) {
+  InvokeHook(Id, Default);
+}
+template <UINT32 Id, HOOK_ARG_FN Default>
+UINTN EFIAPI ArgEntry(VOID *Argument) {
   return InvokeHookWithArg(Id, Default, Argument);
 }
-template <UINT32 Id, HOOK_ARGS_FN Default> VOID EFIAPI ArgsEntry(VOID *First, VOID *Second) {
+template <UINT32 Id, HOOK_ARGS_FN Default>
+VOID EFIAPI ArgsEntry(VOID *First, VOID *Second) {
   InvokeHookWithArgs(Id, Default, First, Second);
 }
 UINT8 EFIAPI PostPasswordEntry(VOID) { return InvokePostPasswordHook(); }
@@ -27,8 +32,10 @@ EFI_STATUS EFIAPI TextColorsEntry(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UI
 }
 UINT32 EFIAPI PointerToActionEntry(VOID *EventRecord) { return InvokePointerToActionHook(EventRecord); }
 
-#define V(F) {.Void = F}
-#define GROUP(Id, Shape, Entry, List) {Id, Shape, Entry, List, ARRAY_SIZE(List)}
+#define V(F) \
+  { .Void = F }
+#define GROUP(Id, Shape, Entry, List) \
+  { Id, Shape, Entry, List, ARRAY_SIZE(List) }
 #define VOID_GROUP(Id, Default, List) GROUP(Id, HookShapeVoid, {.Void = (VoidEntry<Id, Default>)}, List)
 
 const HOOK_HANDLER kEmpty[] = {V(HookNoOperation)};
@@ -38,8 +45,7 @@ const HOOK_HANDLER kReturnZero[] = {{.Arg = ReturnZero}};
 const HOOK_HANDLER kLogo[] = {V(ShowBootLogoAndPrompt), V(HandlePendingResetRequest), V(ShowHighResBootLogo),
                               V(SignalBoardReadyEvent), V(BlankHighResBootLogo)};
 const HOOK_HANDLER kPostPassword[] = {{.Byte = CheckUserPasswordHook}, {.Byte = RegisterHddSecurityNotify}};
-const HOOK_HANDLER kSetupEntry[] = {V(CheckPasswordAtSetupEntry), V(UpdateBootOptionNames),
-                                    V(SetupEntryPlatformHook)};
+const HOOK_HANDLER kSetupEntry[] = {V(CheckPasswordAtSetupEntry), V(UpdateBootOptionNames), V(SetupEntryPlatformHook)};
 const HOOK_HANDLER kDriverInit[] = {V(PostDriverInit), V(InstallPostKeyQueryProtocol)};
 const HOOK_HANDLER kKeyToAction[] = {{.Key = MapKeyToAction}};
 const HOOK_HANDLER kPostKeyPoll[] = {{.Args = PollPostHotKeys}, {.Args = PostKeyPollPlatformHook}};

@@ -117,8 +117,8 @@ UINT32 EFIAPI InvokeKeyToActionHook(const UI_KEY_RECORD *Key) {
 }
 
 EFI_STATUS EFIAPI InvokeTextColorsHook(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
-                                       UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13,
-                                       UINT8 *C14, UINT8 *C15) {
+                                       UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14,
+                                       UINT8 *C15) {
   UINT8 *const C[15] = {C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15};
   return InvokeColorsHook(HOOK_TEXT_COLORS, GetTextUiColors, C);
 }

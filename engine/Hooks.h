@@ -70,8 +70,8 @@ UINT8 EFIAPI InvokePostPasswordHook(VOID);
 UINT32 EFIAPI InvokeKeyToActionHook(const UI_KEY_RECORD *Key);
 // HOOK_TEXT_COLORS with its default; the last handler's result.
 EFI_STATUS EFIAPI InvokeTextColorsHook(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
-                                       UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13,
-                                       UINT8 *C14, UINT8 *C15);
+                                       UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14,
+                                       UINT8 *C15);
 // HOOK_POINTER_TO_ACTION with its default; the last handler's action code.
 UINT32 EFIAPI InvokePointerToActionHook(VOID *EventRecord);
 

@@ -3,28 +3,60 @@
 namespace {
 
 const CHAR8 *const kErrorNames[] = {
-    NULL,                    // 0 is success
-    "Load Error",            "Invalid Parameter",  "Unsupported",       "Bad Buffer Size",
-    "Buffer Too Small",      "Not Ready",          "Device Error",      "Write Protected",
-    "Out of Resources",      "Volume Corrupt",     "Volume Full",       "No Media",
-    "Media Changed",         "Not Found",          "Access Denied",     "No Response",
-    "No Mapping",            "Time Out",           "Not Started",       "Already Started",
-    "Aborted",               "ICMP Error",         "TFTP Error",        "Protocol Error",
-    "Incompatible Version",  "Security Violation", "CRC Error",         "End of Media",
-    NULL,                    NULL,                 "End of File",       "Invalid Language",
-    "Compromised Data",      "IP Address Conflict", "HTTP Error",
+    NULL,  // 0 is success
+    "Load Error",
+    "Invalid Parameter",
+    "Unsupported",
+    "Bad Buffer Size",
+    "Buffer Too Small",
+    "Not Ready",
+    "Device Error",
+    "Write Protected",
+    "Out of Resources",
+    "Volume Corrupt",
+    "Volume Full",
+    "No Media",
+    "Media Changed",
+    "Not Found",
+    "Access Denied",
+    "No Response",
+    "No Mapping",
+    "Time Out",
+    "Not Started",
+    "Already Started",
+    "Aborted",
+    "ICMP Error",
+    "TFTP Error",
+    "Protocol Error",
+    "Incompatible Version",
+    "Security Violation",
+    "CRC Error",
+    "End of Media",
+    NULL,
+    NULL,
+    "End of File",
+    "Invalid Language",
+    "Compromised Data",
+    "IP Address Conflict",
+    "HTTP Error",
 };
 
 const CHAR8 *const kWarningNames[] = {
     "Success",
-    "Warning Unknown Glyph",   "Warning Delete Failure", "Warning Write Failure",   "Warning Buffer Too Small",
-    "Warning Stale Data",      "Warning File System",    "Warning Reset Required",
+    "Warning Unknown Glyph",
+    "Warning Delete Failure",
+    "Warning Write Failure",
+    "Warning Buffer Too Small",
+    "Warning Stale Data",
+    "Warning File System",
+    "Warning Reset Required",
 };
 
 constexpr UINTN kNoLimit = ~(UINTN)0;
 
 // Where formatted characters go: stored while there is room, always counted.
-template <class C> struct Sink {
+template <class C>
+struct Sink {
   C *Buffer;
   UINTN Room;  // characters that may be stored, the terminator excluded
   UINTN Written;
@@ -48,12 +80,14 @@ struct Spec {
   UINTN Precision;  // kNoLimit when none was given
 };
 
-template <class C> VOID PutPadding(Sink<C> &Out, UINTN Count, CHAR16 Fill) {
+template <class C>
+VOID PutPadding(Sink<C> &Out, UINTN Count, CHAR16 Fill) {
   for (UINTN I = 0; I < Count; I++) Out.Put(Fill);
 }
 
 // A text field: cut to the precision, padded with spaces to the width.
-template <class C, class T> VOID PutText(Sink<C> &Out, const T *Text, const Spec &S) {
+template <class C, class T>
+VOID PutText(Sink<C> &Out, const T *Text, const Spec &S) {
   static const CHAR8 kNull[] = "(null)";
   if (Text == NULL) {
     PutText(Out, kNull, S);
@@ -67,8 +101,8 @@ template <class C, class T> VOID PutText(Sink<C> &Out, const T *Text, const Spec
   if (S.Left) PutPadding(Out, Pad, u' ');
 }
 
-template <class C> VOID PutNumber(Sink<C> &Out, UINT64 Value, BOOLEAN Negative, unsigned Base, BOOLEAN Upper,
-                                  const Spec &S) {
+template <class C>
+VOID PutNumber(Sink<C> &Out, UINT64 Value, BOOLEAN Negative, unsigned Base, BOOLEAN Upper, const Spec &S) {
   const CHAR8 *Digits = Upper ? "0123456789ABCDEF" : "0123456789abcdef";
   CHAR16 Text[24];
   UINTN Length = 0;
@@ -90,7 +124,8 @@ VOID PutHexDigits(CHAR16 *Text, UINTN *At, UINT64 Value, unsigned Digits) {
   for (unsigned I = Digits; I > 0; I--) Text[(*At)++] = (CHAR16)kHex[(Value >> ((I - 1) * 4)) & 0xF];
 }
 
-template <class C> VOID PutGuid(Sink<C> &Out, const EFI_GUID *Guid, const Spec &S) {
+template <class C>
+VOID PutGuid(Sink<C> &Out, const EFI_GUID *Guid, const Spec &S) {
   if (Guid == NULL) {
     PutText(Out, (const CHAR8 *)NULL, S);
     return;
@@ -111,7 +146,8 @@ template <class C> VOID PutGuid(Sink<C> &Out, const EFI_GUID *Guid, const Spec &
   PutText(Out, Text, S);
 }
 
-template <class C> VOID PutStatus(Sink<C> &Out, EFI_STATUS Status, const Spec &S) {
+template <class C>
+VOID PutStatus(Sink<C> &Out, EFI_STATUS Status, const Spec &S) {
   const CHAR8 *Name = StatusName(Status);
   if (Name != NULL) {
     PutText(Out, Name, S);
@@ -127,13 +163,17 @@ template <class C> VOID PutStatus(Sink<C> &Out, EFI_STATUS Status, const Spec &S
 }
 
 // Reads flags, width, precision and the size prefix; returns the type character.
-template <class F> F ParseSpec(const F **Cursor, VA_LIST *Marker, Spec *S) {
+template <class F>
+F ParseSpec(const F **Cursor, VA_LIST *Marker, Spec *S) {
   const F *P = *Cursor;
   *S = Spec{FALSE, FALSE, FALSE, 0, kNoLimit};
   for (;; P++) {
-    if (*P == '-') S->Left = TRUE;
-    else if (*P == '0') S->Zero = TRUE;
-    else if (*P != '+' && *P != ' ' && *P != ',') break;
+    if (*P == '-')
+      S->Left = TRUE;
+    else if (*P == '0')
+      S->Zero = TRUE;
+    else if (*P != '+' && *P != ' ' && *P != ',')
+      break;
   }
   if (*P == '*') {
     int W = VA_ARG(*Marker, int);
@@ -153,7 +193,8 @@ template <class F> F ParseSpec(const F **Cursor, VA_LIST *Marker, Spec *S) {
   return *P;
 }
 
-template <class C, class F> BOOLEAN PutDirective(Sink<C> &Out, F Type, VA_LIST *Marker, const Spec &S) {
+template <class C, class F>
+BOOLEAN PutDirective(Sink<C> &Out, F Type, VA_LIST *Marker, const Spec &S) {
   switch (Type) {
     case 'd':
     case 'i': {
@@ -177,17 +218,31 @@ template <class C, class F> BOOLEAN PutDirective(Sink<C> &Out, F Type, VA_LIST *
       PutText(Out, Text, S);
       return TRUE;
     }
-    case 's': PutText(Out, VA_ARG(*Marker, const F *), S); return TRUE;
-    case 'S': PutText(Out, VA_ARG(*Marker, const CHAR16 *), S); return TRUE;
-    case 'a': PutText(Out, VA_ARG(*Marker, const CHAR8 *), S); return TRUE;
-    case 'g': PutGuid(Out, VA_ARG(*Marker, const EFI_GUID *), S); return TRUE;
-    case 'r': PutStatus(Out, (EFI_STATUS)VA_ARG(*Marker, UINTN), S); return TRUE;
-    case '%': Out.Put(u'%'); return TRUE;
-    default: return FALSE;
+    case 's':
+      PutText(Out, VA_ARG(*Marker, const F *), S);
+      return TRUE;
+    case 'S':
+      PutText(Out, VA_ARG(*Marker, const CHAR16 *), S);
+      return TRUE;
+    case 'a':
+      PutText(Out, VA_ARG(*Marker, const CHAR8 *), S);
+      return TRUE;
+    case 'g':
+      PutGuid(Out, VA_ARG(*Marker, const EFI_GUID *), S);
+      return TRUE;
+    case 'r':
+      PutStatus(Out, (EFI_STATUS)VA_ARG(*Marker, UINTN), S);
+      return TRUE;
+    case '%':
+      Out.Put(u'%');
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 
-template <class C, class F> UINTN Format(C *Buffer, UINTN Size, const F *Format, VA_LIST *Marker, UINTN *Total) {
+template <class C, class F>
+UINTN Format(C *Buffer, UINTN Size, const F *Format, VA_LIST *Marker, UINTN *Total) {
   Sink<C> Out{Buffer, Size == 0 ? kNoLimit : Size - 1, 0, 0};
   for (const F *P = Format; P != NULL && *P != 0; P++) {
     if (*P != '%') {

@@ -34,8 +34,7 @@ UINTN EFIAPI AsciiPrintLength(const CHAR8 *Format, ...);
 
 // As AsciiVPrintToBuffer, also giving the length the whole text would take,
 // so a caller can tell that it was cut (*FullLength >= Size when Size > 0).
-UINTN EFIAPI AsciiVPrintToBufferEx(CHAR8 *Buffer, UINTN Size, const CHAR8 *Format, VA_LIST Marker,
-                                   UINTN *FullLength);
+UINTN EFIAPI AsciiVPrintToBufferEx(CHAR8 *Buffer, UINTN Size, const CHAR8 *Format, VA_LIST Marker, UINTN *FullLength);
 
 // The name that %r prints: "Success", "Invalid Parameter", ...; NULL for a
 // status without a name (%r prints those as 0x followed by the hex value).

@@ -79,8 +79,8 @@ BOOLEAN CheckTables(const BlobCheck &C, const SETUP_DATA_BLOB_HEADER &H) {
   // either that or each record's own offset, so both must hold.
   if (!C.Table(H.FormsetGuidListOffset, &Count)) return FALSE;
   for (UINT32 I = 0; I < Count; I++)
-    if (!C.Record((UINT64)H.FormsetGuidListOffset + C.Entry(H.FormsetGuidListOffset, I),
-                  sizeof(FORMSET_GUID_RECORD), 4))
+    if (!C.Record((UINT64)H.FormsetGuidListOffset + C.Entry(H.FormsetGuidListOffset, I), sizeof(FORMSET_GUID_RECORD),
+                  4))
       return FALSE;
   if (Count > 0 && !C.Fits((UINT64)H.FormsetGuidListOffset + C.Entry(H.FormsetGuidListOffset, 0),
                            (UINT64)Count * sizeof(FORMSET_GUID_RECORD)))

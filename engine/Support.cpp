@@ -84,8 +84,7 @@ EFI_DEVICE_PATH_PROTOCOL *EFIAPI BuildFileDevicePath(EFI_HANDLE Device, const CH
   // A handle without a device path leaves the file node on its own.
   EFI_GUID DevicePathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
   EFI_DEVICE_PATH_PROTOCOL *DevicePath = NULL;
-  if (Bs() == NULL || EFI_ERROR(Bs()->HandleProtocol(Device, &DevicePathGuid, (VOID **)&DevicePath)))
-    DevicePath = NULL;
+  if (Bs() == NULL || EFI_ERROR(Bs()->HandleProtocol(Device, &DevicePathGuid, (VOID **)&DevicePath))) DevicePath = NULL;
   return EngineAppendDevicePath(DevicePath, File);
 }
 

@@ -68,7 +68,7 @@ typedef UINTN(EFIAPI *HOOK_ARG_FN)(VOID *Argument);
 typedef VOID(EFIAPI *HOOK_ARGS_FN)(VOID *First, VOID *Second);
 typedef UINT8(EFIAPI *HOOK_BYTE_FN)(VOID);
 typedef UINT32(EFIAPI *HOOK_KEY_FN)(UI_KEY_RECORD *Key);
-typedef EFI_STATUS(EFIAPI *HOOK_COLORS_FN)(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6,
-                                           UINT8 *C7, UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12,
-                                           UINT8 *C13, UINT8 *C14, UINT8 *C15);
+typedef EFI_STATUS(EFIAPI *HOOK_COLORS_FN)(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
+                                           UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13,
+                                           UINT8 *C14, UINT8 *C15);
 typedef UINT32(EFIAPI *HOOK_POINTER_FN)(VOID *EventRecord);

@@ -11,8 +11,10 @@
 #include "efi/protocols/GraphicsOutput.h"
 
 // Subtype GUID of the freeform section that holds the blob.
-#define SETUP_DATA_BLOB_SECTION_GUID \
-  { 0xFE612B72, 0x203C, 0x47B1, { 0x85, 0x60, 0xA6, 0x6D, 0x94, 0x6E, 0xB3, 0x71 } }
+#define SETUP_DATA_BLOB_SECTION_GUID                                               \
+  {                                                                                \
+    0xFE612B72, 0x203C, 0x47B1, { 0x85, 0x60, 0xA6, 0x6D, 0x94, 0x6E, 0xB3, 0x71 } \
+  }
 
 // The blob header. The first 20 bytes and the word at 36 are the build's own;
 // the engine reads none of them.
@@ -77,9 +79,7 @@ struct PAGE_INFO {
 };
 static_assert(sizeof(PAGE_INFO) == 32, "page record layout");
 #define PAGE_INFO_HEAD_SIZE 40
-inline UINT32 PageControlOffset(const PAGE_INFO *Page, UINT32 Index) {
-  return ((const UINT32 *)(Page + 1))[Index];
-}
+inline UINT32 PageControlOffset(const PAGE_INFO *Page, UINT32 Index) { return ((const UINT32 *)(Page + 1))[Index]; }
 
 // Control flags.
 #define CONTROL_FLAG_VALID 0x01

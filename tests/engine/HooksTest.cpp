@@ -37,8 +37,8 @@ UINT32 EFIAPI KeyDefault(UI_KEY_RECORD *Key) {
   Key->ScanCode = 0x55;
   return 9;
 }
-EFI_STATUS EFIAPI ColorsFill(UINT8 *C1, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *,
-                             UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *C15) {
+EFI_STATUS EFIAPI ColorsFill(UINT8 *C1, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *,
+                             UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *C15) {
   gCalls.push_back("colors");
   if (C1) *C1 = 0x1F;
   if (C15) *C15 = 0x4E;
@@ -154,8 +154,8 @@ TEST_F(HooksTest, EveryKeyHandlerGetsAFreshCopyOfTheRecord) {
 
 TEST_F(HooksTest, TextColorsHandlersGetTheCallersPointers) {
   UINT8 C[15] = {};
-  EXPECT_EQ(InvokeTextColorsHook(&C[0], &C[1], &C[2], &C[3], &C[4], &C[5], &C[6], &C[7], &C[8], &C[9], &C[10],
-                                 &C[11], &C[12], &C[13], &C[14]),
+  EXPECT_EQ(InvokeTextColorsHook(&C[0], &C[1], &C[2], &C[3], &C[4], &C[5], &C[6], &C[7], &C[8], &C[9], &C[10], &C[11],
+                                 &C[12], &C[13], &C[14]),
             EFI_WARN_STALE_DATA);
   EXPECT_EQ(C[0], 0x1F);
   EXPECT_EQ(C[14], 0x4E);
@@ -207,14 +207,16 @@ TEST_F(HookTableTest, GroupsHoldTheirShapesAndHandlersInOrder) {
   };
   auto V = [](auto F) { return (HOOK_VOID_FN)(VOID *)F; };
   const Want Rows[] = {
-      {HOOK_LOGO, HookShapeVoid,
+      {HOOK_LOGO,
+       HookShapeVoid,
        {V(ShowBootLogoAndPrompt), V(HandlePendingResetRequest), V(ShowHighResBootLogo), V(SignalBoardReadyEvent),
         V(BlankHighResBootLogo)}},
       {HOOK_POST_PASSWORD, HookShapePassword, {V(CheckUserPasswordHook), V(RegisterHddSecurityNotify)}},
       {HOOK_DEFAULT_BOOT, HookShapeVoid, {V(HookNoOperation)}},
       {HOOK_KEY_TO_ACTION, HookShapeKey, {V(MapKeyToAction)}},
       {HOOK_POST_KEY_POLL, HookShapeArgs, {V(PollPostHotKeys), V(PostKeyPollPlatformHook)}},
-      {HOOK_BEFORE_EFI_BOOT, HookShapeVoid,
+      {HOOK_BEFORE_EFI_BOOT,
+       HookShapeVoid,
        {V(SelectGopModeFromEdid), V(ExitFlagHook), V(BeforeEfiBootPlatformHook), V(FindWindowsBootManager)}},
       {HOOK_RESERVED_12, HookShapeArg, {V(ReturnZero)}},
       {HOOK_PASSWORD_ENCODE, HookShapeArgs, {V(EncodePasswordDefault)}},

@@ -7,14 +7,16 @@
 
 namespace {
 
-template <class... A> std::u16string P(const char16_t *Format, A... Args) {
+template <class... A>
+std::u16string P(const char16_t *Format, A... Args) {
   CHAR16 Buffer[128];
   UINTN N = PrintToBuffer(Buffer, 128, Format, Args...);
   EXPECT_EQ(N, std::char_traits<char16_t>::length(Buffer));
   return std::u16string(Buffer);
 }
 
-template <class... A> std::string A8(const char *Format, A... Args) {
+template <class... A>
+std::string A8(const char *Format, A... Args) {
   CHAR8 Buffer[128];
   UINTN N = AsciiPrintToBuffer(Buffer, 128, Format, Args...);
   EXPECT_EQ(N, std::char_traits<char>::length(Buffer));

@@ -1,13 +1,18 @@
 #include "engine/SetupData.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "BlobBuilder.h"
 #include "EngineFixture.h"
 #include "FvBuilder.h"
+#include "Manifest.h"
 #include "core/FirmwareVolume.h"
 #include "core/Images.h"
 #include "engine/SetupBlobCheck.h"
@@ -68,9 +73,9 @@ class SetupDataTest : public EngineTest {
     host::RegisterSimulatedImage("blobtest", [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; });
     Bytes Path = FvFilePath(Fv);
     EFI_HANDLE Image = nullptr;
-    EXPECT_EQ(Bs->LoadImage(FALSE, host::FirmwareImageHandle(), (EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0,
-                            &Image),
-              EFI_SUCCESS);
+    EXPECT_EQ(
+        Bs->LoadImage(FALSE, host::FirmwareImageHandle(), (EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0, &Image),
+        EFI_SUCCESS);
     return Image;
   }
 
@@ -98,7 +103,8 @@ class SetupDataTest : public EngineTest {
 
 TEST_F(SetupDataTest, TheBlobIsTheFreeformSectionWithItsGuidAndTheDecoyIsFreed) {
   Bytes Blob = TestBlob();
-  EFI_HANDLE Image = LoadDriver({fvtool::FreeformSection(kDecoyGuid, {1, 2, 3}), fvtool::FreeformSection(kBlobGuid, Blob)});
+  EFI_HANDLE Image =
+      LoadDriver({fvtool::FreeformSection(kDecoyGuid, {1, 2, 3}), fvtool::FreeformSection(kBlobGuid, Blob)});
   uint64_t Before = LiveBlocks();
   ASSERT_EQ(LoadSetupDataBlob(Image), EFI_SUCCESS);
   EXPECT_EQ(LiveBlocks(), Before + 1);  // only the blob's section is kept
@@ -228,8 +234,18 @@ TEST_F(SetupDataTest, AnImageNotFromAFirmwareFileHasNoBlob) {
   EFI_GUID LoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
   EFI_LOADED_IMAGE_PROTOCOL *Li = nullptr;
   ASSERT_EQ(Bs->HandleProtocol(Driver, &LoadedImageGuid, (VOID **)&Li), EFI_SUCCESS);
-  Bytes FilePath = {MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, 8, 0, 'x', 0, 0, 0,
-                    END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
+  Bytes FilePath = {MEDIA_DEVICE_PATH,
+                    MEDIA_FILEPATH_DP,
+                    8,
+                    0,
+                    'x',
+                    0,
+                    0,
+                    0,
+                    END_DEVICE_PATH_TYPE,
+                    END_ENTIRE_DEVICE_PATH_SUBTYPE,
+                    4,
+                    0};
   EFI_DEVICE_PATH_PROTOCOL *Original = Li->FilePath;
   Li->FilePath = (EFI_DEVICE_PATH_PROTOCOL *)FilePath.data();
   EXPECT_EQ(LoadSetupDataBlob(Driver), EFI_UNSUPPORTED);
@@ -343,29 +359,58 @@ TEST_F(SetupDataTest, RunTimeTablesReplaceTheCurrentOnesUntilRestored) {
   EXPECT_EQ(GetPageInfo(2, &P), EFI_SUCCESS);
 }
 
-TEST(SampleBoardBlob, HoldsTheFixedVariablesAtTheirIndices) {
-  blobtool::BlobSpec Spec = blobtool::LoadBlobDescription(X900_SOURCE_DIR "/sim/board/board-blob.txt");
-  Bytes Blob = blobtool::BuildBlob(Spec);
-  std::vector<uint64_t> Aligned((Blob.size() + 7) / 8);
-  memcpy(Aligned.data(), Blob.data(), Blob.size());
-  EXPECT_EQ(ValidateSetupDataBlob((const UINT8 *)Aligned.data(), Blob.size()), EFI_SUCCESS);
+// The sample board as the build makes it: its blob description and its volume
+// manifest, with the blob's path filled in as the build does.
+TEST_F(SetupDataTest, TheSampleBoardFindsItsBlobPastTheDecoy) {
+  const std::string Board = X900_SOURCE_DIR "/sim/board";
+  Bytes Blob = blobtool::BuildBlob(blobtool::LoadBlobDescription(Board + "/board-blob.txt"));
+  auto Dir = std::filesystem::temp_directory_path() / ("x900-board-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  std::string BlobPath = (Dir / "setup-data.bin").string();
+  std::ofstream(BlobPath, std::ios::binary).write((const char *)Blob.data(), (std::streamsize)Blob.size());
+  std::ifstream In(Board + "/board-fv.txt");
+  std::string Manifest((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  for (auto [Key, Value] :
+       {std::pair<std::string, std::string>{"@X900_BOARD_BLOB@", BlobPath}, {"@X900_BOARD_DIR@", Board}})
+    for (size_t At; (At = Manifest.find(Key)) != std::string::npos;) Manifest.replace(At, Key.size(), Value);
+  Bytes Volume = fvtool::BuildManifest(Manifest, "board-fv.txt", Dir.string());
+  std::filesystem::remove_all(Dir);
+
+  EFI_HANDLE Fv = host::InstallFirmwareVolume(Volume);
+  ASSERT_NE(Fv, nullptr);
+  host::RegisterSimulatedImage("x900setup", [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; });
+  Bytes Path = FvFilePath(Fv);
+  EFI_HANDLE Image = nullptr;
+  ASSERT_EQ(
+      Bs->LoadImage(FALSE, host::FirmwareImageHandle(), (EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0, &Image),
+      EFI_SUCCESS);
+  ASSERT_EQ(LoadSetupDataBlob(Image), EFI_SUCCESS);
+  ASSERT_EQ(ParseSetupDataBlob(), EFI_SUCCESS);
+  EXPECT_EQ(gSetupData.BlobSize, Blob.size());
+  EXPECT_EQ(gSetupData.ScreenHeader->TitleStringId, 3);
+  EXPECT_EQ(gSetupData.ScreenHeader->VersionStringId, 4);
+
   struct Want {
     unsigned Index;
     std::u16string Name;
     uint16_t Size;
   };
-  const Want Rows[] = {{0, u"Setup", 456},          {1, u"PlatformLang", 0},      {2, u"Timeout", 2},
-                       {3, u"UserDefaults", 0},     {5, u"ELBZOPSetup", 81},      {6, u"IDESecDev", 146},
-                       {7, u"BootOrder", 0},        {8, u"LegacyDevOrder", 0},    {15, u"LegacyGroupCount", 2},
+  const Want Rows[] = {{0, u"Setup", 456},           {1, u"PlatformLang", 0},   {2, u"Timeout", 2},
+                       {3, u"UserDefaults", 0},      {5, u"ELBZOPSetup", 81},   {6, u"IDESecDev", 146},
+                       {7, u"BootOrder", 0},         {8, u"LegacyDevOrder", 0}, {15, u"LegacyGroupCount", 2},
                        {18, u"DynamicPageCount", 8}, {23, u"DriverOrder", 0}};
-  ASSERT_GE(Spec.Variables.size(), 24u);
+  ASSERT_EQ(GetVariableCount(), 24u);
   for (const Want &W : Rows) {
-    EXPECT_EQ(Spec.Variables[W.Index].Name, W.Name) << W.Index;
-    EXPECT_EQ(Spec.Variables[W.Index].Size, W.Size) << W.Index;
+    VARIABLE_INFO *V = GetVariableInfo(W.Index);
+    ASSERT_NE(V, nullptr);
+    EXPECT_EQ(std::u16string(V->Name), W.Name) << W.Index;
+    EXPECT_EQ(V->Size, W.Size) << W.Index;
   }
-  ASSERT_EQ(Spec.Pages.size(), 1u);
-  EXPECT_TRUE(Spec.SpecialControls.empty());
-  EXPECT_EQ(Spec.TitleId, 3);
+  PAGE_INFO *Main = nullptr;
+  ASSERT_EQ(GetPageInfo(0, &Main), EFI_SUCCESS);
+  EXPECT_EQ(Main->ControlCount, 0u);
+  EXPECT_EQ(gSetupData.SpecialControlList->Count, 0u);
+  EXPECT_EQ(GetFormsetCount(), 1u);
 }
 
 }  // namespace

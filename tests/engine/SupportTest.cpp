@@ -141,7 +141,8 @@ Bytes FileNode(const std::u16string &Name) {
 
 TEST_F(SupportTest, BuildFileDevicePathWithAndWithoutADevice) {
   uint64_t Before = LiveBlocks();
-  EXPECT_EQ(Take(BuildFileDevicePath(nullptr, u"\\EFI\\BOOT\\BOOTX64.EFI")), Path({FileNode(u"\\EFI\\BOOT\\BOOTX64.EFI")}));
+  EXPECT_EQ(Take(BuildFileDevicePath(nullptr, u"\\EFI\\BOOT\\BOOTX64.EFI")),
+            Path({FileNode(u"\\EFI\\BOOT\\BOOTX64.EFI")}));
   EXPECT_EQ(LiveBlocks(), Before);
 
   Bytes Disk = Path({kPci, kSata});
@@ -180,9 +181,9 @@ TEST_F(SupportTest, StringRoutines) {
     INTN Want;
   };
   const Compare Cases[] = {
-      {u"abc", u"abd", 2, 0},       {u"abc", u"abd", 3, 'c' - 'd'}, {u"ab", u"ab", 10, 0},
-      {u"ab", u"abc", 10, -'c'},    {u"abc", u"ab", 3, 'c'},        {u"", u"", 1, 0},
-      {u"x", u"y", 0, 0},           {nullptr, u"", 5, 0},
+      {u"abc", u"abd", 2, 0},    {u"abc", u"abd", 3, 'c' - 'd'}, {u"ab", u"ab", 10, 0},
+      {u"ab", u"abc", 10, -'c'}, {u"abc", u"ab", 3, 'c'},        {u"", u"", 1, 0},
+      {u"x", u"y", 0, 0},        {nullptr, u"", 5, 0},
   };
   for (const Compare &C : Cases) EXPECT_EQ(CompareStringN(C.A, C.B, C.Count), C.Want) << (C.A ? "" : "null");
 

@@ -1,5 +1,6 @@
 #include "BlobBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "SetupTypes.h"
@@ -16,7 +17,10 @@ class Writer {
     Out_.resize(At + Bytes, 0);
     return At;
   }
-  template <class T> void Put(size_t At, const T &Value) { std::memcpy(Out_.data() + At, &Value, sizeof Value); }
+  template <class T>
+  void Put(size_t At, const T &Value) {
+    std::memcpy(Out_.data() + At, &Value, sizeof Value);
+  }
   void PutBytes(size_t At, const Bytes &B) {
     if (!B.empty()) std::memcpy(Out_.data() + At, B.data(), B.size());
   }
@@ -34,7 +38,7 @@ uint32_t Offset32(size_t Value) {
 // The value cut or zero-filled to the width.
 Bytes Fit(const Bytes &Value, uint16_t Width) {
   Bytes Out(Width, 0);
-  std::memcpy(Out.data(), Value.data(), std::min<size_t>(Value.size(), Width));
+  std::copy_n(Value.begin(), std::min<size_t>(Value.size(), Width), Out.begin());
   return Out;
 }
 

@@ -64,9 +64,12 @@ class Parser {
     for (size_t I = 0; I < Line.size(); I++) {
       char C = Line[I];
       if (Quoted) {
-        if (C == '\\' && I + 1 < Line.size()) Word += Line[++I];
-        else if (C == '"') Quoted = false;
-        else Word += C;
+        if (C == '\\' && I + 1 < Line.size())
+          Word += Line[++I];
+        else if (C == '"')
+          Quoted = false;
+        else
+          Word += C;
       } else if (C == '"') {
         Quoted = Have = true;
       } else if (C == '#') {
@@ -135,11 +138,15 @@ class Parser {
     int High = -1;
     for (char C : F.at(Key)) {
       if (C == ' ' || C == ',') continue;
-      int D = (C >= '0' && C <= '9') ? C - '0' : (C >= 'a' && C <= 'f') ? C - 'a' + 10
-              : (C >= 'A' && C <= 'F') ? C - 'A' + 10 : -1;
+      int D = (C >= '0' && C <= '9')   ? C - '0'
+              : (C >= 'a' && C <= 'f') ? C - 'a' + 10
+              : (C >= 'A' && C <= 'F') ? C - 'A' + 10
+                                       : -1;
       if (D < 0) Fail(std::string(Key) + "= holds a character that is not hexadecimal");
-      if (High < 0) High = D;
-      else Out.push_back((uint8_t)(High << 4 | D)), High = -1;
+      if (High < 0)
+        High = D;
+      else
+        Out.push_back((uint8_t)(High << 4 | D)), High = -1;
     }
     if (High >= 0) Fail(std::string(Key) + "= has an odd number of digits");
     return Out;
@@ -194,8 +201,8 @@ class Parser {
   }
 
   void Control(const Fields &F) {
-    Only(F, {"type", "variable", "question", "prompt", "help", "destination", "flags", "width", "default",
-             "mfg-default"});
+    Only(F,
+         {"type", "variable", "question", "prompt", "help", "destination", "flags", "width", "default", "mfg-default"});
     if (Spec_.Pages.empty()) Fail("a control before the first page");
     ControlSpec C;
     if (!Has(F, "type")) Fail("missing type=");

@@ -28,6 +28,8 @@ Machine::Machine(const MachineConfig &Config) : Config_(Config) {
     std::abort();
   }
   gCurrent = this;
+  static uint64_t NextSerial = 1;
+  Serial_ = NextSerial++;
 
   EFI_BOOT_SERVICES &Bs = BootServices_;
   Bs.Hdr.Signature = EFI_BOOT_SERVICES_SIGNATURE;

@@ -60,6 +60,9 @@ class Machine {
   EFI_BOOT_SERVICES *BootServices() { return &BootServices_; }
   EFI_RUNTIME_SERVICES *RuntimeServices() { return &RuntimeServices_; }
   const MachineConfig &Config() const { return Config_; }
+  // Unique per machine of the process, so state kept outside a machine can
+  // tell a new machine from an old one even at the same address.
+  uint64_t Serial() const { return Serial_; }
 
   // Module state, created in dependency order and destroyed in reverse.
   TraceState *Trace = nullptr;
@@ -75,6 +78,7 @@ class Machine {
 
  private:
   MachineConfig Config_;
+  uint64_t Serial_ = 0;
   EFI_SYSTEM_TABLE SystemTable_{};
   EFI_BOOT_SERVICES BootServices_{};
   EFI_RUNTIME_SERVICES RuntimeServices_{};

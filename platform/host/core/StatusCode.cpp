@@ -13,14 +13,14 @@ namespace {
 struct StatusCodeDevice {
   EFI_STATUS_CODE_PROTOCOL Protocol;
   std::vector<StatusCodeRecord> Records;
-  const Machine *Owner = nullptr;
+  uint64_t Owner = 0;
 };
 
 StatusCodeDevice &Device() {
   static StatusCodeDevice D;
-  if (D.Owner != &Current()) {
+  if (D.Owner != Current().Serial()) {
     D.Records.clear();
-    D.Owner = &Current();
+    D.Owner = Current().Serial();
   }
   return D;
 }

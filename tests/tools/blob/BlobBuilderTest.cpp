@@ -27,7 +27,8 @@ page formset=1 form=0x10 flags=0x10 parent=0
 special guid=EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 hex="01 02 03"
 )";
 
-template <class T> T At(const Bytes &B, size_t Offset) {
+template <class T>
+T At(const Bytes &B, size_t Offset) {
   T V;
   memcpy(&V, B.data() + Offset, sizeof V);
   return V;

@@ -1,0 +1,92 @@
+// The render manager: the one canvas over the screen-sized back buffer, the
+// root element, the dirty rectangles, and the render and compose passes that
+// the main loop runs on request.
+//
+// Dirty rectangles never overlap: a new area absorbs every rectangle it
+// meets (and what those then meet), so the compose pass draws each pixel
+// once and translucent elements are never blended twice. The compose pass
+// first clears each rectangle of the back buffer, then draws the tree into
+// it, then copies each rectangle to the screen with one Blt.
+//
+// Blur-behind: the first visible element with BlurBehind gets the screen
+// drawn before it blurred. The blurred backdrop is kept; while nothing drawn
+// before that element changes, later passes copy the kept backdrop into
+// their rectangles instead of blurring again, so the blur never takes in its
+// own output. When the backdrop must be made anew, the pass covers the whole
+// screen.
+#pragma once
+#include "toolkit/Element.h"
+#include "toolkit/GuiInterfaces.h"
+
+#define RENDER_MAX_DIRTY_RECTS 40
+// The back buffer's colour where nothing is drawn.
+#define RENDER_BACKGROUND 0xFF000000U
+
+class CRenderManager : public CPassCallback, public ToolkitObject {
+ public:
+  BOOLEAN NoFlush;
+  BOOLEAN ComposePending;
+  BOOLEAN RenderPending;
+  CElement *RootElement;
+  CElement *CursorElement;
+  CElement *LabelElement;
+  CElement *DefaultKeyTarget;
+  CGfxBitmap *ScreenBitmap;
+  CGfxCanvas *Canvas;
+  INT32 DirtyCount;
+  CGfxRect DirtyRects[RENDER_MAX_DIRTY_RECTS];
+  CGfxRect ScreenRect;
+  // The GUI manager's callback slots of the two passes.
+  UINT32 RenderSlot, ComposeSlot;
+
+  // Statistics for the trace, tests and benchmarks.
+  UINT64 ComposePasses;
+  UINT64 BackdropBlurs;
+
+  // Makes Root the root of the tree: the back buffer and canvas at Root's
+  // size, ScreenRect its bounds, and the two pass callbacks registered with
+  // the GUI manager. EFI_INVALID_PARAMETER for no root or an empty one,
+  // EFI_OUT_OF_RESOURCES when the buffer, canvas or a callback slot cannot
+  // be had.
+  EFI_STATUS AttachScreen(CElement *Root);
+  // Forgets the root, buffer, canvas and callbacks.
+  VOID DetachScreen();
+
+  // The element's content must be re-rendered: InvalidateContent, and a
+  // render pass is requested.
+  VOID InvalidateElement(CElement *Element);
+  // The element's area on the screen must be recomposed.
+  VOID AddDirtyRect(CElement *Element);
+  // A screen area must be recomposed.
+  VOID AddDirtyArea(CGfxRect Area);
+  VOID OnPassEvent(UINT32 Kind, UINT32 Parameter) override { OnRenderEvent(Kind, Parameter); }
+  VOID OnRenderEvent(UINT32 Kind, UINT32 Parameter);
+  VOID RenderPass();
+  VOID ComposePass();
+  // The element is going away: every reference to it is dropped.
+  VOID ForgetElement(CElement *Element);
+
+  // Called by an element with BlurBehind while it is drawn into the screen
+  // canvas: puts the blurred backdrop into the back buffer.
+  VOID ApplyBlurBehind(CElement *Element);
+  // Count of live elements with BlurBehind set (kept by the elements).
+  UINT32 BlurElements;
+
+  ~CRenderManager() override;
+
+ private:
+  CElement *FindBlurOwner(UINT32 *Count);
+  VOID PrepareBlurBehind();
+  VOID DropBackdrop();
+  VOID ClearDirtyRects();
+  CGfxBitmap *Backdrop;
+  BOOLEAN BackdropValid;
+  BOOLEAN MultipleBlurs;
+  CElement *BackdropOwner;
+  CElement *BlurOwnerThisPass;
+};
+
+// The singleton, created on first use; NULL when it cannot be created.
+CRenderManager *GetRenderManager();
+// The singleton when it exists; never creates it.
+CRenderManager *PeekRenderManager();
