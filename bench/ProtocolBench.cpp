@@ -2,9 +2,6 @@
 // handles, about 1000 interfaces over 80 protocols), against a plain
 // std::map lookup of the same answer. The ratios printed at the end are
 // what to watch.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "core/Machine.h"
 #include "core/Protocols.h"
 
@@ -131,42 +129,17 @@ BENCHMARK(BM_BaselineMapLocate);
 BENCHMARK(BM_HandleProtocol);
 BENCHMARK(BM_BaselineMapHandle);
 
-// Prints the usual table, then each measured path as a multiple of its baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run> &Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run &R : Runs)
-      if (!R.error_occurred) Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("LocateProtocol", "BM_LocateProtocol", "BM_BaselineMapLocate");
-    Ratio("HandleProtocol", "BM_HandleProtocol", "BM_BaselineMapHandle");
-  }
-
- private:
-  void Ratio(const char *What, const std::string &Measured, const std::string &Base) {
-    if (!Times.count(Measured) || !Times.count(Base) || Times[Base] <= 0) return;
-    std::printf("%-24s %.2fx baseline\n", What, Times[Measured] / Times[Base]);
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  {
-    Fixture &F = Setup();
-    size_t Interfaces = F.Paths.size() + F.ByHandle.size() + 3;
-    std::printf("database: %zu handles, %zu interfaces\n", host::AllHandlesInOrder().size(), Interfaces);
-  }
-  RatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  gFixture.reset();  // the machine goes before the host layer's static state
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(
+      argc, argv,
+      {{"LocateProtocol", "BM_LocateProtocol", "BM_BaselineMapLocate"},
+       {"HandleProtocol", "BM_HandleProtocol", "BM_BaselineMapHandle"}},
+      [] { gFixture.reset(); },
+      [] {
+        Fixture &F = Setup();
+        size_t Interfaces = F.Paths.size() + F.ByHandle.size() + 3;
+        std::printf("database: %zu handles, %zu interfaces\n", host::AllHandlesInOrder().size(), Interfaces);
+      });
 }

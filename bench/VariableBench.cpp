@@ -2,17 +2,14 @@
 // probe, against the least a store could do: a hash-map lookup plus a memcpy
 // of the same bytes (and the lookup alone for the probe). The ratios printed
 // at the end are what to watch.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "core/Machine.h"
 #include "core/Strings.h"
 #include "core/Variables.h"
@@ -110,37 +107,12 @@ BENCHMARK(BM_GetVariableSizeProbe);
 BENCHMARK(BM_BaselineMapLookupMemcpy);
 BENCHMARK(BM_BaselineMapLookup);
 
-// Prints the usual table, then each measured path as a multiple of its baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run> &Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run &R : Runs)
-      if (!R.error_occurred) Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("GetVariable 1 KiB", "BM_GetVariable", "BM_BaselineMapLookupMemcpy");
-    Ratio("GetVariable size probe", "BM_GetVariableSizeProbe", "BM_BaselineMapLookup");
-  }
-
- private:
-  void Ratio(const char *What, const std::string &Measured, const std::string &Base) {
-    if (!Times.count(Measured) || !Times.count(Base) || Times[Base] <= 0) return;
-    std::printf("%-24s %.2fx baseline\n", What, Times[Measured] / Times[Base]);
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  gFixture.reset();  // the machine goes before the host layer's static state
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithRatios(
+      argc, argv,
+      {{"GetVariable 1 KiB", "BM_GetVariable", "BM_BaselineMapLookupMemcpy"},
+       {"GetVariable size probe", "BM_GetVariableSizeProbe", "BM_BaselineMapLookup"}},
+      [] { gFixture.reset(); });
 }

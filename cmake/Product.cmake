@@ -37,6 +37,11 @@ function(x900_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   x900_host_target(${name})
+  # Tests that derive from toolkit classes (built without run-time type
+  # information) are built without it too, or they would need the bases' typeinfo.
+  if("x900_toolkit" IN_LIST ARG_LIBS)
+    target_compile_options(${name} PRIVATE -fno-rtti)
+  endif()
   gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
 endfunction()
 include(GoogleTest)

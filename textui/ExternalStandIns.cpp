@@ -5,7 +5,9 @@
 #include "engine/DriverLib.h"
 #include "engine/SetupData.h"
 #include "engine/Support.h"
+#include "textui/Console.h"
 #include "textui/Externals.h"
+#include "textui/ScreenBuffer.h"
 #include "efi/protocols/GraphicsOutput.h"
 #include "efi/protocols/HiiString.h"
 
@@ -75,10 +77,14 @@ BOOLEAN ProtocolPresent(EFI_GUID Guid) {
   return Bs() != NULL && !EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, &Interface)) && Interface != NULL;
 }
 
-// What is installed now stands for what has arrived.
+// What is installed now stands for what has arrived. The arrival of Graphics
+// Output also hands its instance to the text screen.
 UINT32 EFIAPI StandInConsoleReadyMask(VOID) {
   UINT32 Mask = 0;
-  if (ProtocolPresent(EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID)) Mask |= CONSOLE_READY_GRAPHICS_OUTPUT;
+  if (ProtocolPresent(EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID)) {
+    Mask |= CONSOLE_READY_GRAPHICS_OUTPUT;
+    if (gTextScreen.GraphicsOutput == NULL) LocateGraphicsOutput();
+  }
   if (ProtocolPresent(EFI_CONSOLE_CONTROL_PROTOCOL_GUID)) Mask |= CONSOLE_READY_CONSOLE_CONTROL;
   if (St() != NULL && St()->ConIn != NULL) Mask |= CONSOLE_READY_TEXT_INPUT;
   if (St() != NULL && St()->ConOut != NULL) Mask |= CONSOLE_READY_TEXT_OUTPUT;

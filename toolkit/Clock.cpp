@@ -1,7 +1,7 @@
-#include "Clock.h"
+#include "toolkit/Clock.h"
 
 #include "Hardware.h"
-#include "ToolkitRuntime.h"
+#include "toolkit/ToolkitRuntime.h"
 
 ToolkitClockState gToolkitClock;
 

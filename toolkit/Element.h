@@ -282,7 +282,7 @@ class CElement : public ToolkitObject {
   VOID DrawBitmapThroughRects(DrawContext &Context, const CGfxBitmap &Bitmap, BOOLEAN IsCache);
   BOOLEAN BuildComposite();
   VOID FreeCache();
-  BOOLEAN CreateCache();
+  BOOLEAN CreateCache(BOOLEAN MarkOpaque);
   VOID UpdateChildPositions(BOOLEAN Horizontal);
   VOID AfterSizeChange(INT32 OldValue, INT32 NewValue, UINT32 Code, BOOLEAN Horizontal);
   VOID AfterPositionChange(INT32 OldValue, INT32 NewValue, UINT32 Code, BOOLEAN Horizontal);
@@ -353,12 +353,25 @@ class CElement : public ToolkitObject {
   INT32 RefCount{};
 
   // Beyond the record: the colour filter made from ColorMatrix (dropped when
-  // the matrix changes) and the destruction guard.
+  // the matrix changes), the destruction guard, and the mark that this
+  // element or one below it has something for the render pass (so the pass
+  // skips subtrees where nothing changed).
   CGfxColorFilter *ColorFilter{};
   BOOLEAN Destroying{};
+  BOOLEAN RenderVisit{};
+
+  VOID MarkRenderVisit();
+  VOID MarkSubtreeRenderVisit();
 
   friend class CRenderManager;
 };
+
+// Module state of the elements.
+struct ElementModuleState {
+  UINT64 Live;              // elements alive now
+  UINT32 BlurBehindCount;   // live elements with BlurBehind set
+};
+extern ElementModuleState gElements;
 
 // Applies HAlign and VAlign of E in its parent, then of its children.
 VOID ApplyAlignment(CElement *E);

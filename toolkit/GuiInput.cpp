@@ -1,7 +1,7 @@
 // The GUI manager's input steps: one key per turn and the pointer state.
-#include "GuiManager.h"
-#include "Element.h"
-#include "RenderManager.h"
+#include "toolkit/GuiManager.h"
+#include "toolkit/Element.h"
+#include "toolkit/RenderManager.h"
 
 namespace {
 // A key-code protocol that never reports an empty queue must not hold the

@@ -3,7 +3,7 @@
 // object. Every operation has a do-nothing default, so a listener overrides
 // only what it handles.
 #pragma once
-#include "ToolkitRuntime.h"
+#include "toolkit/ToolkitRuntime.h"
 #include "efi/protocols/FirmwarePointer.h"
 
 class CElement;

@@ -1,7 +1,7 @@
-#include "GuiManager.h"
+#include "toolkit/GuiManager.h"
 
-#include "Clock.h"
-#include "UpdateList.h"
+#include "toolkit/Clock.h"
+#include "toolkit/UpdateList.h"
 
 namespace {
 CGuiManager *gGuiManager;

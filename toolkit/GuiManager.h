@@ -3,7 +3,7 @@
 // modal variant. Nothing waits on UEFI events: each turn polls the keyboard
 // and the pointer, runs what is due and starts the next turn.
 #pragma once
-#include "GuiInterfaces.h"
+#include "toolkit/GuiInterfaces.h"
 #include "HookIds.h"
 #include "efi/protocols/KeyCodeInput.h"
 #include "efi/protocols/SimplePointer.h"

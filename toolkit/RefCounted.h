@@ -2,7 +2,7 @@
 // objects: AddRef and Release come first among their operations, and the last
 // Release deletes the object through its virtual destructor.
 #pragma once
-#include "ToolkitRuntime.h"
+#include "toolkit/ToolkitRuntime.h"
 
 class CRefCounted : public ToolkitObject {
  public:

@@ -69,8 +69,6 @@ class CRenderManager : public CPassCallback, public ToolkitObject {
   // Called by an element with BlurBehind while it is drawn into the screen
   // canvas: puts the blurred backdrop into the back buffer.
   VOID ApplyBlurBehind(CElement *Element);
-  // Count of live elements with BlurBehind set (kept by the elements).
-  UINT32 BlurElements;
 
   ~CRenderManager() override;
 

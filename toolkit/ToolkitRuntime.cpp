@@ -1,4 +1,4 @@
-#include "ToolkitRuntime.h"
+#include "toolkit/ToolkitRuntime.h"
 
 ToolkitRuntimeState gToolkitRuntime;
 

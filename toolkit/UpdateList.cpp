@@ -1,4 +1,4 @@
-#include "UpdateList.h"
+#include "toolkit/UpdateList.h"
 
 namespace {
 CUpdateList *gUpdateList;

@@ -6,7 +6,7 @@
 // main loop's update step calls Update on every marked node. Elements hold
 // such nodes as observers (Acquire/Release/Notify of CElementObserver).
 #pragma once
-#include "ToolkitRuntime.h"
+#include "toolkit/ToolkitRuntime.h"
 
 // What an element calls on the objects that observe it, in this order:
 // acquire when added, release when removed or when the element dies, notify

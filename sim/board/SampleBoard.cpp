@@ -12,6 +12,7 @@
 #include "console/Keyboard.h"
 #include "console/Pointer.h"
 #include "console/TextConsole.h"
+#include "core/AcpiTableProtocol.h"
 #include "core/FirmwareVolume.h"
 #include "hii/HiiServices.h"
 #include "storage/ImageSource.h"
@@ -23,6 +24,12 @@
 #include "core/Trace.h"
 
 extern "C" EFI_STATUS EFIAPI DriverImageEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+
+// The setup driver's HII package list: what its image carries as resources.
+namespace x900res {
+extern const unsigned char kSetupStringPackageList[];
+extern const unsigned long kSetupStringPackageListSize;
+}  // namespace x900res
 
 namespace simdata {
 extern const unsigned char kBoardFvImage[];
@@ -91,11 +98,45 @@ const std::string &BoardDiskFolder() {
   return Folder;
 }
 
+// The platform's own form browser, which the firmware installs before the
+// setup driver loads; the setup driver replaces it with its own.
+constexpr EFI_GUID kFormBrowser2Guid = {0xB9D4C360, 0xBCFB, 0x4F9B, {0x92, 0x98, 0x53, 0xC1, 0x36, 0x98, 0x22, 0x58}};
+constexpr EFI_GUID kPostServicesGuid = {0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
+constexpr EFI_GUID kScreenRefreshGuid = {0x73905351, 0xEB4D, 0x4637, {0xA8, 0x3B, 0xD1, 0xBF, 0x6C, 0x1C, 0x48, 0xEB}};
+
+EFI_STATUS EFIAPI PlatformSendForm(const VOID *, EFI_HII_HANDLE *, UINTN, EFI_GUID *, UINT16, const VOID *, UINTN *) {
+  host::TraceLine("machine", "the platform's form browser was asked to show forms");
+  return EFI_UNSUPPORTED;
+}
+
+EFI_STATUS EFIAPI PlatformBrowserCallback(const VOID *, UINTN *, CHAR16 *, BOOLEAN, const EFI_GUID *,
+                                          const CHAR16 *) {
+  return EFI_UNSUPPORTED;
+}
+
+struct PlatformFormBrowser {
+  decltype(&PlatformSendForm) SendForm;
+  decltype(&PlatformBrowserCallback) BrowserCallback;
+};
+PlatformFormBrowser gPlatformFormBrowser = {PlatformSendForm, PlatformBrowserCallback};
+
+void InstallPlatformFormBrowser() {
+  host::RegisterGuidName(kFormBrowser2Guid, "FormBrowser2");
+  host::RegisterGuidName(kPostServicesGuid, "PostServices");
+  host::RegisterGuidName(kScreenRefreshGuid, "ScreenRefresh");
+  EFI_HANDLE Handle = nullptr;
+  EFI_GUID Guid = kFormBrowser2Guid;
+  host::Current().BootServices()->InstallProtocolInterface(&Handle, &Guid, EFI_NATIVE_INTERFACE,
+                                                           &gPlatformFormBrowser);
+}
+
 }  // namespace
 
 EFI_HANDLE InstallBoardPlatform(const Options &O) {
   host::InstallStatusCodeProtocol();
+  host::InstallAcpiTableProtocol();
   host::InstallHiiServices();
+  InstallPlatformFormBrowser();
   for (const std::string &File : O.HpkFiles) {
     std::string Error;
     if (EFI_ERROR(host::LoadPackageListFile(File, nullptr, &Error)))
@@ -139,6 +180,11 @@ EFI_STATUS DispatchSetupDriver(EFI_HANDLE FvHandle) {
   Status = Bs->LoadImage(FALSE, host::FirmwareImageHandle(), (EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0,
                          &Image);
   if (EFI_ERROR(Status)) return Status;
+  // The loader installs the image's HII resources on its handle, as a
+  // firmware's image loader does for an image that carries them.
+  std::vector<uint8_t> Resources(x900res::kSetupStringPackageList,
+                                 x900res::kSetupStringPackageList + x900res::kSetupStringPackageListSize);
+  host::InstallImagePackageList(Image, Resources);
   return Bs->StartImage(Image, nullptr, nullptr);
 }
 

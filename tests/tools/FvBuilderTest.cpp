@@ -4,16 +4,18 @@
 
 #include <cstring>
 
+#include "FvTestSupport.h"
 #include "core/FirmwareVolume.h"
 
 using fvtool::Bytes;
+using fvtest::File;
+using fvtest::kFvName;
+using fvtest::kSub;
 
 namespace {
 
 const EFI_GUID kFileA = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
 const EFI_GUID kFileB = {0x63819805, 0x67BB, 0x46EF, {0xAA, 0x8D, 0x15, 0x24, 0xA1, 0x9A, 0x01, 0xE4}};
-const EFI_GUID kFvName = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
-const EFI_GUID kSub = {0xFE612B72, 0x203C, 0x47B1, {0x85, 0x60, 0xA6, 0x6D, 0x94, 0x6E, 0xB3, 0x71}};
 const EFI_GUID kFfs2 = EFI_FIRMWARE_FILE_SYSTEM2_GUID;
 const EFI_GUID kFfs3 = EFI_FIRMWARE_FILE_SYSTEM3_GUID;
 
@@ -88,15 +90,6 @@ TEST(FvBuilderSections, LargeFormStartsWhereTheSizeWouldReachTheMarker) {
   EXPECT_EQ(Read24(Guided.data()), 0xFFFFFFu);
   EXPECT_EQ(At<uint16_t>(Guided, 8 + 16), 28);
   EXPECT_EQ(At<uint32_t>(Guided, 4), Guided.size());
-}
-
-fvtool::FileSpec File(const EFI_GUID &Name, EFI_FV_FILETYPE Type, Bytes Data, uint8_t Attributes = 0) {
-  fvtool::FileSpec F;
-  F.Name = Name;
-  F.Type = Type;
-  F.Data = std::move(Data);
-  F.Attributes = Attributes;
-  return F;
 }
 
 TEST(FvBuilderFiles, HeaderChecksumFixedFileChecksumAndState) {

@@ -4,7 +4,7 @@
 
 #include "toolkit/gfx/GfxTypes.h"
 
-enum GfxConfig {
+enum GfxConfig : UINT32 {
   GfxConfigNone = 0,
   GfxConfigA8 = 1,        // one alpha byte per pixel
   GfxConfigARGB8888 = 2,  // one premultiplied 0xAARRGGBB word per pixel

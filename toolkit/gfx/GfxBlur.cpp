@@ -11,7 +11,7 @@ BOOLEAN CGfxMask::Allocate(const CGfxIRect &R) {
   RowBytes = 0;
   if (R.Width() <= 0 || R.Height() <= 0) return FALSE;
   if (R.Width() > kGfxMaxBitmapSide * 2 || R.Height() > kGfxMaxBitmapSide * 2) return FALSE;
-  RowBytes = (UINT32)R.Width();
+  RowBytes = ((UINT32)R.Width() + 3) & ~3u;  // cairo's A8 row alignment
   Image = (UINT8 *)GfxAllocZero((UINT64)RowBytes * (UINT64)R.Height());
   return Image != NULL;
 }
@@ -63,15 +63,17 @@ INT32 CGfxMaskFilter::MarginForRadius(float Radius) {
 
 // One box pass over Count values Stride apart, reading through Temp; values
 // outside are zero. Out[i] = round(sum of In[i - Offset .. i - Offset + Width - 1] / Width).
-static VOID BoxPass(UINT8 *Data, INT32 Count, INT32 Stride, INT32 Width, INT32 Offset, UINT8 *Temp) {
+// Values are 16-bit (coverage x 257) so that the six passes lose no energy to rounding.
+static VOID BoxPass(UINT16 *Data, INT32 Count, INT32 Stride, INT32 Width, INT32 Offset, UINT16 *Temp) {
   if (Width <= 1) return;
   for (INT32 I = 0; I < Count; I++) Temp[I] = Data[(INT64)I * Stride];
-  UINT32 Scale = (1u << 24) / (UINT32)Width;
-  UINT32 Sum = 0;
+  UINT64 Scale = ((UINT64)1 << 32) / (UINT64)Width;
+  UINT64 Sum = 0;
   // Window of output 0: [-Offset, Width - 1 - Offset].
   for (INT32 I = 0; I <= Width - 1 - Offset && I < Count; I++) Sum += Temp[I];
   for (INT32 I = 0; I < Count; I++) {
-    Data[(INT64)I * Stride] = (UINT8)(((UINT64)Sum * Scale + (1u << 23)) >> 24);
+    UINT64 V = (Sum * Scale + ((UINT64)1 << 31)) >> 32;
+    Data[(INT64)I * Stride] = (UINT16)(V > 65535 ? 65535 : V);
     INT32 Add = I + Width - Offset;  // enters the window of output I + 1
     INT32 Drop = I - Offset;         // leaves it
     if (Add < Count) Sum += Temp[Add];
@@ -84,20 +86,31 @@ BOOLEAN GfxBlurMask(const CGfxMask &Src, float Sigma, GfxBlurStyle Style, INT32 
   CGfxIRect Big = CGfxIRect::MakeLTRB(B.Left - Margin, B.Top - Margin, B.Right + Margin, B.Bottom + Margin);
   if (!Dst->Allocate(Big)) return FALSE;
   INT32 W = Big.Width(), H = Big.Height();
-  for (INT32 Y = B.Top; Y < B.Bottom; Y++) memcpy(Dst->Row(Y) + Margin, Src.Row(Y), (UINT64)B.Width());
-  UINT8 *Temp = (UINT8 *)GfxAlloc((UINT64)(W > H ? W : H));
-  if (Temp == NULL) {
+  UINT16 *Work = (UINT16 *)GfxAllocZero((UINT64)W * H * sizeof(UINT16));
+  UINT16 *Temp = (UINT16 *)GfxAlloc((UINT64)(W > H ? W : H) * sizeof(UINT16));
+  if (Work == NULL || Temp == NULL) {
+    GfxFree(Work);
+    GfxFree(Temp);
     Dst->Free();
     return FALSE;
   }
+  for (INT32 Y = B.Top; Y < B.Bottom; Y++) {
+    const UINT8 *In = Src.Row(Y);
+    UINT16 *Out = Work + (UINT64)(Y - Big.Top) * W + Margin;
+    for (INT32 X = 0; X < B.Width(); X++) Out[X] = (UINT16)(In[X] * 257);
+  }
   INT32 Widths[3], Offsets[3];
   CGfxMaskFilter::SigmaToBoxes(Sigma, Widths, Offsets);
-  for (int Pass = 0; Pass < 3; Pass++) {
-    for (INT32 Y = 0; Y < H; Y++) BoxPass(Dst->Image + (UINT64)Y * Dst->RowBytes, W, 1, Widths[Pass], Offsets[Pass], Temp);
+  for (int Pass = 0; Pass < 3; Pass++)
+    for (INT32 Y = 0; Y < H; Y++) BoxPass(Work + (UINT64)Y * W, W, 1, Widths[Pass], Offsets[Pass], Temp);
+  for (int Pass = 0; Pass < 3; Pass++)
+    for (INT32 X = 0; X < W; X++) BoxPass(Work + X, H, W, Widths[Pass], Offsets[Pass], Temp);
+  for (INT32 Y = 0; Y < H; Y++) {
+    UINT8 *Row = Dst->Image + (UINT64)Y * Dst->RowBytes;
+    const UINT16 *In = Work + (UINT64)Y * W;
+    for (INT32 X = 0; X < W; X++) Row[X] = (UINT8)((In[X] + 128) / 257);
   }
-  for (int Pass = 0; Pass < 3; Pass++) {
-    for (INT32 X = 0; X < W; X++) BoxPass(Dst->Image + X, H, (INT32)Dst->RowBytes, Widths[Pass], Offsets[Pass], Temp);
-  }
+  GfxFree(Work);
   GfxFree(Temp);
   if (Style == GfxBlurNormal) return TRUE;
   for (INT32 Y = Big.Top; Y < Big.Bottom; Y++) {

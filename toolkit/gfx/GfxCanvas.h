@@ -10,13 +10,13 @@
 #include "toolkit/gfx/GfxPaint.h"
 #include "toolkit/gfx/GfxPath.h"
 
-enum GfxClipOp {
+enum GfxClipOp : UINT32 {
   GfxClipIntersect = 0,   // keep what lies inside the shape
   GfxClipDifference = 1,  // keep what lies outside it
   GfxClipReplace = 2,     // the shape becomes the clip of this level
 };
 
-enum GfxPointMode {
+enum GfxPointMode : UINT32 {
   GfxPointsPoints = 0,   // each point alone
   GfxPointsLines = 1,    // pairs of points as separate segments
   GfxPointsPolygon = 2,  // one open polyline through all points

@@ -5,13 +5,13 @@
 
 #include "toolkit/gfx/GfxBitmap.h"
 
-enum GfxTileMode {
+enum GfxTileMode : UINT32 {
   GfxTileClamp = 0,   // the edge colour continues
   GfxTileRepeat = 1,  // the pattern repeats
   GfxTileMirror = 2,  // the pattern repeats mirrored
 };
 
-enum GfxShaderKind {
+enum GfxShaderKind : UINT32 {
   GfxShaderLinear = 0,
   GfxShaderRadial = 1,
   GfxShaderBitmap = 2,
@@ -51,14 +51,14 @@ class CGfxShader : public CGfxRefCounted {
   CGfxMatrix LocalMatrix_;
 };
 
-enum GfxBlurStyle {
+enum GfxBlurStyle : UINT32 {
   GfxBlurNormal = 0,  // blurred inside and outside
   GfxBlurSolid = 1,   // opaque inside, blurred outside
   GfxBlurOuter = 2,   // nothing inside, blurred outside
   GfxBlurInner = 3,   // blurred inside, nothing outside
 };
 
-enum GfxBlurFlags {
+enum GfxBlurFlags : UINT32 {
   GfxBlurFlagNone = 0,
   GfxBlurIgnoreTransform = 1,  // the radius is not scaled by the canvas matrix
 };

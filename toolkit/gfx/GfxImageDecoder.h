@@ -6,7 +6,7 @@
 #include "toolkit/gfx/GfxStream.h"
 
 // The library's format codes.
-enum GfxImageFormat {
+enum GfxImageFormat : UINT32 {
   GfxFormatUnknown = 0,
   GfxFormatBMP = 1,
   GfxFormatGIF = 2,
@@ -16,7 +16,7 @@ enum GfxImageFormat {
   GfxFormatWBMP = 6,
 };
 
-enum GfxDecodeMode {
+enum GfxDecodeMode : UINT32 {
   GfxDecodeBounds = 0,  // only the bitmap's shape is set
   GfxDecodePixels = 1,  // shape and pixels
 };
@@ -57,7 +57,7 @@ class CGfxPngDecoder : public CGfxImageDecoder {
 };
 
 // Why a BMP was refused.
-enum GfxBmpStatus {
+enum GfxBmpStatus : UINT32 {
   GfxBmpOk = 0,
   GfxBmpTruncated,     // the data ends before what the headers promise
   GfxBmpBadSignature,  // no "BM"
@@ -102,7 +102,7 @@ GfxImageDecoderFactory GfxGetImageDecoderFactory(UINT32 Index);
 CGfxImageDecoder *GfxFindRegisteredDecoder(CGfxStream *Stream);
 
 // The source row layouts the sampler reads.
-enum GfxSampleSource {
+enum GfxSampleSource : UINT32 {
   GfxSampleGray = 0,   // 1 byte
   GfxSampleIndex = 1,  // 1 byte into a table of premultiplied colours
   GfxSampleRGB = 2,    // 3 bytes R, G, B

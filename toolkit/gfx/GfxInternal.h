@@ -16,8 +16,12 @@ struct GfxShaderData {
   UINT32 SolidColor;
 };
 
-// One saved level of the canvas stack.
+// One saved level of the canvas stack. The matrix is kept here as well as
+// in cairo, because cairo refuses singular matrices while the library only
+// draws nothing under them.
 struct GfxSaveRecord {
+  CGfxMatrix Matrix;
+  BOOLEAN Singular;
   BOOLEAN Layer;  // the level pushed a layer
   UINT8 Alpha;    // the layer's alpha
 };
@@ -27,9 +31,57 @@ inline constexpr INT32 kGfxMaxSaveDepth = 256;
 struct GfxCanvasState {
   cairo_surface_t *Surface;
   cairo_t *Cr;
+  INT32 Width;
+  INT32 Height;
+  CGfxMatrix Matrix;
+  BOOLEAN Singular;  // the matrix cannot be inverted: nothing is drawn
   INT32 Depth;
   GfxSaveRecord Saves[kGfxMaxSaveDepth];
 };
+
+// Integer rectangles in device pixels, filled without anti-aliasing: the
+// exact rectangle fills and the hairlines.
+struct GfxRunList {
+  CGfxIRect *Rects;
+  UINT32 Count;
+  UINT32 Capacity;
+  BOOLEAN Failed;
+  CGfxIRect Inline[8];
+  GfxRunList() : Rects(Inline), Count(0), Capacity(8), Failed(FALSE) {}
+  ~GfxRunList() {
+    if (Rects != Inline) GfxFree(Rects);
+  }
+  GfxRunList(const GfxRunList &) = delete;
+  GfxRunList &operator=(const GfxRunList &) = delete;
+  VOID Add(const CGfxIRect &R);
+};
+
+// Something to draw with the current source. Emit fills, strokes or shows it
+// on Cr; Device maps device pixels into Cr's space (identity on the canvas,
+// a translation on a mask), for shapes given in device pixels.
+class GfxShape {
+ public:
+  virtual VOID Emit(cairo_t *Cr, const cairo_matrix_t &Device) const = 0;
+
+ protected:
+  ~GfxShape() = default;
+};
+
+// Draws the shape with the paint on the canvas: source from Source when it
+// is given (a bitmap), else from the paint; alpha, blend mode, mask filter.
+VOID GfxDrawShape(GfxCanvasState *S, const CGfxPaint &Paint, const GfxShape &Shape, cairo_pattern_t *Source);
+// Fills the local rectangle with the paint, or with Source when it is given:
+// whole device pixels (edges rounded) without smoothing when the matrix
+// keeps rectangles upright, else a smoothed or unsmoothed path fill.
+VOID GfxFillRect(GfxCanvasState *S, const CGfxRect &R, const CGfxPaint &Paint, cairo_pattern_t *Source);
+// Replaces a context that cairo put in an error state.
+VOID GfxRecoverCanvas(GfxCanvasState *S);
+// Device clip bounds; FALSE when empty.
+BOOLEAN GfxDeviceClip(GfxCanvasState *S, CGfxIRect *Out);
+// Appends the hairline pixels of a device-space segment, limited to Clip.
+VOID GfxHairSegment(float X0, float Y0, float X1, float Y1, const CGfxIRect &Clip, GfxRunList *Runs);
+// A copy of an image surface with the colour filter applied, as a pattern.
+cairo_pattern_t *GfxFilteredSurfacePattern(cairo_surface_t *Src, const CGfxColorFilter *Filter);
 
 // A cairo image surface over a bitmap's pixels (opaque bitmaps without
 // alpha); NULL when the bitmap cannot be drawn. The caller destroys it.
@@ -49,8 +101,14 @@ cairo_pattern_t *GfxShaderPattern(const CGfxShader &Shader, UINT32 Alpha, const 
                                   BOOLEAN FilterBitmap);
 // Replays a path into cairo's current path (which is cleared first).
 VOID GfxAppendPath(cairo_t *Cr, const CGfxPath &Path);
-// Fixed cairo font options: grey anti-aliasing, no hinting, no hinted metrics.
-cairo_font_options_t *GfxFontOptions();
+// Smoothed shapes and clips use cairo's 4 x 4 sample grid: the library's
+// supersampling also takes 4 x 4 samples a pixel, so an edge through the
+// middle of a pixel covers exactly half of it in both.
+inline constexpr cairo_antialias_t kGfxShapeAntialias = CAIRO_ANTIALIAS_FAST;
+inline cairo_antialias_t GfxShapeAntialias(BOOLEAN On) { return On ? kGfxShapeAntialias : CAIRO_ANTIALIAS_NONE; }
+// Fixed cairo font options: grey anti-aliasing (or none), no hinting, no
+// hinted metrics.
+cairo_font_options_t *GfxFontOptions(BOOLEAN AntiAlias);
 // The cairo font face of a typeface (owned by the typeface); NULL on failure.
 cairo_font_face_t *GfxCairoFace(const CGfxTypeface *Typeface);
 // Glyph index of a code point (0 when missing).

@@ -5,32 +5,32 @@
 #include "toolkit/gfx/GfxEffects.h"
 #include "toolkit/gfx/GfxTypeface.h"
 
-enum GfxPaintStyle {
+enum GfxPaintStyle : UINT32 {
   GfxStyleFill = 0,
   GfxStyleStroke = 1,
   GfxStyleStrokeAndFill = 2,
 };
 
-enum GfxStrokeCap {
+enum GfxStrokeCap : UINT32 {
   GfxCapButt = 0,
   GfxCapRound = 1,
   GfxCapSquare = 2,
 };
 
-enum GfxStrokeJoin {
+enum GfxStrokeJoin : UINT32 {
   GfxJoinMiter = 0,
   GfxJoinRound = 1,
   GfxJoinBevel = 2,
 };
 
-enum GfxTextAlign {
+enum GfxTextAlign : UINT32 {
   GfxAlignLeft = 0,    // the text starts at x
   GfxAlignCenter = 1,  // the text is centred on x
   GfxAlignRight = 2,   // the text ends at x
 };
 
 // Porter-Duff and separable blend modes of the source over the destination.
-enum GfxBlendMode {
+enum GfxBlendMode : UINT32 {
   GfxBlendClear = 0,
   GfxBlendSrc = 1,
   GfxBlendDst = 2,

@@ -239,6 +239,12 @@ VOID CGfxPath::AddPath(const CGfxPath &Other, float Dx, float Dy) {
   }
 }
 
+BOOLEAN CGfxPath::IsFinite() const {
+  for (UINT32 I = 0; I < PointCount_; I++)
+    if (!isfinite(Points_[I].X) || !isfinite(Points_[I].Y)) return FALSE;
+  return TRUE;
+}
+
 VOID CGfxPath::Offset(float Dx, float Dy) {
   for (UINT32 I = 0; I < PointCount_; I++) Points_[I].X += Dx, Points_[I].Y += Dy;
 }

@@ -4,12 +4,12 @@
 
 #include "toolkit/gfx/GfxTypes.h"
 
-enum GfxFillType {
+enum GfxFillType : UINT32 {
   GfxFillWinding = 0,
   GfxFillEvenOdd = 1,
 };
 
-enum GfxPathDirection {
+enum GfxPathDirection : UINT32 {
   GfxDirectionCW = 0,
   GfxDirectionCCW = 1,
 };
@@ -37,6 +37,8 @@ class CGfxPath {
   BOOLEAN CopyFrom(const CGfxPath &Other);
   BOOLEAN IsValid() const { return !Failed_; }
   BOOLEAN IsEmpty() const { return VerbCount_ == 0; }
+  // Every point is a finite number (a path that is not draws nothing).
+  BOOLEAN IsFinite() const;
 
   GfxFillType GetFillType() const { return FillType_; }
   VOID SetFillType(GfxFillType Type) { FillType_ = Type; }

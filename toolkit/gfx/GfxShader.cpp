@@ -1,4 +1,5 @@
 // Shaders over cairo patterns, and the colour-matrix filter.
+#include <math.h>
 #include <string.h>
 
 #include "toolkit/gfx/GfxInternal.h"
@@ -61,7 +62,9 @@ static GfxShaderRecord *NewGradient(GfxShaderKind Kind, const UINT32 *Colors, co
 
 CGfxShader *CGfxShader::CreateLinearGradient(const CGfxPoint Points[2], const UINT32 *Colors, const float *Positions,
                                              UINT32 Count, GfxTileMode Mode) {
-  if (Points == NULL) return NULL;
+  if (Points == NULL || !isfinite(Points[0].X) || !isfinite(Points[0].Y) || !isfinite(Points[1].X) ||
+      !isfinite(Points[1].Y))
+    return NULL;
   GfxShaderRecord *R = NewGradient(GfxShaderLinear, Colors, Positions, Count, Mode);
   if (R == NULL) return NULL;
   R->P0 = Points[0];
@@ -77,7 +80,7 @@ CGfxShader *CGfxShader::CreateLinearGradient(const CGfxPoint Points[2], const UI
 
 CGfxShader *CGfxShader::CreateRadialGradient(const CGfxPoint &Center, float Radius, const UINT32 *Colors,
                                              const float *Positions, UINT32 Count, GfxTileMode Mode) {
-  if (!(Radius > 0)) return NULL;
+  if (!(Radius > 0) || !isfinite(Radius) || !isfinite(Center.X) || !isfinite(Center.Y)) return NULL;
   GfxShaderRecord *R = NewGradient(GfxShaderRadial, Colors, Positions, Count, Mode);
   if (R == NULL) return NULL;
   R->P0 = Center;
@@ -136,7 +139,7 @@ static UINT32 StopColor(UINT32 Argb, UINT32 Alpha, const CGfxColorFilter *Filter
 }
 
 // A pattern over a copy of an image surface with the colour filter applied.
-static cairo_pattern_t *FilteredSurfacePattern(cairo_surface_t *Src, const CGfxColorFilter *Filter) {
+cairo_pattern_t *GfxFilteredSurfacePattern(cairo_surface_t *Src, const CGfxColorFilter *Filter) {
   INT32 W = cairo_image_surface_get_width(Src), H = cairo_image_surface_get_height(Src);
   cairo_surface_t *Copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
   if (cairo_surface_status(Copy) != CAIRO_STATUS_SUCCESS) {
@@ -176,7 +179,7 @@ cairo_pattern_t *GfxShaderPattern(const CGfxShader &Shader, UINT32 Alpha, const 
     case GfxShaderLinear: P = cairo_pattern_create_linear(R->P0.X, R->P0.Y, R->P1.X, R->P1.Y); break;
     case GfxShaderRadial: P = cairo_pattern_create_radial(R->P0.X, R->P0.Y, 0, R->P0.X, R->P0.Y, R->Radius); break;
     case GfxShaderBitmap:
-      P = Filter != NULL ? FilteredSurfacePattern(R->Data.Surface, Filter) : cairo_pattern_create_for_surface(R->Data.Surface);
+      P = Filter != NULL ? GfxFilteredSurfacePattern(R->Data.Surface, Filter) : cairo_pattern_create_for_surface(R->Data.Surface);
       if (P == NULL) return NULL;
       cairo_pattern_set_filter(P, FilterBitmap ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
       break;

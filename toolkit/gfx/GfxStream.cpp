@@ -86,13 +86,23 @@ BOOLEAN CGfxMemoryStream::Rewind() {
   return TRUE;
 }
 
-// The host table: the built-in font name is served from the Debian font
-// package's file, everything else is absent until the file layer is installed.
-static const CHAR8 kHostFontPath[] = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+// The host table: the built-in font name is served from an installed font
+// file, everything else is absent until the file layer is installed. The
+// Latin sans that descends from the built-in font's design comes first; the
+// Droid fallback font has no Latin letters, so it is only the last resort.
+static const CHAR8 *const kHostFontPaths[] = {
+    "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+};
 
 static VOID *HostOpen(const CHAR8 *Name) {
   if (Name == NULL || strcmp(Name, kGfxBuiltinFontName) != 0) return NULL;
-  return fopen(kHostFontPath, "rb");
+  for (UINT32 I = 0; I < sizeof(kHostFontPaths) / sizeof(kHostFontPaths[0]); I++) {
+    FILE *F = fopen(kHostFontPaths[I], "rb");
+    if (F != NULL) return F;
+  }
+  return NULL;
 }
 
 static UINT32 HostRead(VOID *File, VOID *Buffer, UINT32 Count) {

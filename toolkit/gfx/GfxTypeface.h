@@ -25,6 +25,7 @@ struct CGfxFontMetrics {
 };
 
 struct GfxFace;
+struct GfxFontBytes;
 
 class CGfxTypeface : public CGfxRefCounted {
  public:
@@ -56,6 +57,7 @@ class CGfxTypeface : public CGfxRefCounted {
  private:
   CGfxTypeface() = default;
   ~CGfxTypeface() override;
+  static CGfxTypeface *FromBytes(GfxFontBytes *Bytes);
   GfxFace *Face_ = NULL;
 };
 

@@ -65,14 +65,21 @@ VOID CGfxRect::SetBounds(const CGfxPoint *Points, UINT32 Count) {
   }
 }
 
-static INT32 RoundToInt(float V) { return (INT32)floorf(V + 0.5f); }
+// Whole numbers kept within what an INT32 holds; NaN goes to the low end.
+static INT32 ToInt(float V) {
+  if (!(V > -1073741824.0f)) return -1073741824;
+  if (V > 1073741824.0f) return 1073741824;
+  return (INT32)V;
+}
+
+static INT32 RoundToInt(float V) { return ToInt(floorf(V + 0.5f)); }
 
 CGfxIRect CGfxRect::Round() const {
   return CGfxIRect{RoundToInt(Left), RoundToInt(Top), RoundToInt(Right), RoundToInt(Bottom)};
 }
 
 CGfxIRect CGfxRect::RoundOut() const {
-  return CGfxIRect{(INT32)floorf(Left), (INT32)floorf(Top), (INT32)ceilf(Right), (INT32)ceilf(Bottom)};
+  return CGfxIRect{ToInt(floorf(Left)), ToInt(floorf(Top)), ToInt(ceilf(Right)), ToInt(ceilf(Bottom))};
 }
 
 UINT32 GfxPremultiply(UINT32 Argb) {

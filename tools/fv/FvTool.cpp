@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "Manifest.h"
+#include "ToolOutput.h"
 #include "core/FirmwareVolume.h"
 #include "core/Strings.h"
 
@@ -79,37 +78,6 @@ bool ReadAll(const std::string &Path, std::vector<uint8_t> *Out) {
   return !In.bad();
 }
 
-// Makes a path safe for a Makefile-style dependency line.
-std::string DepEscape(const std::string &Path) {
-  std::string Out;
-  for (char C : Path) {
-    if (C == ' ' || C == '#' || C == '\\') Out += '\\';
-    if (C == '$') Out += '$';
-    Out += C;
-  }
-  return Out;
-}
-
-// Writes beside the target and renames, so a failed build leaves no half file.
-bool WriteFile(const std::string &Path, const void *Data, size_t Size, std::string *Error) {
-  std::string Temp = Path + ".tmp";
-  {
-    std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-    if (!Out || !Out.write((const char *)Data, (std::streamsize)Size) || !Out.flush()) {
-      *Error = "cannot write '" + Temp + "'";
-      return false;
-    }
-  }
-  std::error_code Ec;
-  std::filesystem::rename(Temp, Path, Ec);
-  if (Ec) {
-    *Error = "cannot rename '" + Temp + "' to '" + Path + "': " + Ec.message();
-    std::filesystem::remove(Temp, Ec);
-    return false;
-  }
-  return true;
-}
-
 int Usage(std::ostream &Err) {
   Err << "usage: x900fv build MANIFEST -o OUT.fv [--depfile OUT.d]\n"
          "       x900fv list IMAGE\n";
@@ -138,20 +106,13 @@ int Build(const std::vector<std::string> &Args, std::ostream &Err) {
     return 1;
   }
   std::string Error;
-  if (!WriteFile(Output, Image.data(), Image.size(), &Error)) {
+  bool Written = toolcommon::WriteFileAtomically(Output, Image.data(), Image.size(), &Error);
+  if (Written && !Depfile.empty())  // one input a line
+    Written = toolcommon::WriteFileAtomically(Depfile, toolcommon::DepfileRule(Output, Manifest, Inputs, " \\\n  "),
+                                              &Error);
+  if (!Written) {
     Err << "x900fv: " << Error << "\n";
     return 1;
-  }
-  if (!Depfile.empty()) {
-    std::string Text = DepEscape(Output) + ": " + DepEscape(Manifest);
-    std::set<std::string> Seen;
-    for (const std::string &In : Inputs)
-      if (Seen.insert(In).second) Text += " \\\n  " + DepEscape(In);
-    Text += "\n";
-    if (!WriteFile(Depfile, Text.data(), Text.size(), &Error)) {
-      Err << "x900fv: " << Error << "\n";
-      return 1;
-    }
   }
   return 0;
 }

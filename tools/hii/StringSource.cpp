@@ -7,6 +7,8 @@
 #include <optional>
 #include <sstream>
 
+#include "core/Strings.h"
+
 namespace hiitool {
 namespace {
 
@@ -16,28 +18,6 @@ struct Token {
 };
 
 bool IsSpace(char32_t C) { return C == ' ' || C == '\t'; }
-
-std::string ToUtf8(const std::u32string &S) {
-  std::string Out;
-  for (char32_t C : S) {
-    if (C < 0x80) {
-      Out += (char)C;
-    } else if (C < 0x800) {
-      Out += (char)(0xC0 | (C >> 6));
-      Out += (char)(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-      Out += (char)(0xE0 | (C >> 12));
-      Out += (char)(0x80 | ((C >> 6) & 0x3F));
-      Out += (char)(0x80 | (C & 0x3F));
-    } else {
-      Out += (char)(0xF0 | (C >> 18));
-      Out += (char)(0x80 | ((C >> 12) & 0x3F));
-      Out += (char)(0x80 | ((C >> 6) & 0x3F));
-      Out += (char)(0x80 | (C & 0x3F));
-    }
-  }
-  return Out;
-}
 
 std::string CodePoint(char32_t C) {
   char B[16];
@@ -94,21 +74,7 @@ class Parser {
 
 std::u32string Parser::DecodeUtf8(const std::string &Line) const {
   std::u32string Out;
-  for (size_t I = 0; I < Line.size();) {
-    unsigned char B = (unsigned char)Line[I];
-    int More = B < 0x80 ? 0 : (B & 0xE0) == 0xC0 ? 1 : (B & 0xF0) == 0xE0 ? 2 : (B & 0xF8) == 0xF0 ? 3 : -1;
-    if (More < 0 || I + More >= Line.size()) Fail("the line is not valid UTF-8");
-    char32_t C = More == 0 ? B : More == 1 ? (B & 0x1F) : More == 2 ? (B & 0x0F) : (B & 0x07);
-    for (int K = 1; K <= More; K++) {
-      unsigned char N = (unsigned char)Line[I + K];
-      if ((N & 0xC0) != 0x80) Fail("the line is not valid UTF-8");
-      C = (C << 6) | (N & 0x3F);
-    }
-    static const char32_t Least[] = {0, 0x80, 0x800, 0x10000};
-    if (C < Least[More] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) Fail("the line is not valid UTF-8");
-    Out += C;
-    I += More + 1;
-  }
+  if (!host::Utf8ToUtf32Strict(Line, &Out)) Fail("the line is not valid UTF-8");
   return Out;
 }
 
@@ -137,7 +103,7 @@ char32_t Parser::Escape(const std::u32string &Line, size_t *Pos) const {
     case '\\': return '\\';
     case 'x': return Hex(2);
     case 'u': return Hex(4);
-    default: Fail("unknown escape \\" + ToUtf8(std::u32string(1, E)));
+    default: Fail("unknown escape \\" + host::Utf32ToUtf8(std::u32string(1, E)));
   }
 }
 
@@ -176,7 +142,7 @@ std::vector<Token> Parser::Tokenise(const std::u32string &Line) const {
 }
 
 uint32_t Parser::Number(const Token &T, const char *What) const {
-  std::string S = ToUtf8(T.Text);
+  std::string S = host::Utf32ToUtf8(T.Text);
   if (T.Quoted || S.empty()) Fail(std::string(What) + " must be a number");
   uint64_t V = 0;
   bool Hex = S.size() > 2 && S[0] == '0' && (S[1] == 'x' || S[1] == 'X');
@@ -202,7 +168,7 @@ std::u16string Parser::ToUcs2(const std::u32string &Text) const {
 }
 
 void Parser::Directive(const std::vector<Token> &T) {
-  std::string Name = ToUtf8(T[0].Text);
+  std::string Name = host::Utf32ToUtf8(T[0].Text);
   if (Name == "#language") return LanguageLine(T);
   if (Name == "#string") return StringLine(T);
   if (Name == "#name-id") {
@@ -221,7 +187,7 @@ void Parser::Directive(const std::vector<Token> &T) {
 void Parser::LanguageLine(const std::vector<Token> &T) {
   if (T.size() < 2 || T.size() > 3 || T[1].Quoted || (T.size() == 3 && !T[2].Quoted))
     Fail("#language takes a code and an optional quoted name: #language en-US \"English\"");
-  std::string Code = ToUtf8(T[1].Text);
+  std::string Code = host::Utf32ToUtf8(T[1].Text);
   for (char C : Code)
     if (!std::isalnum((unsigned char)C) && C != '-' && C != ';')
       Fail("language code '" + Code + "' may hold only letters, digits, '-' and ';'");
@@ -242,7 +208,7 @@ void Parser::LanguageLine(const std::vector<Token> &T) {
 
 void Parser::StringLine(const std::vector<Token> &T) {
   if (T.size() < 2 || T.size() > 3 || T[1].Quoted) Fail("#string takes a name and an optional id: #string STR_X 3");
-  std::string Name = ToUtf8(T[1].Text);
+  std::string Name = host::Utf32ToUtf8(T[1].Text);
   bool Ident = !Name.empty() && !std::isdigit((unsigned char)Name[0]);
   for (char C : Name) Ident = Ident && (std::isalnum((unsigned char)C) || C == '_');
   if (!Ident) Fail("string name '" + Name + "' is not an identifier");
@@ -261,7 +227,7 @@ void Parser::StringLine(const std::vector<Token> &T) {
 }
 
 void Parser::TextLine(const std::vector<Token> &T) {
-  std::string Code = ToUtf8(T[0].Text);
+  std::string Code = host::Utf32ToUtf8(T[0].Text);
   if (!Current_) Fail("a text line needs a #string above it");
   auto It = LanguageByCode_.find(Lower(Code));
   if (It == LanguageByCode_.end()) Fail("language " + Code + " is not declared with #language");

@@ -1,9 +1,8 @@
 #include "StringTool.h"
 
-#include <cstdio>
-#include <fstream>
-
 #include "StringSource.h"
+#include "ToolArgs.h"
+#include "ToolOutput.h"
 #include "core/Strings.h"
 
 namespace hiitool {
@@ -21,37 +20,21 @@ struct Options {
 
 // Fills Opts; false with a message on a usage error.
 bool ParseOptions(const std::vector<std::string> &Args, Options *Opts, std::string *Message) {
-  if (Args.empty() || Args[0] != "build") {
-    *Message = Args.empty() ? "no command given" : "unknown command '" + Args[0] + "'";
+  toolcommon::ValuedOption Guid{"--guid", [Opts](const std::string &Value, std::string *Why) {
+                                  if (!host::TextToGuid(Value, &Opts->Guid)) {
+                                    *Why = "'" + Value + "' is not a GUID";
+                                    return false;
+                                  }
+                                  Opts->HaveGuid = true;
+                                  return true;
+                                }};
+  if (!toolcommon::ParseBuildCommand(Args,
+                                     {toolcommon::StoreIn("-o", &Opts->Output), Guid,
+                                      toolcommon::StoreIn("--header", &Opts->Header),
+                                      toolcommon::StoreIn("--namespace", &Opts->Namespace),
+                                      toolcommon::AppendTo("--require", &Opts->Require)},
+                                     &Opts->Source, "more than one source file", Message))
     return false;
-  }
-  for (size_t I = 1; I < Args.size(); I++) {
-    const std::string &A = Args[I];
-    bool Valued = A == "-o" || A == "--guid" || A == "--header" || A == "--namespace" || A == "--require";
-    if (Valued && I + 1 >= Args.size()) {
-      *Message = A + " needs a value";
-      return false;
-    }
-    if (A == "-o") Opts->Output = Args[++I];
-    else if (A == "--header") Opts->Header = Args[++I];
-    else if (A == "--namespace") Opts->Namespace = Args[++I];
-    else if (A == "--require") Opts->Require.push_back(Args[++I]);
-    else if (A == "--guid") {
-      if (!host::TextToGuid(Args[++I], &Opts->Guid)) {
-        *Message = "'" + Args[I] + "' is not a GUID";
-        return false;
-      }
-      Opts->HaveGuid = true;
-    } else if (!A.empty() && A[0] == '-') {
-      *Message = "unknown option " + A;
-      return false;
-    } else if (Opts->Source.empty()) {
-      Opts->Source = A;
-    } else {
-      *Message = "more than one source file";
-      return false;
-    }
-  }
   if (Opts->Source.empty() || Opts->Output.empty() || !Opts->HaveGuid) {
     *Message = "build needs SOURCE, -o OUT and --guid GUID";
     return false;
@@ -62,20 +45,8 @@ bool ParseOptions(const std::vector<std::string> &Args, Options *Opts, std::stri
 }  // namespace
 
 void WriteFileAtomically(const std::string &Path, const std::string &Data) {
-  std::string Tmp = Path + ".tmp";
-  {
-    std::ofstream F(Tmp, std::ios::binary | std::ios::trunc);
-    F.write(Data.data(), (std::streamsize)Data.size());
-    F.close();
-    if (!F) {
-      std::remove(Tmp.c_str());
-      throw Error(Path + ": cannot write the file");
-    }
-  }
-  if (std::rename(Tmp.c_str(), Path.c_str()) != 0) {
-    std::remove(Tmp.c_str());
-    throw Error(Path + ": cannot write the file");
-  }
+  std::string Detail;
+  if (!toolcommon::WriteFileAtomically(Path, Data, &Detail)) throw Error(Path + ": cannot write the file");
 }
 
 int RunStringTool(const std::vector<std::string> &Args, std::ostream &Out, std::ostream &Err) {

@@ -1,10 +1,10 @@
 #include "NvarTool.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "NvarSource.h"
+#include "ToolArgs.h"
+#include "ToolOutput.h"
 #include "core/Strings.h"
 
 namespace nvartool {
@@ -19,38 +19,22 @@ struct Options {
 };
 
 bool ParseOptions(const std::vector<std::string> &Args, Options *O, std::string *Message) {
-  if (Args.empty() || Args[0] != "build") {
-    *Message = Args.empty() ? "no command given" : "unknown command '" + Args[0] + "'";
+  toolcommon::ValuedOption Attributes{"--attributes", [O](const std::string &V, std::string *Why) {
+                                        if (V != "0x3" && V != "0x7") {
+                                          *Why = "--attributes takes 0x3 or 0x7 (a stored variable is "
+                                                     "non-volatile with boot-service access)";
+                                          return false;
+                                        }
+                                        O->Attributes = V == "0x3" ? 3 : 7;
+                                        return true;
+                                      }};
+  if (!toolcommon::ParseBuildCommand(Args,
+                                     {toolcommon::StoreIn("-o", &O->Output),
+                                      toolcommon::StoreIn("--depfile", &O->Depfile),
+                                      toolcommon::StoreIn("--nvram", &O->Nvram),
+                                      toolcommon::StoreIn("--name", &O->Name), Attributes},
+                                     &O->Input, "more than one input", Message))
     return false;
-  }
-  for (size_t I = 1; I < Args.size(); I++) {
-    const std::string &A = Args[I];
-    bool Valued = A == "-o" || A == "--depfile" || A == "--nvram" || A == "--name" || A == "--attributes";
-    if (Valued && I + 1 >= Args.size()) {
-      *Message = A + " needs a value";
-      return false;
-    }
-    if (A == "-o") O->Output = Args[++I];
-    else if (A == "--depfile") O->Depfile = Args[++I];
-    else if (A == "--nvram") O->Nvram = Args[++I];
-    else if (A == "--name") O->Name = Args[++I];
-    else if (A == "--attributes") {
-      const std::string &V = Args[++I];
-      if (V != "0x3" && V != "0x7") {
-        *Message = "--attributes takes 0x3 or 0x7 (a stored variable is non-volatile with boot-service access)";
-        return false;
-      }
-      O->Attributes = V == "0x3" ? 3 : 7;
-    } else if (!A.empty() && A[0] == '-') {
-      *Message = "unknown option " + A;
-      return false;
-    } else if (O->Input.empty()) {
-      O->Input = A;
-    } else {
-      *Message = "more than one input";
-      return false;
-    }
-  }
   if (O->Input.empty() || O->Output.empty()) {
     *Message = "build needs IN and -o OUT";
     return false;
@@ -63,30 +47,8 @@ bool ParseOptions(const std::vector<std::string> &Args, Options *O, std::string 
 }
 
 void WriteFile(const std::string &Path, const std::string &Data) {
-  std::string Tmp = Path + ".tmp";
-  {
-    std::ofstream F(Tmp, std::ios::binary | std::ios::trunc);
-    F.write(Data.data(), (std::streamsize)Data.size());
-    F.close();
-    if (!F) {
-      std::remove(Tmp.c_str());
-      throw Error(Path + ": cannot write the file");
-    }
-  }
-  if (std::rename(Tmp.c_str(), Path.c_str()) != 0) {
-    std::remove(Tmp.c_str());
-    throw Error(Path + ": cannot write the file");
-  }
-}
-
-// Make's rule syntax: spaces in paths are escaped.
-std::string DepPath(const std::string &P) {
-  std::string Out;
-  for (char C : P) {
-    if (C == ' ' || C == '#') Out += '\\';
-    Out += C;
-  }
-  return Out;
+  std::string Detail;
+  if (!toolcommon::WriteFileAtomically(Path, Data, &Detail)) throw Error(Path + ": cannot write the file");
 }
 
 }  // namespace
@@ -143,17 +105,7 @@ int RunNvarTool(const std::vector<std::string> &Args, std::ostream &Out, std::os
                          NvramEntry(kDefaultsStoreGuid, host::Utf8ToUtf16(O.Name), O.Attributes, Image);
       WriteFile(O.Nvram, Text);
     }
-    if (!O.Depfile.empty()) {
-      std::string D = DepPath(O.Output) + ":";
-      D += " " + DepPath(O.Input);
-      std::vector<std::string> Seen;
-      for (const std::string &I : Inputs) {
-        if (std::find(Seen.begin(), Seen.end(), I) != Seen.end()) continue;
-        Seen.push_back(I);
-        D += " " + DepPath(I);
-      }
-      WriteFile(O.Depfile, D + "\n");
-    }
+    if (!O.Depfile.empty()) WriteFile(O.Depfile, toolcommon::DepfileRule(O.Output, O.Input, Inputs, " "));
   } catch (const Error &E) {
     Err << "x900nvar: " << E.what() << "\n";
     return 1;

@@ -111,26 +111,14 @@ void RunInputPollHook() {
 
 bool DecodeUtf8Bmp(const std::string &Utf8, std::u16string *Out, size_t *BadOffset) {
   std::u16string Text;
-  size_t I = 0;
-  const size_t N = Utf8.size();
-  auto Fail = [&](size_t At) {
-    if (BadOffset != nullptr) *BadOffset = At;
-    return false;
-  };
-  while (I < N) {
-    unsigned char C = (unsigned char)Utf8[I];
-    size_t Len = C < 0x80 ? 1 : (C & 0xE0) == 0xC0 ? 2 : (C & 0xF0) == 0xE0 ? 3 : (C & 0xF8) == 0xF0 ? 4 : 0;
-    if (Len == 0 || Len == 4 || I + Len > N) return Fail(I);  // four bytes: above U+FFFF
-    uint32_t Cp = Len == 1 ? C : Len == 2 ? (C & 0x1F) : (C & 0x0F);
-    for (size_t J = 1; J < Len; J++) {
-      unsigned char Next = (unsigned char)Utf8[I + J];
-      if ((Next & 0xC0) != 0x80) return Fail(I);
-      Cp = (Cp << 6) | (Next & 0x3F);
+  for (size_t I = 0; I < Utf8.size();) {
+    size_t At = I;
+    char32_t C;
+    if (!NextUtf8(Utf8, &I, &C) || C > 0xFFFF) {  // four bytes: above U+FFFF
+      if (BadOffset != nullptr) *BadOffset = At;
+      return false;
     }
-    bool Overlong = (Len == 2 && Cp < 0x80) || (Len == 3 && Cp < 0x800);
-    if (Overlong || (Cp >= 0xD800 && Cp <= 0xDFFF)) return Fail(I);
-    Text.push_back((char16_t)Cp);
-    I += Len;
+    Text.push_back((char16_t)C);
   }
   *Out = std::move(Text);
   return true;

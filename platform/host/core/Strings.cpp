@@ -13,29 +13,69 @@ size_t StrLen16(const CHAR16 *Text) {
   return N;
 }
 
+namespace {
+
+enum class Utf8Fault { None, Lead, Truncated, Continuation, Value };
+
+// Decodes the sequence at Text[I]. *Len is the length its lead byte gives (1
+// for a bad lead). The lenient decoder recovers from each fault in its own way.
+Utf8Fault DecodeUtf8At(const std::string &Text, size_t I, char32_t *Code, size_t *Len) {
+  unsigned char B = (unsigned char)Text[I];
+  char32_t C;
+  if (B < 0x80) { C = B; *Len = 1; }
+  else if ((B >> 5) == 6) { C = B & 0x1F; *Len = 2; }
+  else if ((B >> 4) == 14) { C = B & 0x0F; *Len = 3; }
+  else if ((B >> 3) == 30) { C = B & 0x07; *Len = 4; }
+  else { *Len = 1; return Utf8Fault::Lead; }
+  for (size_t K = 1; K < *Len; K++) {
+    // Cut short only when what is there is a proper start: a character
+    // after the lead byte is a continuation fault, so it is not lost.
+    if (I + K >= Text.size()) return Utf8Fault::Truncated;
+    unsigned char Cont = (unsigned char)Text[I + K];
+    if ((Cont >> 6) != 2) return Utf8Fault::Continuation;
+    C = (C << 6) | (Cont & 0x3F);
+  }
+  static const char32_t MinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (C < MinForLength[*Len] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) return Utf8Fault::Value;
+  *Code = C;
+  return Utf8Fault::None;
+}
+
+}  // namespace
+
+void AppendUtf8(std::string *Out, char32_t C) {
+  if (C < 0x80) {
+    *Out += (char)C;
+  } else if (C < 0x800) {
+    *Out += (char)(0xC0 | (C >> 6));
+    *Out += (char)(0x80 | (C & 0x3F));
+  } else if (C < 0x10000) {
+    *Out += (char)(0xE0 | (C >> 12));
+    *Out += (char)(0x80 | ((C >> 6) & 0x3F));
+    *Out += (char)(0x80 | (C & 0x3F));
+  } else {
+    *Out += (char)(0xF0 | (C >> 18));
+    *Out += (char)(0x80 | ((C >> 12) & 0x3F));
+    *Out += (char)(0x80 | ((C >> 6) & 0x3F));
+    *Out += (char)(0x80 | (C & 0x3F));
+  }
+}
+
+std::string Utf32ToUtf8(const std::u32string &Text) {
+  std::string Out;
+  for (char32_t C : Text) AppendUtf8(&Out, C);
+  return Out;
+}
+
 std::string Utf16ToUtf8(const std::u16string &Text) {
   std::string Out;
   for (size_t I = 0; I < Text.size(); I++) {
-    uint32_t C = Text[I];
+    char32_t C = Text[I];
     if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 && Text[I + 1] <= 0xDFFF) {
       C = 0x10000 + ((C - 0xD800) << 10) + (Text[I + 1] - 0xDC00);
       I++;
     }
-    if (C < 0x80) {
-      Out += (char)C;
-    } else if (C < 0x800) {
-      Out += (char)(0xC0 | (C >> 6));
-      Out += (char)(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-      Out += (char)(0xE0 | (C >> 12));
-      Out += (char)(0x80 | ((C >> 6) & 0x3F));
-      Out += (char)(0x80 | (C & 0x3F));
-    } else {
-      Out += (char)(0xF0 | (C >> 18));
-      Out += (char)(0x80 | ((C >> 12) & 0x3F));
-      Out += (char)(0x80 | ((C >> 6) & 0x3F));
-      Out += (char)(0x80 | (C & 0x3F));
-    }
+    AppendUtf8(&Out, C);
   }
   return Out;
 }
@@ -48,27 +88,14 @@ std::string Utf16ToUtf8(const CHAR16 *Text) {
 std::u16string Utf8ToUtf16(const std::string &Text) {
   std::u16string Out;
   for (size_t I = 0; I < Text.size();) {
-    unsigned char B = (unsigned char)Text[I];
-    uint32_t C;
+    char32_t C = 0;
     size_t Len;
-    if (B < 0x80) { C = B; Len = 1; }
-    else if ((B >> 5) == 6) { C = B & 0x1F; Len = 2; }
-    else if ((B >> 4) == 14) { C = B & 0x0F; Len = 3; }
-    else if ((B >> 3) == 30) { C = B & 0x07; Len = 4; }
-    else { Out += u'\xFFFD'; I++; continue; }
-    if (I + Len > Text.size()) { Out += u'\xFFFD'; break; }
-    bool Ok = true;
-    for (size_t K = 1; K < Len; K++) {
-      unsigned char Cont = (unsigned char)Text[I + K];
-      if ((Cont >> 6) != 2) { Ok = false; break; }
-      C = (C << 6) | (Cont & 0x3F);
-    }
-    if (!Ok) { Out += u'\xFFFD'; I++; continue; }
-    I += Len;
-    static const uint32_t MinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (C < MinForLength[Len] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) {
-      Out += u'\xFFFD';
-      continue;
+    switch (DecodeUtf8At(Text, I, &C, &Len)) {
+      case Utf8Fault::Lead:
+      case Utf8Fault::Continuation: Out += u'\xFFFD'; I++; continue;
+      case Utf8Fault::Truncated: Out += u'\xFFFD'; return Out;
+      case Utf8Fault::Value: Out += u'\xFFFD'; I += Len; continue;
+      case Utf8Fault::None: I += Len; break;
     }
     if (C >= 0x10000) {
       C -= 0x10000;
@@ -79,6 +106,28 @@ std::u16string Utf8ToUtf16(const std::string &Text) {
     }
   }
   return Out;
+}
+
+bool NextUtf8(const std::string &Text, size_t *Pos, char32_t *Code) {
+  size_t Len;
+  if (*Pos >= Text.size() || DecodeUtf8At(Text, *Pos, Code, &Len) != Utf8Fault::None) return false;
+  *Pos += Len;
+  return true;
+}
+
+bool Utf8ToUtf32Strict(const std::string &Text, std::u32string *Out, size_t *BadOffset) {
+  std::u32string Codes;
+  for (size_t I = 0; I < Text.size();) {
+    size_t At = I;
+    char32_t C;
+    if (!NextUtf8(Text, &I, &C)) {
+      if (BadOffset != nullptr) *BadOffset = At;
+      return false;
+    }
+    Codes += C;
+  }
+  *Out = std::move(Codes);
+  return true;
 }
 
 std::string GuidToText(const EFI_GUID &G) {

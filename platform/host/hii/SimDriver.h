@@ -23,6 +23,9 @@
 #include "efi/protocols/HiiConfigAccess.h"
 
 namespace host {
+namespace hii {
+struct ConfigHeader;
+}
 
 struct SimDriverConfig {
   // The GUID of the driver's vendor device path node.
@@ -137,6 +140,9 @@ class SimDriver {
   EFI_STATUS StoreBytes(const Store &S, std::vector<uint8_t> *Out) const;
   EFI_STATUS SetStoreBytes(Store &S, const std::vector<uint8_t> &Data);
   EFI_STATUS ExtractAll(std::u16string *Out);
+  // The store a request or configuration names, its header parsed into *H: a
+  // buffer store of that name first, else the name/value store.
+  EFI_STATUS AddressedStore(const std::u16string &Text, hii::ConfigHeader *H, size_t *Fault, Store **Out);
   EFI_STATUS ExtractOne(const std::u16string &Request, size_t *Fault, std::u16string *Out);
   EFI_STATUS RouteOne(const std::u16string &Config, size_t *Fault);
 

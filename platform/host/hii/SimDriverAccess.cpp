@@ -46,14 +46,21 @@ EFI_STATUS SimDriver::ExtractAll(std::u16string *Out) {
   return EFI_SUCCESS;
 }
 
+EFI_STATUS SimDriver::AddressedStore(const std::u16string &Text, hii::ConfigHeader *H, size_t *Fault, Store **Out) {
+  if (EFI_ERROR(hii::ParseConfigHeader(Text, 0, H, Fault))) return EFI_INVALID_PARAMETER;
+  *Fault = 0;
+  if (H->Path != Path_) return EFI_NOT_FOUND;
+  Store *S = FindStore(H->Guid, H->Name, false);
+  if (S == nullptr || S->Kind == StoreKind::NameValue) S = FindStore(H->Guid, H->Name, true);
+  if (S == nullptr) return EFI_NOT_FOUND;
+  *Out = S;
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS SimDriver::ExtractOne(const std::u16string &Request, size_t *Fault, std::u16string *Out) {
   hii::ConfigHeader H;
-  if (EFI_ERROR(hii::ParseConfigHeader(Request, 0, &H, Fault))) return EFI_INVALID_PARAMETER;
-  *Fault = 0;
-  if (H.Path != Path_) return EFI_NOT_FOUND;
-  Store *S = FindStore(H.Guid, H.Name, false);
-  if (S == nullptr || S->Kind == StoreKind::NameValue) S = FindStore(H.Guid, H.Name, true);
-  if (S == nullptr) return EFI_NOT_FOUND;
+  Store *S = nullptr;
+  if (EFI_STATUS Status = AddressedStore(Request, &H, Fault, &S); EFI_ERROR(Status)) return Status;
   if (S->Kind != StoreKind::NameValue) {
     std::vector<uint8_t> Bytes;
     EFI_STATUS Status = StoreBytes(*S, &Bytes);
@@ -83,12 +90,8 @@ EFI_STATUS SimDriver::ExtractOne(const std::u16string &Request, size_t *Fault, s
 
 EFI_STATUS SimDriver::RouteOne(const std::u16string &Config, size_t *Fault) {
   hii::ConfigHeader H;
-  if (EFI_ERROR(hii::ParseConfigHeader(Config, 0, &H, Fault))) return EFI_INVALID_PARAMETER;
-  *Fault = 0;
-  if (H.Path != Path_) return EFI_NOT_FOUND;
-  Store *S = FindStore(H.Guid, H.Name, false);
-  if (S == nullptr || S->Kind == StoreKind::NameValue) S = FindStore(H.Guid, H.Name, true);
-  if (S == nullptr) return EFI_NOT_FOUND;
+  Store *S = nullptr;
+  if (EFI_STATUS Status = AddressedStore(Config, &H, Fault, &S); EFI_ERROR(Status)) return Status;
   if (S->Kind != StoreKind::NameValue) {
     std::vector<uint8_t> Bytes;
     EFI_STATUS Status = StoreBytes(*S, &Bytes);

@@ -132,6 +132,19 @@ EFI_STATUS CheckBlocks(const BlockDevice &D, UINT32 MediaId, EFI_LBA Lba, UINTN 
   return EFI_SUCCESS;
 }
 
+// The transfer both Block I/O and Disk I/O end in, once the request is
+// checked: At is the byte offset on the device.
+EFI_STATUS ReadChecked(BlockDevice &D, uint64_t At, UINTN Size, VOID *Buffer) {
+  if (Size == 0) return EFI_SUCCESS;
+  return D.Store->Read(D.Offset + At, Buffer, Size) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+}
+
+EFI_STATUS WriteChecked(BlockDevice &D, uint64_t At, UINTN Size, VOID *Buffer) {
+  if (D.Media.ReadOnly) return EFI_WRITE_PROTECTED;
+  if (Size == 0) return EFI_SUCCESS;
+  return D.Store->Write(D.Offset + At, Buffer, Size) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+}
+
 EFI_STATUS EFIAPI BlockReset(EFI_BLOCK_IO_PROTOCOL *This, BOOLEAN) {
   return FromBlockIo(This) == nullptr ? EFI_INVALID_PARAMETER : EFI_SUCCESS;
 }
@@ -141,8 +154,7 @@ EFI_STATUS EFIAPI BlockRead(EFI_BLOCK_IO_PROTOCOL *This, UINT32 MediaId, EFI_LBA
   BlockDevice *D = FromBlockIo(This);
   if (D == nullptr) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = CheckBlocks(*D, MediaId, Lba, BufferSize, Buffer);
-  if (EFI_ERROR(Status) || BufferSize == 0) return Status;
-  return D->Store->Read(D->Offset + Lba * D->Media.BlockSize, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  return EFI_ERROR(Status) ? Status : ReadChecked(*D, Lba * D->Media.BlockSize, BufferSize, Buffer);
 }
 
 EFI_STATUS EFIAPI BlockWrite(EFI_BLOCK_IO_PROTOCOL *This, UINT32 MediaId, EFI_LBA Lba, UINTN BufferSize,
@@ -150,10 +162,7 @@ EFI_STATUS EFIAPI BlockWrite(EFI_BLOCK_IO_PROTOCOL *This, UINT32 MediaId, EFI_LB
   BlockDevice *D = FromBlockIo(This);
   if (D == nullptr) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = CheckBlocks(*D, MediaId, Lba, BufferSize, Buffer);
-  if (EFI_ERROR(Status)) return Status;
-  if (D->Media.ReadOnly) return EFI_WRITE_PROTECTED;
-  if (BufferSize == 0) return EFI_SUCCESS;
-  return D->Store->Write(D->Offset + Lba * D->Media.BlockSize, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  return EFI_ERROR(Status) ? Status : WriteChecked(*D, Lba * D->Media.BlockSize, BufferSize, Buffer);
 }
 
 EFI_STATUS EFIAPI BlockFlush(EFI_BLOCK_IO_PROTOCOL *This) {
@@ -176,8 +185,7 @@ EFI_STATUS EFIAPI DiskRead(EFI_DISK_IO_PROTOCOL *This, UINT32 MediaId, UINT64 Of
   BlockDevice *D = FromDiskIo(This);
   if (D == nullptr) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = CheckBytes(*D, MediaId, Offset, BufferSize, Buffer);
-  if (EFI_ERROR(Status) || BufferSize == 0) return Status;
-  return D->Store->Read(D->Offset + Offset, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  return EFI_ERROR(Status) ? Status : ReadChecked(*D, Offset, BufferSize, Buffer);
 }
 
 EFI_STATUS EFIAPI DiskWrite(EFI_DISK_IO_PROTOCOL *This, UINT32 MediaId, UINT64 Offset, UINTN BufferSize,
@@ -185,10 +193,7 @@ EFI_STATUS EFIAPI DiskWrite(EFI_DISK_IO_PROTOCOL *This, UINT32 MediaId, UINT64 O
   BlockDevice *D = FromDiskIo(This);
   if (D == nullptr) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = CheckBytes(*D, MediaId, Offset, BufferSize, Buffer);
-  if (EFI_ERROR(Status)) return Status;
-  if (D->Media.ReadOnly) return EFI_WRITE_PROTECTED;
-  if (BufferSize == 0) return EFI_SUCCESS;
-  return D->Store->Write(D->Offset + Offset, Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  return EFI_ERROR(Status) ? Status : WriteChecked(*D, Offset, BufferSize, Buffer);
 }
 
 }  // namespace

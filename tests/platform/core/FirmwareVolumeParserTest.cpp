@@ -3,21 +3,22 @@
 #include <cstring>
 #include <functional>
 
-#include "FvBuilder.h"
+#include "../../tools/FvTestSupport.h"
 #include "core/FirmwareVolume.h"
 #include "core/Machine.h"
 #include "core/Protocols.h"
 #include "core/Trace.h"
 
 using fvtool::Bytes;
+using fvtest::File;
+using fvtest::kDriver;
+using fvtest::kFvName;
+using fvtest::kSub;
 
 namespace {
 
-const EFI_GUID kFvName = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
-const EFI_GUID kDriver = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
 const EFI_GUID kRaw = {0x63819805, 0x67BB, 0x46EF, {0xAA, 0x8D, 0x15, 0x24, 0xA1, 0x9A, 0x01, 0xE4}};
 const EFI_GUID kLast = {0xC57AD6B7, 0x0515, 0x40A8, {0x9D, 0x21, 0x55, 0x16, 0x52, 0x85, 0x4E, 0x37}};
-const EFI_GUID kSub = {0xFE612B72, 0x203C, 0x47B1, {0x85, 0x60, 0xA6, 0x6D, 0x94, 0x6E, 0xB3, 0x71}};
 const EFI_GUID kFfs2 = EFI_FIRMWARE_FILE_SYSTEM2_GUID;
 
 // Layout of the image below: header 0x48, extended header to 0x5C, files from 0x60.
@@ -27,15 +28,6 @@ constexpr size_t kDriverData = kDriverFile + 24;
 constexpr size_t kUiSection = kDriverData;
 constexpr size_t kFreeformSection = kDriverData + 8;
 constexpr size_t kGuidedSection = kDriverData + 32;
-
-fvtool::FileSpec File(const EFI_GUID &Name, EFI_FV_FILETYPE Type, Bytes Data, uint8_t Attributes = 0) {
-  fvtool::FileSpec F;
-  F.Name = Name;
-  F.Type = Type;
-  F.Data = std::move(Data);
-  F.Attributes = Attributes;
-  return F;
-}
 
 Bytes Image() {
   fvtool::VolumeSpec V;

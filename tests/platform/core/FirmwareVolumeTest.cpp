@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "FvBuilder.h"
+#include "../../tools/FvTestSupport.h"
 #include "TestPaths.h"
 #include "core/Machine.h"
 #include "core/Pool.h"
@@ -13,11 +13,12 @@
 #include "core/Trace.h"
 
 using fvtool::Bytes;
+using fvtest::File;
+using fvtest::kDriver;
+using fvtest::kFvName;
 
 namespace {
 
-const EFI_GUID kFvName = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
-const EFI_GUID kDriver = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
 const EFI_GUID kLogo = {0x63819805, 0x67BB, 0x46EF, {0xAA, 0x8D, 0x15, 0x24, 0xA1, 0x9A, 0x01, 0xE4}};
 const EFI_GUID kRawFile = {0x7BB28B99, 0x61BB, 0x11D5, {0x9A, 0x5D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
 const EFI_GUID kShell = {0xC57AD6B7, 0x0515, 0x40A8, {0x9D, 0x21, 0x55, 0x16, 0x52, 0x85, 0x4E, 0x37}};
@@ -40,15 +41,6 @@ Bytes WithGuid(const EFI_GUID &G, const Bytes &Rest) {
 
 // What ReadSection returns for a section: everything after the common header.
 Bytes AfterHeader(const Bytes &Section) { return Bytes(Section.begin() + 4, Section.end()); }
-
-fvtool::FileSpec File(const EFI_GUID &Name, EFI_FV_FILETYPE Type, Bytes Data, uint8_t Attributes = 0) {
-  fvtool::FileSpec F;
-  F.Name = Name;
-  F.Type = Type;
-  F.Data = std::move(Data);
-  F.Attributes = Attributes;
-  return F;
-}
 
 // The setup driver's file: every section kind, two freeform sections, and
 // encapsulations that are and are not searched.

@@ -17,7 +17,9 @@ namespace hiitest {
 
 using host::hii::Bytes;
 
-class HiiMachine : public ::testing::Test {
+// A machine with the HII services and their protocols at hand. The tools'
+// tests read their packages back through it too.
+class HiiServicesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     M = std::make_unique<host::Machine>(host::MachineConfig{});
@@ -27,13 +29,7 @@ class HiiMachine : public ::testing::Test {
     Font = host::HiiFont();
     Routing = host::HiiConfigRouting();
   }
-  // Every pool block the services handed out was given back, apart from the
-  // resources of images, which live as long as the image.
-  void TearDown() override {
-    for (const host::PoolLeak &L : host::PoolLeaks())
-      EXPECT_EQ(L.Tag, "hii-image-resources") << host::PoolLeakReport();
-    M.reset();
-  }
+  void TearDown() override { M.reset(); }
 
   // Adds a list and returns its handle (fails the test when refused).
   EFI_HII_HANDLE Add(const Bytes &List, EFI_HANDLE Driver = nullptr) {
@@ -55,6 +51,17 @@ class HiiMachine : public ::testing::Test {
   EFI_HII_STRING_PROTOCOL *Str = nullptr;
   EFI_HII_FONT_PROTOCOL *Font = nullptr;
   EFI_HII_CONFIG_ROUTING_PROTOCOL *Routing = nullptr;
+};
+
+class HiiMachine : public HiiServicesFixture {
+ protected:
+  // Every pool block the services handed out was given back, apart from the
+  // resources of images, which live as long as the image.
+  void TearDown() override {
+    for (const host::PoolLeak &L : host::PoolLeaks())
+      EXPECT_EQ(L.Tag, "hii-image-resources") << host::PoolLeakReport();
+    HiiServicesFixture::TearDown();
+  }
 };
 
 constexpr EFI_GUID kListGuid = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};

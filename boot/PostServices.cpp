@@ -1,0 +1,247 @@
+// The operations of the POST services protocol. The boxes, the menu and the
+// text image are kept to what other drivers can rely on until the popups of
+// the text screens are there: each box logs its texts and gives the default
+// choice.
+#include "boot/PostServices.h"
+
+#include "SetupTypes.h"
+#include "engine/DebugLog.h"
+#include "engine/DriverLib.h"
+#include "engine/HiiStrings.h"
+#include "engine/SetupData.h"
+#include "engine/StoreExternals.h"
+#include "textui/Bgrt.h"
+#include "textui/Console.h"
+#include "textui/Externals.h"
+#include "textui/PostMessage.h"
+#include "textui/ScreenBuffer.h"
+
+namespace {
+constexpr PostServicesState kLoadedState = {POST_STATE_CONSOLE_NOT_STARTED, 1, 0, FALSE, {}, NULL};
+}
+
+constinit PostServicesState gPostServices = kLoadedState;
+
+POST_SERVICES_PROTOCOL gPostServicesProtocol = {
+    PostHandshake,          PostPrintLine,        PostPrintAtCursor,    PostDrawTextImage,
+    PostShowMessageBox,     PostSwitchToTextScreen, PostSetCursor,      PostGetCursor,
+    PostInitProgressBar,    PostAdvanceProgressBar, PostGetState,       PostShowTimedInfoBox,
+    PostSetTextAttribute,   PostShowMenu,         PostShowOptionBox,    PostShowProgressBox,
+    PostGetTextAttribute,   PostShowTextFieldsBox,
+};
+
+SCREEN_REFRESH_PROTOCOL gScreenRefreshProtocol = {InvalidateBootLogo};
+
+namespace {
+
+// The box type of a message box whose only button is Ok.
+#define MESSAGE_BOX_OK 1
+
+BOOLEAN HasConOut() { return St() != NULL && St()->ConOut != NULL; }
+
+// What the boxes do for now: the texts go to the debug log and the first
+// choice is taken.
+VOID LogBox(const CHAR8 *Kind, const CHAR16 *Title, const CHAR16 *Message) {
+  DebugLog(DEBUG_INFO, "POST %a: [%S] %S\n", Kind, Title, Message);
+}
+
+UINT32 EFIAPI StoreSidePostState(VOID) { return gPostServices.PostState; }
+UINT32 EFIAPI ReadyMask(VOID) { return gPostServices.ConsoleReadyMask; }
+
+EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
+  for (UINTN I = 0; I < POST_NOTIFY_RECORD_COUNT; I++)
+    if (gPostServices.Records[I].Bit == CONSOLE_BIT_CONSOLE_CONTROL)
+      return (EFI_CONSOLE_CONTROL_PROTOCOL *)gPostServices.Records[I].Interface;
+  return NULL;
+}
+
+}  // namespace
+
+VOID EFIAPI ResetPostServicesState(VOID) { gPostServices = kLoadedState; }
+
+VOID EFIAPI ConnectPostServices(VOID) {
+  gTextUiExternals.PostState = &gPostServices.PostState;
+  gTextUiExternals.ConsoleReadyMask = ReadyMask;
+  gTextUiExternals.ArrivedConsoleControl = ArrivedConsoleControl;
+  gTextUiExternals.PostAdvanceProgressBar = PostAdvanceProgressBar;
+  gStoreExternals.PostState = StoreSidePostState;
+}
+
+EFI_STATUS EFIAPI PostHandshake(VOID) {
+  DebugLog(DEBUG_INFO, "PostHandshake: end of POST, state %d\n", (INT32)gPostServices.PostState);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostPrintLine(CHAR16 *Text) {
+  if (gPostServices.PostOutputEnabled == 0) return EFI_UNSUPPORTED;
+  if (!HasConOut()) return EFI_NOT_READY;
+  return PrintPostMessage(Text, TRUE);
+}
+
+EFI_STATUS EFIAPI PostPrintAtCursor(CHAR16 *Text, UINTN Mode) {
+  if (gPostServices.PostOutputEnabled == 0) return EFI_UNSUPPORTED;
+  if (!HasConOut()) return EFI_NOT_READY;
+  if (Mode != 1) return EFI_UNSUPPORTED;
+  return PrintPostMessage(Text, FALSE);
+}
+
+EFI_STATUS EFIAPI PostDrawTextImage(CHAR16 *Text, UINTN X, UINTN Y, UINT32 Position,
+                                    EFI_GRAPHICS_OUTPUT_BLT_PIXEL Foreground,
+                                    EFI_GRAPHICS_OUTPUT_BLT_PIXEL Background) {
+  if (!HasConOut()) return EFI_NOT_READY;
+  LocateGraphicsOutput();
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop = gTextScreen.GraphicsOutput;
+  if (EFI_ERROR(LocateHiiProtocols()) || Gop == NULL || Gop->Mode == NULL || Gop->Mode->Info == NULL ||
+      gTextScreen.QuietBoot == 0)
+    return EFI_UNSUPPORTED;
+  if (Text == NULL || Text[0] == 0) return EFI_SUCCESS;
+  UINTN Width = 0, LineWidth = 0;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixels = NULL;
+  EFI_STATUS Status = RenderHiiString(Text, Foreground, Background, &Width, &Pixels, &LineWidth);
+  // The image is only rendered: placing it over the logo belongs to the POST
+  // screen's graphics, which are not here yet.
+  DebugLog(DEBUG_INFO, "POST text image at %d (%d, %d), %d pixels wide: %r\n", (INT32)Position, (INT32)X, (INT32)Y,
+           (INT32)Width, Status);
+  FreePool(Pixels);
+  return Status;
+}
+
+EFI_STATUS EFIAPI PostShowMessageBox(CHAR16 *Title, CHAR16 *Message, UINT8 BoxType, UINT8 *Choice) {
+  if (!HasConOut()) return EFI_NOT_READY;
+  LogBox(BoxType == MESSAGE_BOX_OK ? "message box" : "question box", Title, Message);
+  if (Choice != NULL) *Choice = 0;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostSwitchToTextScreen(VOID) {
+  if (gPostServices.PostOutputEnabled == 0 || gTextScreen.QuietBoot == 0) return EFI_UNSUPPORTED;
+  LocateGraphicsOutput();
+  if (gTextScreen.GraphicsOutput == NULL) return EFI_UNSUPPORTED;
+  gTextScreen.QuietBoot = 0;
+  ClearGraphicsScreen();
+  ClearBgrtDisplayedStatus();
+  MarkScreenRowsDirty(0, gTextScreen.ScreenRows != 0 ? gTextScreen.ScreenRows - 1U : 0);
+  FlushScreenBuffer();
+  RedrawPostScreen();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostSetCursor(UINTN Column, UINTN Row) {
+  if (Column >= gTextScreen.ScreenColumns || Row >= gTextScreen.ScreenRows) return EFI_UNSUPPORTED;
+  gPostMessage.PostCursorColumn = (UINT16)Column;
+  gPostMessage.PostCursorRow = (UINT16)Row;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostGetCursor(UINTN *Column, UINTN *Row) {
+  if (Column == NULL || Row == NULL) return EFI_INVALID_PARAMETER;
+  UINTN LastColumn = gTextScreen.ScreenColumns != 0 ? gTextScreen.ScreenColumns - 1U : 0;
+  UINTN LastRow = gTextScreen.ScreenRows != 0 ? gTextScreen.ScreenRows - 1U : 0;
+  *Column = gPostMessage.PostCursorColumn < LastColumn ? gPostMessage.PostCursorColumn : LastColumn;
+  *Row = gPostMessage.PostCursorRow < LastRow ? gPostMessage.PostCursorRow : LastRow;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostInitProgressBar(UINTN X, UINTN Y, UINTN Width, UINTN Height, UINTN Steps) {
+  PROGRESS_BAR_STATE *Bar = gSetupData.ProgressBar;
+  // A bar of no steps could never advance; the width is divided by the count.
+  if (Steps == 0) return EFI_INVALID_PARAMETER;
+  if (Bar == NULL) return EFI_NOT_READY;
+  const EFI_GRAPHICS_OUTPUT_BLT_PIXEL Black = {0, 0, 0, 0};
+  const EFI_GRAPHICS_OUTPUT_BLT_PIXEL Grey = {0xC0, 0xC0, 0xC0, 0};
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Colours[] = {&Bar->Background, &Bar->Frame, &Bar->Fill};
+  for (UINTN I = 0; I < ARRAY_SIZE(Colours); I++) {
+    if (*Colours[I] == NULL) *Colours[I] = (EFI_GRAPHICS_OUTPUT_BLT_PIXEL *)AllocatePool(sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+    if (*Colours[I] == NULL) return EFI_OUT_OF_RESOURCES;
+    **Colours[I] = I == 0 ? Black : Grey;
+  }
+  Bar->X = X;
+  Bar->Y = Y;
+  Bar->Height = Height;
+  Bar->Step = Width / Steps;
+  Bar->Width = Steps * Bar->Step;
+  Bar->Current = 0;
+  Bar->Shown = 0;
+  Bar->SetUp = 1;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostAdvanceProgressBar(VOID) {
+  PROGRESS_BAR_STATE *Bar = gSetupData.ProgressBar;
+  if (Bar == NULL || Bar->SetUp == 0) return EFI_UNSUPPORTED;
+  // The bar's drawing belongs to the POST screen's graphics; only its
+  // progress moves here.
+  if (Bar->Current + Bar->Step <= Bar->Width) Bar->Current += Bar->Step;
+  return EFI_SUCCESS;
+}
+
+UINT32 EFIAPI PostGetState(VOID) { return gPostServices.PostState; }
+
+EFI_STATUS EFIAPI PostShowTimedInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN TimeoutSeconds, EFI_EVENT *Event) {
+  if (!HasConOut()) return EFI_NOT_READY;
+  DebugLog(DEBUG_INFO, "POST information box for %d s: [%S] %S\n", (INT32)TimeoutSeconds, Title, Message);
+  if (Event != NULL) *Event = NULL;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostSetTextAttribute(UINT8 Attribute) {
+  gPostMessage.PostTextAttribute = Attribute;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostShowMenu(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
+                               UINTN ItemCount, UINT16 *Selected) {
+  if (!HasConOut() || gPostServices.PostState < POST_STATE_HANDSHAKE) return EFI_NOT_READY;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HiiHandle != NULL ? HiiHandle : HII_HANDLE_SYSTEM, TitleId, NULL));
+  DebugLog(DEBUG_INFO, "POST menu of %d items: [%S] help %d\n", (INT32)ItemCount, Title.Get(), (INT32)HelpId);
+  (VOID) Items;
+  (VOID) Selected;  // the selection stays where the caller put it
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostShowOptionBox(CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINT32 ColourKind, UINT8 BoxType,
+                                    UINT16 *ButtonIds, UINTN ButtonCount, POST_HOT_KEY *HotKeys, UINTN HotKeyCount,
+                                    UINT8 *Choice, POST_HOT_KEY *Key) {
+  if (!HasConOut()) return EFI_NOT_READY;
+  (VOID) Legend;
+  (VOID) ColourKind;
+  (VOID) BoxType;
+  (VOID) ButtonIds;
+  (VOID) ButtonCount;
+  (VOID) HotKeys;
+  (VOID) HotKeyCount;
+  (VOID) Key;
+  LogBox("option box", Title, Message);
+  if (Choice != NULL) *Choice = 0;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostShowProgressBox(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
+                                      VOID **Box, POST_HOT_KEY *Key) {
+  if (!HasConOut()) return EFI_NOT_READY;
+  (VOID) Legend;
+  (VOID) Key;
+  DebugLog(DEBUG_INFO, "POST progress box %d at %d%%: [%S] %S\n", (INT32)Operation, (INT32)Value, Title, Message);
+  if (Box != NULL && Operation == POST_PROGRESS_CLOSE) *Box = NULL;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostGetTextAttribute(UINT8 *Attribute) {
+  if (Attribute != NULL) *Attribute = gPostMessage.PostTextAttribute;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI PostShowTextFieldsBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, POST_TEXT_FIELD *Fields,
+                                        UINT16 FieldCount, POST_TEXT_FILTER Filter) {
+  if (!HasConOut()) return EFI_NOT_READY;
+  (VOID) Fields;
+  (VOID) Filter;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HiiHandle != NULL ? HiiHandle : HII_HANDLE_SYSTEM, TitleId, NULL));
+  DebugLog(DEBUG_INFO, "POST text fields box of %d fields: [%S]\n", (INT32)FieldCount, Title.Get());
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI InvalidateBootLogo(VOID) {
+  ClearBgrtDisplayedStatus();
+  return EFI_SUCCESS;
+}

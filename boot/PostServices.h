@@ -1,0 +1,96 @@
+// The POST services: the protocol instance other drivers call by slot, the
+// screen-refresh protocol beside it, the POST state, and the notifications
+// that start the text console once its protocols have arrived.
+//
+// The protocol instance is writable: while the graphical setup runs it puts
+// its own functions into some slots and puts these back afterwards.
+#pragma once
+#include "PostServicesProtocol.h"
+#include "efi/Efi.h"
+#include "efi/protocols/ConsoleControl.h"
+
+// Bits of ConsoleReadyMask, one per watched protocol.
+#define CONSOLE_BIT_GRAPHICS_OUTPUT 0x01U
+#define CONSOLE_BIT_CONSOLE_CONTROL 0x02U
+#define CONSOLE_BIT_TEXT_INPUT 0x04U
+#define CONSOLE_BIT_TEXT_OUTPUT 0x08U
+#define CONSOLE_BIT_POINTER 0x10U
+// The console starts once these have arrived; the pointer is not needed.
+#define CONSOLE_BITS_REQUIRED 0x0FU
+
+// One watched console protocol.
+struct POST_NOTIFY_RECORD {
+  EFI_HANDLE Handle;  // the handle that brought it; NULL until then
+  EFI_EVENT Event;
+  UINT32 Bit;
+  EFI_GUID Protocol;
+  BOOLEAN NeedsDevicePath;  // virtual consoles without a device path do not count
+  VOID *Registration;
+  VOID *Interface;
+  VOID **CopyTo;  // also receives the interface when not NULL
+};
+
+#define POST_NOTIFY_RECORD_COUNT 5
+
+struct PostServicesState {
+  UINT32 PostState;
+  UINT8 PostOutputEnabled;  // 0 while setup runs
+  UINT32 ConsoleReadyMask;
+  BOOLEAN ConsoleStarted;
+  POST_NOTIFY_RECORD Records[POST_NOTIFY_RECORD_COUNT];  // in the order they are registered
+  EFI_EVENT GraphicsOutputEvent;                          // finds Graphics Output again on arrival
+};
+extern PostServicesState gPostServices;
+
+extern POST_SERVICES_PROTOCOL gPostServicesProtocol;
+extern SCREEN_REFRESH_PROTOCOL gScreenRefreshProtocol;
+
+// Points the text screens and the variable store at this module's state and
+// routines. Start-up calls it before anything of the console runs.
+VOID EFIAPI ConnectPostServices(VOID);
+
+// Puts the module's state back to how the driver is loaded, without closing
+// anything: what it held belonged to a system that is gone.
+VOID EFIAPI ResetPostServicesState(VOID);
+
+// Registers the arrival notifications of Graphics Output, Console Control,
+// Simple Text Input, Simple Text Output and the firmware's pointer protocol,
+// each signalled at once so that instances installed earlier count, then one
+// more on Graphics Output that finds the instance the text screen uses. The
+// status of that last registration (or of its event's creation).
+EFI_STATUS EFIAPI RegisterConsoleNotifications(VOID);
+// Closes the events RegisterConsoleNotifications created and forgets what
+// arrived (start-up undoing itself, tests).
+VOID EFIAPI UnregisterConsoleNotifications(VOID);
+// The notify function of the arrival events; Context is the record.
+VOID EFIAPI OnConsoleProtocolArrival(EFI_EVENT Event, VOID *Context);
+
+// The operations, by slot.
+EFI_STATUS EFIAPI PostHandshake(VOID);
+EFI_STATUS EFIAPI PostPrintLine(CHAR16 *Text);
+EFI_STATUS EFIAPI PostPrintAtCursor(CHAR16 *Text, UINTN Mode);
+EFI_STATUS EFIAPI PostDrawTextImage(CHAR16 *Text, UINTN X, UINTN Y, UINT32 Position,
+                                    EFI_GRAPHICS_OUTPUT_BLT_PIXEL Foreground, EFI_GRAPHICS_OUTPUT_BLT_PIXEL Background);
+EFI_STATUS EFIAPI PostShowMessageBox(CHAR16 *Title, CHAR16 *Message, UINT8 BoxType, UINT8 *Choice);
+EFI_STATUS EFIAPI PostSwitchToTextScreen(VOID);
+EFI_STATUS EFIAPI PostSetCursor(UINTN Column, UINTN Row);
+EFI_STATUS EFIAPI PostGetCursor(UINTN *Column, UINTN *Row);
+EFI_STATUS EFIAPI PostInitProgressBar(UINTN X, UINTN Y, UINTN Width, UINTN Height, UINTN Steps);
+EFI_STATUS EFIAPI PostAdvanceProgressBar(VOID);
+UINT32 EFIAPI PostGetState(VOID);
+EFI_STATUS EFIAPI PostShowTimedInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN TimeoutSeconds, EFI_EVENT *Event);
+EFI_STATUS EFIAPI PostSetTextAttribute(UINT8 Attribute);
+EFI_STATUS EFIAPI PostShowMenu(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
+                               UINTN ItemCount, UINT16 *Selected);
+EFI_STATUS EFIAPI PostShowOptionBox(CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINT32 ColourKind, UINT8 BoxType,
+                                    UINT16 *ButtonIds, UINTN ButtonCount, POST_HOT_KEY *HotKeys, UINTN HotKeyCount,
+                                    UINT8 *Choice, POST_HOT_KEY *Key);
+EFI_STATUS EFIAPI PostShowProgressBox(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
+                                      VOID **Box, POST_HOT_KEY *Key);
+EFI_STATUS EFIAPI PostGetTextAttribute(UINT8 *Attribute);
+EFI_STATUS EFIAPI PostShowTextFieldsBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, POST_TEXT_FIELD *Fields,
+                                        UINT16 FieldCount, POST_TEXT_FILTER Filter);
+
+// The screen-refresh protocol's one operation: the boot logo is no longer
+// on screen. Always EFI_SUCCESS.
+EFI_STATUS EFIAPI InvalidateBootLogo(VOID);

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Boots the setup driver on real UEFI firmware: Debian's OVMF under QEMU with
+# software emulation. A FAT drive made from the UEFI images folder holds the
+# driver's firmware file, the loader and startup.nsh; the firmware's shell
+# runs the loader, which loads the driver from a firmware volume, starts it
+# and plays the boot manager, and the shell then powers the machine off.
+#
+# The run's files go to the output folder: serial.log (the serial console as
+# sent), serial.txt (the same as plain text), screen.png (the screen when the
+# run ended), debug.log (the firmware's debug port), qemu.log.
+#
+# Exit status: 0 the machine powered off by itself, 1 the time limit ended
+# the run (the files are still collected), 2 usage error, 3 something the run
+# needs is missing.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+esp=
+out=
+timeout=120
+do_build=1
+display=(-display none)
+
+usage() {
+  cat >&2 <<EOF
+usage: scripts/run-qemu.sh [--build DIR] [--esp DIR] [--out DIR] [--timeout SECONDS] [--no-build] [--window]
+  --build DIR      the build folder (default: build/); its uefi_images target is built first
+  --esp DIR        the folder that becomes the FAT drive (default: BUILD/uefi/esp)
+  --out DIR        where the run's files go (default: BUILD/uefi/run)
+  --timeout S      end the run after S seconds (default: 120)
+  --no-build       use the images as they are
+  --window         show the screen in a window instead of running without a display
+EOF
+  exit 2
+}
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
+    --esp) [ $# -ge 2 ] || usage; esp=$2; shift 2 ;;
+    --out) [ $# -ge 2 ] || usage; out=$2; shift 2 ;;
+    --timeout) [ $# -ge 2 ] || usage; timeout=$2; shift 2 ;;
+    --no-build) do_build=0; shift ;;
+    --window) display=(); shift ;;
+    -h|--help) usage ;;
+    *) echo "run-qemu: unknown argument '$1'" >&2; usage ;;
+  esac
+done
+case $timeout in ''|*[!0-9]*) echo "run-qemu: --timeout needs whole seconds" >&2; usage ;; esac
+esp=${esp:-$build/uefi/esp}
+out=${out:-$build/uefi/run}
+
+missing() { echo "run-qemu: $1 (./scripts/setup.sh installs it)" >&2; exit 3; }
+command -v qemu-system-x86_64 >/dev/null || missing "qemu-system-x86_64 is not installed"
+command -v socat >/dev/null || missing "socat is not installed"
+# The split firmware image: read-only code and a private copy of the variable store.
+ovmf_code= ovmf_vars=
+for pair in OVMF_CODE_4M.fd:OVMF_VARS_4M.fd OVMF_CODE.fd:OVMF_VARS.fd; do
+  if [ -f "/usr/share/OVMF/${pair%%:*}" ] && [ -f "/usr/share/OVMF/${pair##*:}" ]; then
+    ovmf_code=/usr/share/OVMF/${pair%%:*} ovmf_vars=/usr/share/OVMF/${pair##*:}
+    break
+  fi
+done
+[ -n "$ovmf_code" ] || missing "OVMF (the ovmf package) is not installed"
+
+if [ "$do_build" = 1 ]; then
+  cmake --build "$build" --target uefi_images >/dev/null
+fi
+for f in x900loader.efi X900Setup.ffs startup.nsh; do
+  [ -f "$esp/$f" ] || { echo "run-qemu: $esp/$f is missing (build the uefi_images target)" >&2; exit 3; }
+done
+
+# A fresh copy of the drive's folder: the FAT drive is writable and the
+# firmware may write to it; the build's folder stays as it was built.
+rm -rf "$out"
+mkdir -p "$out/drive"
+cp "$esp"/* "$out/drive/"
+cp "$ovmf_vars" "$out/vars.fd"
+# A socket path has a short length limit, so it lives in a folder of its own.
+sockdir=$(mktemp -d)
+qemu=
+# QEMU never outlives the script, also when the script is stopped.
+trap '[ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true; rm -rf "$sockdir"' EXIT
+trap 'exit 143' TERM INT
+monitor=$sockdir/monitor.sock
+
+qemu-system-x86_64 -machine q35 -accel tcg -m 256 -smp 1 "${display[@]}" -nic none -no-reboot -no-shutdown \
+  -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \
+  -drive if=pflash,format=raw,unit=1,file="$out/vars.fd" \
+  -drive file=fat:rw:"$out/drive",format=raw,media=disk \
+  -serial file:"$out/serial.log" \
+  -debugcon file:"$out/debug.log" -global isa-debugcon.iobase=0x402 \
+  -monitor unix:"$monitor",server,nowait \
+  >"$out/qemu.log" 2>&1 &
+qemu=$!
+
+monitor_cmd() { printf '%s\n' "$1" | socat -t 2 - UNIX-CONNECT:"$monitor" 2>/dev/null || true; }
+
+# The machine stays (stopped) after it powers off, so its last screen can be
+# taken; the monitor says when it has.
+status=1
+deadline=$((SECONDS + timeout))
+while kill -0 "$qemu" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+  if [ -S "$monitor" ] && monitor_cmd "info status" | grep -q "shutdown"; then
+    status=0
+    break
+  fi
+  sleep 0.5
+done
+if kill -0 "$qemu" 2>/dev/null; then
+  [ $status = 0 ] || echo "run-qemu: time limit of ${timeout}s reached; ending the run" >&2
+  monitor_cmd "screendump $out/screen.png -f png" >/dev/null
+  monitor_cmd "quit" >/dev/null
+  for _ in $(seq 50); do kill -0 "$qemu" 2>/dev/null || break; sleep 0.1; done
+  kill "$qemu" 2>/dev/null || true
+else
+  echo "run-qemu: QEMU ended before the machine powered off (see $out/qemu.log)" >&2
+  status=1
+fi
+wait "$qemu" 2>/dev/null || true
+
+# The serial console carries the terminal's escape sequences; the text file
+# has them removed and its lines end in "\n".
+sed -E 's/\x1b\[[0-9;=?]*[A-Za-z]//g; s/\x1b[()][A-Za-z0-9]//g; s/\r//g' "$out/serial.log" >"$out/serial.txt"
+echo "run-qemu: serial console in $out/serial.txt, screen in $out/screen.png" >&2
+exit $status

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Boots the UEFI build of the setup driver under QEMU and OVMF (through
+# scripts/run-qemu.sh) and checks what its serial console shows.
+#
+#   check-qemu-boot.sh BUILD_DIR
+#
+# Each check is "check on|off present|absent PATTERN WHAT": an extended
+# regular expression matched against the lines of the serial console's text.
+# Checks marked off are parts that have not landed yet; switch one on when
+# its part lands.
+set -uo pipefail
+
+[ $# -eq 1 ] || { echo "usage: check-qemu-boot.sh BUILD_DIR" >&2; exit 2; }
+build=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=$build/uefi/test-run
+
+"$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out" --timeout 150
+run_status=$?
+text=$out/serial.txt
+
+failed=0 passed=0 pending=0
+check() {
+  local state=$1 kind=$2 pattern=$3 what=$4
+  if [ "$state" = off ]; then
+    pending=$((pending + 1))
+    return
+  fi
+  local found=0
+  [ -f "$text" ] && grep -Eq -- "$pattern" "$text" && found=1
+  if { [ "$kind" = present ] && [ $found = 1 ]; } || { [ "$kind" = absent ] && [ $found = 0 ]; }; then
+    passed=$((passed + 1))
+    echo "ok      $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED  $what: /$pattern/ should be $kind"
+  fi
+}
+
+driver='Fv\(2F3C18A5-B5D5-4A0B-9C0A-57CDBEF2E8B5\)/FvFile\(065E4AC0-0FD2-4DD9-933F-EEF8714E4129\)'
+post='PostServicesProtocol \{8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF\}'
+
+check on  present "^x900loader: started on "                          "the firmware's shell runs the loader from the FAT drive"
+check on  present "^x900loader: volume Fv\(2F3C18A5-.*\) installed"    "the loader builds and installs the driver's firmware volume"
+check on  present "^x900loader: LoadImage $driver: Success"           "the firmware loads the driver from that volume"
+check on  present "device handle is the volume, file path is FvFile\(driver\), code type 3," \
+                                                                      "the driver's Loaded Image names its volume and file (boot-service code)"
+check on  present "^debug: X900Setup: image entry returned Success"   "the driver's debug log reaches the serial console"
+check on  present "^debug: X900Setup: setup data blob Success, [1-9]" "the driver finds its setup data in its own firmware file"
+check on  present "^debug: Setup strings registered: Success"         "the driver's strings reach it from its image's HII resource"
+check on  present "^x900loader: driver image entry returned Success"  "the driver's image entry returns success"
+check on  present "^x900loader: Form Browser 2: the setup driver's"   "the driver replaces the firmware's form browser"
+check on  present "^x900loader: $post found \(the setup driver's\): calling the end-of-POST handshake" \
+                                                                      "the launcher finds the POST services and hands over"
+check on  present "^x900loader: end-of-POST handshake returned "      "the end-of-POST handshake returns to the boot manager"
+check off present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
+check off present "^x900os: started"                                  "the handshake boots the firmware's first boot option"
+check on  absent  "X900 runtime trap"                                 "no runtime trap"
+check on  present "^x900loader: done: Success"                        "the loader ends cleanly and removes its volume"
+
+if [ $run_status -eq 0 ]; then
+  passed=$((passed + 1))
+  echo "ok      the machine powers off by itself"
+else
+  failed=$((failed + 1))
+  echo "FAILED  the machine powers off by itself (run-qemu.sh exit status $run_status)"
+fi
+echo "serial console: $text"
+echo "$passed passed, $failed failed, $pending not yet switched on"
+[ $failed -eq 0 ]

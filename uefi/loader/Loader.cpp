@@ -1,0 +1,246 @@
+// x900loader: plays the board's firmware for the setup driver on a real UEFI
+// firmware. It reads the driver's firmware file from its own folder, puts it
+// into a firmware volume in memory with a Firmware Volume 2 instance of its
+// own, loads and starts the driver from there as a dispatcher would, and then
+// plays the platform's boot manager: it hands over to the driver's
+// end-of-POST service when that is installed.
+#include "Console.h"
+#include "MemoryFv.h"
+#include "Runtime.h"
+#include "StatusEcho.h"
+#include "efi/protocols/SimpleFileSystem.h"
+
+namespace {
+
+// The sample board's volume and the setup driver's file in it, so the
+// driver's paths read as they do on the simulated board.
+const EFI_GUID kVolumeName = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
+const EFI_GUID kDriverFile = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
+const EFI_GUID kPostServicesGuid = {0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
+const EFI_GUID kFormBrowser2Guid = {0xB9D4C360, 0xBCFB, 0x4F9B, {0x92, 0x98, 0x53, 0xC1, 0x36, 0x98, 0x22, 0x58}};
+const CHAR16 kDriverFileName[] = u"X900Setup.ffs";
+// A firmware file larger than this is refused before it is read.
+constexpr UINT64 kMaxFileSize = 64ULL << 20;
+
+// Operation 0 of the driver's POST services: the end-of-POST handshake.
+typedef EFI_STATUS(EFIAPI *POST_HANDSHAKE)(VOID);
+struct POST_SERVICES_VIEW {
+  POST_HANDSHAKE PostHandshake;
+};
+
+#pragma pack(push, 1)
+struct DRIVER_FILE_PATH {
+  MEDIA_FW_VOL_DEVICE_PATH Volume;
+  MEDIA_FW_VOL_FILEPATH_DEVICE_PATH File;
+  EFI_DEVICE_PATH_PROTOCOL End;
+};
+#pragma pack(pop)
+
+struct LoaderState {
+  MEMORY_FV Fv;
+  UINT8 *FileData;
+  UINTN FileSize;
+  UINT8 *Volume;
+  UINTN VolumeSize;
+  EFI_HANDLE Driver;
+  UINTN DriverBase;  // where the driver's image lies, to tell its interfaces
+  UINTN DriverSize;
+  VOID *FirmwareBrowser;  // the Form Browser 2 before the driver started
+};
+LoaderState gLoader;
+
+EFI_BOOT_SERVICES *Bs() { return gUefiRuntime.BootServices; }
+
+VOID FreePool(VOID *Buffer) {
+  if (Buffer != NULL) Bs()->FreePool(Buffer);
+}
+
+// Opens the root folder of the file system the loader was started from.
+EFI_STATUS OpenOwnVolume(EFI_HANDLE ImageHandle, EFI_FILE_PROTOCOL **Root) {
+  EFI_GUID ImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  EFI_GUID FsGuid = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID;
+  EFI_LOADED_IMAGE_PROTOCOL *Image = NULL;
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Fs = NULL;
+  EFI_STATUS Status = Bs()->HandleProtocol(ImageHandle, &ImageGuid, (VOID **)&Image);
+  if (EFI_ERROR(Status)) return Status;
+  Status = Bs()->HandleProtocol(Image->DeviceHandle, &FsGuid, (VOID **)&Fs);
+  if (EFI_ERROR(Status)) return Status;
+  return Fs->OpenVolume(Fs, Root);
+}
+
+// Reads the whole file Name of the root folder into new pool.
+EFI_STATUS ReadWholeFile(EFI_FILE_PROTOCOL *Root, const CHAR16 *Name, UINT8 **Data, UINTN *Size) {
+  EFI_FILE_PROTOCOL *File = NULL;
+  EFI_STATUS Status = Root->Open(Root, &File, (CHAR16 *)Name, EFI_FILE_MODE_READ, 0);
+  if (EFI_ERROR(Status)) return Status;
+  EFI_GUID InfoGuid = EFI_FILE_INFO_ID;
+  UINT64 InfoBuffer[(SIZE_OF_EFI_FILE_INFO + 512) / sizeof(UINT64)];
+  UINTN InfoSize = sizeof InfoBuffer;
+  UINT64 FileSize = 0;
+  Status = File->GetInfo(File, &InfoGuid, &InfoSize, InfoBuffer);
+  if (!EFI_ERROR(Status)) FileSize = ((EFI_FILE_INFO *)InfoBuffer)->FileSize;
+  if (!EFI_ERROR(Status) && (FileSize == 0 || FileSize > kMaxFileSize)) Status = EFI_BAD_BUFFER_SIZE;
+  UINT8 *Buffer = NULL;
+  if (!EFI_ERROR(Status)) Status = Bs()->AllocatePool(EfiBootServicesData, (UINTN)FileSize, (VOID **)&Buffer);
+  UINTN Done = 0;
+  while (!EFI_ERROR(Status) && Done < FileSize) {
+    UINTN Chunk = (UINTN)FileSize - Done;
+    Status = File->Read(File, &Chunk, Buffer + Done);
+    if (!EFI_ERROR(Status) && Chunk == 0) Status = EFI_END_OF_FILE;  // the file shrank
+    Done += Chunk;
+  }
+  File->Close(File);
+  if (EFI_ERROR(Status)) {
+    FreePool(Buffer);
+    return Status;
+  }
+  *Data = Buffer;
+  *Size = (UINTN)FileSize;
+  return EFI_SUCCESS;
+}
+
+// Steps 1-3: the driver's firmware file, in a volume of its own, installed.
+EFI_STATUS InstallDriverVolume(EFI_HANDLE ImageHandle) {
+  EFI_FILE_PROTOCOL *Root = NULL;
+  EFI_STATUS Status = OpenOwnVolume(ImageHandle, &Root);
+  if (EFI_ERROR(Status)) {
+    LoaderPrint("cannot open the loader's own file system: %r\n", Status);
+    return Status;
+  }
+  Status = ReadWholeFile(Root, kDriverFileName, &gLoader.FileData, &gLoader.FileSize);
+  Root->Close(Root);
+  if (EFI_ERROR(Status)) {
+    LoaderPrint("cannot read %S beside the loader: %r\n", kDriverFileName, Status);
+    return Status;
+  }
+  LoaderPrint("read %S: %d bytes\n", kDriverFileName, (int)gLoader.FileSize);
+  const UINT8 *Files[] = {gLoader.FileData};
+  UINTN Sizes[] = {gLoader.FileSize};
+  Status = MemoryFvBuild(Bs(), &kVolumeName, TRUE, Files, Sizes, 1, &gLoader.Volume, &gLoader.VolumeSize);
+  if (!EFI_ERROR(Status)) Status = MemoryFvOpen(&gLoader.Fv, Bs(), gLoader.Volume, gLoader.VolumeSize);
+  if (!EFI_ERROR(Status)) Status = MemoryFvInstall(&gLoader.Fv);
+  if (EFI_ERROR(Status)) {
+    LoaderPrint("the firmware file cannot be put into a volume: %r\n", Status);
+    return Status;
+  }
+  LoaderPrint("volume Fv(%g) installed: %d bytes\n", &kVolumeName, (int)gLoader.VolumeSize);
+  return EFI_SUCCESS;
+}
+
+// The driver's Loaded Image must name the volume's handle and its file, or
+// the driver cannot find its own sections.
+VOID ReportLoadedImage(EFI_HANDLE Driver) {
+  EFI_GUID ImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  EFI_LOADED_IMAGE_PROTOCOL *Image = NULL;
+  if (EFI_ERROR(Bs()->HandleProtocol(Driver, &ImageGuid, (VOID **)&Image)) || Image == NULL) {
+    LoaderPrint("the driver has no Loaded Image protocol\n");
+    return;
+  }
+  const EFI_DEVICE_PATH_PROTOCOL *Path = Image->FilePath;
+  BOOLEAN FileNode = Path != NULL && Path->Type == MEDIA_DEVICE_PATH && Path->SubType == MEDIA_PIWG_FW_FILE_DP &&
+                     DevicePathNodeLength(Path) == sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH);
+  BOOLEAN SameFile =
+      FileNode && ((const MEDIA_FW_VOL_FILEPATH_DEVICE_PATH *)Path)->FvFileName == kDriverFile ? TRUE : FALSE;
+  gLoader.DriverBase = (UINTN)Image->ImageBase;
+  gLoader.DriverSize = (UINTN)Image->ImageSize;
+  LoaderPrint("driver image: device handle %a, file path %a, code type %d, %ld bytes at %p\n",
+              Image->DeviceHandle == gLoader.Fv.Handle ? "is the volume" : "is NOT the volume",
+              SameFile ? "is FvFile(driver)" : "is NOT FvFile(driver)", (int)Image->ImageCodeType,
+              (UINT64)Image->ImageSize, Image->ImageBase);
+}
+
+// Steps 4-5: load the driver from its file and call its entry.
+EFI_STATUS StartDriver(EFI_HANDLE ImageHandle) {
+  DRIVER_FILE_PATH Path;
+  Path.Volume = gLoader.Fv.DevicePath.Volume;
+  Path.File.Header.Type = MEDIA_DEVICE_PATH;
+  Path.File.Header.SubType = MEDIA_PIWG_FW_FILE_DP;
+  SetDevicePathNodeLength(&Path.File.Header, sizeof Path.File);
+  Path.File.FvFileName = kDriverFile;
+  Path.End = gLoader.Fv.DevicePath.End;
+  EFI_STATUS Status = Bs()->LoadImage(FALSE, ImageHandle, (EFI_DEVICE_PATH_PROTOCOL *)&Path, NULL, 0, &gLoader.Driver);
+  LoaderPrint("LoadImage Fv(%g)/FvFile(%g): %r\n", &kVolumeName, &kDriverFile, Status);
+  if (EFI_ERROR(Status)) return Status;
+  ReportLoadedImage(gLoader.Driver);
+  UINTN ExitDataSize = 0;
+  CHAR16 *ExitData = NULL;
+  Status = Bs()->StartImage(gLoader.Driver, &ExitDataSize, &ExitData);
+  LoaderPrint("driver image entry returned %r\n", Status);
+  FreePool(ExitData);
+  return Status;
+}
+
+VOID *LocateInterface(const EFI_GUID *Guid) {
+  EFI_GUID Copy = *Guid;
+  VOID *Interface = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Copy, NULL, &Interface))) return NULL;
+  return Interface;
+}
+
+BOOLEAN IsDriversInterface(const VOID *Interface) {
+  UINTN At = (UINTN)Interface;
+  return At >= gLoader.DriverBase && At - gLoader.DriverBase < gLoader.DriverSize ? TRUE : FALSE;
+}
+
+// The driver brings its own form browser in place of the firmware's.
+VOID ReportFormBrowser(VOID) {
+  VOID *Browser = LocateInterface(&kFormBrowser2Guid);
+  const CHAR8 *Whose = Browser == NULL                        ? "none is installed"
+                       : IsDriversInterface(Browser)          ? "the setup driver's"
+                       : Browser == gLoader.FirmwareBrowser   ? "the firmware's"
+                                                              : "another driver's";
+  LoaderPrint("Form Browser 2: %a\n", Whose);
+}
+
+// Step 6: the boot manager's hand-over to the end-of-POST service.
+EFI_STATUS HandOver(VOID) {
+  EFI_GUID Guid = kPostServicesGuid;
+  POST_SERVICES_VIEW *Post = NULL;
+  EFI_STATUS Status = Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post);
+  if (EFI_ERROR(Status) || Post == NULL || Post->PostHandshake == NULL) {
+    LoaderPrint("PostServicesProtocol {%g} is not installed (%r): no end-of-POST handshake to call\n", &Guid,
+                EFI_ERROR(Status) ? Status : EFI_NOT_FOUND);
+    return EFI_NOT_FOUND;
+  }
+  LoaderPrint("PostServicesProtocol {%g} found (%a): calling the end-of-POST handshake\n", &Guid,
+              IsDriversInterface(Post) ? "the setup driver's" : "not the setup driver's");
+  Status = Post->PostHandshake();
+  LoaderPrint("end-of-POST handshake returned %r\n", Status);
+  return Status;
+}
+
+// The volume's code goes away with the loader, so it is removed first; when
+// that is refused the loader cannot return, and the machine is shut down.
+VOID RemoveDriverVolume(VOID) {
+  if (gLoader.Fv.Handle == NULL) return;
+  EFI_STATUS Status = MemoryFvUninstall(&gLoader.Fv);
+  if (EFI_ERROR(Status)) {
+    LoaderPrint("the volume cannot be removed (%r); shutting down\n", Status);
+    gUefiRuntime.SystemTable->RuntimeServices->ResetSystem(EfiResetShutdown, Status, 0, NULL);
+    UefiTrap(u"ResetSystem returned");
+  }
+}
+
+}  // namespace
+
+extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  LoaderPrint("started on %S firmware revision 0x%x, UEFI %d.%d\n", SystemTable->FirmwareVendor,
+              SystemTable->FirmwareRevision, (int)(SystemTable->Hdr.Revision >> 16),
+              (int)(SystemTable->Hdr.Revision & 0xFFFF) / 10);
+  EFI_STATUS Echo = StatusEchoStart();
+  if (EFI_ERROR(Echo)) LoaderPrint("no status-code handler protocol (%r): driver debug reports are not shown\n", Echo);
+  else LoaderPrint("showing driver debug reports from the status-code router\n");
+
+  EFI_STATUS Status = InstallDriverVolume(ImageHandle);
+  gLoader.FirmwareBrowser = LocateInterface(&kFormBrowser2Guid);
+  if (!EFI_ERROR(Status)) Status = StartDriver(ImageHandle);
+  if (!EFI_ERROR(Status)) {
+    LoaderPrint("driver debug reports shown: %d\n", (int)StatusEchoCount());
+    ReportFormBrowser();
+    HandOver();
+  }
+  StatusEchoStop();
+  RemoveDriverVolume();
+  LoaderPrint("done: %r\n", Status);
+  return Status;
+}

@@ -1,0 +1,364 @@
+#include "MemoryFv.h"
+
+#include "FfsImage.h"
+
+namespace {
+
+const EFI_GUID kFfs2Guid = EFI_FIRMWARE_FILE_SYSTEM2_GUID;
+const EFI_GUID kFfs3Guid = EFI_FIRMWARE_FILE_SYSTEM3_GUID;
+EFI_GUID gFv2Guid = EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID;
+EFI_GUID gDevicePathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
+
+constexpr UINTN kFixedHeader = __builtin_offsetof(EFI_FIRMWARE_VOLUME_HEADER, BlockMap);
+// The fixed header, one block-map entry and the terminating one.
+constexpr UINTN kHeaderLength = kFixedHeader + 2 * sizeof(EFI_FV_BLOCK_MAP_ENTRY);
+
+UINTN AlignUp8(UINTN Value) { return (Value + 7) & ~(UINTN)7; }
+
+UINT16 Load16(const UINT8 *P) { return (UINT16)(P[0] | (P[1] << 8)); }
+UINT32 Load32(const UINT8 *P) { return (UINT32)Load16(P) | ((UINT32)Load16(P + 2) << 16); }
+
+VOID Fill(UINT8 *To, UINTN Size, UINT8 Value) {
+  for (UINTN I = 0; I < Size; I++) To[I] = Value;
+}
+
+// The erased-state test that marks the free space ending the file list.
+BOOLEAN IsErasedState(UINT8 RawState, BOOLEAN ErasePolarity) {
+  return (ErasePolarity ? (UINT8)~RawState : RawState) == 0 ? TRUE : FALSE;
+}
+
+// Checks one file given to the builder: one whole valid file and nothing else.
+EFI_STATUS CheckGivenFile(const UINT8 *Data, UINTN Size, BOOLEAN ErasePolarity, FFS_FILE_VIEW *File) {
+  EFI_STATUS Status = FfsCheckFile(Data, Size, ErasePolarity, TRUE, File);
+  if (EFI_ERROR(Status)) return Status;
+  if (!File->Present || File->Size != Size) return EFI_VOLUME_CORRUPTED;
+  if (FfsTypeHasSections(File->Type)) return FfsCheckSections(Data + File->HeaderSize, Size - File->HeaderSize);
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS MemoryFvBuild(EFI_BOOT_SERVICES *Bs, const EFI_GUID *Name, BOOLEAN ErasePolarity,
+                         const UINT8 *const *Files, const UINTN *FileSizes, UINTN FileCount, UINT8 **Volume,
+                         UINTN *VolumeSize) {
+  if (Bs == NULL || Name == NULL || Volume == NULL || VolumeSize == NULL || (FileCount != 0 && (Files == NULL || FileSizes == NULL)))
+    return EFI_INVALID_PARAMETER;
+  *Volume = NULL;
+  *VolumeSize = 0;
+  UINTN FilesStart = AlignUp8(kHeaderLength + sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER));
+  UINTN Length = FilesStart;
+  BOOLEAN Ffs3 = FALSE;
+  for (UINTN I = 0; I < FileCount; I++) {
+    FFS_FILE_VIEW File;
+    EFI_STATUS Status = CheckGivenFile(Files[I], FileSizes[I], ErasePolarity, &File);
+    if (EFI_ERROR(Status)) return Status;
+    for (UINTN J = 0; J < I; J++)
+      if (__builtin_memcmp(Files[J], Files[I], sizeof(EFI_GUID)) == 0) return EFI_INVALID_PARAMETER;
+    if (File.HeaderSize == sizeof(EFI_FFS_FILE_HEADER2)) Ffs3 = TRUE;
+    if (FileSizes[I] > ((UINTN)1 << 40) - Length) return EFI_OUT_OF_RESOURCES;
+    Length = AlignUp8(Length + FileSizes[I]);
+  }
+  Length = (Length + MEMORY_FV_BLOCK_SIZE - 1) & ~(UINTN)(MEMORY_FV_BLOCK_SIZE - 1);
+  if (Length / MEMORY_FV_BLOCK_SIZE > 0xFFFFFFFFU) return EFI_OUT_OF_RESOURCES;
+
+  UINT8 *Out = NULL;
+  if (EFI_ERROR(Bs->AllocatePool(EfiBootServicesData, Length, (VOID **)&Out)) || Out == NULL)
+    return EFI_OUT_OF_RESOURCES;
+  Fill(Out, Length, ErasePolarity ? 0xFF : 0x00);
+  EFI_FIRMWARE_VOLUME_HEADER H;
+  Fill((UINT8 *)&H, sizeof H, 0);
+  H.FileSystemGuid = Ffs3 ? kFfs3Guid : kFfs2Guid;
+  H.FvLength = Length;
+  H.Signature = EFI_FVH_SIGNATURE;
+  H.Attributes = EFI_FVB2_READ_DISABLED_CAP | EFI_FVB2_READ_ENABLED_CAP | EFI_FVB2_READ_STATUS | EFI_FVB2_LOCK_CAP |
+                 EFI_FVB2_LOCK_STATUS | EFI_FVB2_STICKY_WRITE | EFI_FVB2_MEMORY_MAPPED | EFI_FVB2_ALIGNMENT_8 |
+                 (ErasePolarity ? EFI_FVB2_ERASE_POLARITY : 0);
+  H.HeaderLength = (UINT16)kHeaderLength;
+  H.ExtHeaderOffset = (UINT16)kHeaderLength;
+  H.Revision = EFI_FVH_REVISION;
+  H.BlockMap[0].NumBlocks = (UINT32)(Length / MEMORY_FV_BLOCK_SIZE);
+  H.BlockMap[0].Length = MEMORY_FV_BLOCK_SIZE;
+  __builtin_memcpy(Out, &H, sizeof H);
+  Fill(Out + sizeof H, sizeof(EFI_FV_BLOCK_MAP_ENTRY), 0);
+  UINT16 Sum = 0;
+  for (UINTN I = 0; I < kHeaderLength; I += 2) Sum = (UINT16)(Sum + Load16(Out + I));
+  UINT16 Checksum = (UINT16)(0x10000 - Sum);
+  __builtin_memcpy(Out + __builtin_offsetof(EFI_FIRMWARE_VOLUME_HEADER, Checksum), &Checksum, sizeof Checksum);
+
+  EFI_FIRMWARE_VOLUME_EXT_HEADER Ext = {*Name, (UINT32)sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER)};
+  __builtin_memcpy(Out + kHeaderLength, &Ext, sizeof Ext);
+  UINTN At = FilesStart;
+  for (UINTN I = 0; I < FileCount; I++) {
+    __builtin_memcpy(Out + At, Files[I], FileSizes[I]);
+    At = AlignUp8(At + FileSizes[I]);
+  }
+  *Volume = Out;
+  *VolumeSize = Length;
+  return EFI_SUCCESS;
+}
+
+namespace {
+
+// The volume header's own checks; fills the layout fields of Fv.
+EFI_STATUS CheckHeader(MEMORY_FV *Fv, const UINT8 *Data, UINTN Size) {
+  if (Data == NULL || Size < kHeaderLength) return EFI_VOLUME_CORRUPTED;
+  EFI_FIRMWARE_VOLUME_HEADER H;
+  __builtin_memcpy(&H, Data, sizeof H);
+  if (H.Signature != EFI_FVH_SIGNATURE || H.Revision != EFI_FVH_REVISION) return EFI_VOLUME_CORRUPTED;
+  if (H.HeaderLength < kHeaderLength || (H.HeaderLength & 1) != 0 || H.HeaderLength > Size) return EFI_VOLUME_CORRUPTED;
+  if (H.FvLength < H.HeaderLength || H.FvLength > Size) return EFI_VOLUME_CORRUPTED;
+  UINT16 Sum = 0;
+  for (UINTN I = 0; I < H.HeaderLength; I += 2) Sum = (UINT16)(Sum + Load16(Data + I));
+  if (Sum != 0) return EFI_VOLUME_CORRUPTED;
+  // The block map ends with a {0, 0} entry inside the header and covers the volume exactly.
+  UINT64 Covered = 0;
+  for (UINTN Off = kFixedHeader;; Off += sizeof(EFI_FV_BLOCK_MAP_ENTRY)) {
+    if (Off + sizeof(EFI_FV_BLOCK_MAP_ENTRY) > H.HeaderLength) return EFI_VOLUME_CORRUPTED;
+    UINT32 Blocks = Load32(Data + Off), BlockLength = Load32(Data + Off + 4);
+    if (Blocks == 0 && BlockLength == 0) break;
+    if (Blocks == 0 || BlockLength == 0) return EFI_VOLUME_CORRUPTED;
+    Covered += (UINT64)Blocks * BlockLength;
+    if (Covered > H.FvLength) return EFI_VOLUME_CORRUPTED;
+  }
+  if (Covered != H.FvLength) return EFI_VOLUME_CORRUPTED;
+  if (H.FileSystemGuid != kFfs2Guid && H.FileSystemGuid != kFfs3Guid) return EFI_UNSUPPORTED;
+  // The device path names the volume, so it must have a name.
+  UINTN Ext = H.ExtHeaderOffset;
+  if (Ext == 0) return EFI_UNSUPPORTED;
+  if (Ext < H.HeaderLength || Ext > H.FvLength || H.FvLength - Ext < sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER))
+    return EFI_VOLUME_CORRUPTED;
+  UINT32 ExtSize = Load32(Data + Ext + __builtin_offsetof(EFI_FIRMWARE_VOLUME_EXT_HEADER, ExtHeaderSize));
+  if (ExtSize < sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER) || ExtSize > H.FvLength - Ext) return EFI_VOLUME_CORRUPTED;
+  __builtin_memcpy(&Fv->Name, Data + Ext, sizeof(EFI_GUID));
+  Fv->Volume = Data;
+  Fv->Size = (UINTN)H.FvLength;
+  Fv->FilesStart = Ext + ExtSize;
+  Fv->ErasePolarity = (H.Attributes & EFI_FVB2_ERASE_POLARITY) != 0;
+  Fv->Ffs3 = H.FileSystemGuid == kFfs3Guid;
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS MemoryFvNextFile(const MEMORY_FV *Fv, UINTN *Offset, FFS_FILE_VIEW *File, UINTN *FileOffset) {
+  UINTN Off = *Offset;
+  for (;;) {
+    Off = AlignUp8(Off);
+    if (Off >= Fv->Size || Fv->Size - Off < sizeof(EFI_FFS_FILE_HEADER) ||
+        IsErasedState(Fv->Volume[Off + 23], Fv->ErasePolarity)) {
+      *Offset = Fv->Size;
+      return EFI_NOT_FOUND;
+    }
+    EFI_STATUS Status = FfsCheckFile(Fv->Volume + Off, Fv->Size - Off, Fv->ErasePolarity, Fv->Ffs3, File);
+    if (EFI_ERROR(Status)) return Status;
+    UINTN At = Off;
+    Off += File->Skip ? File->HeaderSize : File->Size;
+    if (File->Present) {
+      *Offset = Off;
+      *FileOffset = At;
+      return EFI_SUCCESS;
+    }
+  }
+}
+
+namespace {
+
+// Copies Size bytes to the caller: into *Buffer when it is set (cut short with
+// EFI_WARN_BUFFER_TOO_SMALL when *BufferSize is smaller), else into new pool.
+// *BufferSize always ends as the full size.
+EFI_STATUS CopyOut(EFI_BOOT_SERVICES *Bs, const UINT8 *Data, UINTN Size, VOID **Buffer, UINTN *BufferSize) {
+  EFI_STATUS Status = EFI_SUCCESS;
+  UINTN Copy = Size;
+  if (*Buffer == NULL) {
+    Status = Bs->AllocatePool(EfiBootServicesData, Size == 0 ? 1 : Size, Buffer);
+    if (EFI_ERROR(Status)) {
+      *Buffer = NULL;
+      return Status;
+    }
+  } else if (*BufferSize < Size) {
+    Copy = *BufferSize;
+    Status = EFI_WARN_BUFFER_TOO_SMALL;
+  }
+  if (Copy != 0) __builtin_memcpy(*Buffer, Data, Copy);
+  *BufferSize = Size;
+  return Status;
+}
+
+// A present file of that name that the protocol shows; pad files only fill space.
+BOOLEAN FindFile(const MEMORY_FV *Fv, const EFI_GUID *Name, FFS_FILE_VIEW *File, UINTN *At) {
+  UINTN Offset = Fv->FilesStart;
+  while (MemoryFvNextFile(Fv, &Offset, File, At) == EFI_SUCCESS)
+    if (File->Type != EFI_FV_FILETYPE_FFS_PAD && File->Name == *Name) return TRUE;
+  return FALSE;
+}
+
+EFI_STATUS EFIAPI FvGetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
+  MEMORY_FV *Fv = MemoryFvFromProtocol(This);
+  if (Fv == NULL || FvAttributes == NULL) return EFI_INVALID_PARAMETER;
+  UINT32 Attributes = Load32(Fv->Volume + __builtin_offsetof(EFI_FIRMWARE_VOLUME_HEADER, Attributes));
+  *FvAttributes = EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED |
+                  (Attributes & EFI_FVB2_ALIGNMENT);
+  return EFI_SUCCESS;
+}
+
+// The volume cannot change: asking for its current attributes succeeds, any
+// change is refused.
+EFI_STATUS EFIAPI FvSetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
+  EFI_FV_ATTRIBUTES Now = 0;
+  if (FvAttributes == NULL || EFI_ERROR(FvGetVolumeAttributes(This, &Now))) return EFI_INVALID_PARAMETER;
+  if (*FvAttributes == Now) return EFI_SUCCESS;
+  *FvAttributes = Now;
+  return EFI_UNSUPPORTED;
+}
+
+EFI_STATUS EFIAPI FvReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid, VOID **Buffer,
+                             UINTN *BufferSize, EFI_FV_FILETYPE *FoundType, EFI_FV_FILE_ATTRIBUTES *FileAttributes,
+                             UINT32 *AuthenticationStatus) {
+  MEMORY_FV *Fv = MemoryFvFromProtocol(This);
+  if (Fv == NULL || NameGuid == NULL || BufferSize == NULL || FoundType == NULL || FileAttributes == NULL ||
+      AuthenticationStatus == NULL)
+    return EFI_INVALID_PARAMETER;
+  FFS_FILE_VIEW File;
+  UINTN At;
+  if (!FindFile(Fv, NameGuid, &File, &At)) return EFI_NOT_FOUND;
+  *FoundType = File.Type;
+  *FileAttributes = FfsFileAttributes(File.Attributes);
+  *AuthenticationStatus = 0;
+  UINTN Size = File.Size - File.HeaderSize;
+  // Without a buffer pointer only the size and type are asked for.
+  if (Buffer == NULL) {
+    *BufferSize = Size;
+    return EFI_SUCCESS;
+  }
+  return CopyOut(Fv->Bs, Fv->Volume + At + File.HeaderSize, Size, Buffer, BufferSize);
+}
+
+EFI_STATUS EFIAPI FvReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid,
+                                EFI_SECTION_TYPE SectionType, UINTN SectionInstance, VOID **Buffer,
+                                UINTN *BufferSize, UINT32 *AuthenticationStatus) {
+  MEMORY_FV *Fv = MemoryFvFromProtocol(This);
+  if (Fv == NULL || NameGuid == NULL || Buffer == NULL || BufferSize == NULL || AuthenticationStatus == NULL)
+    return EFI_INVALID_PARAMETER;
+  *AuthenticationStatus = 0;
+  FFS_FILE_VIEW File;
+  UINTN At;
+  if (!FindFile(Fv, NameGuid, &File, &At) || !FfsTypeHasSections(File.Type)) return EFI_NOT_FOUND;
+  const UINT8 *Data = NULL;
+  UINTN DataSize = 0;
+  EFI_STATUS Status = FfsFindSection(Fv->Volume + At + File.HeaderSize, File.Size - File.HeaderSize, SectionType,
+                                     SectionInstance, &Data, &DataSize);
+  if (EFI_ERROR(Status)) return Status;
+  return CopyOut(Fv->Bs, Data, DataSize, Buffer, BufferSize);
+}
+
+EFI_STATUS EFIAPI FvWriteFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, UINT32, EFI_FV_WRITE_POLICY,
+                              EFI_FV_WRITE_FILE_DATA *) {
+  return MemoryFvFromProtocol(This) == NULL ? EFI_INVALID_PARAMETER : EFI_WRITE_PROTECTED;
+}
+
+// The key holds the offset of the next file to consider; a zeroed key starts
+// from the first file.
+EFI_STATUS EFIAPI FvGetNextFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, VOID *Key, EFI_FV_FILETYPE *FileType,
+                                EFI_GUID *NameGuid, EFI_FV_FILE_ATTRIBUTES *Attributes, UINTN *Size) {
+  MEMORY_FV *Fv = MemoryFvFromProtocol(This);
+  if (Fv == NULL || Key == NULL || FileType == NULL || NameGuid == NULL || Attributes == NULL || Size == NULL)
+    return EFI_INVALID_PARAMETER;
+  UINT64 Next;
+  __builtin_memcpy(&Next, Key, sizeof Next);
+  UINTN Offset = Next == 0 ? Fv->FilesStart : (Next < Fv->FilesStart || Next > Fv->Size ? Fv->Size : (UINTN)Next);
+  FFS_FILE_VIEW File;
+  UINTN At;
+  EFI_STATUS Status;
+  while ((Status = MemoryFvNextFile(Fv, &Offset, &File, &At)) == EFI_SUCCESS) {
+    if (File.Type == EFI_FV_FILETYPE_FFS_PAD && *FileType != EFI_FV_FILETYPE_FFS_PAD) continue;
+    if (*FileType != EFI_FV_FILETYPE_ALL && File.Type != *FileType) continue;
+    Next = Offset;
+    __builtin_memcpy(Key, &Next, sizeof Next);
+    *FileType = File.Type;
+    *NameGuid = File.Name;
+    *Attributes = FfsFileAttributes(File.Attributes);
+    *Size = File.Size - File.HeaderSize;
+    return EFI_SUCCESS;
+  }
+  Next = Fv->Size;
+  __builtin_memcpy(Key, &Next, sizeof Next);
+  return Status == EFI_NOT_FOUND ? EFI_NOT_FOUND : Status;
+}
+
+EFI_STATUS EFIAPI FvGetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_GUID *, UINTN *, VOID *) {
+  return EFI_UNSUPPORTED;
+}
+
+EFI_STATUS EFIAPI FvSetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_GUID *, UINTN, const VOID *) {
+  return EFI_UNSUPPORTED;
+}
+
+VOID SetProtocol(MEMORY_FV *Fv) {
+  EFI_FIRMWARE_VOLUME2_PROTOCOL &P = Fv->Protocol;
+  P.GetVolumeAttributes = FvGetVolumeAttributes;
+  P.SetVolumeAttributes = FvSetVolumeAttributes;
+  P.ReadFile = FvReadFile;
+  P.ReadSection = FvReadSection;
+  P.WriteFile = FvWriteFile;
+  P.GetNextFile = FvGetNextFile;
+  P.KeySize = sizeof(UINT64);
+  P.ParentHandle = NULL;
+  P.GetInfo = FvGetInfo;
+  P.SetInfo = FvSetInfo;
+}
+
+}  // namespace
+
+MEMORY_FV *MemoryFvFromProtocol(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This) {
+  if (This == NULL) return NULL;
+  MEMORY_FV *Fv = (MEMORY_FV *)((UINT8 *)This - __builtin_offsetof(MEMORY_FV, Protocol));
+  return Fv->Signature == MEMORY_FV_SIGNATURE ? Fv : NULL;
+}
+
+EFI_STATUS MemoryFvOpen(MEMORY_FV *Fv, EFI_BOOT_SERVICES *Bs, const UINT8 *Volume, UINTN Size) {
+  if (Fv == NULL || Bs == NULL) return EFI_INVALID_PARAMETER;
+  Fill((UINT8 *)Fv, sizeof *Fv, 0);
+  EFI_STATUS Status = CheckHeader(Fv, Volume, Size);
+  if (EFI_ERROR(Status)) return Status;
+  Fv->Bs = Bs;
+  // Every file and section is checked now, so a bad volume is refused whole.
+  UINTN Offset = Fv->FilesStart;
+  FFS_FILE_VIEW File;
+  UINTN At;
+  while ((Status = MemoryFvNextFile(Fv, &Offset, &File, &At)) == EFI_SUCCESS) {
+    if (FfsTypeHasSections(File.Type)) {
+      Status = FfsCheckSections(Volume + At + File.HeaderSize, File.Size - File.HeaderSize);
+      if (EFI_ERROR(Status)) return Status;
+    }
+  }
+  if (Status != EFI_NOT_FOUND) return Status;
+
+  Fv->Signature = MEMORY_FV_SIGNATURE;
+  SetProtocol(Fv);
+  MEDIA_FW_VOL_DEVICE_PATH &Node = Fv->DevicePath.Volume;
+  Node.Header.Type = MEDIA_DEVICE_PATH;
+  Node.Header.SubType = MEDIA_PIWG_FW_VOL_DP;
+  SetDevicePathNodeLength(&Node.Header, sizeof Node);
+  Node.FvName = Fv->Name;
+  Fv->DevicePath.End.Type = END_DEVICE_PATH_TYPE;
+  Fv->DevicePath.End.SubType = END_ENTIRE_DEVICE_PATH_SUBTYPE;
+  SetDevicePathNodeLength(&Fv->DevicePath.End, sizeof(EFI_DEVICE_PATH_PROTOCOL));
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS MemoryFvInstall(MEMORY_FV *Fv) {
+  if (Fv == NULL || Fv->Signature != MEMORY_FV_SIGNATURE || Fv->Handle != NULL) return EFI_INVALID_PARAMETER;
+  EFI_HANDLE Handle = NULL;
+  EFI_STATUS Status = Fv->Bs->InstallMultipleProtocolInterfaces(&Handle, &gFv2Guid, &Fv->Protocol, &gDevicePathGuid,
+                                                                &Fv->DevicePath, NULL);
+  if (!EFI_ERROR(Status)) Fv->Handle = Handle;
+  return Status;
+}
+
+EFI_STATUS MemoryFvUninstall(MEMORY_FV *Fv) {
+  if (Fv == NULL || Fv->Signature != MEMORY_FV_SIGNATURE || Fv->Handle == NULL) return EFI_INVALID_PARAMETER;
+  EFI_STATUS Status = Fv->Bs->UninstallMultipleProtocolInterfaces(Fv->Handle, &gFv2Guid, &Fv->Protocol,
+                                                                  &gDevicePathGuid, &Fv->DevicePath, NULL);
+  if (!EFI_ERROR(Status)) Fv->Handle = NULL;
+  return Status;
+}

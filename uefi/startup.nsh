@@ -1,0 +1,6 @@
+@echo -off
+# Run by the firmware's shell from the FAT drive that scripts/run-qemu.sh makes:
+# the loader loads and starts the setup driver, then the machine powers off.
+fs0:
+x900loader.efi
+reset -s
