@@ -3,7 +3,6 @@
 // Graphics Output, Console Control, Simple Text Input and Simple Text Output
 // are all there.
 #include "boot/PostServices.h"
-
 #include "efi/protocols/FirmwarePointer.h"
 #include "efi/protocols/GraphicsOutput.h"
 #include "engine/DebugLog.h"
@@ -68,6 +67,13 @@ EFI_HANDLE NextArrival(POST_NOTIFY_RECORD *Record) {
   }
 }
 
+// The system table's checksum after a change of one of its fields.
+VOID UpdateSystemTableCrc() {
+  UINT32 Crc = 0;
+  St()->Hdr.CRC32 = 0;
+  if (!EFI_ERROR(Bs()->CalculateCrc32(St(), St()->Hdr.HeaderSize, &Crc))) St()->Hdr.CRC32 = Crc;
+}
+
 VOID EFIAPI RefindGraphicsOutput(EFI_EVENT Event, VOID *Context) {
   (VOID) Event;
   (VOID) Context;
@@ -112,11 +118,18 @@ VOID EFIAPI OnConsoleProtocolArrival(EFI_EVENT Event, VOID *Context) {
   // 5. A protocol counts once.
   if ((S.ConsoleReadyMask & Record->Bit) != 0) return;
   // 6. Text input counts only once the system table has ConIn; one handle
-  // then serves the console's input and output.
+  // then serves the console's input and output, when the output's handle
+  // carries the input too (else the input's handle would lose its protocols).
   if (Record->Bit == CONSOLE_BIT_TEXT_INPUT) {
     if (St()->ConIn == NULL) return;
     S.ConsoleReadyMask |= Record->Bit;
-    St()->ConsoleInHandle = St()->ConsoleOutHandle;
+    VOID *Input = NULL;
+    if (St()->ConsoleOutHandle != NULL &&
+        !EFI_ERROR(Bs()->HandleProtocol(St()->ConsoleOutHandle, &Record->Protocol, &Input)) && Input != NULL &&
+        St()->ConsoleInHandle != St()->ConsoleOutHandle) {
+      St()->ConsoleInHandle = St()->ConsoleOutHandle;
+      UpdateSystemTableCrc();
+    }
   } else {
     S.ConsoleReadyMask |= Record->Bit;
   }

@@ -23,11 +23,10 @@ constexpr PostServicesState kLoadedState = {POST_STATE_CONSOLE_NOT_STARTED, 1, 0
 constinit PostServicesState gPostServices = kLoadedState;
 
 POST_SERVICES_PROTOCOL gPostServicesProtocol = {
-    PostHandshake,          PostPrintLine,        PostPrintAtCursor,    PostDrawTextImage,
-    PostShowMessageBox,     PostSwitchToTextScreen, PostSetCursor,      PostGetCursor,
-    PostInitProgressBar,    PostAdvanceProgressBar, PostGetState,       PostShowTimedInfoBox,
-    PostSetTextAttribute,   PostShowMenu,         PostShowOptionBox,    PostShowProgressBox,
-    PostGetTextAttribute,   PostShowTextFieldsBox,
+    PostHandshake,          PostPrintLine,        PostPrintAtCursor,     PostDrawTextImage,   PostShowMessageBox,
+    PostSwitchToTextScreen, PostSetCursor,        PostGetCursor,         PostInitProgressBar, PostAdvanceProgressBar,
+    PostGetState,           PostShowTimedInfoBox, PostSetTextAttribute,  PostShowMenu,        PostShowOptionBox,
+    PostShowProgressBox,    PostGetTextAttribute, PostShowTextFieldsBox,
 };
 
 SCREEN_REFRESH_PROTOCOL gScreenRefreshProtocol = {InvalidateBootLogo};
@@ -151,7 +150,8 @@ EFI_STATUS EFIAPI PostInitProgressBar(UINTN X, UINTN Y, UINTN Width, UINTN Heigh
   const EFI_GRAPHICS_OUTPUT_BLT_PIXEL Grey = {0xC0, 0xC0, 0xC0, 0};
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Colours[] = {&Bar->Background, &Bar->Frame, &Bar->Fill};
   for (UINTN I = 0; I < ARRAY_SIZE(Colours); I++) {
-    if (*Colours[I] == NULL) *Colours[I] = (EFI_GRAPHICS_OUTPUT_BLT_PIXEL *)AllocatePool(sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+    if (*Colours[I] == NULL)
+      *Colours[I] = (EFI_GRAPHICS_OUTPUT_BLT_PIXEL *)AllocatePool(sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
     if (*Colours[I] == NULL) return EFI_OUT_OF_RESOURCES;
     **Colours[I] = I == 0 ? Black : Grey;
   }

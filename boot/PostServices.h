@@ -38,7 +38,7 @@ struct PostServicesState {
   UINT32 ConsoleReadyMask;
   BOOLEAN ConsoleStarted;
   POST_NOTIFY_RECORD Records[POST_NOTIFY_RECORD_COUNT];  // in the order they are registered
-  EFI_EVENT GraphicsOutputEvent;                          // finds Graphics Output again on arrival
+  EFI_EVENT GraphicsOutputEvent;                         // finds Graphics Output again on arrival
 };
 extern PostServicesState gPostServices;
 

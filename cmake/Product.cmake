@@ -6,6 +6,12 @@ set(X900_PRODUCT_FLAGS
   -funwind-tables -fasynchronous-unwind-tables
   -Wall -Wextra -Werror=return-type)
 
+# A fresh copy of the driver is loaded for every simulated boot; unique
+# symbols would keep the old copy (and its data) from being unloaded.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND X900_PRODUCT_FLAGS -fno-gnu-unique)
+endif()
+
 set(X900_HOST_FLAGS -Wall -Wextra -Werror=return-type)
 
 # Folders whose sources are product code; the UEFI-target check compiles them.

@@ -332,20 +332,25 @@ EFI_STATUS EFIAPI ReadNameValueVariable(const VARIABLE_INFO *Info, VOID **Buffer
     Status = InsideConfigCall([&] { return Routing->ExtractConfig(Routing, Request, &Progress, (EFI_STRING *)Results.Out()); });
   }
   if (EFI_ERROR(Status)) return Status;
-  if (EFI_ERROR(ValidateConfigString(Results, NameValue))) return EFI_NOT_FOUND;
+  return ParseConfigAnswer(Results, NameValue ? Name.Text : NULL, Buffer, Width);
+}
 
-  if (NameValue) {
+EFI_STATUS EFIAPI ParseConfigAnswer(const CHAR16 *Answer, const CHAR16 *ValueName, VOID **Buffer, UINT64 *Width) {
+  if (Buffer == NULL || Width == NULL) return EFI_INVALID_PARAMETER;
+  *Buffer = NULL;
+  if (EFI_ERROR(ValidateConfigString(Answer, ValueName != NULL))) return EFI_NOT_FOUND;
+  if (ValueName != NULL) {
     TextBuilder Label;
     Label.Append(u"&");
-    Label.Append(Name.Text);
+    Label.Append(ValueName);
     Label.Append(u"=");
     PoolPtr<CHAR16> Key(Label.Take());
     if (!Key) return EFI_OUT_OF_RESOURCES;
-    const CHAR16 *Found = Find(Results, Key);
+    const CHAR16 *Found = Find(Answer, Key);
     if (Found == NULL) return EFI_NOT_FOUND;
     return DecodeAnswerValue(Found + StrLen(Key), *Width > 8, Buffer, Width);
   }
-  const CHAR16 *Value = Find(Results, u"&VALUE=");
+  const CHAR16 *Value = Find(Answer, u"&VALUE=");
   if (Value == NULL) return EFI_NOT_FOUND;
   return DecodeAnswerValue(Value + 7, FALSE, Buffer, Width);
 }

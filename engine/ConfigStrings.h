@@ -21,6 +21,12 @@
 // EFI_INVALID_PARAMETER for missing arguments; EFI_NOT_FOUND for an answer
 // that is not a configuration of the variable; the routing's status.
 EFI_STATUS EFIAPI ReadNameValueVariable(const VARIABLE_INFO *Info, VOID **Buffer, UINT64 Offset, UINT64 *Width);
+// Decodes the value of an answer: the digits after "&<ValueName>=" for a
+// name/value store, after the first "&VALUE=" for a buffer store (ValueName
+// NULL). *Width: in, the bytes expected (a name/value value of more than 8
+// is read as characters); out, the size of the new buffer. EFI_NOT_FOUND for
+// an answer that fails ValidateConfigString or holds no value.
+EFI_STATUS EFIAPI ParseConfigAnswer(const CHAR16 *Answer, const CHAR16 *ValueName, VOID **Buffer, UINT64 *Width);
 // Writes Width bytes of Data at offset 0 of the variable through HII Config
 // Routing. A write to the network driver's "UndiNVData" store reports success
 // and does nothing.

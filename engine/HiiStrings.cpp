@@ -157,12 +157,12 @@ EFI_STATUS EFIAPI LocateHiiProtocols(VOID) {
     if (EFI_ERROR(Status)) *Lookups[I].Interface = NULL;
     if (EFI_ERROR(Status) && !EFI_ERROR(First)) First = Status;
   }
+  // Strings need no routing: a missing Config Routing is looked for again
+  // next time without failing the call.
   if (gHiiStrings.HiiConfigRouting == NULL) {
     EFI_GUID Guid = EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID;
-    EFI_STATUS Status = Bs()->LocateProtocol(&Guid, NULL, (VOID **)&gHiiStrings.HiiConfigRouting);
-    if (!EFI_ERROR(Status) && gHiiStrings.HiiConfigRouting == NULL) Status = EFI_NOT_FOUND;
-    if (EFI_ERROR(Status)) gHiiStrings.HiiConfigRouting = NULL;
-    if (EFI_ERROR(Status) && !EFI_ERROR(First)) First = Status;
+    if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&gHiiStrings.HiiConfigRouting)))
+      gHiiStrings.HiiConfigRouting = NULL;
   }
   return First;
 }
@@ -253,8 +253,8 @@ EFI_STATUS EFIAPI GetHiiString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Id, UINTN
   return FetchInBestLanguage(HiiHandle, Id, NULL, Current, Size, Buffer);
 }
 
-EFI_STATUS EFIAPI GetHiiStringInLanguage(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Id, const CHAR8 *Language,
-                                         UINTN *Size, EFI_STRING Buffer) {
+EFI_STATUS EFIAPI GetHiiStringInLanguage(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Id, const CHAR8 *Language, UINTN *Size,
+                                         EFI_STRING Buffer) {
   if (Size == NULL) return EFI_INVALID_PARAMETER;
   const CHAR8 *Current = GetPlatformLanguage(FALSE);
   return FetchInBestLanguage(HiiHandle, Id, Language, Current, Size, Buffer);
@@ -275,15 +275,15 @@ CHAR16 *EFIAPI GetStringInCurrentLanguage(EFI_HII_HANDLE HiiHandle, EFI_STRING_I
   if (Ascii == NULL) return NULL;
   // 3. The size in that language.
   UINTN Size = 0;
-  EFI_STATUS Status = QuerySize(
-      [&](UINTN *S, EFI_STRING B) { return GetHiiStringInLanguage(HiiHandle, Id, Ascii, S, B); }, &Size);
+  EFI_STATUS Status =
+      QuerySize([&](UINTN *S, EFI_STRING B) { return GetHiiStringInLanguage(HiiHandle, Id, Ascii, S, B); }, &Size);
   // 4. A language without the string falls back to en-US.
   const CHAR8 *Answered = Ascii;
   if (!SizeReported(Status, Size)) {
     EFI_HII_STRING_PROTOCOL *Hii = gHiiStrings.HiiString;
     EFI_HII_HANDLE Handle = ResolveHiiHandle(HiiHandle);
-    Status = QuerySize([&](UINTN *S, EFI_STRING B) { return Hii->GetString(Hii, kEnglish, Handle, Id, B, S, NULL); },
-                       &Size);
+    Status =
+        QuerySize([&](UINTN *S, EFI_STRING B) { return Hii->GetString(Hii, kEnglish, Handle, Id, B, S, NULL); }, &Size);
     if (!SizeReported(Status, Size)) return NULL;
     Answered = kEnglish;
   }

@@ -42,7 +42,8 @@ struct HiiStringState {
 extern HiiStringState gHiiStrings;
 
 // Locates HII Font, Database and String (on every call) and Config Routing
-// (until it has been found once). The first lookup's failure, else EFI_SUCCESS.
+// (until it has been found once). The first failure of the three, else
+// EFI_SUCCESS; a missing Config Routing stays NULL without failing the call.
 EFI_STATUS EFIAPI LocateHiiProtocols(VOID);
 
 // The handle a string routine works on: the driver's own for HII_HANDLE_SYSTEM.
@@ -78,8 +79,8 @@ CHAR8 *EFIAPI ChooseBestLanguageFrom(const CHAR8 *Supported, const CHAR8 *const 
 EFI_STATUS EFIAPI GetHiiString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Id, UINTN *Size, EFI_STRING Buffer);
 // The same with Language (ASCII, may be NULL) as the first candidate and the
 // cached current language after it.
-EFI_STATUS EFIAPI GetHiiStringInLanguage(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Id, const CHAR8 *Language,
-                                         UINTN *Size, EFI_STRING Buffer);
+EFI_STATUS EFIAPI GetHiiStringInLanguage(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Id, const CHAR8 *Language, UINTN *Size,
+                                         EFI_STRING Buffer);
 
 // A new copy of a string (the caller frees it) in Language (UTF-16, NULL for
 // the current one); falls back to en-US when the language has no such string.

@@ -30,12 +30,22 @@ namespace {
 // The text screen's first attribute: light grey on black.
 #define INITIAL_TEXT_ATTRIBUTE 7
 
-// What the engine's modules kept of another system: a fresh system table
-// means the driver was loaded anew, and nothing of the old one is valid.
+// A start that is not a later start on the first start's system is a new
+// load of the driver: what the modules kept from before belongs to a system
+// that is gone (its pool and events with it) and must not be freed or used.
+// A firmware loads the driver with fresh data anyway; a simulated machine
+// that restarts in the same process does not.
 VOID ForgetEarlierSystem() {
   gHiiStrings = HiiStringState{};
   gFormBrowser = FormBrowserState{};
   ResetPostServicesState();
+  gSetupData = SetupDataState{};
+  gVariableStore = VariableStoreState{};
+  gTextScreen.Live = NULL;
+  gTextScreen.Shadow = NULL;
+  gTextScreen.GraphicsOutput = NULL;
+  gTextScreen.ConsoleControl = NULL;
+  gTextScreen.PostTimerEvent = NULL;
   gStartup = StartupState{};
 }
 

@@ -10,10 +10,14 @@
 #include "efi/Hii.h"
 #include "efi/protocols/GraphicsOutput.h"
 
-#define POST_SERVICES_PROTOCOL_GUID \
-  { 0x8A91B1E1, 0x56C7, 0x4ADC, { 0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF } }
-#define SCREEN_REFRESH_PROTOCOL_GUID \
-  { 0x73905351, 0xEB4D, 0x4637, { 0xA8, 0x3B, 0xD1, 0xBF, 0x6C, 0x1C, 0x48, 0xEB } }
+#define POST_SERVICES_PROTOCOL_GUID                                                \
+  {                                                                                \
+    0x8A91B1E1, 0x56C7, 0x4ADC, { 0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF } \
+  }
+#define SCREEN_REFRESH_PROTOCOL_GUID                                               \
+  {                                                                                \
+    0x73905351, 0xEB4D, 0x4637, { 0xA8, 0x3B, 0xD1, 0xBF, 0x6C, 0x1C, 0x48, 0xEB } \
+  }
 
 // Values of the POST state (slot 10). The text screens use the same names.
 #define POST_STATE_CONSOLE_NOT_STARTED 0
@@ -110,29 +114,28 @@ typedef EFI_STATUS(EFIAPI *POST_SHOW_OPTION_BOX)(CHAR16 *Title, CHAR16 *Message,
 typedef EFI_STATUS(EFIAPI *POST_SHOW_PROGRESS_BOX)(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend,
                                                    UINTN Value, VOID **Box, POST_HOT_KEY *Key);
 typedef EFI_STATUS(EFIAPI *POST_GET_TEXT_ATTRIBUTE)(UINT8 *Attribute);
-typedef EFI_STATUS(EFIAPI *POST_SHOW_TEXT_FIELDS_BOX)(EFI_HII_HANDLE HiiHandle, UINT16 TitleId,
-                                                      POST_TEXT_FIELD *Fields, UINT16 FieldCount,
-                                                      POST_TEXT_FILTER Filter);
+typedef EFI_STATUS(EFIAPI *POST_SHOW_TEXT_FIELDS_BOX)(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, POST_TEXT_FIELD *Fields,
+                                                      UINT16 FieldCount, POST_TEXT_FILTER Filter);
 
 struct POST_SERVICES_PROTOCOL {
-  POST_HANDSHAKE PostHandshake;                     // 0
-  POST_PRINT_LINE PostPrintLine;                    // 1
-  POST_PRINT_AT_CURSOR PostPrintAtCursor;           // 2
-  POST_DRAW_TEXT_IMAGE PostDrawTextImage;           // 3
-  POST_SHOW_MESSAGE_BOX PostShowMessageBox;         // 4
+  POST_HANDSHAKE PostHandshake;                       // 0
+  POST_PRINT_LINE PostPrintLine;                      // 1
+  POST_PRINT_AT_CURSOR PostPrintAtCursor;             // 2
+  POST_DRAW_TEXT_IMAGE PostDrawTextImage;             // 3
+  POST_SHOW_MESSAGE_BOX PostShowMessageBox;           // 4
   POST_SWITCH_TO_TEXT_SCREEN PostSwitchToTextScreen;  // 5
-  POST_SET_CURSOR PostSetCursor;                    // 6
-  POST_GET_CURSOR PostGetCursor;                    // 7
-  POST_INIT_PROGRESS_BAR PostInitProgressBar;       // 8
-  POST_ADVANCE_PROGRESS_BAR PostAdvanceProgressBar;  // 9
-  POST_GET_STATE PostGetState;                      // 10
-  POST_SHOW_TIMED_INFO_BOX PostShowTimedInfoBox;    // 11
-  POST_SET_TEXT_ATTRIBUTE PostSetTextAttribute;     // 12
-  POST_SHOW_MENU PostShowMenu;                      // 13
-  POST_SHOW_OPTION_BOX PostShowOptionBox;           // 14
-  POST_SHOW_PROGRESS_BOX PostShowProgressBox;       // 15
-  POST_GET_TEXT_ATTRIBUTE PostGetTextAttribute;     // 16
-  POST_SHOW_TEXT_FIELDS_BOX PostShowTextFieldsBox;  // 17
+  POST_SET_CURSOR PostSetCursor;                      // 6
+  POST_GET_CURSOR PostGetCursor;                      // 7
+  POST_INIT_PROGRESS_BAR PostInitProgressBar;         // 8
+  POST_ADVANCE_PROGRESS_BAR PostAdvanceProgressBar;   // 9
+  POST_GET_STATE PostGetState;                        // 10
+  POST_SHOW_TIMED_INFO_BOX PostShowTimedInfoBox;      // 11
+  POST_SET_TEXT_ATTRIBUTE PostSetTextAttribute;       // 12
+  POST_SHOW_MENU PostShowMenu;                        // 13
+  POST_SHOW_OPTION_BOX PostShowOptionBox;             // 14
+  POST_SHOW_PROGRESS_BOX PostShowProgressBox;         // 15
+  POST_GET_TEXT_ATTRIBUTE PostGetTextAttribute;       // 16
+  POST_SHOW_TEXT_FIELDS_BOX PostShowTextFieldsBox;    // 17
 };
 static_assert(sizeof(POST_SERVICES_PROTOCOL) == 18 * sizeof(VOID *), "one slot per operation");
 

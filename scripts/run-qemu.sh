@@ -7,7 +7,8 @@
 #
 # The run's files go to the output folder: serial.log (the serial console as
 # sent), serial.txt (the same as plain text), screen.png (the screen when the
-# run ended), debug.log (the firmware's debug port), qemu.log.
+# run ended), debug.log (the firmware's debug port), vars.fd (the variable
+# store the run leaves, which --vars gives to a next boot), qemu.log.
 #
 # Exit status: 0 the machine powered off by itself, 1 the time limit ended
 # the run (the files are still collected), 2 usage error, 3 something the run
@@ -18,16 +19,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 esp=
 out=
+vars=
 timeout=120
 do_build=1
 display=(-display none)
 
 usage() {
   cat >&2 <<EOF
-usage: scripts/run-qemu.sh [--build DIR] [--esp DIR] [--out DIR] [--timeout SECONDS] [--no-build] [--window]
+usage: scripts/run-qemu.sh [--build DIR] [--esp DIR] [--out DIR] [--vars FILE] [--timeout SECONDS] [--no-build]
+                          [--window]
   --build DIR      the build folder (default: build/); its uefi_images target is built first
   --esp DIR        the folder that becomes the FAT drive (default: BUILD/uefi/esp)
   --out DIR        where the run's files go (default: BUILD/uefi/run)
+  --vars FILE      start from this variable store (a run's vars.fd, for its next boot) instead of OVMF's
   --timeout S      end the run after S seconds (default: 120)
   --no-build       use the images as they are
   --window         show the screen in a window instead of running without a display
@@ -40,6 +44,7 @@ while [ $# -gt 0 ]; do
     --build) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
     --esp) [ $# -ge 2 ] || usage; esp=$2; shift 2 ;;
     --out) [ $# -ge 2 ] || usage; out=$2; shift 2 ;;
+    --vars) [ $# -ge 2 ] || usage; vars=$2; shift 2 ;;
     --timeout) [ $# -ge 2 ] || usage; timeout=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
     --window) display=(); shift ;;
@@ -51,6 +56,8 @@ case $timeout in ''|*[!0-9]*) echo "run-qemu: --timeout needs whole seconds" >&2
 esp=${esp:-$build/uefi/esp}
 out=${out:-$build/uefi/run}
 
+# A run that builds first also installs what is missing, as ./run.sh does.
+[ "$do_build" = 0 ] || "$root/scripts/setup.sh"
 missing() { echo "run-qemu: $1 (./scripts/setup.sh installs it)" >&2; exit 3; }
 command -v qemu-system-x86_64 >/dev/null || missing "qemu-system-x86_64 is not installed"
 command -v socat >/dev/null || missing "socat is not installed"
@@ -63,27 +70,34 @@ for pair in OVMF_CODE_4M.fd:OVMF_VARS_4M.fd OVMF_CODE.fd:OVMF_VARS.fd; do
   fi
 done
 [ -n "$ovmf_code" ] || missing "OVMF (the ovmf package) is not installed"
+vars=${vars:-$ovmf_vars}
+[ -f "$vars" ] || { echo "run-qemu: no variable store '$vars'" >&2; exit 2; }
 
 if [ "$do_build" = 1 ]; then
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
   cmake --build "$build" --target uefi_images >/dev/null
 fi
 for f in x900loader.efi X900Setup.ffs startup.nsh; do
   [ -f "$esp/$f" ] || { echo "run-qemu: $esp/$f is missing (build the uefi_images target)" >&2; exit 3; }
 done
 
+# A socket path has a short length limit, so the monitor's lives in a
+# temporary folder, which also holds the variable store while the output
+# folder is made anew.
+tmp=$(mktemp -d)
+qemu=
+# QEMU never outlives the script, also when the script is stopped.
+trap '[ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+trap 'exit 143' TERM INT
+cp "$vars" "$tmp/vars.fd"
+monitor=$tmp/monitor.sock
+
 # A fresh copy of the drive's folder: the FAT drive is writable and the
 # firmware may write to it; the build's folder stays as it was built.
 rm -rf "$out"
 mkdir -p "$out/drive"
 cp "$esp"/* "$out/drive/"
-cp "$ovmf_vars" "$out/vars.fd"
-# A socket path has a short length limit, so it lives in a folder of its own.
-sockdir=$(mktemp -d)
-qemu=
-# QEMU never outlives the script, also when the script is stopped.
-trap '[ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true; rm -rf "$sockdir"' EXIT
-trap 'exit 143' TERM INT
-monitor=$sockdir/monitor.sock
+mv "$tmp/vars.fd" "$out/vars.fd"
 
 qemu-system-x86_64 -machine q35 -accel tcg -m 256 -smp 1 "${display[@]}" -nic none -no-reboot -no-shutdown \
   -drive if=pflash,format=raw,unit=0,readonly=on,file="$ovmf_code" \

@@ -40,6 +40,8 @@ const char *UsageText() {
          "  --resolution WxH      start the display in mode WxH\n"
          "  --no-keycode-protocol leave out the firmware's key-code keyboard protocol\n"
          "  --no-pointer          leave out the pointer devices\n"
+         "  --demo                show the graphical toolkit's demo scene instead of playing the\n"
+         "                        boot manager (arrow keys move and turn, ESC ends it: 'halted')\n"
          "  --help                show this text\n"
          "\n"
          "The last line on standard error is 'end: ' and how the run ended:\n"
@@ -125,6 +127,8 @@ bool ParseOptions(int Argc, const char *const *Argv, Options *Out, std::string *
       O.KeyCodeProtocol = false;
     } else if (A == "--no-pointer") {
       O.Pointer = false;
+    } else if (A == "--demo") {
+      O.Demo = true;
     } else {
       *Error = "unknown option '" + A + "' (see --help)";
       return false;

@@ -24,6 +24,7 @@ struct Options {
   bool KeyCodeProtocol = true;
   bool Pointer = true;
   bool EchoTrace = false;
+  bool Demo = false;       // the toolkit's demo scene instead of the boot manager
   bool Help = false;
   // In-process tests only: runs in each boot once the devices are connected,
   // as the platform's own code would before it calls the boot manager.

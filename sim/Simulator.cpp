@@ -1,5 +1,7 @@
 #include "Simulator.h"
 
+#include "DriverModule.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "Demo.h"
 #include "Screenshot.h"
 #include "Script.h"
 #include "TextDump.h"
@@ -121,16 +124,27 @@ void HoldWindowUntilClosed(Window &Win) {
   }
 }
 
+// The toolkit's demo scene in place of the boot manager. Only ESC or the
+// time limit ends it, so a run that can have neither would never end.
+RunResult RunDemo(RunContext &Ctx) {
+  if (!Ctx.Win && !Ctx.Feeder && Ctx.O.MaxMs == 0)
+    return {kExitError, "error --demo without a window needs --script or --max-ms to end", 0};
+  std::string Error;
+  if (!RunToolkitDemo(&Error)) return {kExitError, "error " + Error, 0};
+  return {kExitHalted, "halted", 0};
+}
+
 // Plays the platform's boot manager for one boot.
-RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs) {
+RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs, EFI_IMAGE_ENTRY_POINT DriverEntry) {
   const Options &O = Ctx.O;
-  EFI_HANDLE Fv = InstallBoardPlatform(O);
+  EFI_HANDLE Fv = InstallBoardPlatform(O, DriverEntry);
   DispatchSetupDriver(Fv);
   ConnectBoardDevices(O);
   ScheduleShots(Ctx, ElapsedMs);
   if (Ctx.Feeder) Ctx.Feeder->StartBoot(Boot);
   if (Ctx.Win) Ctx.Win->AttachToMachine();
   if (O.AfterConnect) O.AfterConnect(Boot);
+  if (O.Demo) return RunDemo(Ctx);
 
   host::Machine &M = host::Current();
   EFI_GUID Guid = kPostServicesGuid;
@@ -171,10 +185,12 @@ RunResult RunSimulation(const Options &O) {
     Config.TracePath = O.TracePath;
     Config.BootIndex = Boot;
     if (O.MaxMs != 0) Config.MaxVirtualMs = O.MaxMs > ElapsedMs ? O.MaxMs - ElapsedMs : 1;
+    DriverModule Driver;
+    if (!Driver.Load(&Error)) return {kExitError, "error " + Error, Boot};
     auto M = std::make_unique<host::Machine>(Config);
     bool Again = false;
     try {
-      Result = BootOnce(Ctx, Boot, ElapsedMs);
+      Result = BootOnce(Ctx, Boot, ElapsedMs, Driver.Entry());
     } catch (const host::BootEnded &E) {
       switch (E.How) {
         case host::BootEnded::Reset:
@@ -199,6 +215,7 @@ RunResult RunSimulation(const Options &O) {
       if (Ctx.Feeder) Ctx.Feeder->EndRun();
     }
     M.reset();
+    if (!Driver.Unload(&Error)) return {kExitError, "error " + Error, Result.Boots};
     if (!Again) break;
   }
   host::SetTraceEcho(nullptr);

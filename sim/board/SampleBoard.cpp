@@ -23,19 +23,16 @@
 #include "core/Strings.h"
 #include "core/Trace.h"
 
-extern "C" EFI_STATUS EFIAPI DriverImageEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 
-// The setup driver's HII package list: what its image carries as resources.
-namespace x900res {
-extern const unsigned char kSetupStringPackageList[];
-extern const unsigned long kSetupStringPackageListSize;
-}  // namespace x900res
 
 namespace simdata {
 extern const unsigned char kBoardFvImage[];
 extern const unsigned long kBoardFvImageSize;
 extern const unsigned char kBoardNvramText[];
 extern const unsigned long kBoardNvramTextSize;
+// The setup driver's HII package list: what its image carries as resources.
+extern const unsigned char kDriverStringPackageList[];
+extern const unsigned long kDriverStringPackageListSize;
 }  // namespace simdata
 
 namespace sim {
@@ -132,7 +129,7 @@ void InstallPlatformFormBrowser() {
 
 }  // namespace
 
-EFI_HANDLE InstallBoardPlatform(const Options &O) {
+EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEntry) {
   host::InstallStatusCodeProtocol();
   host::InstallAcpiTableProtocol();
   host::InstallHiiServices();
@@ -143,7 +140,7 @@ EFI_HANDLE InstallBoardPlatform(const Options &O) {
       throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "--hpk " + File + ": " + Error};
   }
   host::RegisterGuidName(kSetupDriverFileGuid, "X900Setup");
-  host::RegisterSimulatedImage(kSetupDriverImageName, DriverImageEntry);
+  host::RegisterSimulatedImage(kSetupDriverImageName, DriverEntry);
   host::ImageOptions Loader;
   Loader.Kind = host::ImageKind::Application;
   host::RegisterSimulatedImage(kOsLoaderImageName, OsLoaderEntry, Loader);
@@ -182,8 +179,8 @@ EFI_STATUS DispatchSetupDriver(EFI_HANDLE FvHandle) {
   if (EFI_ERROR(Status)) return Status;
   // The loader installs the image's HII resources on its handle, as a
   // firmware's image loader does for an image that carries them.
-  std::vector<uint8_t> Resources(x900res::kSetupStringPackageList,
-                                 x900res::kSetupStringPackageList + x900res::kSetupStringPackageListSize);
+  std::vector<uint8_t> Resources(simdata::kDriverStringPackageList,
+                                 simdata::kDriverStringPackageList + simdata::kDriverStringPackageListSize);
   host::InstallImagePackageList(Image, Resources);
   return Bs->StartImage(Image, nullptr, nullptr);
 }

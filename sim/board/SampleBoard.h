@@ -25,9 +25,10 @@ const std::string &BoardNvramText();
 const std::vector<unsigned char> &BoardFirmwareVolume();
 
 // Installs the platform of one boot before the setup driver loads: firmware
-// services, the firmware volume, the board maker's drivers. Returns the
+// services, the firmware volume, the board maker's drivers; DriverEntry is the
+// setup driver's image entry (of this boot's copy of the driver). Returns the
 // firmware volume's handle.
-EFI_HANDLE InstallBoardPlatform(const Options &O);
+EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEntry);
 
 // Loads and starts the setup driver from the board's firmware volume, as the
 // firmware's dispatcher does. Returns StartImage's (or LoadImage's) status.

@@ -22,6 +22,14 @@ const HOOK_GROUP kTable[] = {
     {HOOK_ID_END, HookShapeVoid, {.Void = nullptr}, nullptr, 0},
 };
 
+nvartool::Variable Nv(const std::u16string &Name, const EFI_GUID &Guid, const Bytes &Data) {
+  nvartool::Variable V;
+  V.Name = Name;
+  V.Guid = Guid;
+  V.Data = Data;
+  return V;
+}
+
 class DefaultsTest : public StoreTest {
  protected:
   DefaultsTest() {
@@ -77,15 +85,14 @@ class DefaultsTest : public StoreTest {
   void StoreDefaultStores() {
     nvartool::StoreBuilder Std;
     Std.Raw({'N', 'V', 'A', 'R', 14, 0, 0xFF, 0xFF, 0xFF, 0x88, 1, 2, 3, 4});
-    nvartool::Variable Setup{u"Setup", kSetupGuid, {0x22, 0x22, 0x22}};
-    size_t H = Std.Add(Setup);
+    size_t H = Std.Add(Nv(u"Setup", kSetupGuid, {0x22, 0x22, 0x22}));
     Std.Update(H, {0x2A, 0x2A, 0x2A});
     Std.Update(H, {0x33, 0x33, 0x33}, {.Checksum = true});
-    Std.Add({u"ELBZOPSetup", kPasswordGuid, Bytes(81, 0x77)});
-    Std.Add({u"IDESecDev", kDriveGuid, Bytes(16, 0)});
+    Std.Add(Nv(u"ELBZOPSetup", kPasswordGuid, Bytes(81, 0x77)));
+    Std.Add(Nv(u"IDESecDev", kDriveGuid, Bytes(16, 0)));
     Put(u"StdDefaults", kStoreGuid, Std.Build(), 3);
     nvartool::StoreBuilder Mfg;
-    Mfg.Add({u"Setup", kSetupGuid, Bytes(40, 0x44)});
+    Mfg.Add(Nv(u"Setup", kSetupGuid, Bytes(40, 0x44)));
     Put(u"MfgDefaults", kStoreGuid, Mfg.Build(), 3);
   }
 
@@ -122,7 +129,7 @@ TEST_F(DefaultsTest, CopiesComeFromValuesControlsAndStores) {
 TEST_F(DefaultsTest, StorePasswordsAreDroppedWhenNoneAreInstalled) {
   LoadControls();
   nvartool::StoreBuilder Std;
-  Std.Add({u"ELBZOPSetup", kPasswordGuid, Bytes(81, 0x77)});
+  Std.Add(Nv(u"ELBZOPSetup", kPasswordGuid, Bytes(81, 0x77)));
   Put(u"StdDefaults", kStoreGuid, Std.Build(), 3);
   ASSERT_EQ(InitSetupDefaults(), EFI_SUCCESS);
   Bytes Want(81, 0);
@@ -209,10 +216,10 @@ TEST_F(DefaultsTest, DefaultLegacyOrderFollowsTheCurrentGroupOrder) {
   LoadFixedVariables();
   gStoreExternals.LocateLegacyBios = [](VOID) EFIAPI -> EFI_STATUS { return EFI_SUCCESS; };
   gStoreExternals.BbsDeviceHandle = [](UINT16, EFI_HANDLE *) EFIAPI -> EFI_STATUS { return EFI_NOT_FOUND; };
-  Bytes Cd = {3, 0, 0, 0, 4, 0, 7, 0, 8, 0};
-  Bytes Hdd = {2, 0, 0, 0, 2, 0, 1, 0};
-  Bytes HddDefault = {2, 0, 0, 0, 2, 0, 2, 0};
-  Bytes CdDefault = {3, 0, 0, 0, 4, 0, 8, 0, 7, 0};
+  Bytes Cd = {3, 0, 0, 0, 6, 0, 7, 0, 8, 0};  // type, length 2 + 2 x devices, devices
+  Bytes Hdd = {2, 0, 0, 0, 4, 0, 1, 0};
+  Bytes HddDefault = {2, 0, 0, 0, 4, 0, 2, 0};
+  Bytes CdDefault = {3, 0, 0, 0, 6, 0, 8, 0, 7, 0};
   Bytes Current = Cd;
   Current.insert(Current.end(), Hdd.begin(), Hdd.end());
   Bytes Default = HddDefault;

@@ -42,9 +42,9 @@ class HiiTest : public EngineTest {
   // The driver's own package list, registered as start-up does.
   EFI_HII_HANDLE AddSystemPackages() {
     EFI_HII_HANDLE Handle = nullptr;
-    EXPECT_EQ(host::HiiDatabase()->NewPackageList(
-                  host::HiiDatabase(), (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList, nullptr,
-                  &Handle),
+    EXPECT_EQ(host::HiiDatabase()->NewPackageList(host::HiiDatabase(),
+                                                  (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,
+                                                  nullptr, &Handle),
               EFI_SUCCESS);
     return Handle;
   }

@@ -1,4 +1,4 @@
-#include "engine/HiiStrings.h"
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "HiiFixture.h"
 #include "SetupStringIds.h"
 #include "core/Pool.h"
+#include "engine/HiiStrings.h"
 
 namespace {
 
@@ -34,13 +33,14 @@ TEST(ChooseBestLanguage, CompletePartialAndNoMatches) {
   };
   const Case Cases[] = {
       {"en-US;fr-FR", {"fr-FR"}, "fr-FR"},
-      {"en-US;fr-FR", {"en"}, "en-US"},                      // a prefix matches completely
-      {"en-US;de-DE;de-AT", {"de-CH"}, "de-AT"},             // the last partial match wins
-      {"de-DE;en-US;de-AT", {"de-AT"}, "de-AT"},             // a complete match beats an earlier partial one
-      {"en-US;de-DE", {"en-GB"}, "en-US"},                   // partial past the '-'
-      {"en-US;de-DE", {"fr-FR"}, "<none>"},                  // nothing in common
-      {"en-US", {"en-US-x"}, "<none>"},                      // longer than the code, differing at its '-'
-      {"en-US;fr-FR", {"fr-FR;en-US"}, "fr-FR"},             // a candidate ends at ';'
+      {"en-US;fr-FR", {"en"}, "en-US"},                       // a prefix matches completely
+      {"en-US;de-DE;de-AT", {"de-CH"}, "de-AT"},              // the last partial match wins
+      {"de-DE;en-US;de-AT", {"de-AT"}, "de-AT"},              // a complete match beats an earlier partial one
+      {"en-US;de-DE", {"en-GB"}, "en-US"},                    // partial past the '-'
+      {"en-US;de-DE", {"fr-FR"}, "<none>"},                   // nothing in common
+      {"en-US", {"en-US-x"}, "en-US"},                        // longer than the code: partly, past a '-'
+      {"en", {"en-US"}, "<none>"},                            // differing at its first '-'
+      {"en-US;fr-FR", {"fr-FR;en-US"}, "fr-FR"},              // a candidate ends at ';'
       {"en-US;fr-FR", {"ja-JP", "fr-FR", "en-US"}, "fr-FR"},  // the first candidate that matches decides
       {"en-US;fr-FR", {"", "en-US"}, "en-US"},                // an empty candidate names no language
       {"", {"en-US"}, "<none>"},
@@ -96,8 +96,8 @@ TEST_F(HiiStringsTest, TheCurrentLanguageWithItsFallBacks) {
 }
 
 TEST_F(HiiStringsTest, PartialMatchesPickTheLastOneInListOrder) {
-  EFI_HII_HANDLE Handle = AddPackages(
-      {{"en-US", 0, {{1, u"en"}}}, {"de-DE", 0, {{1, u"de"}}}, {"de-AT", 0, {{1, u"at"}}}});
+  EFI_HII_HANDLE Handle =
+      AddPackages({{"en-US", 0, {{1, u"en"}}}, {"de-DE", 0, {{1, u"de"}}}, {"de-AT", 0, {{1, u"at"}}}});
   SetPlatformLang("de-CH");
   EXPECT_EQ(Take(GetStringInCurrentLanguage(Handle, 1, nullptr)), u"at");
 }
@@ -144,6 +144,33 @@ TEST_F(HiiStringsTest, ALanguageCodeOfFortyBytesIsUsedButNotKept) {
   SetPlatformLang(Long.substr(0, 39).c_str());
   EXPECT_EQ(Take(GetStringInCurrentLanguage(Handle, 1, nullptr)), u"eins");
   EXPECT_EQ(std::string(gHiiStrings.FetcherLanguage), Long.substr(0, 39));
+}
+
+TEST_F(HiiStringsTest, TheProtocolsAreLocatedOnEveryCallAndRoutingOnlyUntilFound) {
+  EFI_HII_HANDLE Handle = EnglishGerman();
+  SetPlatformLang("en-US");
+  EFI_GUID StringGuid = EFI_HII_STRING_PROTOCOL_GUID, RoutingGuid = EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID;
+  EFI_HANDLE Services = nullptr;
+  UINTN Size = sizeof Services;
+  ASSERT_EQ(Bs->LocateHandle(ByProtocol, &StringGuid, nullptr, &Size, &Services), EFI_SUCCESS);
+  ASSERT_EQ(Bs->UninstallProtocolInterface(Services, &RoutingGuid, host::HiiConfigRouting()), EFI_SUCCESS);
+  EXPECT_EQ(LocateHiiProtocols(), EFI_SUCCESS);  // strings need no routing
+  EXPECT_EQ(gHiiStrings.HiiConfigRouting, nullptr);
+  ASSERT_EQ(Bs->InstallProtocolInterface(&Services, &RoutingGuid, EFI_NATIVE_INTERFACE, host::HiiConfigRouting()),
+            EFI_SUCCESS);
+  EXPECT_EQ(LocateHiiProtocols(), EFI_SUCCESS);
+  EXPECT_EQ(gHiiStrings.HiiConfigRouting, host::HiiConfigRouting());
+  // Without HII String every fetch fails until it is back.
+  ASSERT_EQ(Bs->UninstallProtocolInterface(Services, &StringGuid, host::HiiString()), EFI_SUCCESS);
+  EXPECT_EQ(LocateHiiProtocols(), EFI_NOT_FOUND);
+  EXPECT_EQ(gHiiStrings.HiiString, nullptr);
+  EXPECT_EQ(Take(GetStringInCurrentLanguage(Handle, 1, nullptr)), u"<none>");
+  ASSERT_EQ(Bs->UninstallProtocolInterface(Services, &RoutingGuid, host::HiiConfigRouting()), EFI_SUCCESS);
+  EXPECT_EQ(LocateHiiProtocols(), EFI_NOT_FOUND);
+  EXPECT_EQ(gHiiStrings.HiiConfigRouting, host::HiiConfigRouting());  // kept once found
+  ASSERT_EQ(Bs->InstallProtocolInterface(&Services, &StringGuid, EFI_NATIVE_INTERFACE, host::HiiString()),
+            EFI_SUCCESS);
+  EXPECT_EQ(Take(GetStringInCurrentLanguage(Handle, 1, nullptr)), u"one");
 }
 
 TEST_F(HiiStringsTest, GetHiiStringReadsTheLanguageAgainButTheLanguageRoutinesCacheIt) {
@@ -207,9 +234,9 @@ TEST_F(HiiStringsTest, TheSystemHandleStandsForTheDriversOwnStrings) {
   EXPECT_EQ(Take(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, setupstrings::STR_OK, nullptr)), u"Ok");
   EXPECT_EQ(Take(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, 1, (const CHAR16 *)u"ko-KR")), u"한국어");
   // A language without its own text for a string shows the English one.
-  EXPECT_EQ(Take(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, setupstrings::STR_SUBMIT_ERROR,
-                                            (const CHAR16 *)u"ja-JP")),
-            u"Submit error");
+  EXPECT_EQ(
+      Take(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, setupstrings::STR_SUBMIT_ERROR, (const CHAR16 *)u"ja-JP")),
+      u"Submit error");
   EXPECT_EQ(Take(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, setupstrings::STR_CANCEL, (const CHAR16 *)u"de-DE")),
             u"Abbrechen");
 }
@@ -219,9 +246,9 @@ TEST_F(HiiStringsTest, TheDriversPackagesCoverTheNineLanguagesWithTheirNames) {
   ASSERT_EQ(LocateHiiProtocols(), EFI_SUCCESS);
   EXPECT_EQ(Copy(GetSupportedLanguages(HII_HANDLE_SYSTEM)), "en-US;fr-FR;zh-cht;chs;ja-JP;de-DE;es-ES;ru-RU;ko-KR");
   const std::pair<const char16_t *, const char16_t *> Names[] = {
-      {u"en-US", u"English"}, {u"fr-FR", u"Français"}, {u"zh-cht", u"繁體中文"}, {u"chs", u"简体中文"},
-      {u"ja-JP", u"日本語"},  {u"de-DE", u"Deutsch"},  {u"es-ES", u"Español"},  {u"ru-RU", u"Русский"},
-      {u"ko-KR", u"한국어"},
+      {u"en-US", u"English"}, {u"fr-FR", u"Français"}, {u"zh-cht", u"繁體中文"},
+      {u"chs", u"简体中文"},  {u"ja-JP", u"日本語"},   {u"de-DE", u"Deutsch"},
+      {u"es-ES", u"Español"}, {u"ru-RU", u"Русский"},  {u"ko-KR", u"한국어"},
   };
   for (const auto &[Code, Name] : Names)
     EXPECT_EQ(Take(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, 1, (const CHAR16 *)Code)), Name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,8 +41,11 @@ Bytes ToBytes(const std::string &S) { return Bytes(S.begin(), S.end()); }
 
 // A record written by hand: header, then Rest, with the size field set.
 Bytes Record(uint8_t Attributes, const Bytes &Rest, uint32_t Next = 0xFFFFFF) {
-  Bytes R = {'N', 'V', 'A', 'R', 0, 0, (uint8_t)Next, (uint8_t)(Next >> 8), (uint8_t)(Next >> 16), Attributes};
-  R.insert(R.end(), Rest.begin(), Rest.end());
+  Bytes R(10 + Rest.size());
+  const uint8_t Head[10] = {'N', 'V', 'A', 'R', 0, 0, (uint8_t)Next, (uint8_t)(Next >> 8), (uint8_t)(Next >> 16),
+                            Attributes};
+  std::copy(Head, Head + 10, R.begin());
+  std::copy(Rest.begin(), Rest.end(), R.begin() + 10);
   R[4] = (uint8_t)R.size();
   R[5] = (uint8_t)(R.size() >> 8);
   return R;

@@ -1,5 +1,3 @@
-#include "engine/Startup.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +14,7 @@
 #include "core/Trace.h"
 #include "efi/protocols/FormBrowser2.h"
 #include "engine/FormBrowser.h"
+#include "engine/Startup.h"
 #include "engine/StoreExternals.h"
 #include "engine/VariableStore.h"
 #include "textui/Externals.h"
@@ -180,10 +179,10 @@ TEST_F(StartupTest, InstallsTheThreeProtocolsOnOneHandleInPlaceOfTheEarlierBrows
   size_t Start = host::TraceLines().size();
   ASSERT_EQ(SetupDriverInit(Image, M.SystemTable()), EFI_SUCCESS);
 
-  int Post = FindLine("install 8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF", (int)Start);
-  int Removed = FindLine("uninstall B9D4C360-BCFB-4F9B-9298-53C136982258", Post);
-  int Browser = FindLine("install B9D4C360-BCFB-4F9B-9298-53C136982258", Removed);
-  int Refresh = FindLine("install 73905351-EB4D-4637-A83B-D1BF6C1C48EB", Browser);
+  int Post = FindLine(" install 8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF", (int)Start);
+  int Removed = FindLine(" uninstall B9D4C360-BCFB-4F9B-9298-53C136982258", Post);
+  int Browser = FindLine(" install B9D4C360-BCFB-4F9B-9298-53C136982258", Removed);
+  int Refresh = FindLine(" install 73905351-EB4D-4637-A83B-D1BF6C1C48EB", Browser);
   int Notified = FindLine("RegisterConsoleNotifications: 5 console arrival notifications registered: Success", Refresh);
   ASSERT_GE(Post, 0);
   ASSERT_GT(Removed, Post);

@@ -1,11 +1,11 @@
 // The display width of texts from the HII font's glyphs, and the rendering of
 // a text into an image.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-
-#include <unistd.h>
 
 #include "HiiFixture.h"
 #include "engine/HiiStrings.h"
@@ -33,11 +33,9 @@ TEST_F(StringWidthTest, NarrowAndWideGlyphsMeasureInCellsOfNineteen) {
     UINTN Width;
   };
   const Case Cases[] = {
-      {u"", 0},
-      {u"A", 19},
-      {u"AA", 38},        // two narrow glyphs of 8 pixels
-      {u"\u4E2D", 38},    // one wide glyph of 16 pixels takes two cells
-      {u"A\u4E2DA", 76},  // 8 + 16 + 8 pixels
+      {u"", 0},          {u"A", 19}, {u"AA", 38},  // two narrow glyphs of 8 pixels
+      {u"\u4E2D", 38},                             // one wide glyph of 16 pixels takes two cells
+      {u"A\u4E2DA", 76},                           // 8 + 16 + 8 pixels
       {u"A A", 57},
   };
   for (const Case &C : Cases) EXPECT_EQ(GetStringWidth((const CHAR16 *)C.Text), C.Width) << (int)C.Width;

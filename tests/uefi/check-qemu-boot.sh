@@ -4,20 +4,28 @@
 #
 #   check-qemu-boot.sh BUILD_DIR
 #
+# Two boots on one variable store: the first runs the loader from the
+# firmware's shell; the second starts from the boot options the first left,
+# which the loader's boot manager headed with the OS stand-in.
+#
 # Each check is "check on|off present|absent PATTERN WHAT": an extended
-# regular expression matched against the lines of the serial console's text.
-# Checks marked off are parts that have not landed yet; switch one on when
-# its part lands.
+# regular expression matched against the lines of a boot's serial console
+# text. Checks marked off are parts that have not landed yet; switch one on
+# when its part lands.
 set -uo pipefail
 
 [ $# -eq 1 ] || { echo "usage: check-qemu-boot.sh BUILD_DIR" >&2; exit 2; }
 build=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$build/uefi/test-run
-
-"$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out" --timeout 150
-run_status=$?
-text=$out/serial.txt
+run_status=()
+for boot in 1 2; do
+  vars=()
+  [ $boot = 1 ] || vars=(--vars "$out/boot1/vars.fd")
+  "$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out/boot$boot" "${vars[@]}" --timeout 70
+  run_status+=($?)
+done
+text=$out/boot1/serial.txt
 
 failed=0 passed=0 pending=0
 check() {
@@ -42,29 +50,46 @@ post='PostServicesProtocol \{8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF\}'
 
 check on  present "^x900loader: started on "                          "the firmware's shell runs the loader from the FAT drive"
 check on  present "^x900loader: volume Fv\(2F3C18A5-.*\) installed"    "the loader builds and installs the driver's firmware volume"
+check on  present "^x900loader: Console Control: the board's stand-in installed: Success" \
+                                                                      "the loader gives the firmware the board's Console Control"
 check on  present "^x900loader: LoadImage $driver: Success"           "the firmware loads the driver from that volume"
 check on  present "device handle is the volume, file path is FvFile\(driver\), code type 3," \
                                                                       "the driver's Loaded Image names its volume and file (boot-service code)"
 check on  present "^debug: X900Setup: image entry returned Success"   "the driver's debug log reaches the serial console"
 check on  present "^debug: X900Setup: setup data blob Success, [1-9]" "the driver finds its setup data in its own firmware file"
 check on  present "^debug: Setup strings registered: Success"         "the driver's strings reach it from its image's HII resource"
+check on  present "^debug: Console protocols present \(mask 0xf\): starting the console" \
+                                                                      "the driver starts its console"
 check on  present "^x900loader: driver image entry returned Success"  "the driver's image entry returns success"
 check on  present "^x900loader: Form Browser 2: the setup driver's"   "the driver replaces the firmware's form browser"
+check on  present "^x900loader: boot option Boot0900 \(\\\\x900os.efi\) is first in BootOrder" \
+                                                                      "the boot manager makes the OS stand-in the first boot option"
 check on  present "^x900loader: $post found \(the setup driver's\): calling the end-of-POST handshake" \
                                                                       "the launcher finds the POST services and hands over"
 check on  present "^x900loader: end-of-POST handshake returned "      "the end-of-POST handshake returns to the boot manager"
 check off present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
-check off present "^x900os: started"                                  "the handshake boots the firmware's first boot option"
+check off present "^x900os: started as the boot option"                "the handshake boots the first boot option"
+check off present "^x900os: ExitBootServices Success"                 "the driver lets the OS loader take the machine over"
 check on  absent  "X900 runtime trap"                                 "no runtime trap"
+# Once the handshake boots, the stand-in ends the run and the loader never returns: switch this off then.
 check on  present "^x900loader: done: Success"                        "the loader ends cleanly and removes its volume"
 
-if [ $run_status -eq 0 ]; then
-  passed=$((passed + 1))
-  echo "ok      the machine powers off by itself"
-else
-  failed=$((failed + 1))
-  echo "FAILED  the machine powers off by itself (run-qemu.sh exit status $run_status)"
-fi
-echo "serial console: $text"
+# The next boot: the firmware's own boot manager takes the first option.
+text=$out/boot2/serial.txt
+check on  present "^BdsDxe: starting Boot0900 \"X900 OS stand-in\" from .*/\\\\x900os.efi" \
+                                                                      "next boot: the firmware boots the option the boot manager made"
+check on  present "^x900os: ExitBootServices Success; powering off"   "next boot: the OS stand-in takes the machine over"
+
+for boot in 1 2; do
+  status=${run_status[$((boot - 1))]}
+  if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "ok      boot $boot: the machine powers off by itself"
+  else
+    failed=$((failed + 1))
+    echo "FAILED  boot $boot: the machine powers off by itself (run-qemu.sh exit status $status)"
+  fi
+done
+echo "serial consoles: $out/boot1/serial.txt, $out/boot2/serial.txt"
 echo "$passed passed, $failed failed, $pending not yet switched on"
 [ $failed -eq 0 ]

@@ -1,13 +1,22 @@
 // x900loader: plays the board's firmware for the setup driver on a real UEFI
-// firmware. It reads the driver's firmware file from its own folder, puts it
-// into a firmware volume in memory with a Firmware Volume 2 instance of its
-// own, loads and starts the driver from there as a dispatcher would, and then
-// plays the platform's boot manager: it hands over to the driver's
+// firmware. It reads the driver's firmware file from the root of its own
+// drive, puts it into a firmware volume in memory with a Firmware Volume 2
+// instance of its own, loads and starts the driver from there as a
+// dispatcher would, and then plays the platform's boot manager: it makes the
+// OS stand-in the first boot option and hands over to the driver's
 // end-of-POST service when that is installed.
+#include "BootOption.h"
 #include "Console.h"
+#include "ConsoleControl.h"
 #include "MemoryFv.h"
+#include "PostServicesProtocol.h"
 #include "Runtime.h"
 #include "StatusEcho.h"
+#include "engine/Print.h"
+#include "efi/protocols/ConsoleControl.h"
+#include "efi/protocols/FirmwarePointer.h"
+#include "efi/protocols/FormBrowser2.h"
+#include "efi/protocols/GraphicsOutput.h"
 #include "efi/protocols/SimpleFileSystem.h"
 
 namespace {
@@ -16,17 +25,11 @@ namespace {
 // driver's paths read as they do on the simulated board.
 const EFI_GUID kVolumeName = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
 const EFI_GUID kDriverFile = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
-const EFI_GUID kPostServicesGuid = {0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
-const EFI_GUID kFormBrowser2Guid = {0xB9D4C360, 0xBCFB, 0x4F9B, {0x92, 0x98, 0x53, 0xC1, 0x36, 0x98, 0x22, 0x58}};
+const EFI_GUID kFormBrowser2Guid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
 const CHAR16 kDriverFileName[] = u"X900Setup.ffs";
+const CHAR16 kStandInFileName[] = u"\\x900os.efi";
 // A firmware file larger than this is refused before it is read.
 constexpr UINT64 kMaxFileSize = 64ULL << 20;
-
-// Operation 0 of the driver's POST services: the end-of-POST handshake.
-typedef EFI_STATUS(EFIAPI *POST_HANDSHAKE)(VOID);
-struct POST_SERVICES_VIEW {
-  POST_HANDSHAKE PostHandshake;
-};
 
 #pragma pack(push, 1)
 struct DRIVER_FILE_PATH {
@@ -110,13 +113,15 @@ EFI_STATUS InstallDriverVolume(EFI_HANDLE ImageHandle) {
   Status = ReadWholeFile(Root, kDriverFileName, &gLoader.FileData, &gLoader.FileSize);
   Root->Close(Root);
   if (EFI_ERROR(Status)) {
-    LoaderPrint("cannot read %S beside the loader: %r\n", kDriverFileName, Status);
+    LoaderPrint("cannot read %S on the loader's drive: %r\n", kDriverFileName, Status);
     return Status;
   }
   LoaderPrint("read %S: %d bytes\n", kDriverFileName, (int)gLoader.FileSize);
   const UINT8 *Files[] = {gLoader.FileData};
   UINTN Sizes[] = {gLoader.FileSize};
   Status = MemoryFvBuild(Bs(), &kVolumeName, TRUE, Files, Sizes, 1, &gLoader.Volume, &gLoader.VolumeSize);
+  FreePool(gLoader.FileData);  // the volume holds a copy
+  gLoader.FileData = NULL;
   if (!EFI_ERROR(Status)) Status = MemoryFvOpen(&gLoader.Fv, Bs(), gLoader.Volume, gLoader.VolumeSize);
   if (!EFI_ERROR(Status)) Status = MemoryFvInstall(&gLoader.Fv);
   if (EFI_ERROR(Status)) {
@@ -182,6 +187,27 @@ BOOLEAN IsDriversInterface(const VOID *Interface) {
   return At >= gLoader.DriverBase && At - gLoader.DriverBase < gLoader.DriverSize ? TRUE : FALSE;
 }
 
+// The console protocols the driver's POST screen waits for, as this firmware
+// has them when the driver starts.
+VOID ReportConsoleProtocols(VOID) {
+  static const struct {
+    const CHAR8 *Name;
+    EFI_GUID Guid;
+  } kConsole[] = {
+      {"Graphics Output", EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID},
+      {"Console Control", EFI_CONSOLE_CONTROL_PROTOCOL_GUID},
+      {"Simple Text Input", EFI_SIMPLE_TEXT_INPUT_PROTOCOL_GUID},
+      {"Simple Text Output", EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL_GUID},
+      {"firmware pointer", POINTER_DEVICE_PROTOCOL_GUID},
+  };
+  CHAR8 Line[200];
+  UINTN Used = 0;
+  for (const auto &C : kConsole)
+    Used += AsciiPrintToBuffer(Line + Used, sizeof Line - Used, "%a%a %a", Used == 0 ? "" : ", ", C.Name,
+                               LocateInterface(&C.Guid) != NULL ? "yes" : "no");
+  LoaderPrint("console protocols before the driver starts: %a\n", Line);
+}
+
 // The driver brings its own form browser in place of the firmware's.
 VOID ReportFormBrowser(VOID) {
   VOID *Browser = LocateInterface(&kFormBrowser2Guid);
@@ -194,8 +220,8 @@ VOID ReportFormBrowser(VOID) {
 
 // Step 6: the boot manager's hand-over to the end-of-POST service.
 EFI_STATUS HandOver(VOID) {
-  EFI_GUID Guid = kPostServicesGuid;
-  POST_SERVICES_VIEW *Post = NULL;
+  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
+  POST_SERVICES_PROTOCOL *Post = NULL;
   EFI_STATUS Status = Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post);
   if (EFI_ERROR(Status) || Post == NULL || Post->PostHandshake == NULL) {
     LoaderPrint("PostServicesProtocol {%g} is not installed (%r): no end-of-POST handshake to call\n", &Guid,
@@ -209,16 +235,19 @@ EFI_STATUS HandOver(VOID) {
   return Status;
 }
 
-// The volume's code goes away with the loader, so it is removed first; when
-// that is refused the loader cannot return, and the machine is shut down.
-VOID RemoveDriverVolume(VOID) {
-  if (gLoader.Fv.Handle == NULL) return;
-  EFI_STATUS Status = MemoryFvUninstall(&gLoader.Fv);
+// The code behind the loader's protocols goes away with the loader, so they
+// are removed first; when that is refused the loader cannot return, and the
+// machine is shut down.
+VOID RemoveLoaderProtocols(VOID) {
+  EFI_STATUS Status = ConsoleControlStop();
+  if (!EFI_ERROR(Status) && gLoader.Fv.Handle != NULL) Status = MemoryFvUninstall(&gLoader.Fv);
   if (EFI_ERROR(Status)) {
-    LoaderPrint("the volume cannot be removed (%r); shutting down\n", Status);
+    LoaderPrint("the loader's protocols cannot be removed (%r); shutting down\n", Status);
     gUefiRuntime.SystemTable->RuntimeServices->ResetSystem(EfiResetShutdown, Status, 0, NULL);
     UefiTrap(u"ResetSystem returned");
   }
+  FreePool(gLoader.Volume);
+  gLoader.Volume = NULL;
 }
 
 }  // namespace
@@ -233,14 +262,21 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
 
   EFI_STATUS Status = InstallDriverVolume(ImageHandle);
   gLoader.FirmwareBrowser = LocateInterface(&kFormBrowser2Guid);
+  ReportConsoleProtocols();
+  EFI_STATUS Control = ConsoleControlStart();
+  if (Control == EFI_ALREADY_STARTED) LoaderPrint("Console Control: the firmware's\n");
+  else LoaderPrint("Console Control: the board's stand-in installed: %r\n", Control);
   if (!EFI_ERROR(Status)) Status = StartDriver(ImageHandle);
   if (!EFI_ERROR(Status)) {
     LoaderPrint("driver debug reports shown: %d\n", (int)StatusEchoCount());
     ReportFormBrowser();
+    EFI_STATUS Option = AddStandInBootOption(ImageHandle, kStandInFileName);
+    if (EFI_ERROR(Option)) LoaderPrint("no OS stand-in boot option (%r)\n", Option);
+    else LoaderPrint("boot option Boot%04X (%S) is first in BootOrder\n", STAND_IN_BOOT_OPTION, kStandInFileName);
     HandOver();
   }
   StatusEchoStop();
-  RemoveDriverVolume();
+  RemoveLoaderProtocols();
   LoaderPrint("done: %r\n", Status);
   return Status;
 }

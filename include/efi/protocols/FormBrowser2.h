@@ -4,8 +4,10 @@
 #include "../Hii.h"
 #include "HiiConfigAccess.h"
 
-#define EFI_FORM_BROWSER2_PROTOCOL_GUID \
-  { 0xB9D4C360, 0xBCFB, 0x4F9B, { 0x92, 0x98, 0x53, 0xC1, 0x36, 0x98, 0x22, 0x58 } }
+#define EFI_FORM_BROWSER2_PROTOCOL_GUID                                            \
+  {                                                                                \
+    0xB9D4C360, 0xBCFB, 0x4F9B, { 0x92, 0x98, 0x53, 0xC1, 0x36, 0x98, 0x22, 0x58 } \
+  }
 
 // The part of the screen a browser may use; columns and rows of the text screen.
 struct EFI_SCREEN_DESCRIPTOR {

@@ -1,0 +1,373 @@
+#include "DemoScene.h"
+
+#include "Demo.h"
+#include "efi/protocols/FirmwarePointer.h"
+#include "toolkit/Element.h"
+#include "toolkit/FrameBuffer.h"
+#include "toolkit/GuiManager.h"
+#include "toolkit/ImageSource.h"
+#include "toolkit/RenderManager.h"
+#include "toolkit/ToolkitRuntime.h"
+#include "toolkit/View.h"
+#include "toolkit/gfx/Gfx.h"
+
+namespace sim::demo {
+namespace {
+
+constexpr UINT32 Opaque(uint32_t Rgb) { return 0xFF000000u | Rgb; }
+
+constexpr UINT32 kLabelColour = 0xFFB0C0D0;
+constexpr UINT32 kTileText = 0xB0FFFFFF, kTileTextFocused = 0xFFFFFFFF;
+
+UINT32 Length(const CHAR16 *Text) {
+  UINT32 N = 0;
+  while (Text[N] != 0) N++;
+  return N;
+}
+
+struct TextLine {
+  const CHAR16 *Text;
+  float Size, X, Y;  // the baseline's start in the element
+  UINT32 Colour;
+};
+
+// A view that fills its element with a colour (nothing for a transparent
+// one), then with equal vertical bands, then draws up to two lines of text.
+// A view with a focus frame moves the frame around itself when it takes the
+// focus.
+class CPanelView : public CView {
+ public:
+  static CPanelView *Create(CElement *Parent, UINT32 Argb, const Box &B) {
+    CPanelView *View = new CPanelView();
+    EFI_STATUS Status = View != nullptr ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES;
+    if (!EFI_ERROR(Status)) {
+      View->Fill = Argb;
+      CElement *E = View->GetElement();
+      E->SetX(B.X);
+      E->SetY(B.Y);
+      E->SetWidth(B.W);
+      E->SetHeight(B.H);
+      E->SetHasContent(TRUE);
+      E->Invalidate();
+    }
+    return Finish(View, Status);
+  }
+
+  VOID Paint(CGfxCanvas *Canvas) override {
+    CGfxPaint P;
+    if ((Fill >> 24) != 0) {
+      P.SetColor(Fill);
+      Canvas->DrawPaint(P);
+    }
+    float W = (float)Element->GetWidth(), H = (float)Element->GetHeight();
+    for (UINT32 I = 0; I < BandCount; I++) {
+      P.SetColor(Bands[I]);
+      Canvas->DrawRectCoords(W * (float)I / (float)BandCount, 0, W * (float)(I + 1) / (float)BandCount, H, P);
+    }
+    for (UINT32 I = 0; I < LineCount; I++) {
+      CGfxPaint T;
+      T.SetAntiAlias(TRUE);
+      T.SetTextSize(Lines[I].Size);
+      T.SetColor(Lines[I].Colour);
+      Canvas->DrawText(Lines[I].Text, Length(Lines[I].Text), Lines[I].X, Lines[I].Y, T);
+    }
+  }
+
+  VOID OnFocus() override {
+    if (FocusFrame != nullptr) {
+      FocusFrame->SetX(Element->GetX() - kFocusMargin);
+      FocusFrame->SetY(Element->GetY() - kFocusMargin);
+    }
+    SetTextColour(kTileTextFocused);
+  }
+  VOID OnBlur() override { SetTextColour(kTileText); }
+
+  VOID AddLine(const CHAR16 *Text, float Size, float X, float Y, UINT32 Colour) {
+    if (LineCount < 2) Lines[LineCount++] = {Text, Size, X, Y, Colour};
+    Element->Invalidate();
+  }
+  VOID SetBands(const UINT32 *Colours, UINT32 Count) {
+    for (BandCount = 0; BandCount < Count && BandCount < 4; BandCount++) Bands[BandCount] = Colours[BandCount];
+    Element->Invalidate();
+  }
+
+  UINT32 Fill = 0;
+  UINT32 Bands[4] = {};
+  UINT32 BandCount = 0;
+  TextLine Lines[2] = {};
+  UINT32 LineCount = 0;
+  CElement *FocusFrame = nullptr;
+
+ protected:
+  ~CPanelView() override = default;
+
+ private:
+  VOID SetTextColour(UINT32 Colour) {
+    for (UINT32 I = 0; I < LineCount; I++) Lines[I].Colour = Colour;
+    Element->Invalidate();
+  }
+};
+
+// A line of small text on the background, its baseline at (X, Baseline).
+CPanelView *Label(CElement *Layer, const CHAR16 *Text, INT32 X, INT32 Baseline) {
+  CPanelView *V = CPanelView::Create(Layer, 0, {X, Baseline - 16, 320, 22});
+  if (V != nullptr) V->AddLine(Text, 14, 0, 16, kLabelColour);
+  return V;
+}
+
+// The front end's pointer object over the firmware pointer device: a
+// reading is reported only when the position or the button code changed.
+class CDemoPointer : public CPointerObject {
+ public:
+  EFI_STATUS GetMousePointerState(PointerState *State) override {
+    if (Device == NULL || Device->Refresh == NULL || Device->GetPosition == NULL || Device->GetButtonState == NULL)
+      return EFI_NOT_READY;
+    Device->Refresh(Device);
+    INT32 X = 0, Y = 0, Z = 0;
+    UINT32 Code = POINTER_BUTTON_NONE;
+    Device->GetPosition(Device, &X, &Y, &Z);
+    Device->GetButtonState(Device, &Code);
+    if (X == LastX && Y == LastY && Code == LastCode) return EFI_NOT_READY;
+    LastX = X, LastY = Y, LastCode = Code;
+    *State = {};
+    State->X = X;
+    State->Y = Y;
+    State->Primary = Code == POINTER_BUTTON_PRIMARY;
+    State->Secondary = Code == POINTER_BUTTON_SECONDARY;
+    State->Tertiary = Code == POINTER_BUTTON_TERTIARY;
+    State->WheelUp = Code == POINTER_BUTTON_WHEEL_UP;
+    State->WheelDown = Code == POINTER_BUTTON_WHEEL_DOWN;
+    return EFI_SUCCESS;
+  }
+
+ private:
+  INT32 LastX = -1, LastY = -1;
+  UINT32 LastCode = 0xFFFFFFFF;
+};
+
+class CDemoKeys : public CKeyListener {
+ public:
+  VOID DispatchKey(UINT32 Action) override;
+  Scene *Owner = nullptr;
+};
+
+class CSpinTimer : public CTimerTarget {
+ public:
+  VOID OnPeriodicTimer() override {
+    if (Spinner != nullptr) Spinner->SetRotation((Spinner->GetRotation() + kSpinStep) % 360);
+  }
+  CElement *Spinner = nullptr;
+};
+
+// The loop's key-to-action hook: the scan code above the character.
+UINT32 KeyAction(const UI_KEY_RECORD *Key) { return (UINT32)Key->ScanCode << 16 | Key->UnicodeChar; }
+
+// The pointer image the cursor view asks for; the scene owns it.
+const CGfxBitmap *gPointerImage;
+const CGfxBitmap *LoadPointerImage(const EFI_GUID *, UINT32, UINT32 ImageId) {
+  return ImageId == TOOLKIT_POINTER_IMAGE_ID ? gPointerImage : nullptr;
+}
+
+// A white arrow with a black edge, the size of the cursor element.
+CGfxBitmap *DrawPointerImage() {
+  CGfxBitmap *Bitmap = CGfxBitmap::Create(32, 32);
+  CGfxCanvas *Canvas = Bitmap != nullptr ? CGfxCanvas::Create(Bitmap) : nullptr;
+  if (Canvas == nullptr) {
+    delete Bitmap;
+    return nullptr;
+  }
+  CGfxPath Arrow;
+  const float Points[][2] = {{1, 1}, {1, 21}, {6, 16}, {10, 25}, {13, 24}, {9, 15}, {16, 15}};
+  Arrow.MoveTo(Points[0][0], Points[0][1]);
+  for (const auto &P : Points) Arrow.LineTo(P[0], P[1]);
+  Arrow.Close();
+  CGfxPaint Paint;
+  Paint.SetAntiAlias(TRUE);
+  Paint.SetColor(0xFFFFFFFF);
+  Canvas->DrawPath(Arrow, Paint);
+  Paint.SetStyle(GfxStyleStroke);
+  Paint.SetStrokeWidth(1);
+  Paint.SetColor(0xFF000000);
+  Canvas->DrawPath(Arrow, Paint);
+  delete Canvas;
+  return Bitmap;
+}
+
+}  // namespace
+
+struct Scene {
+  CPanelView *Tiles[kTileCount] = {};
+  int Focused = 0;
+  CElement *Turned = nullptr;
+  CDemoKeys Keys;
+  CSpinTimer Spin;
+  CDemoPointer Pointer;
+  CGfxBitmap *PointerImage = nullptr;
+
+  // Left and Right move the focus round the tiles.
+  void MoveFocus(int Delta) {
+    int Next = (Focused + Delta + kTileCount) % kTileCount;
+    if (Tiles[Focused] == nullptr || Tiles[Next] == nullptr) return;
+    Tiles[Focused]->GetElement()->Blur();
+    Focused = Next;
+    Tiles[Focused]->GetElement()->Focus();
+  }
+  void Turn(int Degrees) {
+    if (Turned != nullptr) Turned->SetRotation(((Turned->GetRotation() + Degrees) % 360 + 360) % 360);
+  }
+};
+
+void CDemoKeys::DispatchKey(UINT32 Action) {
+  switch (Action >> 16) {
+    case SCAN_LEFT: Owner->MoveFocus(-1); break;
+    case SCAN_RIGHT: Owner->MoveFocus(1); break;
+    case SCAN_UP: Owner->Turn(kTurnStep); break;
+    case SCAN_DOWN: Owner->Turn(-kTurnStep); break;
+    case SCAN_ESC: GetGuiManager()->ExitFlag = TRUE; break;
+    default: break;
+  }
+}
+
+namespace {
+
+bool BuildTitleAndTiles(Scene *S, CElement *Layer) {
+  if (CPanelView::Create(Layer, Opaque(kBackground), {0, 0, (INT32)kScreenWidth, (INT32)kScreenHeight}) == nullptr)
+    return false;
+  CPanelView *Title = CPanelView::Create(Layer, Opaque(kTitleColour), kTitle);
+  if (Title == nullptr) return false;
+  Title->AddLine(u"X900 graphical toolkit demo", 26, 24, 34, 0xFFFFFFFF);
+  Title->AddLine(u"Left / Right: move the focus     Up / Down: turn the bar     Esc: end", 15, 24, 60,
+                 0xFFC8D8E8);
+  if (Label(Layer, u"Focus: a frame behind the focused tile", kTiles[0].X, 100) == nullptr) return false;
+  const Box &First = kTiles[0];
+  CPanelView *Frame = CPanelView::Create(Layer, Opaque(kFocusColour),
+                                         {First.X - kFocusMargin, First.Y - kFocusMargin, First.W + 2 * kFocusMargin,
+                                          First.H + 2 * kFocusMargin});
+  if (Frame == nullptr) return false;
+  static const CHAR16 *const kNames[kTileCount] = {u"Tile 1", u"Tile 2", u"Tile 3", u"Tile 4"};
+  for (int I = 0; I < kTileCount; I++) {
+    CPanelView *Tile = CPanelView::Create(Layer, Opaque(kTileColours[I]), kTiles[I]);
+    if (Tile == nullptr) return false;
+    Tile->AddLine(kNames[I], 20, 16, (float)kTiles[I].H - 18, kTileText);
+    Tile->FocusFrame = Frame->GetElement();
+    Tile->GetElement()->SetFocusable(TRUE);
+    S->Tiles[I] = Tile;
+  }
+  S->Tiles[0]->GetElement()->Focus();
+  return true;
+}
+
+bool BuildMiddleRow(Scene *S, CElement *Layer) {
+  if (Label(Layer, u"Alpha 128 over an opaque block", kTranslucent.X, 284) == nullptr) return false;
+  if (CPanelView::Create(Layer, Opaque(kUnderColour), kUnderTranslucent) == nullptr) return false;
+  CPanelView *Glass = CPanelView::Create(Layer, Opaque(kTranslucentColour), kTranslucent);
+  if (Glass == nullptr) return false;
+  Glass->GetElement()->SetAlpha(kTranslucentAlpha);
+
+  if (Label(Layer, u"Rotated about its middle", kTurned.X, 284) == nullptr) return false;
+  CPanelView *Bar = CPanelView::Create(Layer, Opaque(kTurnedColour), kTurned);
+  if (Bar == nullptr) return false;
+  CElement *E = Bar->GetElement();
+  E->SetPivotX(kTurned.W / 2);
+  E->SetPivotY(kTurned.H / 2);
+  E->SetRotation(kTurnedStartDegrees);
+  S->Turned = E;
+
+  if (Label(Layer, u"A child clipped by its parent", kClipWindow.X, 284) == nullptr) return false;
+  CPanelView *Window = CPanelView::Create(Layer, Opaque(kClipWindowColour), kClipWindow);
+  if (Window == nullptr) return false;
+  Window->GetElement()->SetClipChildren(TRUE);
+  return CPanelView::Create(Window->GetElement(), Opaque(kClippedColour), kClippedChild) != nullptr;
+}
+
+bool BuildBottomRow(Scene *S, CElement *Layer) {
+  if (Label(Layer, u"A composite group at alpha 160", kGroup.X, 484) == nullptr) return false;
+  CElement *Group = CElement::Create(Layer);
+  if (Group == nullptr) return false;
+  Group->SetX(kGroup.X);
+  Group->SetY(kGroup.Y);
+  Group->SetWidth(kGroup.W);
+  Group->SetHeight(kGroup.H);
+  Group->SetComposite(TRUE);
+  Group->SetAlpha(kGroupAlpha);
+  if (CPanelView::Create(Group, Opaque(kGroupLowerColour), kGroupLower) == nullptr) return false;
+  if (CPanelView::Create(Group, Opaque(kGroupUpperColour), kGroupUpper) == nullptr) return false;
+
+  if (Label(Layer, u"Bands, and through a greyscale matrix", kBands.X, 484) == nullptr) return false;
+  const UINT32 Bands[4] = {Opaque(kBandColours[0]), Opaque(kBandColours[1]), Opaque(kBandColours[2]),
+                           Opaque(kBandColours[3])};
+  CPanelView *Plain = CPanelView::Create(Layer, 0, kBands);
+  CPanelView *Grey = CPanelView::Create(Layer, 0, kGreyBands);
+  if (Plain == nullptr || Grey == nullptr) return false;
+  Plain->SetBands(Bands, 4);
+  Grey->SetBands(Bands, 4);
+  const float R = kGreyWeights[0], G = kGreyWeights[1], B = kGreyWeights[2];
+  const float Greyscale[20] = {R, G, B, 0, 0, R, G, B, 0, 0, R, G, B, 0, 0, 0, 0, 0, 1, 0};
+  Grey->GetElement()->SetColorMatrix(Greyscale);
+  Grey->GetElement()->SetUseColorMatrix(TRUE);
+
+  if (Label(Layer, u"Turned by a periodic timer", kSpinner.X, 484) == nullptr) return false;
+  CPanelView *Spinner = CPanelView::Create(Layer, 0, kSpinner);
+  if (Spinner == nullptr) return false;
+  // Brighter at one end, so that half a turn looks different too.
+  const UINT32 SpinBands[4] = {0xFFF0F0F0, 0xFFF0F0F0, 0xFFF0F0F0, 0xFFFF8040};
+  Spinner->SetBands(SpinBands, 4);
+  CElement *E = Spinner->GetElement();
+  E->SetPivotX(kSpinner.W / 2);
+  E->SetPivotY(kSpinner.H / 2);
+  S->Spin.Spinner = E;
+  return true;
+}
+
+}  // namespace
+
+Scene *CreateScene() { return new Scene(); }
+
+bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, std::string *Error) {
+  CGuiManager *Gui = GetGuiManager();
+  if (Gui == nullptr) return *Error = "no GUI manager", false;
+  // A loop that reads no keyboard would never move the clock, nor see ESC.
+  if (Gui->KeyCodeInput == nullptr && Gui->TextInputEx == nullptr) return *Error = "the demo needs a keyboard", false;
+  S->PointerImage = DrawPointerImage();
+  gPointerImage = S->PointerImage;
+  gToolkitImageLoaders.LoadById = LoadPointerImage;
+
+  CFrameBuffer *Fb = GetFrameBuffer();
+  if (Fb == nullptr || EFI_ERROR(Fb->SetGraphicsOutput(Gop))) return *Error = "no frame buffer on the display", false;
+  CApplicationView *App = GetApplicationView();
+  if (App == nullptr || EFI_ERROR(App->BuildScreen((INT32)Fb->Width, (INT32)Fb->Height)))
+    return *Error = "the toolkit could not build the screen", false;
+  CElement *Layer = App->GetElement();
+  if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer))
+    return *Error = "out of memory for the demo scene", false;
+
+  GuiLoopHooks Hooks = {KeyAction, nullptr, nullptr, nullptr, nullptr};
+  Gui->SetLoopHooks(Hooks);
+  S->Keys.Owner = S;
+  if (Gui->AddKeyListener(&S->Keys) == GUI_NO_SLOT || Gui->AddTimer(&S->Spin, kSpinPeriodMs) == GUI_NO_SLOT)
+    return *Error = "no free listener or timer slot", false;
+  const EFI_GUID PointerGuid = POINTER_DEVICE_PROTOCOL_GUID;
+  S->Pointer.Device = (POINTER_DEVICE_PROTOCOL *)ToolkitLocateProtocol(PointerGuid);
+  if (S->Pointer.Device != nullptr) {
+    // The mouse kept its place from the mode it started in; the cursor view starts in the middle.
+    if (S->Pointer.Device->SetPosition != nullptr)
+      S->Pointer.Device->SetPosition(S->Pointer.Device, (INT32)Fb->Width / 2, (INT32)Fb->Height / 2);
+    Gui->SetPointerObject(&S->Pointer);
+  }
+  return true;
+}
+
+void RunScene(Scene *S) {
+  CGuiManager *Gui = GetGuiManager();
+  if (S != nullptr && Gui != nullptr) Gui->RunMainLoop();
+}
+
+void FreeScene(Scene *S) {
+  if (S == nullptr) return;
+  if (gToolkitImageLoaders.LoadById == LoadPointerImage) gToolkitImageLoaders.LoadById = nullptr;
+  if (gPointerImage == S->PointerImage) gPointerImage = nullptr;
+  delete S->PointerImage;
+  delete S;
+}
+
+}  // namespace sim::demo

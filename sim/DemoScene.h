@@ -1,0 +1,32 @@
+// The demo's scene on the toolkit (see Demo.h). Its views and listeners
+// derive from toolkit classes, which are built without run-time type
+// information, so DemoScene.cpp is built without it too; this header keeps
+// the rest of the simulator away from those classes.
+#pragma once
+#include <string>
+
+#include "efi/Efi.h"
+#include "efi/protocols/GraphicsOutput.h"
+
+namespace sim::demo {
+
+struct Scene;
+
+// An empty scene; the caller frees it with FreeScene whatever happens next.
+Scene *CreateScene();
+
+// Builds the scene on the toolkit's application view over Gop (the toolkit
+// initialised, the display in its 1024 x 768 mode) and hooks it to the GUI
+// manager. False with a message on failure; what was built of the tree then
+// goes with ToolkitShutdown.
+bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, std::string *Error);
+
+// Runs the GUI manager's main loop until ESC ends it.
+void RunScene(Scene *S);
+
+// Frees what the scene owns beyond the toolkit's tree (listeners, the
+// pointer image) and takes its image loader back. Call after ToolkitShutdown,
+// which releases the tree and forgets the listeners. Null is ignored.
+void FreeScene(Scene *S);
+
+}  // namespace sim::demo

@@ -1,0 +1,45 @@
+// A machine with the driver library and the POST services connected, torn
+// down with every console device and notification the test left behind.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "boot/PostServices.h"
+#include "console/ConsoleControl.h"
+#include "console/Display.h"
+#include "console/TextConsole.h"
+#include "core/Images.h"
+#include "core/Machine.h"
+#include "core/Pool.h"
+#include "core/StatusCode.h"
+#include "engine/DriverLib.h"
+#include "engine/SetupData.h"
+#include "engine/StoreExternals.h"
+#include "textui/Externals.h"
+#include "textui/PostMessage.h"
+#include "textui/ScreenBuffer.h"
+
+class BootTest : public ::testing::Test {
+ protected:
+  BootTest() {
+    EXPECT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
+    host::InstallStatusCodeProtocol();
+    ResetPostServicesState();
+    ConnectPostServices();
+    ResetPostMessageArea();
+  }
+  ~BootTest() override {
+    UnregisterConsoleNotifications();
+    ReleaseTextScreen();
+    host::UninstallConsoleControl();
+    host::UninstallTextConsole();
+    host::UninstallDisplay();
+    ResetPostServicesState();
+    ResetTextUiExternals();
+    ResetStoreExternals();
+    host::PoolClearFailures();
+    DriverLibDestructor();
+  }
+
+  host::Machine M{host::MachineConfig{}};
+  EFI_BOOT_SERVICES *Bs = M.BootServices();
+};
