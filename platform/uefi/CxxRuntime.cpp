@@ -56,8 +56,7 @@ UINTN UefiRunStaticConstructors(VOID) {
     F();
     Ran++;
   }
-  if (gProbe.Value != 0x58393030)
-    UefiTrap(u"static constructors did not run: the image's constructor list is broken");
+  if (gProbe.Value != 0x58393030) UefiTrap(u"static constructors did not run: the image's constructor list is broken");
   return Ran;
 }
 

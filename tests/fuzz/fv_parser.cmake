@@ -9,11 +9,10 @@ foreach(m ${fv_parser_manifests})
   list(APPEND fv_parser_images ${fv_parser_seeds}/${n}.fv)
 endforeach()
 add_custom_target(fv_parser_seeds ALL DEPENDS ${fv_parser_images})
-# The parser and the listing are compiled into the target itself so that
-# libFuzzer's coverage sees them (the libraries are built without it).
+# The fuzz build instruments every library, so the parser and the listing are
+# covered through the libraries.
 x900_fuzz_target(fv_parser
-  SOURCES FvParserFuzz.cpp ${CMAKE_SOURCE_DIR}/platform/host/core/FirmwareVolumeParser.cpp
-          ${CMAKE_SOURCE_DIR}/tools/fv/FvTool.cpp
+  SOURCES FvParserFuzz.cpp
   LIBS x900tools_fv x900host_core
   CORPUS ${fv_parser_seeds})
 add_dependencies(fv_parser fv_parser_seeds)

@@ -17,7 +17,7 @@ TEST(SimOptions, ParsesEveryOption) {
   ASSERT_TRUE(Parse({"--nvram", "n.txt", "--trace", "t.txt", "--headless", "--reboots", "3", "--max-ms", "2500",
                      "--script", "s.txt", "--screenshot", "a.png", "--shot-at", "100=b.png", "--shot-at", "200=c.png",
                      "--text-dump", "d.txt", "--usb", "u1", "--usb", "u2", "--hpk", "p.hpk", "--resolution",
-                     "1920x1080", "--no-keycode-protocol", "--no-pointer"},
+                     "1920x1080", "--no-keycode-protocol", "--no-pointer", "--demo"},
                     &O, &Error))
       << Error;
   EXPECT_EQ(O.NvramPath, "n.txt");
@@ -37,6 +37,11 @@ TEST(SimOptions, ParsesEveryOption) {
   EXPECT_EQ(O.Height, 1080u);
   EXPECT_FALSE(O.KeyCodeProtocol);
   EXPECT_FALSE(O.Pointer);
+  EXPECT_TRUE(O.Demo);
+  // Without the switch the boot manager runs, not the demo.
+  sim::Options Plain;
+  ASSERT_TRUE(Parse({"--headless"}, &Plain, &Error)) << Error;
+  EXPECT_FALSE(Plain.Demo);
 }
 
 TEST(SimOptions, RefusesMalformedArguments) {
@@ -66,7 +71,7 @@ TEST(SimOptions, RefusesMalformedArguments) {
 
 TEST(SimOptions, HelpDocumentsEveryExitStatus) {
   std::string Help = sim::UsageText();
-  for (const char *Word : {"booted", "halted", "reset", "time limit", "error", "exit status 5"})
+  for (const char *Word : {"booted", "halted", "reset", "time limit", "error", "exit status 5", "--demo"})
     EXPECT_NE(Help.find(Word), std::string::npos) << Word;
 }
 

@@ -2,8 +2,6 @@
 // simulated firmware. The host firmware's own volume code is the reference:
 // the same image must read the same through both, so the driver finds its
 // sections on real firmware exactly as it does in the simulator.
-#include "MemoryFv.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "FvBuilder.h"
+#include "MemoryFv.h"
 #include "core/FirmwareVolume.h"
 #include "core/Machine.h"
 #include "core/Pool.h"
@@ -68,8 +67,9 @@ Bytes DriverSections() {
       FreeformSection(kInfo, Text("board build information")),
       FreeformSection(kBlob, Text("the setup data blob")),
       CompressionSection(JoinSections({RawSection(Text("in compression")), FreeformSection(kInfo, Text("deep"))})),
-      GuidDefinedSection(kGuided, EFI_GUIDED_SECTION_AUTH_STATUS_VALID,
-                         JoinSections({RawSection(Text("guided")), GuidDefinedSection(kGuided, 0, RawSection(Text("x")))})),
+      GuidDefinedSection(
+          kGuided, EFI_GUIDED_SECTION_AUTH_STATUS_VALID,
+          JoinSections({RawSection(Text("guided")), GuidDefinedSection(kGuided, 0, RawSection(Text("x")))})),
       GuidDefinedSection(kNeedsTool, EFI_GUIDED_SECTION_PROCESSING_REQUIRED, RawSection(Text("hidden"))),
       FvImageSection(BuildVolume(Nested)),
   });
@@ -172,9 +172,16 @@ class MemoryFvTest : public ::testing::Test {
       EXPECT_EQ(Files(Ours, Filter), Files(Host, Filter));
     }
     EXPECT_EQ(Files(Ours, EFI_FV_FILETYPE_ALL).size(), 3u);
-    const UINT8 Types[] = {EFI_SECTION_ALL, EFI_SECTION_PE32, EFI_SECTION_USER_INTERFACE, EFI_SECTION_VERSION,
-                           EFI_SECTION_FREEFORM_SUBTYPE_GUID, EFI_SECTION_RAW, EFI_SECTION_COMPRESSION,
-                           EFI_SECTION_GUID_DEFINED, EFI_SECTION_FIRMWARE_VOLUME_IMAGE, EFI_SECTION_TE};
+    const UINT8 Types[] = {EFI_SECTION_ALL,
+                           EFI_SECTION_PE32,
+                           EFI_SECTION_USER_INTERFACE,
+                           EFI_SECTION_VERSION,
+                           EFI_SECTION_FREEFORM_SUBTYPE_GUID,
+                           EFI_SECTION_RAW,
+                           EFI_SECTION_COMPRESSION,
+                           EFI_SECTION_GUID_DEFINED,
+                           EFI_SECTION_FIRMWARE_VOLUME_IMAGE,
+                           EFI_SECTION_TE};
     for (const EFI_GUID &Name : {kDriver, kRawFile, kLogo, kPad, kShell}) {
       SCOPED_TRACE(host::GuidToText(Name));
       EXPECT_EQ(ReadFile(Ours, Name), ReadFile(Host, Name));

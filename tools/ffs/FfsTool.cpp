@@ -36,7 +36,8 @@ int RunFfsTool(const std::vector<std::string> &Args, std::ostream &Err) {
   std::vector<toolcommon::ValuedOption> Options = {
       toolcommon::StoreIn("-o", &Output),
       toolcommon::StoreIn("--depfile", &Depfile),
-      {"--file", [&](const std::string &Value, std::string *Why) {
+      {"--file",
+       [&](const std::string &Value, std::string *Why) {
          if ((HaveGuid = host::TextToGuid(Value, &Guid))) return true;
          *Why = "'" + Value + "' is not a GUID";
          return false;
@@ -57,10 +58,10 @@ int RunFfsTool(const std::vector<std::string> &Args, std::ostream &Err) {
     return 1;
   }
   std::string Error;
-  bool Written = toolcommon::WriteFileAtomically(Output, File.data(), File.size(), &Error) &&
-                 (Depfile.empty() ||
-                  toolcommon::WriteFileAtomically(Depfile, toolcommon::DepfileRule(Output, Manifest, Inputs, " \\\n  "),
-                                                  &Error));
+  bool Written =
+      toolcommon::WriteFileAtomically(Output, File.data(), File.size(), &Error) &&
+      (Depfile.empty() ||
+       toolcommon::WriteFileAtomically(Depfile, toolcommon::DepfileRule(Output, Manifest, Inputs, " \\\n  "), &Error));
   if (!Written) {
     Err << "x900ffs: " << Error << "\n";
     return 1;

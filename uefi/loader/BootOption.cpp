@@ -10,7 +10,8 @@ const CHAR16 kOptionName[] = u"Boot0900";
 constexpr UINT32 kLoadOptionActive = 0x00000001;
 constexpr UINTN kMaxOrder = 256;
 constexpr UINTN kMaxPath = 4096;
-constexpr UINT32 kAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kAttributes =
+    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 EFI_BOOT_SERVICES *Bs() { return gUefiRuntime.BootServices; }
 EFI_RUNTIME_SERVICES *Rt() { return gUefiRuntime.SystemTable->RuntimeServices; }
@@ -58,8 +59,10 @@ EFI_STATUS PutFirstInBootOrder(UINT16 Option) {
   UINTN Size = kMaxOrder * sizeof(UINT16);
   UINT32 Attributes = 0;
   EFI_STATUS Status = Rt()->GetVariable((CHAR16 *)u"BootOrder", &Global, &Attributes, &Size, Order + 1);
-  if (Status == EFI_NOT_FOUND) Size = 0;
-  else if (EFI_ERROR(Status)) return Status;
+  if (Status == EFI_NOT_FOUND)
+    Size = 0;
+  else if (EFI_ERROR(Status))
+    return Status;
   UINTN Count = 1;
   Order[0] = Option;
   for (UINTN I = 1; I <= Size / sizeof(UINT16); I++)

@@ -12,11 +12,11 @@ struct FFS_FILE_VIEW {
   EFI_GUID Name;
   UINT8 Type;
   UINT8 Attributes;
-  UINT8 State;        // with the erase polarity taken out: 0x07 for a complete file
-  UINTN HeaderSize;   // 24, or 32 for a large file
-  UINTN Size;         // header and data
-  BOOLEAN Present;    // data valid or marked for update (deleted and unfinished files are not)
-  BOOLEAN Skip;       // a header not to be trusted: step over the header alone
+  UINT8 State;       // with the erase polarity taken out: 0x07 for a complete file
+  UINTN HeaderSize;  // 24, or 32 for a large file
+  UINTN Size;        // header and data
+  BOOLEAN Present;   // data valid or marked for update (deleted and unfinished files are not)
+  BOOLEAN Skip;      // a header not to be trusted: step over the header alone
 };
 
 // Checks the file header at Data (Remaining bytes to the end of the volume):

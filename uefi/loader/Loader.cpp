@@ -12,12 +12,12 @@
 #include "PostServicesProtocol.h"
 #include "Runtime.h"
 #include "StatusEcho.h"
-#include "engine/Print.h"
 #include "efi/protocols/ConsoleControl.h"
 #include "efi/protocols/FirmwarePointer.h"
 #include "efi/protocols/FormBrowser2.h"
 #include "efi/protocols/GraphicsOutput.h"
 #include "efi/protocols/SimpleFileSystem.h"
+#include "engine/Print.h"
 
 namespace {
 
@@ -211,10 +211,10 @@ VOID ReportConsoleProtocols(VOID) {
 // The driver brings its own form browser in place of the firmware's.
 VOID ReportFormBrowser(VOID) {
   VOID *Browser = LocateInterface(&kFormBrowser2Guid);
-  const CHAR8 *Whose = Browser == NULL                        ? "none is installed"
-                       : IsDriversInterface(Browser)          ? "the setup driver's"
-                       : Browser == gLoader.FirmwareBrowser   ? "the firmware's"
-                                                              : "another driver's";
+  const CHAR8 *Whose = Browser == NULL                      ? "none is installed"
+                       : IsDriversInterface(Browser)        ? "the setup driver's"
+                       : Browser == gLoader.FirmwareBrowser ? "the firmware's"
+                                                            : "another driver's";
   LoaderPrint("Form Browser 2: %a\n", Whose);
 }
 

@@ -38,10 +38,10 @@ EFI_STATUS CheckGivenFile(const UINT8 *Data, UINTN Size, BOOLEAN ErasePolarity, 
 
 }  // namespace
 
-EFI_STATUS MemoryFvBuild(EFI_BOOT_SERVICES *Bs, const EFI_GUID *Name, BOOLEAN ErasePolarity,
-                         const UINT8 *const *Files, const UINTN *FileSizes, UINTN FileCount, UINT8 **Volume,
-                         UINTN *VolumeSize) {
-  if (Bs == NULL || Name == NULL || Volume == NULL || VolumeSize == NULL || (FileCount != 0 && (Files == NULL || FileSizes == NULL)))
+EFI_STATUS MemoryFvBuild(EFI_BOOT_SERVICES *Bs, const EFI_GUID *Name, BOOLEAN ErasePolarity, const UINT8 *const *Files,
+                         const UINTN *FileSizes, UINTN FileCount, UINT8 **Volume, UINTN *VolumeSize) {
+  if (Bs == NULL || Name == NULL || Volume == NULL || VolumeSize == NULL ||
+      (FileCount != 0 && (Files == NULL || FileSizes == NULL)))
     return EFI_INVALID_PARAMETER;
   *Volume = NULL;
   *VolumeSize = 0;
@@ -196,8 +196,8 @@ EFI_STATUS EFIAPI FvGetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *Thi
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
   if (Fv == NULL || FvAttributes == NULL) return EFI_INVALID_PARAMETER;
   UINT32 Attributes = Load32(Fv->Volume + __builtin_offsetof(EFI_FIRMWARE_VOLUME_HEADER, Attributes));
-  *FvAttributes = EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED |
-                  (Attributes & EFI_FVB2_ALIGNMENT);
+  *FvAttributes =
+      EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED | (Attributes & EFI_FVB2_ALIGNMENT);
   return EFI_SUCCESS;
 }
 
@@ -234,8 +234,8 @@ EFI_STATUS EFIAPI FvReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EF
 }
 
 EFI_STATUS EFIAPI FvReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid,
-                                EFI_SECTION_TYPE SectionType, UINTN SectionInstance, VOID **Buffer,
-                                UINTN *BufferSize, UINT32 *AuthenticationStatus) {
+                                EFI_SECTION_TYPE SectionType, UINTN SectionInstance, VOID **Buffer, UINTN *BufferSize,
+                                UINT32 *AuthenticationStatus) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
   if (Fv == NULL || NameGuid == NULL || Buffer == NULL || BufferSize == NULL || AuthenticationStatus == NULL)
     return EFI_INVALID_PARAMETER;

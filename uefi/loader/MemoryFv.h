@@ -24,13 +24,13 @@ struct MEMORY_FV {
   EFI_FIRMWARE_VOLUME2_PROTOCOL Protocol;
   EFI_BOOT_SERVICES *Bs;
   const UINT8 *Volume;
-  UINTN Size;          // the volume's length
-  UINTN FilesStart;    // where the first file may start
+  UINTN Size;        // the volume's length
+  UINTN FilesStart;  // where the first file may start
   BOOLEAN ErasePolarity;
   BOOLEAN Ffs3;
   EFI_GUID Name;
   MEMORY_FV_DEVICE_PATH DevicePath;
-  EFI_HANDLE Handle;   // set while installed
+  EFI_HANDLE Handle;  // set while installed
 };
 
 // Builds a volume named Name holding the given FFS files (each checked first)
@@ -39,9 +39,8 @@ struct MEMORY_FV {
 // EFI_VOLUME_CORRUPTED for a file that is malformed or not valid under the
 // erase polarity, EFI_INVALID_PARAMETER for two files of one name,
 // EFI_OUT_OF_RESOURCES when the pool is exhausted.
-EFI_STATUS MemoryFvBuild(EFI_BOOT_SERVICES *Bs, const EFI_GUID *Name, BOOLEAN ErasePolarity,
-                         const UINT8 *const *Files, const UINTN *FileSizes, UINTN FileCount, UINT8 **Volume,
-                         UINTN *VolumeSize);
+EFI_STATUS MemoryFvBuild(EFI_BOOT_SERVICES *Bs, const EFI_GUID *Name, BOOLEAN ErasePolarity, const UINT8 *const *Files,
+                         const UINTN *FileSizes, UINTN FileCount, UINT8 **Volume, UINTN *VolumeSize);
 
 // Checks the whole volume at Volume (header, block map, extended header with
 // its name, every file and section) and prepares Fv over it; the volume must

@@ -1,10 +1,9 @@
-#include "FfsTool.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "FfsTool.h"
 #include "Manifest.h"
 #include "TempDir.h"
 #include "core/FirmwareVolume.h"
@@ -93,7 +92,8 @@ TEST_F(FfsToolTest, ErrorsNameTheProblemAndWriteNothing) {
     int Status;
     const char *Message;
   } Cases[] = {
-      {{"build", P("board.txt"), "--file", "11111111-2222-3333-4444-555555555555", "-o", P("x.ffs")}, 1,
+      {{"build", P("board.txt"), "--file", "11111111-2222-3333-4444-555555555555", "-o", P("x.ffs")},
+       1,
        "no file 11111111-2222-3333-4444-555555555555"},
       {{"build", P("missing.txt"), "--file", Guid, "-o", P("x.ffs")}, 1, "missing.txt"},
       {{"build", P("board.txt"), "--file", "not-a-guid", "-o", P("x.ffs")}, 2, "'not-a-guid' is not a GUID"},
