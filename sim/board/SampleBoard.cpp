@@ -1,5 +1,7 @@
 #include "board/SampleBoard.h"
 
+#include "PostServicesProtocol.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -127,6 +129,18 @@ void InstallPlatformFormBrowser() {
                                                            &gPlatformFormBrowser);
 }
 
+// The board's processor, memory and storage drivers report what they found on
+// the POST screen once the consoles are up, as a board's own drivers do.
+void PrintBoardPostMessages() {
+  EFI_BOOT_SERVICES *Bs = host::Current().BootServices();
+  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
+  POST_SERVICES_PROTOCOL *Post = nullptr;
+  if (EFI_ERROR(Bs->LocateProtocol(&Guid, nullptr, (VOID **)&Post)) || Post == nullptr) return;
+  for (const char16_t *Line : {u"KVT X900M-CORE SERIES", u"AMD Ryzen 7 5800X 8-Core Processor",
+                               u"Memory: 32768MB DDR4-3200", u"SATA Port 0: KVT SATA SSD 64GB"})
+    Post->PostPrintLine((CHAR16 *)Line);
+}
+
 }  // namespace
 
 EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEntry) {
@@ -233,6 +247,7 @@ void ConnectBoardDevices(const Options &O) {
       throw host::BootEnded{host::BootEnded::Error, EfiResetCold,
                             "--usb " + O.UsbFolders[I] + ": " + host::LastDriveError()};
   }
+  PrintBoardPostMessages();
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "Screenshot.h"
 #include "SimRun.h"
@@ -84,6 +85,28 @@ TEST(Simulator, ScriptErrorsNameTheLine) {
   auto R = RunSim({"--headless", "--script", Script.string()});
   EXPECT_EQ(R.ExitStatus, 1);
   EXPECT_NE(R.EndLine.find(":2:"), std::string::npos) << R.EndLine;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Simulator, TheTextPostScreenShowsTheBoardsMessagesAfterStartUp) {
+  auto Dir = TempFolder("postscreen");
+  auto Dump = (Dir / "grid.txt").string();
+  auto R = RunSim({"--headless", "--text-dump", Dump});
+  EXPECT_EQ(R.EndLine, "halted") << R.Stderr;
+  std::string Grid = ReadFile(Dump);
+  // The board's drivers print through the POST services once the console is
+  // up; the lines stand at the top of the text POST screen, one per row.
+  std::istringstream Rows(Grid);
+  std::string Row;
+  std::vector<std::string> Lines;
+  while (std::getline(Rows, Row)) Lines.push_back(Row.substr(0, Row.find_last_not_of(' ') + 1));
+  ASSERT_GE(Lines.size(), 4u);
+  EXPECT_EQ(Lines[0], "KVT X900M-CORE SERIES");
+  EXPECT_EQ(Lines[1], "AMD Ryzen 7 5800X 8-Core Processor");
+  EXPECT_EQ(Lines[3], "SATA Port 0: KVT SATA SSD 64GB");
 }
 
 }  // namespace
