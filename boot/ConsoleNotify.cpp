@@ -140,6 +140,7 @@ VOID EFIAPI OnConsoleProtocolArrival(EFI_EVENT Event, VOID *Context) {
     ConsoleInit();
     OnConsoleStarted();
     S.ConsoleStarted = TRUE;
+    S.ConsoleFlags[0] = 1;
   }
 }
 

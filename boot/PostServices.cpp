@@ -1,8 +1,12 @@
-// The operations of the POST services protocol. The boxes, the menu and the
-// text image are kept to what other drivers can rely on until the popups of
-// the text screens are there: each box logs its texts and gives the default
-// choice.
+// The operations of the POST services protocol. When the POST-screen
+// override is there, the boxes and the progress bar are handed to it with
+// their own arguments. Without it the boxes are kept to what other drivers
+// can rely on until the popups of the text screens are there: each box logs
+// its texts and gives the default choice.
 #include "boot/PostServices.h"
+
+#include "boot/BootFlow.h"
+#include "boot/LanguageTable.h"
 
 #include "SetupTypes.h"
 #include "engine/DebugLog.h"
@@ -17,7 +21,7 @@
 #include "textui/ScreenBuffer.h"
 
 namespace {
-constexpr PostServicesState kLoadedState = {POST_STATE_CONSOLE_NOT_STARTED, 1, 0, FALSE, {}, NULL};
+constexpr PostServicesState kLoadedState = {POST_STATE_CONSOLE_NOT_STARTED, 1, 0, FALSE, {}, NULL, {}, NULL};
 }
 
 constinit PostServicesState gPostServices = kLoadedState;
@@ -44,6 +48,35 @@ VOID LogBox(const CHAR8 *Kind, const CHAR16 *Title, const CHAR16 *Message) {
   DebugLog(DEBUG_INFO, "POST %a: [%S] %S\n", Kind, Title, Message);
 }
 
+// The whole graphics screen, kept while a box covers the text POST screen.
+// Out of memory: the screen is not put back.
+class ScreenCopy {
+ public:
+  ScreenCopy() = default;
+  ScreenCopy(const ScreenCopy &) = delete;
+  ScreenCopy &operator=(const ScreenCopy &) = delete;
+  ~ScreenCopy() { FreePool(Pixels_); }
+  VOID Take() {
+    LocateGraphicsOutput();
+    Gop_ = gTextScreen.GraphicsOutput;
+    if (Gop_ == NULL || Gop_->Mode == NULL || Gop_->Mode->Info == NULL) return;
+    Width_ = Gop_->Mode->Info->HorizontalResolution;
+    Height_ = Gop_->Mode->Info->VerticalResolution;
+    Pixels_ = (EFI_GRAPHICS_OUTPUT_BLT_PIXEL *)AllocatePool(Width_ * Height_ * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+    if (Pixels_ != NULL &&
+        EFI_ERROR(Gop_->Blt(Gop_, Pixels_, EfiBltVideoToBltBuffer, 0, 0, 0, 0, Width_, Height_, 0)))
+      FreePoolAndClear(&Pixels_);
+  }
+  VOID PutBack() {
+    if (Pixels_ != NULL) Gop_->Blt(Gop_, Pixels_, EfiBltBufferToVideo, 0, 0, 0, 0, Width_, Height_, 0);
+  }
+
+ private:
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop_ = NULL;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixels_ = NULL;
+  UINTN Width_ = 0, Height_ = 0;
+};
+
 UINT32 EFIAPI StoreSidePostState(VOID) { return gPostServices.PostState; }
 UINT32 EFIAPI ReadyMask(VOID) { return gPostServices.ConsoleReadyMask; }
 
@@ -64,6 +97,8 @@ VOID EFIAPI ConnectPostServices(VOID) {
   gTextUiExternals.ArrivedConsoleControl = ArrivedConsoleControl;
   gTextUiExternals.PostAdvanceProgressBar = PostAdvanceProgressBar;
   gStoreExternals.PostState = StoreSidePostState;
+  ConnectLanguageTable();
+  ConnectBootFlow();
 }
 
 EFI_STATUS EFIAPI PostHandshake(VOID) {
@@ -107,8 +142,12 @@ EFI_STATUS EFIAPI PostDrawTextImage(CHAR16 *Text, UINTN X, UINTN Y, UINT32 Posit
 
 EFI_STATUS EFIAPI PostShowMessageBox(CHAR16 *Title, CHAR16 *Message, UINT8 BoxType, UINT8 *Choice) {
   if (!HasConOut()) return EFI_NOT_READY;
+  if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->MessageBox(Title, Message, BoxType, Choice);
+  ScreenCopy Saved;
+  if (gPostServices.PostState == POST_STATE_TEXT_SCREEN) Saved.Take();
   LogBox(BoxType == MESSAGE_BOX_OK ? "message box" : "question box", Title, Message);
   if (Choice != NULL) *Choice = 0;
+  Saved.PutBack();
   return EFI_SUCCESS;
 }
 
@@ -142,6 +181,7 @@ EFI_STATUS EFIAPI PostGetCursor(UINTN *Column, UINTN *Row) {
 }
 
 EFI_STATUS EFIAPI PostInitProgressBar(UINTN X, UINTN Y, UINTN Width, UINTN Height, UINTN Steps) {
+  if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->InitProgressBar(X, Y, Width, Height, Steps);
   PROGRESS_BAR_STATE *Bar = gSetupData.ProgressBar;
   // A bar of no steps could never advance; the width is divided by the count.
   if (Steps == 0) return EFI_INVALID_PARAMETER;
@@ -167,6 +207,7 @@ EFI_STATUS EFIAPI PostInitProgressBar(UINTN X, UINTN Y, UINTN Width, UINTN Heigh
 }
 
 EFI_STATUS EFIAPI PostAdvanceProgressBar(VOID) {
+  if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->AdvanceProgressBar();
   PROGRESS_BAR_STATE *Bar = gSetupData.ProgressBar;
   if (Bar == NULL || Bar->SetUp == 0) return EFI_UNSUPPORTED;
   // The bar's drawing belongs to the POST screen's graphics; only its
@@ -179,6 +220,7 @@ UINT32 EFIAPI PostGetState(VOID) { return gPostServices.PostState; }
 
 EFI_STATUS EFIAPI PostShowTimedInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN TimeoutSeconds, EFI_EVENT *Event) {
   if (!HasConOut()) return EFI_NOT_READY;
+  if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->TimedInfoBox(Title, Message, TimeoutSeconds, Event);
   DebugLog(DEBUG_INFO, "POST information box for %d s: [%S] %S\n", (INT32)TimeoutSeconds, Title, Message);
   if (Event != NULL) *Event = NULL;
   return EFI_SUCCESS;
@@ -192,6 +234,8 @@ EFI_STATUS EFIAPI PostSetTextAttribute(UINT8 Attribute) {
 EFI_STATUS EFIAPI PostShowMenu(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
                                UINTN ItemCount, UINT16 *Selected) {
   if (!HasConOut() || gPostServices.PostState < POST_STATE_HANDSHAKE) return EFI_NOT_READY;
+  if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride())
+    return O->Menu(HiiHandle, TitleId, HelpId, Items, ItemCount, Selected);
   PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HiiHandle != NULL ? HiiHandle : HII_HANDLE_SYSTEM, TitleId, NULL));
   DebugLog(DEBUG_INFO, "POST menu of %d items: [%S] help %d\n", (INT32)ItemCount, Title.Get(), (INT32)HelpId);
   (VOID) Items;
@@ -203,6 +247,9 @@ EFI_STATUS EFIAPI PostShowOptionBox(CHAR16 *Title, CHAR16 *Message, CHAR16 *Lege
                                     UINT16 *ButtonIds, UINTN ButtonCount, POST_HOT_KEY *HotKeys, UINTN HotKeyCount,
                                     UINT8 *Choice, POST_HOT_KEY *Key) {
   if (!HasConOut()) return EFI_NOT_READY;
+  if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride())
+    return O->OptionBox(Title, Message, Legend, ColourKind, BoxType, ButtonIds, ButtonCount, HotKeys, HotKeyCount,
+                        Choice, Key);
   (VOID) Legend;
   (VOID) ColourKind;
   (VOID) BoxType;
@@ -219,6 +266,8 @@ EFI_STATUS EFIAPI PostShowOptionBox(CHAR16 *Title, CHAR16 *Message, CHAR16 *Lege
 EFI_STATUS EFIAPI PostShowProgressBox(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
                                       VOID **Box, POST_HOT_KEY *Key) {
   if (!HasConOut()) return EFI_NOT_READY;
+  if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride())
+    return O->ProgressBox(Operation, Title, Message, Legend, Value, Box, Key);
   (VOID) Legend;
   (VOID) Key;
   DebugLog(DEBUG_INFO, "POST progress box %d at %d%%: [%S] %S\n", (INT32)Operation, (INT32)Value, Title, Message);
@@ -234,6 +283,7 @@ EFI_STATUS EFIAPI PostGetTextAttribute(UINT8 *Attribute) {
 EFI_STATUS EFIAPI PostShowTextFieldsBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, POST_TEXT_FIELD *Fields,
                                         UINT16 FieldCount, POST_TEXT_FILTER Filter) {
   if (!HasConOut()) return EFI_NOT_READY;
+  if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->TextFieldsBox(HiiHandle, TitleId, Fields, FieldCount, Filter);
   (VOID) Fields;
   (VOID) Filter;
   PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HiiHandle != NULL ? HiiHandle : HII_HANDLE_SYSTEM, TitleId, NULL));

@@ -8,6 +8,7 @@
 #include "PostServicesProtocol.h"
 #include "efi/Efi.h"
 #include "efi/protocols/ConsoleControl.h"
+#include "efi/protocols/PostOverride.h"
 
 // Bits of ConsoleReadyMask, one per watched protocol.
 #define CONSOLE_BIT_GRAPHICS_OUTPUT 0x01U
@@ -37,6 +38,10 @@ struct PostServicesState {
   UINT8 PostOutputEnabled;  // 0 while setup runs
   UINT32 ConsoleReadyMask;
   BOOLEAN ConsoleStarted;
+  // Handed to the override: byte 0 mirrors ConsoleStarted, byte 3 is the
+  // badge flag that the override may set.
+  UINT8 ConsoleFlags[8];
+  POST_OVERRIDE_PROTOCOL *Override;  // located once, then held
   POST_NOTIFY_RECORD Records[POST_NOTIFY_RECORD_COUNT];  // in the order they are registered
   EFI_EVENT GraphicsOutputEvent;                         // finds Graphics Output again on arrival
 };
@@ -64,6 +69,14 @@ EFI_STATUS EFIAPI RegisterConsoleNotifications(VOID);
 VOID EFIAPI UnregisterConsoleNotifications(VOID);
 // The notify function of the arrival events; Context is the record.
 VOID EFIAPI OnConsoleProtocolArrival(EFI_EVENT Event, VOID *Context);
+
+// Finds the POST-screen override (once; it is then held), hands it the
+// shared items and lets it initialise. EFI_SUCCESS or the status of the last
+// item handed over; the lookup's failure when there is no override, and then
+// every caller works locally. Runs again on every forwarded call.
+EFI_STATUS EFIAPI RegisterWithPostOverride(VOID);
+// The held override after RegisterWithPostOverride succeeded, else NULL.
+POST_OVERRIDE_PROTOCOL *EFIAPI ReachPostOverride(VOID);
 
 // The operations, by slot.
 EFI_STATUS EFIAPI PostHandshake(VOID);

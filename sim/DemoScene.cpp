@@ -319,33 +319,38 @@ bool BuildBottomRow(Scene *S, CElement *Layer) {
   return true;
 }
 
+bool Fail(std::string *Error, const char *Why) {
+  *Error = Why;
+  return false;
+}
+
 }  // namespace
 
 Scene *CreateScene() { return new Scene(); }
 
 bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, std::string *Error) {
   CGuiManager *Gui = GetGuiManager();
-  if (Gui == nullptr) return *Error = "no GUI manager", false;
+  if (Gui == nullptr) return Fail(Error, "no GUI manager");
   // A loop that reads no keyboard would never move the clock, nor see ESC.
-  if (Gui->KeyCodeInput == nullptr && Gui->TextInputEx == nullptr) return *Error = "the demo needs a keyboard", false;
+  if (Gui->KeyCodeInput == nullptr && Gui->TextInputEx == nullptr) return Fail(Error, "the demo needs a keyboard");
   S->PointerImage = DrawPointerImage();
   gPointerImage = S->PointerImage;
   gToolkitImageLoaders.LoadById = LoadPointerImage;
 
   CFrameBuffer *Fb = GetFrameBuffer();
-  if (Fb == nullptr || EFI_ERROR(Fb->SetGraphicsOutput(Gop))) return *Error = "no frame buffer on the display", false;
+  if (Fb == nullptr || EFI_ERROR(Fb->SetGraphicsOutput(Gop))) return Fail(Error, "no frame buffer on the display");
   CApplicationView *App = GetApplicationView();
   if (App == nullptr || EFI_ERROR(App->BuildScreen((INT32)Fb->Width, (INT32)Fb->Height)))
-    return *Error = "the toolkit could not build the screen", false;
+    return Fail(Error, "the toolkit could not build the screen");
   CElement *Layer = App->GetElement();
   if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer))
-    return *Error = "out of memory for the demo scene", false;
+    return Fail(Error, "out of memory for the demo scene");
 
   GuiLoopHooks Hooks = {KeyAction, nullptr, nullptr, nullptr, nullptr};
   Gui->SetLoopHooks(Hooks);
   S->Keys.Owner = S;
   if (Gui->AddKeyListener(&S->Keys) == GUI_NO_SLOT || Gui->AddTimer(&S->Spin, kSpinPeriodMs) == GUI_NO_SLOT)
-    return *Error = "no free listener or timer slot", false;
+    return Fail(Error, "no free listener or timer slot");
   const EFI_GUID PointerGuid = POINTER_DEVICE_PROTOCOL_GUID;
   S->Pointer.Device = (POINTER_DEVICE_PROTOCOL *)ToolkitLocateProtocol(PointerGuid);
   if (S->Pointer.Device != nullptr) {

@@ -1,0 +1,545 @@
+// Boot and driver option lists and the orders built from them.
+#include "BootOptions.h"
+
+#include "efi/Guids.h"
+#include "efi/protocols/BlockIo.h"
+#include "engine/DebugLog.h"
+#include "engine/DriverLib.h"
+#include "engine/Print.h"
+#include "engine/Support.h"
+#include "engine/VariableStore.h"
+
+BootOptionsState gBootOptions;
+
+namespace {
+
+EFI_GUID gGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
+EFI_GUID gBootFlowGuid = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
+EFI_GUID gBootManagerGuid = {0xB4909CF3, 0x7B93, 0x4751, {0x9B, 0xD8, 0x5B, 0xA8, 0x22, 0x0B, 0x9B, 0xB2}};
+EFI_GUID gDriverManagerGuid = {0xC0B4FB05, 0x15E5, 0x4588, {0x9F, 0xE9, 0xB3, 0xD3, 0x9C, 0x06, 0x77, 0x15}};
+EFI_GUID gBootNowCountGuid = {0x052E6EB0, 0xF240, 0x42C5, {0x83, 0x09, 0x45, 0x87, 0x45, 0x45, 0xC6, 0xB4}};
+EFI_GUID gBlockIoGuid = EFI_BLOCK_IO_PROTOCOL_GUID;
+
+#define LIST_GROWTH 10
+#define VAR_NV_BS_RT 0x7U
+#define VAR_BS 0x2U
+#define VAR_BS_RT 0x6U
+#define ENGINE_VAR_BOOT_ORDER 7
+#define ENGINE_VAR_LEGACY_ORDER 8
+#define ENGINE_VAR_DRIVER_ORDER 23
+
+UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return (UINT16)(Node->Length[0] | (Node->Length[1] << 8));
+}
+
+CHAR16 Lower(CHAR16 C) { return (C >= u'A' && C <= u'Z') ? (CHAR16)(C + 32) : C; }
+
+INTN HexDigit(CHAR16 C) {
+  C = Lower(C);
+  if (C >= u'0' && C <= u'9') return C - u'0';
+  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
+  return -1;
+}
+
+const BOOT_OPTION_LIST *EFIAPI BootListSlot(VOID) { return gBootOptions.Built ? &gBootOptions.Boot : NULL; }
+const BOOT_OPTION_LIST *EFIAPI DriverListSlot(VOID) { return gBootOptions.Built ? &gBootOptions.Driver : NULL; }
+
+VOID FreeList(BOOT_OPTION_LIST *List) {
+  for (UINT32 I = 0; List->Records != NULL && I < List->Count; I++) {
+    BOOT_OPTION_RECORD *R = &List->Records[I];
+    FreePool(R->Description);
+    FreePool(R->FilePathList);
+    FreePool(R->OptionalData);
+    FreePool(R->LegacyDevices);
+  }
+  FreePoolAndClear(&List->Records);
+  List->Count = 0;
+}
+
+// Appends a zeroed record, growing the array by LIST_GROWTH records.
+BOOT_OPTION_RECORD *AppendRecord(BOOT_OPTION_LIST *List, UINT32 *Capacity) {
+  if (List->Count == *Capacity) {
+    UINTN Old = (UINTN)*Capacity * sizeof(BOOT_OPTION_RECORD);
+    VOID *New = ReallocateBuffer(List->Records, Old, Old + LIST_GROWTH * sizeof(BOOT_OPTION_RECORD));
+    if (New == NULL) return NULL;
+    List->Records = (BOOT_OPTION_RECORD *)New;
+    *Capacity += LIST_GROWTH;
+  }
+  BOOT_OPTION_RECORD *R = &List->Records[List->Count];
+  ZeroMem(R, sizeof(*R));
+  return R;
+}
+
+// Whole-disk size of the first storage node's device as " (%dMB) ", or NULL.
+CHAR16 *SizeSuffix(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN PathSize) {
+  const UINT8 *P = (const UINT8 *)Path;
+  for (UINTN Off = 0; Off + 4 <= PathSize;) {
+    const EFI_DEVICE_PATH_PROTOCOL *Node = (const EFI_DEVICE_PATH_PROTOCOL *)(P + Off);
+    if (Node->Type == END_DEVICE_PATH_TYPE) break;
+    BOOLEAN Storage = (Node->Type == MESSAGING_DEVICE_PATH &&
+                       (Node->SubType == MSG_ATAPI_DP || Node->SubType == MSG_USB_DP || Node->SubType == MSG_SATA_DP ||
+                        Node->SubType == MSG_NVME_NAMESPACE_DP)) ||
+                      (Node->Type == BBS_DEVICE_PATH && Node->SubType == 9);
+    if (Storage) {
+      EFI_DEVICE_PATH_PROTOCOL *Remaining = (EFI_DEVICE_PATH_PROTOCOL *)Path;
+      EFI_HANDLE Handle = NULL;
+      EFI_BLOCK_IO_PROTOCOL *BlockIo = NULL;
+      if (!EFI_ERROR(Bs()->LocateDevicePath(&gBlockIoGuid, &Remaining, &Handle)) &&
+          !EFI_ERROR(Bs()->HandleProtocol(Handle, &gBlockIoGuid, (VOID **)&BlockIo)) && BlockIo != NULL &&
+          BlockIo->Media != NULL) {
+        if (BlockIo->Media->LogicalPartition) {
+          // The disk's node is the one before the partition node that the search stopped at.
+          EFI_DEVICE_PATH_PROTOCOL *Disk = (EFI_DEVICE_PATH_PROTOCOL *)Path;
+          EFI_HANDLE DiskHandle = NULL;
+          EFI_BLOCK_IO_PROTOCOL *DiskIo = NULL;
+          UINTN Prefix = (UINTN)((UINT8 *)Remaining - P);
+          PoolPtr<UINT8> Copy((UINT8 *)AllocateZeroPool(Prefix + 4));
+          if (Copy && Prefix >= 4) {
+            // Cut at the last node of the consumed part: that node is the partition.
+            UINTN Last = 0;
+            for (UINTN O = 0; O < Prefix;) {
+              UINT16 L = NodeLength((const EFI_DEVICE_PATH_PROTOCOL *)(P + O));
+              if (L < 4) break;
+              Last = O;
+              O += L;
+            }
+            CopyMem(Copy.Get(), P, Last);
+            EFI_DEVICE_PATH_PROTOCOL *End = (EFI_DEVICE_PATH_PROTOCOL *)(Copy.Get() + Last);
+            End->Type = END_DEVICE_PATH_TYPE;
+            End->SubType = END_ENTIRE_DEVICE_PATH_SUBTYPE;
+            End->Length[0] = 4;
+            Disk = (EFI_DEVICE_PATH_PROTOCOL *)Copy.Get();
+            if (!EFI_ERROR(Bs()->LocateDevicePath(&gBlockIoGuid, &Disk, &DiskHandle)) &&
+                !EFI_ERROR(Bs()->HandleProtocol(DiskHandle, &gBlockIoGuid, (VOID **)&DiskIo)) && DiskIo != NULL &&
+                DiskIo->Media != NULL)
+              BlockIo = DiskIo;
+          }
+        }
+        EFI_BLOCK_IO_MEDIA *Media = BlockIo->Media;
+        if (Media->MediaPresent && Media->BlockSize != 0xFFFF) {
+          UINT64 Mb = ((UINT64)Media->BlockSize * (Media->LastBlock + 1)) >> 20;
+          CHAR16 *Text = (CHAR16 *)AllocateZeroPool(32 * sizeof(CHAR16));
+          if (Text != NULL) PrintToBuffer(Text, 32, u" (%dMB) ", (UINT32)Mb);
+          return Text;
+        }
+      }
+    }
+    UINT16 L = NodeLength(Node);
+    if (L < 4) break;
+    Off += L;
+  }
+  return NULL;
+}
+
+// Fills Record from a checked load option; boot options on storage get the size suffix.
+EFI_STATUS FillRecord(BOOT_OPTION_RECORD *R, UINT16 Number, const LOAD_OPTION_VIEW &V, BOOLEAN IsBoot) {
+  R->OptionNumber = Number;
+  R->Attributes = V.Attributes;
+  R->FilePathListLength = V.FilePathListLength;
+  R->FilePathList = (EFI_DEVICE_PATH_PROTOCOL *)AllocateCopyPool(V.FilePathListLength, V.FilePathList);
+  if (V.OptionalDataSize != 0) {
+    R->OptionalData = (UINT8 *)AllocateCopyPool(V.OptionalDataSize, V.OptionalData);
+    R->OptionalDataSize = (UINT32)V.OptionalDataSize;
+  }
+  PoolPtr<CHAR16> Suffix(IsBoot ? SizeSuffix(R->FilePathList, V.FilePathListLength) : NULL);
+  UINTN Chars = V.DescriptionChars;
+  if (Suffix) {
+    while (Chars > 0 && V.Description[Chars - 1] == u' ') Chars--;
+  }
+  UINTN Total = Chars + StrLen(Suffix) + 1;
+  R->Description = (CHAR16 *)AllocateZeroPool(Total * sizeof(CHAR16));
+  if (R->Description == NULL || R->FilePathList == NULL || (V.OptionalDataSize != 0 && R->OptionalData == NULL))
+    return EFI_OUT_OF_RESOURCES;
+  CopyMem(R->Description, V.Description, Chars * sizeof(CHAR16));
+  if (Suffix) AppendString(R->Description, Suffix);
+  return EFI_SUCCESS;
+}
+
+// Reads the option variable Name and appends its record; unreadable or
+// malformed variables are skipped.
+EFI_STATUS AddOption(const CHAR16 *Name, UINT16 Number, BOOLEAN IsBoot) {
+  UINTN Size = 0;
+  PoolPtr<UINT8> Data((UINT8 *)GetVariableAlloc(Name, &gGlobalVariable, NULL, &Size));
+  if (!Data) return EFI_SUCCESS;
+  LOAD_OPTION_VIEW View;
+  if (EFI_ERROR(ParseLoadOption(Data, Size, &View))) {
+    DebugLog(DEBUG_WARN, "BootOptions: malformed load option skipped\n");
+    return EFI_SUCCESS;
+  }
+  BOOT_OPTION_LIST *List = IsBoot ? &gBootOptions.Boot : &gBootOptions.Driver;
+  BOOT_OPTION_RECORD *R = AppendRecord(List, IsBoot ? &gBootOptions.BootCapacity : &gBootOptions.DriverCapacity);
+  if (R == NULL) return EFI_UNSUPPORTED;
+  List->Count++;
+  return FillRecord(R, Number, View, IsBoot);
+}
+
+UINT16 ComputeMarker(const BOOT_OPTION_LIST *List) {
+  UINT16 Marker = 0xFFFF;
+  for (UINT32 I = 0; I < List->Count;) {
+    if (List->Records[I].OptionNumber == Marker) {
+      Marker--;
+      I = 0;
+    } else {
+      I++;
+    }
+  }
+  return Marker;
+}
+
+VOID TrimList(BOOT_OPTION_LIST *List, UINT32 *Capacity) {
+  if (List->Count == *Capacity || List->Records == NULL) return;
+  UINTN Old = (UINTN)*Capacity * sizeof(BOOT_OPTION_RECORD);
+  if (List->Count == 0) {
+    FreePoolAndClear(&List->Records);
+    *Capacity = 0;
+    return;
+  }
+  VOID *New = ReallocateBuffer(List->Records, Old, List->Count * sizeof(BOOT_OPTION_RECORD));
+  if (New == NULL) return;
+  List->Records = (BOOT_OPTION_RECORD *)New;
+  *Capacity = List->Count;
+}
+
+typedef EFI_STATUS (*NAME_VISITOR)(const CHAR16 *Name, UINTN Chars, BOOLEAN KeysOnly);
+
+// Walks every variable name, growing the name buffer as asked.
+EFI_STATUS WalkVariableNames(NAME_VISITOR Visit, BOOLEAN KeysOnly) {
+  UINTN Capacity = 80;
+  PoolPtr<CHAR16> Name((CHAR16 *)AllocateZeroPool(Capacity));
+  if (!Name) return EFI_OUT_OF_RESOURCES;
+  EFI_GUID Vendor = {};
+  for (;;) {
+    UINTN Size = Capacity;
+    EFI_STATUS Status = Rt()->GetNextVariableName(&Size, Name, &Vendor);
+    if (Status == EFI_BUFFER_TOO_SMALL) {
+      CHAR16 *Bigger = (CHAR16 *)ReallocateBuffer(Name.Get(), Capacity, Size + sizeof(CHAR16));
+      if (Bigger == NULL) return EFI_OUT_OF_RESOURCES;
+      Name.Release();
+      Name.Reset(Bigger);
+      Capacity = Size + sizeof(CHAR16);
+      continue;
+    }
+    if (EFI_ERROR(Status)) return EFI_SUCCESS;  // EFI_NOT_FOUND ends the walk
+    Status = Visit(Name, StrLen(Name), KeysOnly);
+    if (EFI_ERROR(Status)) return Status;
+  }
+}
+
+EFI_STATUS VisitName(const CHAR16 *Name, UINTN Chars, BOOLEAN KeysOnly) {
+  UINT16 Number = 0;
+  if (!KeysOnly && Chars == 8 && MatchOptionName(Name, u"boot", &Number)) return AddOption(Name, Number, TRUE);
+  if (!KeysOnly && Chars == 10 && MatchOptionName(Name, u"driver", &Number)) return AddOption(Name, Number, FALSE);
+  if (Chars == 7 && MatchOptionName(Name, u"key", &Number)) AddBootOptionHotKey(Name);
+  return EFI_SUCCESS;
+}
+
+VOID TrimHotKeys(VOID) {
+  if (gBootOptions.HotKeyCount == gBootOptions.HotKeyCapacity || gBootOptions.HotKeys == NULL) return;
+  UINTN Old = gBootOptions.HotKeyCapacity * sizeof(BOOT_OPTION_HOT_KEY);
+  VOID *New = ReallocateBuffer(gBootOptions.HotKeys, Old, gBootOptions.HotKeyCount * sizeof(BOOT_OPTION_HOT_KEY));
+  if (New == NULL && gBootOptions.HotKeyCount != 0) return;
+  gBootOptions.HotKeys = (BOOT_OPTION_HOT_KEY *)New;
+  gBootOptions.HotKeyCapacity = gBootOptions.HotKeyCount;
+}
+
+// The first number of BootOrder (the one-option mode); FALSE without one.
+BOOLEAN FirstBootOrderEntry(UINT16 *Number) {
+  UINT64 Size = 0;
+  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+  UINTN NvSize = 0;
+  if (!Order) {
+    Order.Reset((UINT16 *)GetVariableAlloc(u"BootOrder", &gGlobalVariable, NULL, &NvSize));
+    Size = NvSize;
+  }
+  if (!Order || Size < 2) return FALSE;
+  *Number = Order[0];
+  return TRUE;
+}
+
+// Writes the normalised order of List: active in Stored order, active
+// missing, then inactive.
+EFI_STATUS WriteOrder(const BOOT_OPTION_LIST *List, const CHAR16 *Name, BOOLEAN IsBoot) {
+  UINTN StoredSize = 0;
+  PoolPtr<UINT16> Stored((UINT16 *)GetVariableAlloc(Name, &gGlobalVariable, NULL, &StoredSize));
+  UINTN StoredCount = Stored ? StoredSize / 2 : 0;
+  UINT32 Count = List->Count;
+  PoolPtr<UINT16> Order((UINT16 *)AllocateZeroPool((Count + 1) * sizeof(UINT16)));
+  PoolPtr<UINT8> Used((UINT8 *)AllocateZeroPool(Count + 1));
+  if (!Order || !Used) return EFI_OUT_OF_RESOURCES;
+  UINT32 N = 0;
+  for (UINTN S = 0; S < StoredCount; S++) {
+    for (UINT32 I = 0; I < Count; I++) {
+      const BOOT_OPTION_RECORD &R = List->Records[I];
+      if (!Used[I] && R.OptionNumber == Stored[S] && (R.Attributes & BOOT_OPTION_ACTIVE)) {
+        Used[I] = 1;
+        Order[N++] = R.OptionNumber;
+        break;
+      }
+    }
+  }
+  for (UINT32 Pass = 0; Pass < 2; Pass++) {
+    for (UINT32 I = 0; I < Count; I++) {
+      BOOLEAN Active = (List->Records[I].Attributes & BOOT_OPTION_ACTIVE) != 0;
+      if (Used[I] || Active != (Pass == 0)) continue;
+      Used[I] = 1;
+      Order[N++] = List->Records[I].OptionNumber;
+    }
+  }
+  (VOID) IsBoot;
+  return Rt()->SetVariable((CHAR16 *)Name, &gGlobalVariable, VAR_NV_BS_RT, (UINTN)N * 2, Order);
+}
+
+}  // namespace
+
+EFI_STATUS EFIAPI ParseLoadOption(const UINT8 *Data, UINTN Size, LOAD_OPTION_VIEW *View) {
+  if (Data == NULL || View == NULL) return EFI_INVALID_PARAMETER;
+  ZeroMem(View, sizeof(*View));
+  if (Size < 6) return EFI_VOLUME_CORRUPTED;
+  CopyMem(&View->Attributes, Data, 4);
+  CopyMem(&View->FilePathListLength, Data + 4, 2);
+  UINTN Off = 6;
+  UINTN Chars = 0;
+  for (;; Chars++) {
+    if (Off + Chars * 2 + 2 > Size) return EFI_VOLUME_CORRUPTED;
+    if (Data[Off + Chars * 2] == 0 && Data[Off + Chars * 2 + 1] == 0) break;
+  }
+  // The description may sit at an odd address inside the variable; records copy it out.
+  View->Description = (const CHAR16 *)(Data + Off);
+  View->DescriptionChars = Chars;
+  Off += (Chars + 1) * 2;
+  UINTN ListLength = View->FilePathListLength;
+  if (ListLength < 4 || ListLength > Size - Off) return EFI_VOLUME_CORRUPTED;
+  const UINT8 *List = Data + Off;
+  BOOLEAN Ended = FALSE;
+  for (UINTN N = 0; N < ListLength;) {
+    if (ListLength - N < 4) return EFI_VOLUME_CORRUPTED;
+    UINT16 Length = (UINT16)(List[N + 2] | (List[N + 3] << 8));
+    if (Length < 4 || Length > ListLength - N) return EFI_VOLUME_CORRUPTED;
+    Ended = List[N] == END_DEVICE_PATH_TYPE && List[N + 1] == END_ENTIRE_DEVICE_PATH_SUBTYPE;
+    N += Length;
+    if (Ended && N != ListLength) Ended = FALSE;  // data after the end node belongs to another instance list
+  }
+  if (!Ended) return EFI_VOLUME_CORRUPTED;
+  View->FilePathList = (const EFI_DEVICE_PATH_PROTOCOL *)List;
+  Off += ListLength;
+  if (Off < Size) {
+    View->OptionalData = Data + Off;
+    View->OptionalDataSize = Size - Off;
+  }
+  return EFI_SUCCESS;
+}
+
+BOOLEAN EFIAPI MatchOptionName(const CHAR16 *Name, const CHAR16 *Prefix, UINT16 *Number) {
+  if (Name == NULL || Prefix == NULL) return FALSE;
+  UINTN P = StrLen(Prefix);
+  if (StrLen(Name) != P + 4) return FALSE;
+  for (UINTN I = 0; I < P; I++)
+    if (Lower(Name[I]) != Lower(Prefix[I])) return FALSE;
+  UINT16 Value = 0;
+  for (UINTN I = P; I < P + 4; I++) {
+    INTN D = HexDigit(Name[I]);
+    if (D < 0) return FALSE;
+    Value = (UINT16)((Value << 4) | (UINT16)D);
+  }
+  if (Number != NULL) *Number = Value;
+  return TRUE;
+}
+
+VOID EFIAPI FreeBootOptions(VOID) {
+  FreeList(&gBootOptions.Boot);
+  FreeList(&gBootOptions.Driver);
+  FreePool(gBootOptions.HotKeys);
+  ZeroMem(&gBootOptions, sizeof(gBootOptions));
+  gStoreExternals.BootOptionList = BootListSlot;
+  gStoreExternals.DriverOptionList = DriverListSlot;
+}
+
+EFI_STATUS EFIAPI EnumerateBootOptions(VOID) {
+  FreeBootOptions();
+  gBootOptions.Boot.DisabledMarker = 0xFFFF;
+  gBootOptions.Driver.DisabledMarker = 0xFFFF;
+  UINTN Size = 0;
+  PoolPtr<UINT32> Flow((UINT32 *)GetVariableAlloc(u"BootFlow", &gBootFlowGuid, NULL, &Size));
+  BOOLEAN OneOption = Flow && Size >= 4 && *Flow == 7;
+  EFI_STATUS Status = EFI_SUCCESS;
+  if (OneOption) {
+    UINT16 Number = 0;
+    if (FirstBootOrderEntry(&Number)) {
+      CHAR16 Name[9];
+      PrintToBuffer(Name, 9, u"Boot%04X", (UINT32)Number);
+      Status = AddOption(Name, Number, TRUE);
+    }
+  } else {
+    Status = WalkVariableNames(VisitName, FALSE);
+  }
+  gBootOptions.Boot.DisabledMarker = ComputeMarker(&gBootOptions.Boot);
+  gBootOptions.Driver.DisabledMarker = ComputeMarker(&gBootOptions.Driver);
+  TrimList(&gBootOptions.Boot, &gBootOptions.BootCapacity);
+  TrimList(&gBootOptions.Driver, &gBootOptions.DriverCapacity);
+  TrimHotKeys();
+  gBootOptions.Built = TRUE;
+  if (EFI_ERROR(Status)) return Status;
+  if (!OneOption) {
+    NormalizeBootOrder();
+    NormalizeDriverOrder();
+  }
+  return EFI_SUCCESS;
+}
+
+BOOT_OPTION_RECORD *EFIAPI FindBootOption(UINT16 Number) { return FindOptionRecord(&gBootOptions.Boot, Number); }
+BOOT_OPTION_RECORD *EFIAPI FindDriverOption(UINT16 Number) { return FindOptionRecord(&gBootOptions.Driver, Number); }
+
+BOOLEAN EFIAPI IsLegacyBootOption(const BOOT_OPTION_RECORD *Record) {
+  return Record != NULL && Record->FilePathList != NULL && Record->FilePathListLength >= 4 &&
+         (Record->FilePathList->Type & 0x7F) == BBS_DEVICE_PATH && Record->FilePathList->SubType == BBS_BBS_DP;
+}
+
+const CHAR16 *EFIAPI GetBootOptionName(const BOOT_OPTION_RECORD *Record) {
+  if (Record == NULL) return NULL;
+  if (IsLegacyBootOption(Record))
+    return Record->LegacyDeviceCount != 0 && Record->LegacyDevices != NULL ? Record->LegacyDevices[0].Name : NULL;
+  return Record->Description;
+}
+
+UINT16 EFIAPI GetBootListEntryCount(VOID) {
+  UINT32 Count = 0;
+  for (UINT32 I = 0; I < gBootOptions.Boot.Count; I++) {
+    const BOOT_OPTION_RECORD *R = &gBootOptions.Boot.Records[I];
+    Count += IsLegacyBootOption(R) ? R->LegacyDeviceCount : 1;
+  }
+  return (UINT16)Count;
+}
+
+BOOT_OPTION_RECORD *EFIAPI GetBootListEntryRecord(UINT16 N, UINT16 *DeviceIndex) {
+  UINT32 At = 0;
+  for (UINT32 I = 0; I < gBootOptions.Boot.Count; I++) {
+    BOOT_OPTION_RECORD *R = &gBootOptions.Boot.Records[I];
+    UINT32 Entries = IsLegacyBootOption(R) ? R->LegacyDeviceCount : 1;
+    if (N < At + Entries) {
+      if (DeviceIndex != NULL) *DeviceIndex = (UINT16)(N - At);
+      return R;
+    }
+    At += Entries;
+  }
+  return NULL;
+}
+
+const CHAR16 *EFIAPI GetBootListEntryName(UINT16 N, UINTN Ignored, BOOLEAN InBootOrder) {
+  (VOID) Ignored;
+  UINT16 Device = 0;
+  BOOT_OPTION_RECORD *R = NULL;
+  if (!InBootOrder) {
+    R = GetBootListEntryRecord(N, &Device);
+  } else {
+    UINT64 Size = 0;
+    PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+    if (!Order) return NULL;
+    UINT64 Count = Size / 2;
+    UINT32 At = 0;
+    for (UINT64 I = 0; I < Count && I < gBootOptions.Boot.Count && R == NULL; I++) {
+      BOOT_OPTION_RECORD *C = FindBootOption(Order[I]);
+      if (C == NULL) break;
+      UINT32 Entries = IsLegacyBootOption(C) ? C->LegacyDeviceCount : 1;
+      if (N < At + Entries) {
+        R = C;
+        Device = (UINT16)(N - At);
+      }
+      At += Entries;
+    }
+  }
+  if (R == NULL) return NULL;
+  if (IsLegacyBootOption(R)) return R->LegacyDevices != NULL ? R->LegacyDevices[Device].Name : NULL;
+  return R->Description;
+}
+
+BOOLEAN EFIAPI IsBootOptionDisabled(const BOOT_OPTION_RECORD *Record, BOOLEAN FromCache) {
+  if (Record == NULL) return TRUE;
+  if (!FromCache) return (Record->Attributes & BOOT_OPTION_ACTIVE) == 0;
+  UINT64 Size = 0;
+  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+  if (!Order) return TRUE;
+  for (UINT64 I = 0; I < Size / 2 && I < gBootOptions.Boot.Count; I++)
+    if (Order[I] == Record->OptionNumber) return FALSE;
+  return TRUE;
+}
+
+EFI_STATUS EFIAPI NormalizeBootOrder(VOID) {
+  EFI_STATUS Status = WriteOrder(&gBootOptions.Boot, u"BootOrder", TRUE);
+  ReloadCachedVariable(ENGINE_VAR_BOOT_ORDER);
+  ReloadCachedVariable(ENGINE_VAR_LEGACY_ORDER);
+  UINT16 Count = (UINT16)gBootOptions.Boot.Count;
+  Rt()->SetVariable((CHAR16 *)u"BootManager", &gBootManagerGuid, VAR_BS, 2, &Count);
+  UINT16 Entries = GetBootListEntryCount();
+  Rt()->SetVariable((CHAR16 *)u"BootNowCount", &gBootNowCountGuid, VAR_BS, 2, &Entries);
+  return Status;
+}
+
+EFI_STATUS EFIAPI NormalizeDriverOrder(VOID) {
+  EFI_STATUS Status = WriteOrder(&gBootOptions.Driver, u"DriverOrder", FALSE);
+  UINT16 Count = (UINT16)gBootOptions.Driver.Count;
+  Rt()->SetVariable((CHAR16 *)u"DriverManager", &gDriverManagerGuid, VAR_BS, 2, &Count);
+  ReloadCachedVariable(ENGINE_VAR_DRIVER_ORDER);
+  return Status;
+}
+
+EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name) {
+  if (gBootOptions.HotKeyCount == gBootOptions.HotKeyCapacity) {
+    UINTN Old = gBootOptions.HotKeyCapacity * sizeof(BOOT_OPTION_HOT_KEY);
+    VOID *New = ReallocateBuffer(gBootOptions.HotKeys, Old, Old + LIST_GROWTH * sizeof(BOOT_OPTION_HOT_KEY));
+    if (New == NULL) return EFI_OUT_OF_RESOURCES;
+    gBootOptions.HotKeys = (BOOT_OPTION_HOT_KEY *)New;
+    gBootOptions.HotKeyCapacity += LIST_GROWTH;
+  }
+  UINTN Size = 0;
+  PoolPtr<UINT8> Key((UINT8 *)GetVariableAlloc(Name, &gGlobalVariable, NULL, &Size));
+  if (!Key || Size < 10) return EFI_NOT_FOUND;
+  UINT32 KeyData, Crc;
+  UINT16 Option;
+  CopyMem(&KeyData, Key.Get(), 4);
+  CopyMem(&Crc, Key.Get() + 4, 4);
+  CopyMem(&Option, Key.Get() + 8, 2);
+  UINT32 Keys = KeyData >> 30;
+  // The keys follow BootOption directly, as the load-option key layout has them.
+  if (Size < 10 + (UINTN)Keys * 4) return EFI_NOT_FOUND;
+  CHAR16 BootName[9];
+  PrintToBuffer(BootName, 9, u"Boot%04X", (UINT32)Option);
+  UINTN BootSize = 0;
+  PoolPtr<UINT8> Boot((UINT8 *)GetVariableAlloc(BootName, &gGlobalVariable, NULL, &BootSize));
+  UINT32 Actual = 0;
+  if (!Boot || EFI_ERROR(Bs()->CalculateCrc32(Boot.Get(), BootSize, &Actual)) || Actual != Crc) return EFI_NOT_FOUND;
+  BOOT_OPTION_HOT_KEY *H = &gBootOptions.HotKeys[gBootOptions.HotKeyCount];
+  ZeroMem(H, sizeof(*H));
+  H->ShiftState = 0x80000000U;
+  static const UINT32 ShiftBits[6] = {0x3, 0xC, 0x30, 0xC0, 0x100, 0x200};
+  for (UINT32 B = 0; B < 6; B++)
+    if (KeyData & (1U << (8 + B))) H->ShiftState |= ShiftBits[B];
+  for (UINT32 K = 0; K < Keys; K++) {
+    UINT16 Scan, Char;
+    CopyMem(&Scan, Key.Get() + 10 + K * 4, 2);
+    CopyMem(&Char, Key.Get() + 12 + K * 4, 2);
+    H->ScanCode |= Scan;
+    H->UnicodeChar |= Char;
+  }
+  H->BootOption = Option;
+  H->BootOptionCrc = Crc;
+  gBootOptions.HotKeyCount++;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID) {
+  gBootOptions.HotKeyCount = 0;
+  UINT32 Attributes = VAR_BS_RT;
+  UINTN Size = 0;
+  UINT32 Value = 0;
+  PoolPtr<UINT8> Support((UINT8 *)GetVariableAlloc(u"BootOptionSupport", &gGlobalVariable, &Attributes, &Size));
+  if (Support && Size >= 4) {
+    CopyMem(&Value, Support.Get(), 4);
+  } else {
+    Attributes = VAR_BS_RT;
+  }
+  Value |= 1;
+  Rt()->SetVariable((CHAR16 *)u"BootOptionSupport", &gGlobalVariable, Attributes, 4, &Value);
+  EFI_STATUS Status = WalkVariableNames(VisitName, TRUE);
+  TrimHotKeys();
+  return Status;
+}

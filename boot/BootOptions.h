@@ -1,0 +1,83 @@
+// The boot and driver option lists built from Boot####, Driver#### and
+// Key#### at the end of POST, the orders normalised from them, and the
+// boot list the menus show (one entry per option, one per device of a
+// legacy group).
+//
+// Boot#### and Key#### are written by operating systems: every field is
+// checked against the variable's size before it is read.
+#pragma once
+#include "efi/Efi.h"
+#include "engine/StoreExternals.h"
+
+static_assert(sizeof(BOOT_OPTION_RECORD) == 72, "boot option record layout");
+
+// One valid Key#### hot key.
+struct BOOT_OPTION_HOT_KEY {
+  UINT16 ScanCode;
+  UINT16 UnicodeChar;
+  UINT32 ShiftState;  // bit 31: valid
+  UINT32 ToggleState;
+  UINT16 BootOption;
+  UINT32 BootOptionCrc;
+};
+
+struct BootOptionsState {
+  BOOT_OPTION_LIST Boot;
+  BOOT_OPTION_LIST Driver;
+  UINT32 BootCapacity;
+  UINT32 DriverCapacity;
+  BOOT_OPTION_HOT_KEY *HotKeys;
+  UINT32 HotKeyCount;
+  UINT32 HotKeyCapacity;
+  BOOLEAN Built;
+};
+extern BootOptionsState gBootOptions;
+
+// The fields of a load option as they lie in the variable. Pointers point
+// into the variable's data.
+struct LOAD_OPTION_VIEW {
+  UINT32 Attributes;
+  UINT16 FilePathListLength;
+  const CHAR16 *Description;  // terminated within the variable
+  UINTN DescriptionChars;     // without the terminator
+  const EFI_DEVICE_PATH_PROTOCOL *FilePathList;
+  const UINT8 *OptionalData;  // NULL when there is none
+  UINTN OptionalDataSize;
+};
+
+// Checks and splits a load option. EFI_INVALID_PARAMETER (Data NULL or View
+// NULL) or EFI_VOLUME_CORRUPTED when any field runs past Size, the
+// description has no terminator, the path list is empty, or a device-path
+// node is shorter than its header or runs past the list.
+EFI_STATUS EFIAPI ParseLoadOption(const UINT8 *Data, UINTN Size, LOAD_OPTION_VIEW *View);
+
+// The number of a name of Prefix followed by four hex digits (prefix matched
+// without regard to case, name exactly that long); FALSE when it does not match.
+BOOLEAN EFIAPI MatchOptionName(const CHAR16 *Name, const CHAR16 *Prefix, UINT16 *Number);
+
+// Builds both lists and the hot-key list and (unless BootFlow is 7) rewrites
+// the orders. EFI_UNSUPPORTED when a list cannot grow.
+EFI_STATUS EFIAPI EnumerateBootOptions(VOID);
+BOOT_OPTION_RECORD *EFIAPI FindBootOption(UINT16 Number);
+BOOT_OPTION_RECORD *EFIAPI FindDriverOption(UINT16 Number);
+BOOLEAN EFIAPI IsLegacyBootOption(const BOOT_OPTION_RECORD *Record);
+const CHAR16 *EFIAPI GetBootOptionName(const BOOT_OPTION_RECORD *Record);
+
+UINT16 EFIAPI GetBootListEntryCount(VOID);
+// The record of boot-list entry N in list order and the device index inside
+// a legacy group; NULL past the end.
+BOOT_OPTION_RECORD *EFIAPI GetBootListEntryRecord(UINT16 N, UINT16 *DeviceIndex);
+const CHAR16 *EFIAPI GetBootListEntryName(UINT16 N, UINTN Ignored, BOOLEAN InBootOrder);
+BOOLEAN EFIAPI IsBootOptionDisabled(const BOOT_OPTION_RECORD *Record, BOOLEAN FromCache);
+
+EFI_STATUS EFIAPI NormalizeBootOrder(VOID);
+EFI_STATUS EFIAPI NormalizeDriverOrder(VOID);
+
+// The hot-key list: the Key#### variable of Name, skipped when it is short,
+// its boot option is missing or the CRC differs.
+EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name);
+EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID);
+
+// Frees both lists and the hot keys and points the store's slots back at
+// their stand-ins (tests, shutdown).
+VOID EFIAPI FreeBootOptions(VOID);

@@ -1,0 +1,255 @@
+// The end-of-POST handshake.
+#include "Handshake.h"
+
+#include "BootOptions.h"
+#include "Launch.h"
+#include "PostServices.h"
+#include "efi/Guids.h"
+#include "engine/DebugLog.h"
+#include "engine/DriverLib.h"
+#include "engine/Hooks.h"
+#include "engine/Support.h"
+#include "engine/VariableStore.h"
+
+HandshakeState gHandshake;
+
+namespace {
+
+EFI_GUID gGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
+EFI_GUID gBootFlowGuid = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
+EFI_GUID gEnterJxUpdateGuid = {0x96569704, 0xFCF8, 0x4D11, {0x99, 0x72, 0x95, 0xC0, 0xE1, 0xFF, 0x65, 0xB7}};
+EFI_GUID gKeysPolled = {0xFEF8E123, 0x4A35, 0x404C, {0x94, 0x95, 0xDC, 0xCE, 0x76, 0x37, 0x11, 0xEF}};
+EFI_GUID gWaitBegins = {0x1CBFC9B6, 0x7F1E, 0x4E9E, {0x80, 0x1F, 0xFB, 0xCE, 0x4D, 0x92, 0xA7, 0x6D}};
+EFI_GUID gWaitEnded = {0xCAD40D6E, 0xC871, 0x4398, {0x91, 0x0D, 0x2D, 0x74, 0xEE, 0x94, 0x71, 0x1A}};
+EFI_GUID gSetupReturned = {0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 0xCF, 0xD9, 0xE2, 0x39}};
+EFI_GUID gFirstBootReturned = {0xC48D651C, 0x9D0E, 0x4CE7, {0xAD, 0x39, 0xED, 0xD1, 0xAB, 0x83, 0x6B, 0x30}};
+
+#define ONE_SHOT 7
+#define FOREVER 0xFFFFU
+#define ENGINE_VAR_TIMEOUT 2
+
+// No graphical setup in this build: setup cannot be entered.
+EFI_STATUS EFIAPI RunSetupStandIn(VOID) { return EFI_NOT_FOUND; }
+EFI_STATUS EFIAPI FlowProcessStandIn(VOID) { return EFI_SUCCESS; }
+EFI_STATUS EFIAPI FlowFailureStandIn(VOID) { return EFI_SUCCESS; }
+
+VOID PollKeys(VOID) { InvokeHookWithArgs(HOOK_POST_KEY_POLL, NULL, NULL, NULL); }
+
+UINT32 ReadBootFlowVariable(BOOLEAN *Present) {
+  UINTN Size = 0;
+  PoolPtr<UINT8> Data((UINT8 *)GetVariableAlloc(u"BootFlow", &gBootFlowGuid, NULL, &Size));
+  UINT32 Value = 0;
+  if (Data && Size >= 4) CopyMem(&Value, Data.Get(), 4);
+  if (Present != NULL) *Present = Data && Size >= 4;
+  return Value;
+}
+
+VOID WriteBootFlowVariable(UINT32 Value) {
+  Rt()->SetVariable((CHAR16 *)u"BootFlow", &gBootFlowGuid, 0x2, 4, &Value);
+}
+
+// The timeout in tenths of a second.
+UINT16 ReadTimeout(VOID) {
+  UINT64 Size = 0;
+  PoolPtr<UINT16> Value((UINT16 *)ReadSetupVariable(ENGINE_VAR_TIMEOUT, &Size));
+  UINT16 Seconds = 10;
+  if (Value && Size >= 2) {
+    Seconds = Value[0];
+  } else {
+    WriteSetupVariable(ENGINE_VAR_TIMEOUT, &Seconds, 2);
+  }
+  if (Seconds == FOREVER) return FOREVER;
+  return Seconds < 6553 ? (UINT16)(Seconds * 10) : (UINT16)0xFFFE;
+}
+
+// The hot-key wait; EFI_UNSUPPORTED to return at once (one-shot refusal).
+EFI_STATUS WaitForHotKeys(VOID) {
+  UINT16 Timeout = ReadTimeout();
+  gHandshake.WaitDone = Timeout == 0;
+  PollKeys();
+  if (gHandshake.CurrentBootFlow != 0 || gHandshake.EnterSetupRequest == 1) {
+    BOOLEAN Present = FALSE;
+    UINT32 Stored = ReadBootFlowVariable(&Present);
+    if (Stored == ONE_SHOT) {
+      if (gHandshake.CurrentBootFlow != ONE_SHOT || gHandshake.EnterSetupRequest) return EFI_UNSUPPORTED;
+      gHandshake.CurrentBootFlow = 0;
+    } else if (Stored != 0) {
+      gHandshake.CurrentBootFlow = 0;
+    } else {
+      WriteBootFlowVariable(gHandshake.CurrentBootFlow);
+    }
+  }
+  SignalGuidEvent(&gKeysPolled);
+  EFI_STATUS Flow = gHandshake.BootFlowProcess();
+  if (Flow == EFI_UNSUPPORTED) {
+    Timeout = FOREVER;
+    gHandshake.StayInSetup = 1;
+  } else if (Flow == EFI_NOT_STARTED) {
+    gHandshake.WaitDone = 1;
+  }
+  if (gHandshake.CurrentBootFlow != ONE_SHOT) gHandshake.CurrentBootFlow = 0;
+  EFI_EVENT Timer = NULL;
+  if (Timeout != FOREVER &&
+      !EFI_ERROR(Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlagCallback, &gHandshake.WaitDone,
+                                   &Timer)))
+    Bs()->SetTimer(Timer, TimerRelative, (UINT64)Timeout * 1000000ULL);
+  SignalGuidEvent(&gWaitBegins);
+  while (!gHandshake.WaitDone) {
+    if (gHandshake.EnterSetupRequest || gHandshake.CurrentBootFlow != 0) {
+      gHandshake.WaitDone = 1;
+      break;
+    }
+    PollKeys();
+    InvokeHook(HOOK_POST_WAIT, NULL);
+  }
+  SignalGuidEvent(&gWaitEnded);
+  if (Timer != NULL) Bs()->CloseEvent(Timer);
+  if (!gHandshake.StayInSetup && gHandshake.CurrentBootFlow != 0) {
+    WriteBootFlowVariable(gHandshake.CurrentBootFlow);
+    gHandshake.BootFlowProcess();
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS RunSetupOnce(VOID) {
+  gPostServices.PostOutputEnabled = 0;
+  gHandshake.SetupActive = 1;
+  gPostServices.PostState = gPostServices.PostState == 6 ? 6 : 4;
+  if (St()->ConIn != NULL) St()->ConIn->Reset(St()->ConIn, FALSE);
+  EFI_STATUS Status = gHandshake.RunSetup();
+  SignalGuidEvent(&gSetupReturned);
+  gHandshake.SetupActive = 0;
+  gPostServices.PostOutputEnabled = 1;
+  return Status;
+}
+
+enum WALK_RESULT { WalkNoBoot, WalkEnterSetup, WalkReturn };
+
+// BootNext, once; TRUE when the handshake must return (one-shot flow).
+BOOLEAN BootNext(VOID) {
+  UINTN Size = 0;
+  PoolPtr<UINT16> Next((UINT16 *)GetVariableAlloc(u"BootNext", &gGlobalVariable, NULL, &Size));
+  if (!Next || Size != 2) return FALSE;
+  UINT16 Number = Next[0];
+  Rt()->SetVariable((CHAR16 *)u"BootNext", &gGlobalVariable, 0x7, 0, NULL);
+  if (gHandshake.CurrentBootFlow == ONE_SHOT) return TRUE;
+  LaunchBootOptionByNumber(Number, NULL, 0);
+  return FALSE;
+}
+
+// The leading run of active options of BootOrder, tried in turn.
+WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
+  UINTN Size = 0;
+  PoolPtr<UINT16> Order((UINT16 *)GetVariableAlloc(u"BootOrder", &gGlobalVariable, NULL, &Size));
+  UINTN Count = Order ? Size / 2 : 0;
+  UINTN Run = 0;
+  while (Run < Count) {
+    BOOT_OPTION_RECORD *R = FindBootOption(Order[Run]);
+    if (R == NULL || !(R->Attributes & BOOT_OPTION_ACTIVE)) break;
+    Run++;
+  }
+  if (Run == 0) {
+    // Nothing to boot: tell the user and wait for a key while the failure flow asks to.
+    EFI_STATUS Failure = gHandshake.BootFlowOnBootFailure();
+    while (Failure == EFI_NOT_STARTED) {
+      if (St()->ConOut != NULL) St()->ConOut->OutputString(St()->ConOut, (CHAR16 *)u"No option to boot to.\r\n\r\n\r");
+      UINTN Index = 0;
+      if (St()->ConIn != NULL) Bs()->WaitForEvent(1, &St()->ConIn->WaitForKey, &Index);
+      PollKeys();
+      if (gHandshake.EnterSetupRequest) return WalkEnterSetup;
+      Failure = gHandshake.BootFlowOnBootFailure();
+      gHandshake.CurrentBootFlow = 0;
+    }
+    return WalkNoBoot;
+  }
+  for (UINTN J = 0; J < Run;) {
+    BOOT_OPTION_RECORD *R = FindBootOption(Order[J]);
+    if (R != NULL && (R->Attributes & BOOT_OPTION_ACTIVE) && !IsLegacyBootOption(R)) {
+      EFI_STATUS Status = LaunchBootOptionByNumber(Order[J], Order.Get() + J, Run - J);
+      if (!gHandshake.FirstAttemptDone) {
+        gHandshake.FirstAttemptDone = TRUE;
+        SignalGuidEvent(&gFirstBootReturned);
+        if (gHandshake.CurrentBootFlow == ONE_SHOT) {
+          *Result = Status;
+          return WalkReturn;
+        }
+      }
+    }
+    if (++J < Run) continue;
+    if (gHandshake.BootFlowOnBootFailure() != EFI_NOT_STARTED) break;
+    PollKeys();
+    if (gHandshake.EnterSetupRequest) return WalkEnterSetup;
+    J = 0;
+  }
+  return WalkNoBoot;
+}
+
+// L1 to L10 of the loop; returns only for the nested call and the one-shot flow.
+EFI_STATUS BootLoop(UINT8 Enter, EFI_STATUS Result) {
+  for (UINT32 Guard = 0;; Guard++) {
+    if (gHandshake.SystemAccessLevel == 1) Enter = 0;
+    gHandshake.EnterSetupRequest = Enter;
+    if (Enter == 1) Result = RunSetupOnce();
+    if (gHandshake.Depth != 1) {
+      gHandshake.Depth--;
+      return Result;
+    }
+    // Setup that cannot start at all would only be tried again: go on to boot.
+    if (gHandshake.StayInSetup && Result != EFI_NOT_FOUND) {
+      Enter = 1;
+      continue;
+    }
+    gPostServices.PostState = 7;
+    InvokeHook(HOOK_DEFAULT_BOOT, NULL);
+    if (BootNext()) {
+      ResetBootFlow();
+      return Result;
+    }
+    WALK_RESULT Walk = WalkBootOrder(&Result);
+    if (Walk == WalkReturn) {
+      ResetBootFlow();
+      return Result;
+    }
+    // Setup that cannot run leaves nothing more to do once every option failed.
+    if (Walk != WalkEnterSetup && gHandshake.RunSetup == RunSetupStandIn && Guard > 0) {
+      ResetBootFlow();
+      return EFI_NOT_FOUND;
+    }
+    Enter = (gHandshake.SystemAccessLevel != 1) ? 1 : gHandshake.EnterSetupRequest;
+  }
+}
+
+}  // namespace
+
+VOID EFIAPI ResetHandshakeState(VOID) {
+  ZeroMem(&gHandshake, sizeof(gHandshake));
+  gHandshake.RunSetup = RunSetupStandIn;
+  gHandshake.BootFlowProcess = FlowProcessStandIn;
+  gHandshake.BootFlowOnBootFailure = FlowFailureStandIn;
+}
+
+VOID EFIAPI ResetBootFlow(VOID) {
+  gHandshake.CurrentBootFlow = 0;
+  if (gHandshake.Depth != 0) gHandshake.Depth--;
+  WriteBootFlowVariable(0);
+}
+
+EFI_STATUS EFIAPI RunPostHandshake(VOID) {
+  if (gHandshake.RunSetup == NULL) ResetHandshakeState();
+  if (gHandshake.Depth++ != 0) return BootLoop(1, EFI_UNSUPPORTED);
+  UINTN Size = 0;
+  PoolPtr<UINT8> Jx((UINT8 *)GetVariableAlloc(u"EnterJxUpdate", &gEnterJxUpdateGuid, NULL, &Size));
+  if (Jx && Size >= 1 && Jx[0] == 1) gHandshake.CurrentBootFlow = 0xA001;
+  InvokeHook(HOOK_POST_HANDSHAKE_START, NULL);
+  EFI_TPL Old = Bs()->RaiseTPL(TPL_HIGH_LEVEL);
+  (VOID) Old;
+  Bs()->RestoreTPL(TPL_APPLICATION);
+  EnumerateBootOptions();
+  gPostServices.PostState = 3;
+  if (WaitForHotKeys() == EFI_UNSUPPORTED) {
+    ResetBootFlow();
+    return EFI_UNSUPPORTED;
+  }
+  gLaunch.CurrentBootFlow = gHandshake.CurrentBootFlow;
+  return BootLoop(gHandshake.EnterSetupRequest, EFI_UNSUPPORTED);
+}

@@ -1,0 +1,221 @@
+// Launching boot options through LoadImage and StartImage.
+#include "Launch.h"
+
+#include "BootOptions.h"
+#include "PostServices.h"
+#include "efi/Guids.h"
+#include "efi/protocols/BlockIo.h"
+#include "efi/protocols/LoadedImage.h"
+#include "efi/protocols/SimpleFileSystem.h"
+#include "engine/DebugLog.h"
+#include "engine/DriverLib.h"
+#include "engine/Hooks.h"
+#include "engine/Support.h"
+
+LaunchState gLaunch;
+
+namespace {
+
+EFI_GUID gGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
+EFI_GUID gReadyToBoot = EFI_EVENT_GROUP_READY_TO_BOOT;
+EFI_GUID gBlockIoGuid = EFI_BLOCK_IO_PROTOCOL_GUID;
+EFI_GUID gFileSystemGuid = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID;
+EFI_GUID gLoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+EFI_GUID gDevicePathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
+EFI_GUID gBeforeEfiImage = {0x3677770F, 0xEFB2, 0x43B2, {0xB8, 0xAE, 0xB3, 0x02, 0xE9, 0x60, 0x48, 0x82}};
+EFI_GUID gAfterBoot = {0x8C12A959, 0x70BC, 0x4362, {0xB4, 0x37, 0xB8, 0x05, 0x14, 0xA1, 0x91, 0x6E}};
+EFI_GUID gBootByEntry = {0xC8AC3A9A, 0x3AEA, 0x4526, {0xA2, 0xA3, 0xB5, 0x7E, 0x7F, 0x68, 0xC3, 0x7E}};
+
+#define POST_STATE_BOOTING 7
+#define REMOVABLE_FILE u"\\EFI\\BOOT\\BOOTX64.EFI"
+
+VOID EFIAPI NoNotify(EFI_EVENT Event, VOID *Context) {
+  (VOID) Event;
+  (VOID) Context;
+}
+
+UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  return (UINT16)(Node->Length[0] | (Node->Length[1] << 8));
+}
+
+BOOLEAN IsLegacyPath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
+  return (Path->Type & 0x7F) == BBS_DEVICE_PATH && Path->SubType == BBS_BBS_DP;
+}
+
+EFI_STATUS SignalReadyToBoot(VOID) {
+  EFI_EVENT Event = NULL;
+  EFI_STATUS Status = Bs()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NoNotify, NULL, &gReadyToBoot, &Event);
+  if (EFI_ERROR(Status)) return Status;
+  Bs()->SignalEvent(Event);
+  Bs()->CloseEvent(Event);
+  return EFI_SUCCESS;
+}
+
+// The last node before the end node of Path, or NULL.
+const EFI_DEVICE_PATH_PROTOCOL *LastNode(const EFI_DEVICE_PATH_PROTOCOL *Path) {
+  const EFI_DEVICE_PATH_PROTOCOL *Last = NULL;
+  UINTN Size = GetDevicePathSize(Path);
+  if (Size == 0) return NULL;
+  const UINT8 *P = (const UINT8 *)Path;
+  for (UINTN Off = 0; Off + 4 <= Size;) {
+    const EFI_DEVICE_PATH_PROTOCOL *Node = (const EFI_DEVICE_PATH_PROTOCOL *)(P + Off);
+    if (Node->Type == END_DEVICE_PATH_TYPE) break;
+    Last = Node;
+    Off += NodeLength(Node);
+  }
+  return Last;
+}
+
+BOOLEAN SamePartition(const EFI_DEVICE_PATH_PROTOCOL *A, const EFI_DEVICE_PATH_PROTOCOL *B) {
+  if (NodeLength(A) < sizeof(HARDDRIVE_DEVICE_PATH) || NodeLength(B) < sizeof(HARDDRIVE_DEVICE_PATH)) return FALSE;
+  HARDDRIVE_DEVICE_PATH X, Y;
+  CopyMem(&X, A, sizeof(X));
+  CopyMem(&Y, B, sizeof(Y));
+  return X.PartitionNumber == Y.PartitionNumber && X.SignatureType == Y.SignatureType &&
+         CompareMem(X.Signature, Y.Signature, 16) == 0;
+}
+
+// A file-system handle for the removable-media file: the path's own device
+// when the whole path names it.
+EFI_HANDLE FindRemovableVolume(EFI_DEVICE_PATH_PROTOCOL *Path) {
+  EFI_DEVICE_PATH_PROTOCOL *Remaining = Path;
+  EFI_HANDLE Handle = NULL;
+  if (EFI_ERROR(Bs()->LocateDevicePath(&gFileSystemGuid, &Remaining, &Handle))) return NULL;
+  if (Remaining == NULL || Remaining->Type != END_DEVICE_PATH_TYPE) return NULL;
+  return Handle;
+}
+
+EFI_STATUS LoadRemovable(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
+  EFI_HANDLE Volume = FindRemovableVolume(Path);
+  if (Volume == NULL) return EFI_NOT_FOUND;
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> File(BuildFileDevicePath(Volume, REMOVABLE_FILE));
+  if (!File) return EFI_OUT_OF_RESOURCES;
+  EFI_BLOCK_IO_PROTOCOL *BlockIo = NULL;
+  if (!EFI_ERROR(Bs()->HandleProtocol(Volume, &gBlockIoGuid, (VOID **)&BlockIo)) && BlockIo != NULL &&
+      BlockIo->Media != NULL && BlockIo->Media->BlockSize != 0) {
+    // One read wakes media that report a change only on access.
+    PoolPtr<UINT8> Block((UINT8 *)AllocatePool(BlockIo->Media->BlockSize));
+    if (Block) BlockIo->ReadBlocks(BlockIo, BlockIo->Media->MediaId, 0, BlockIo->Media->BlockSize, Block);
+  }
+  return Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, File, NULL, 0, Image);
+}
+
+EFI_STATUS StartLoaded(EFI_HANDLE Image, VOID *Data, UINT32 Size) {
+  if (St()->ConOut != NULL) St()->ConOut->EnableCursor(St()->ConOut, FALSE);
+  EFI_LOADED_IMAGE_PROTOCOL *Loaded = NULL;
+  if (!EFI_ERROR(Bs()->HandleProtocol(Image, &gLoadedImageGuid, (VOID **)&Loaded)) && Loaded != NULL) {
+    Loaded->LoadOptions = Data;
+    Loaded->LoadOptionsSize = Size;
+  }
+  gLaunch.LastImage = Image;
+  InvokeHook(HOOK_BEFORE_EFI_BOOT, NULL);
+  SignalGuidEvent(&gBeforeEfiImage);
+  EFI_STATUS Status = Bs()->StartImage(Image, NULL, NULL);
+  InvokeHook(HOOK_AFTER_EFI_BOOT, NULL);
+  SignalGuidEvent(&gAfterBoot);
+  if (EFI_ERROR(Status) && St()->ConOut != NULL) {
+    St()->ConOut->EnableCursor(St()->ConOut, FALSE);
+    St()->ConOut->SetAttribute(St()->ConOut, 15);
+    St()->ConOut->ClearScreen(St()->ConOut);
+  }
+  return Status;
+}
+
+EFI_STATUS LaunchEfiPath(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Data, UINT32 Size) {
+  EFI_TPL Caller = Bs()->RaiseTPL(TPL_HIGH_LEVEL);
+  Bs()->RestoreTPL(TPL_APPLICATION);
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> Expanded;
+  EFI_DEVICE_PATH_PROTOCOL *Target = Path;
+  EFI_STATUS Status = EFI_SUCCESS;
+  EFI_HANDLE Image = NULL;
+  if (Path->Type == MEDIA_DEVICE_PATH && Path->SubType == MEDIA_HARDDRIVE_DP) {
+    Expanded.Reset(ExpandHardDrivePath(Path));
+    Target = Expanded.Get();
+    if (Target == NULL) Status = EFI_NOT_FOUND;
+  }
+  if (!EFI_ERROR(Status)) {
+    Status = Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, Target, NULL, 0, &Image);
+    if (EFI_ERROR(Status)) Status = LoadRemovable(Target, &Image);
+  }
+  if (!EFI_ERROR(Status)) Status = StartLoaded(Image, Data, Size);
+  if (Caller > TPL_APPLICATION) Bs()->RaiseTPL(Caller);
+  return Status;
+}
+
+}  // namespace
+
+EFI_DEVICE_PATH_PROTOCOL *EFIAPI ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
+  UINTN PathSize = GetDevicePathSize(Path);
+  if (PathSize == 0 || NodeLength(Path) < sizeof(HARDDRIVE_DEVICE_PATH)) return NULL;
+  UINTN Count = 0;
+  EFI_HANDLE *Handles = NULL;
+  if (EFI_ERROR(Bs()->LocateHandleBuffer(ByProtocol, &gBlockIoGuid, NULL, &Count, &Handles))) return NULL;
+  PoolPtr<EFI_HANDLE> Owned(Handles);
+  const EFI_DEVICE_PATH_PROTOCOL *Rest = (const EFI_DEVICE_PATH_PROTOCOL *)((const UINT8 *)Path + NodeLength(Path));
+  for (UINTN I = 0; I < Count; I++) {
+    EFI_BLOCK_IO_PROTOCOL *BlockIo = NULL;
+    EFI_DEVICE_PATH_PROTOCOL *DevicePath = NULL;
+    if (EFI_ERROR(Bs()->HandleProtocol(Handles[I], &gBlockIoGuid, (VOID **)&BlockIo)) || BlockIo == NULL ||
+        BlockIo->Media == NULL || !BlockIo->Media->LogicalPartition)
+      continue;
+    if (EFI_ERROR(Bs()->HandleProtocol(Handles[I], &gDevicePathGuid, (VOID **)&DevicePath))) continue;
+    const EFI_DEVICE_PATH_PROTOCOL *Last = LastNode(DevicePath);
+    if (Last == NULL || Last->Type != MEDIA_DEVICE_PATH || Last->SubType != MEDIA_HARDDRIVE_DP) continue;
+    if (SamePartition(Last, Path)) return EngineAppendDevicePath(DevicePath, Rest);
+  }
+  return NULL;
+}
+
+EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *OptionalData, UINT32 OptionalDataSize,
+                                   BOOLEAN ReportErrors) {
+  (VOID) ReportErrors;
+  if (Path == NULL || GetDevicePathSize(Path) == 0) return EFI_INVALID_PARAMETER;
+  UINT32 Remembered = gPostServices.PostState;
+  gPostServices.PostState = POST_STATE_BOOTING;
+  EFI_STATUS Status = SignalReadyToBoot();
+  if (EFI_ERROR(Status)) {
+    gPostServices.PostState = Remembered;
+    return Status;
+  }
+  if (IsLegacyPath(Path)) {
+    // No legacy BIOS on this board: a legacy option cannot be booted.
+    InvokeHook(HOOK_BEFORE_LEGACY_BOOT, NULL);
+    InvokeHook(HOOK_AFTER_LEGACY_BOOT, NULL);
+    Status = EFI_UNSUPPORTED;
+  } else {
+    Status = LaunchEfiPath(Path, OptionalData, OptionalDataSize);
+  }
+  if (IsLegacyPath(Path)) SignalGuidEvent(&gAfterBoot);
+  DebugLog(DEBUG_INFO, "LaunchBootOption: %r\n", Status);
+  gPostServices.PostState = Remembered;
+  return Status;
+}
+
+EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, UINTN Ignored) {
+  (VOID) Order;
+  (VOID) Ignored;
+  BOOT_OPTION_RECORD *R = FindBootOption(Number);
+  if (R == NULL) return EFI_NOT_FOUND;
+  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number);
+  EFI_STATUS Status = LaunchBootOption(R->FilePathList, R->OptionalData, R->OptionalDataSize, TRUE);
+  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL);
+  return Status;
+}
+
+EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored) {
+  (VOID) Ignored;
+  InvokeHook(HOOK_BOOT_BY_INDEX, NULL);
+  if (gBootOptions.Boot.Count == 0) return EFI_NOT_FOUND;
+  UINT16 Device = 0;
+  BOOT_OPTION_RECORD *R = GetBootListEntryRecord(N, &Device);
+  if (R == NULL) return EFI_OUT_OF_RESOURCES;
+  if (IsLegacyBootOption(R)) return EFI_UNSUPPORTED;  // no legacy BIOS to give the device priority
+  UINT16 Number = R->OptionNumber;
+  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number);
+  EFI_HANDLE Handle = NULL;
+  Bs()->InstallProtocolInterface(&Handle, &gBootByEntry, EFI_NATIVE_INTERFACE, NULL);
+  EFI_STATUS Status = LaunchBootOption(R->FilePathList, R->OptionalData, R->OptionalDataSize, TRUE);
+  if (Handle != NULL) Bs()->UninstallProtocolInterface(Handle, &gBootByEntry, NULL);
+  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL);
+  return Status;
+}

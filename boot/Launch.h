@@ -1,0 +1,25 @@
+// Booting an option: the one launch routine, and launching by option number
+// and by boot-list entry.
+#pragma once
+#include "efi/Efi.h"
+
+struct LaunchState {
+  EFI_HANDLE LastImage;  // the image last loaded
+  UINT32 CurrentBootFlow;  // the handshake's flow; 7 is the one-shot boot
+};
+extern LaunchState gLaunch;
+
+// Boots Path: legacy (BBS) paths are not supported on this board
+// (EFI_UNSUPPORTED); anything else through LoadImage and StartImage, with a
+// short-form hard-drive path expanded and the removable-media file tried when
+// the path itself does not load. The status of the load or of the image.
+EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *OptionalData, UINT32 OptionalDataSize,
+                                   BOOLEAN ReportErrors);
+// BootCurrent holds Number while its option runs. EFI_NOT_FOUND without a record.
+EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, UINTN Ignored);
+// Boot-list entry N (list order); EFI_NOT_FOUND without options,
+// EFI_OUT_OF_RESOURCES past the last entry.
+EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored);
+// The partition handle's full path for a short-form hard-drive path (a new
+// pool buffer), or NULL when no partition matches.
+EFI_DEVICE_PATH_PROTOCOL *EFIAPI ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *Path);
