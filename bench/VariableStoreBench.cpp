@@ -49,10 +49,10 @@ struct Fixture {
     DriverLibDestructor();
   }
 
-  void Install(const blobtool::BlobSpec &Spec) {
+  void Install(const blobtool::BlobSpec &Desc) {
     FreeVariableCache();
     FreeVariableReadCopies();
-    std::vector<uint8_t> Blob = blobtool::BuildBlob(Spec);
+    std::vector<uint8_t> Blob = blobtool::BuildBlob(Desc);
     UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
     const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
     std::memcpy(Section, &SectionGuid, 16);

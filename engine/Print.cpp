@@ -72,7 +72,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct FieldFormat {
   BOOLEAN Left;
   BOOLEAN Zero;
   BOOLEAN Long;
@@ -87,7 +87,7 @@ VOID PutPadding(Sink<C> &Out, UINTN Count, CHAR16 Fill) {
 
 // A text field: cut to the precision, padded with spaces to the width.
 template <class C, class T>
-VOID PutText(Sink<C> &Out, const T *Text, const Spec &S) {
+VOID PutText(Sink<C> &Out, const T *Text, const FieldFormat &S) {
   static const CHAR8 kNull[] = "(null)";
   if (Text == NULL) {
     PutText(Out, kNull, S);
@@ -102,7 +102,7 @@ VOID PutText(Sink<C> &Out, const T *Text, const Spec &S) {
 }
 
 template <class C>
-VOID PutNumber(Sink<C> &Out, UINT64 Value, BOOLEAN Negative, unsigned Base, BOOLEAN Upper, const Spec &S) {
+VOID PutNumber(Sink<C> &Out, UINT64 Value, BOOLEAN Negative, unsigned Base, BOOLEAN Upper, const FieldFormat &S) {
   const CHAR8 *Digits = Upper ? "0123456789ABCDEF" : "0123456789abcdef";
   CHAR16 Text[24];
   UINTN Length = 0;
@@ -125,7 +125,7 @@ VOID PutHexDigits(CHAR16 *Text, UINTN *At, UINT64 Value, unsigned Digits) {
 }
 
 template <class C>
-VOID PutGuid(Sink<C> &Out, const EFI_GUID *Guid, const Spec &S) {
+VOID PutGuid(Sink<C> &Out, const EFI_GUID *Guid, const FieldFormat &S) {
   if (Guid == NULL) {
     PutText(Out, (const CHAR8 *)NULL, S);
     return;
@@ -147,7 +147,7 @@ VOID PutGuid(Sink<C> &Out, const EFI_GUID *Guid, const Spec &S) {
 }
 
 template <class C>
-VOID PutStatus(Sink<C> &Out, EFI_STATUS Status, const Spec &S) {
+VOID PutStatus(Sink<C> &Out, EFI_STATUS Status, const FieldFormat &S) {
   const CHAR8 *Name = StatusName(Status);
   if (Name != NULL) {
     PutText(Out, Name, S);
@@ -164,9 +164,9 @@ VOID PutStatus(Sink<C> &Out, EFI_STATUS Status, const Spec &S) {
 
 // Reads flags, width, precision and the size prefix; returns the type character.
 template <class F>
-F ParseSpec(const F **Cursor, VA_LIST *Marker, Spec *S) {
+F ParseFieldFormat(const F **Cursor, VA_LIST *Marker, FieldFormat *S) {
   const F *P = *Cursor;
-  *S = Spec{FALSE, FALSE, FALSE, 0, kNoLimit};
+  *S = FieldFormat{FALSE, FALSE, FALSE, 0, kNoLimit};
   for (;; P++) {
     if (*P == '-')
       S->Left = TRUE;
@@ -194,7 +194,7 @@ F ParseSpec(const F **Cursor, VA_LIST *Marker, Spec *S) {
 }
 
 template <class C, class F>
-BOOLEAN PutDirective(Sink<C> &Out, F Type, VA_LIST *Marker, const Spec &S) {
+BOOLEAN PutDirective(Sink<C> &Out, F Type, VA_LIST *Marker, const FieldFormat &S) {
   switch (Type) {
     case 'd':
     case 'i': {
@@ -211,7 +211,7 @@ BOOLEAN PutDirective(Sink<C> &Out, F Type, VA_LIST *Marker, const Spec &S) {
       return TRUE;
     }
     case 'p':
-      PutNumber(Out, (UINT64)(UINTN)VA_ARG(*Marker, VOID *), FALSE, 16, TRUE, Spec{FALSE, TRUE, FALSE, 16, kNoLimit});
+      PutNumber(Out, (UINT64)(UINTN)VA_ARG(*Marker, VOID *), FALSE, 16, TRUE, FieldFormat{FALSE, TRUE, FALSE, 16, kNoLimit});
       return TRUE;
     case 'c': {
       CHAR16 Text[2] = {(CHAR16)VA_ARG(*Marker, int), 0};
@@ -251,8 +251,8 @@ UINTN Format(C *Buffer, UINTN Size, const F *Format, VA_LIST *Marker, UINTN *Tot
     }
     const F *Start = P;
     P++;
-    Spec S;
-    F Type = ParseSpec(&P, Marker, &S);
+    FieldFormat S;
+    F Type = ParseFieldFormat(&P, Marker, &S);
     if (Type == 0) {  // a lone '%' at the end
       for (const F *Q = Start; Q < P; Q++) Out.Put((CHAR16)(UINT8)*Q);
       break;

@@ -135,8 +135,8 @@ class StoreTest : public EngineTest {
   }
 
   // Installs a blob as if start-up had read it from the driver's file.
-  void LoadBlob(const blobtool::BlobSpec &Spec) {
-    Bytes Blob = blobtool::BuildBlob(Spec);
+  void LoadBlob(const blobtool::BlobSpec &Desc) {
+    Bytes Blob = blobtool::BuildBlob(Desc);
     const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
     UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
     ASSERT_NE(Section, nullptr);

@@ -396,9 +396,9 @@ TEST_F(MemoryFvTest, OpenRefusesVolumesItCannotName) {
 // images the simulated firmware accepts (when they have a name), and reads
 // the driver's sections from them the same way.
 TEST_F(MemoryFvTest, AgreesWithTheSimulatedFirmwareOnEveryDamagedByte) {
-  fvtool::VolumeSpec Spec = TestVolume();
-  Spec.BlockSize = 0x200;
-  const Bytes Image = fvtool::BuildVolume(Spec);
+  fvtool::VolumeSpec Desc = TestVolume();
+  Desc.BlockSize = 0x200;
+  const Bytes Image = fvtool::BuildVolume(Desc);
   host::FvView Reference;
   std::string Error;
   ASSERT_EQ(host::ParseFirmwareVolume(Image.data(), Image.size(), &Reference, &Error), EFI_SUCCESS);
@@ -423,10 +423,10 @@ TEST_F(MemoryFvTest, AgreesWithTheSimulatedFirmwareOnEveryDamagedSectionByte) {
   const Bytes Sections = DriverSections();
   for (size_t At = 0; At < Sections.size(); At++) {
     for (uint8_t Flip : {0x01, 0x10, 0xFF}) {
-      fvtool::VolumeSpec Spec = TestVolume();
-      Spec.BlockSize = 0x200;
-      Spec.Files[0].Data[At] ^= Flip;
-      const Bytes Damaged = fvtool::BuildVolume(Spec);
+      fvtool::VolumeSpec Desc = TestVolume();
+      Desc.BlockSize = 0x200;
+      Desc.Files[0].Data[At] ^= Flip;
+      const Bytes Damaged = fvtool::BuildVolume(Desc);
       host::FvView View;
       std::string Error;
       EFI_STATUS Expected = host::ParseFirmwareVolume(Damaged.data(), Damaged.size(), &View, &Error);

@@ -43,10 +43,10 @@ Bytes Fit(const Bytes &Value, uint16_t Width) {
 }
 
 // Page records, with room for their control offsets; returns where each lies.
-std::vector<size_t> WritePages(Writer &W, const BlobSpec &Spec, size_t PageList) {
+std::vector<size_t> WritePages(Writer &W, const BlobSpec &Desc, size_t PageList) {
   std::vector<size_t> PageAt;
-  for (size_t P = 0; P < Spec.Pages.size(); P++) {
-    const PageSpec &S = Spec.Pages[P];
+  for (size_t P = 0; P < Desc.Pages.size(); P++) {
+    const PageSpec &S = Desc.Pages[P];
     W.Align(8);
     size_t At = W.Reserve(sizeof(PAGE_INFO) + 4 * S.Controls.size());
     PAGE_INFO Page{};
@@ -65,9 +65,9 @@ std::vector<size_t> WritePages(Writer &W, const BlobSpec &Spec, size_t PageList)
 }
 
 // The control table, each record's offset written into its page.
-void WriteControls(Writer &W, const BlobSpec &Spec, size_t Table, const std::vector<size_t> &PageAt) {
-  for (size_t P = 0; P < Spec.Pages.size(); P++) {
-    const std::vector<ControlSpec> &Controls = Spec.Pages[P].Controls;
+void WriteControls(Writer &W, const BlobSpec &Desc, size_t Table, const std::vector<size_t> &PageAt) {
+  for (size_t P = 0; P < Desc.Pages.size(); P++) {
+    const std::vector<ControlSpec> &Controls = Desc.Pages[P].Controls;
     for (size_t I = 0; I < Controls.size(); I++) {
       const ControlSpec &C = Controls[I];
       W.Align(8);
@@ -90,13 +90,13 @@ void WriteControls(Writer &W, const BlobSpec &Spec, size_t Table, const std::vec
   }
 }
 
-void WriteVariables(Writer &W, const BlobSpec &Spec, SETUP_DATA_BLOB_HEADER &H) {
+void WriteVariables(Writer &W, const BlobSpec &Desc, SETUP_DATA_BLOB_HEADER &H) {
   W.Align(8);
-  size_t Table = W.Reserve(OffsetTableSize((uint32_t)Spec.Variables.size()));
+  size_t Table = W.Reserve(OffsetTableSize((uint32_t)Desc.Variables.size()));
   H.VariableListOffset = Offset32(Table);
-  W.Put(Table, (uint32_t)Spec.Variables.size());
-  for (size_t I = 0; I < Spec.Variables.size(); I++) {
-    const VariableSpec &V = Spec.Variables[I];
+  W.Put(Table, (uint32_t)Desc.Variables.size());
+  for (size_t I = 0; I < Desc.Variables.size(); I++) {
+    const VariableSpec &V = Desc.Variables[I];
     if (V.Name.size() >= VARIABLE_NAME_CHARS)
       throw BlobError("variable " + std::to_string(I) + ": the name is longer than 39 characters");
     W.Align(8);
@@ -113,13 +113,13 @@ void WriteVariables(Writer &W, const BlobSpec &Spec, SETUP_DATA_BLOB_HEADER &H) 
   }
 }
 
-void WriteSpecialControls(Writer &W, const BlobSpec &Spec, SETUP_DATA_BLOB_HEADER &H) {
+void WriteSpecialControls(Writer &W, const BlobSpec &Desc, SETUP_DATA_BLOB_HEADER &H) {
   W.Align(8);
-  size_t Table = W.Reserve(OffsetTableSize((uint32_t)Spec.SpecialControls.size()));
+  size_t Table = W.Reserve(OffsetTableSize((uint32_t)Desc.SpecialControls.size()));
   H.SpecialControlListOffset = Offset32(Table);
-  W.Put(Table, (uint32_t)Spec.SpecialControls.size());
-  for (size_t I = 0; I < Spec.SpecialControls.size(); I++) {
-    const SpecialControlSpec &S = Spec.SpecialControls[I];
+  W.Put(Table, (uint32_t)Desc.SpecialControls.size());
+  for (size_t I = 0; I < Desc.SpecialControls.size(); I++) {
+    const SpecialControlSpec &S = Desc.SpecialControls[I];
     W.Align(8);
     size_t At = W.Reserve(sizeof(EFI_GUID) + S.Rest.size());
     W.Put(At, S.VariableGuid);
@@ -128,14 +128,14 @@ void WriteSpecialControls(Writer &W, const BlobSpec &Spec, SETUP_DATA_BLOB_HEADE
   }
 }
 
-void WriteFormsets(Writer &W, const BlobSpec &Spec, SETUP_DATA_BLOB_HEADER &H) {
+void WriteFormsets(Writer &W, const BlobSpec &Desc, SETUP_DATA_BLOB_HEADER &H) {
   W.Align(8);
-  size_t Table = W.Reserve(OffsetTableSize((uint32_t)Spec.Formsets.size()));
+  size_t Table = W.Reserve(OffsetTableSize((uint32_t)Desc.Formsets.size()));
   H.FormsetGuidListOffset = Offset32(Table);
-  W.Put(Table, (uint32_t)Spec.Formsets.size());
-  for (size_t I = 0; I < Spec.Formsets.size(); I++) {
+  W.Put(Table, (uint32_t)Desc.Formsets.size());
+  for (size_t I = 0; I < Desc.Formsets.size(); I++) {
     size_t At = W.Reserve(sizeof(FORMSET_GUID_RECORD));
-    FORMSET_GUID_RECORD R{Spec.Formsets[I].Guid, Spec.Formsets[I].Class, Spec.Formsets[I].SubClass};
+    FORMSET_GUID_RECORD R{Desc.Formsets[I].Guid, Desc.Formsets[I].Class, Desc.Formsets[I].SubClass};
     W.Put(At, R);
     W.Put(Table + 4 + 4 * I, Offset32(At - Table));
   }
@@ -143,9 +143,9 @@ void WriteFormsets(Writer &W, const BlobSpec &Spec, SETUP_DATA_BLOB_HEADER &H) {
 
 }  // namespace
 
-Bytes BuildBlob(const BlobSpec &Spec) {
-  for (const PageSpec &P : Spec.Pages)
-    if (!Spec.Formsets.empty() && P.FormsetIndex >= Spec.Formsets.size())
+Bytes BuildBlob(const BlobSpec &Desc) {
+  for (const PageSpec &P : Desc.Pages)
+    if (!Desc.Formsets.empty() && P.FormsetIndex >= Desc.Formsets.size())
       throw BlobError("a page names formset " + std::to_string(P.FormsetIndex) + ", which is not listed");
   Writer W;
   W.Reserve(sizeof(SETUP_DATA_BLOB_HEADER));
@@ -153,33 +153,33 @@ Bytes BuildBlob(const BlobSpec &Spec) {
   const UINT64 Signature = SETUP_DATA_BLOB_SIGNATURE;
   std::memcpy(H.BuildInfo, &Signature, sizeof Signature);
   H.BuildInfo[8] = SETUP_DATA_BLOB_VERSION;
-  H.MainFormsetGuid = Spec.MainFormsetGuid;
+  H.MainFormsetGuid = Desc.MainFormsetGuid;
 
   W.Align(8);
   H.ScreenHeaderOffset = Offset32(W.Reserve(sizeof(SETUP_SCREEN_HEADER)));
   SETUP_SCREEN_HEADER Screen{};
-  Screen.TitleStringId = Spec.TitleId;
-  Screen.VersionStringId = Spec.VersionId;
-  Screen.ExtraStringId = Spec.ExtraId;
+  Screen.TitleStringId = Desc.TitleId;
+  Screen.VersionStringId = Desc.VersionId;
+  Screen.ExtraStringId = Desc.ExtraId;
   W.Put(H.ScreenHeaderOffset, Screen);
 
   W.Align(8);
-  size_t PageList = W.Reserve(OffsetTableSize((uint32_t)Spec.Pages.size()));
+  size_t PageList = W.Reserve(OffsetTableSize((uint32_t)Desc.Pages.size()));
   H.PageListOffset = Offset32(PageList);
-  W.Put(PageList, (uint32_t)Spec.Pages.size());
-  std::vector<size_t> PageAt = WritePages(W, Spec, PageList);
+  W.Put(PageList, (uint32_t)Desc.Pages.size());
+  std::vector<size_t> PageAt = WritePages(W, Desc, PageList);
   W.Align(8);
   size_t ControlTable = W.Size();
-  WriteControls(W, Spec, ControlTable, PageAt);
+  WriteControls(W, Desc, ControlTable, PageAt);
   H.ControlTableOffset = Offset32(ControlTable);
 
-  WriteVariables(W, Spec, H);
+  WriteVariables(W, Desc, H);
   W.Align(8);
-  size_t Lengths = W.Reserve(Spec.Formsets.empty() ? 0 : 8 * (Spec.Formsets.size() - 1));
+  size_t Lengths = W.Reserve(Desc.Formsets.empty() ? 0 : 8 * (Desc.Formsets.size() - 1));
   H.FormsetLengthTableOffset = Offset32(Lengths);
-  for (size_t I = 1; I < Spec.Formsets.size(); I++) W.Put(Lengths + 8 * (I - 1), Spec.Formsets[I].PackageLength);
-  WriteSpecialControls(W, Spec, H);
-  WriteFormsets(W, Spec, H);
+  for (size_t I = 1; I < Desc.Formsets.size(); I++) W.Put(Lengths + 8 * (I - 1), Desc.Formsets[I].PackageLength);
+  WriteSpecialControls(W, Desc, H);
+  WriteFormsets(W, Desc, H);
   W.Put(0, H);
   return W.Take();
 }

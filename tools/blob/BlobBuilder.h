@@ -89,7 +89,7 @@ struct BlobSpec {
 };
 
 // The blob bytes (without the section's subtype GUID).
-Bytes BuildBlob(const BlobSpec &Spec);
+Bytes BuildBlob(const BlobSpec &Desc);
 
 // Parses a description; Name is used in messages ("board-blob.txt:7: ...").
 BlobSpec ParseBlobDescription(const std::string &Text, const std::string &Name);

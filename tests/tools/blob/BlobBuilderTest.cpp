@@ -41,11 +41,11 @@ EFI_STATUS Check(const Bytes &B) {
 }
 
 TEST(BlobBuilder, ADescriptionBuildsABlobTheEngineAccepts) {
-  blobtool::BlobSpec Spec = blobtool::ParseBlobDescription(kDescription, "t.txt");
-  ASSERT_EQ(Spec.Variables.size(), 2u);
-  EXPECT_EQ(Spec.Variables[1].Name, u"Platform Lang");
-  EXPECT_EQ(Spec.Pages[1].Controls[0].Width, 2);
-  Bytes B = blobtool::BuildBlob(Spec);
+  blobtool::BlobSpec Layout = blobtool::ParseBlobDescription(kDescription, "t.txt");
+  ASSERT_EQ(Layout.Variables.size(), 2u);
+  EXPECT_EQ(Layout.Variables[1].Name, u"Platform Lang");
+  EXPECT_EQ(Layout.Pages[1].Controls[0].Width, 2);
+  Bytes B = blobtool::BuildBlob(Layout);
   ASSERT_EQ(Check(B), EFI_SUCCESS);
 
   auto H = At<SETUP_DATA_BLOB_HEADER>(B, 0);
@@ -133,11 +133,11 @@ TEST(BlobBuilder, DescriptionErrorsNameTheLine) {
 }
 
 TEST(BlobBuilder, APageOfAnUnlistedFormsetIsRefused) {
-  blobtool::BlobSpec Spec;
-  Spec.Formsets.resize(1);
-  Spec.Pages.resize(1);
-  Spec.Pages[0].FormsetIndex = 1;
-  EXPECT_THROW(blobtool::BuildBlob(Spec), blobtool::BlobError);
+  blobtool::BlobSpec Layout;
+  Layout.Formsets.resize(1);
+  Layout.Pages.resize(1);
+  Layout.Pages[0].FormsetIndex = 1;
+  EXPECT_THROW(blobtool::BuildBlob(Layout), blobtool::BlobError);
 }
 
 TEST(BlobBuilder, AnEmptyBlobStillHoldsTogether) {
