@@ -1,6 +1,8 @@
 // The boot-flow table and its two processors.
 #include "boot/BootFlow.h"
 
+#include "boot/Handshake.h"
+#include "boot/Launch.h"
 #include "boot/PostServices.h"
 
 #include "engine/DebugLog.h"
@@ -10,11 +12,6 @@
 
 namespace {
 
-EFI_STATUS EFIAPI LaunchStandIn(UINT16 Number, UINT16 *Remaining, UINTN Count) {
-  (VOID) Remaining;
-  DebugLog(DEBUG_INFO, "Boot option %04x (and %d more): no boot launch\n", (INT32)Number, (INT32)Count);
-  return EFI_NOT_FOUND;
-}
 EFI_STATUS EFIAPI BootRemovableStandIn(const CHAR16 *Path) {
   DebugLog(DEBUG_INFO, "Boot %S from removable media: no boot launch\n", Path);
   return EFI_NOT_FOUND;
@@ -28,9 +25,9 @@ UINT8 EFIAPI NoPasswords(VOID) { return 0; }
 UINT16 gNoNextBootOption = 0;
 UINT16 gNoNextDriverOption = 0;
 
-constexpr BootFlowLinks kStandInLinks = {LaunchStandIn,      BootRemovableStandIn, BootFileStandIn, NoPasswords,
+constexpr BootFlowLinks kStandInLinks = {LaunchBootOptionByNumber,      BootRemovableStandIn, BootFileStandIn, NoPasswords,
                                          &gNoNextBootOption, &gNoNextDriverOption};
-constexpr BootFlowState kLoadedFlow = {BOOT_FLOW_NORMAL, 0, 0, 0, 0, BOOT_OPTION_NONE, 0, 0};
+constexpr BootFlowState kLoadedFlow = {BOOT_OPTION_NONE, 0, 0};
 
 // The row's page and processing flags: {class, subclass, form, OpenPage,
 // PassCallbackResult, NotStartedOnFailure, BootRemovableAndShell, SkipWait}.
@@ -94,7 +91,7 @@ VOID EFIAPI BootFlowPageMatch(const BOOT_FLOW_RECORD *Record) {
     if (Formset == NULL) continue;
     if (Formset->Class == Record->FormsetClass && Formset->SubClass == Record->FormsetSubClass &&
         Page->FormId == Record->FormId) {
-      gBootFlow.EnterSetupRequest = 1;
+      gHandshake.EnterSetupRequest = 1;
       gBootFlow.SetupStartPage = I;
       gBootFlow.SetupStartPageValid = 1;
       return;
@@ -110,7 +107,7 @@ EFI_STATUS EFIAPI BootFlowProcess(VOID) {
   if (Record->MessageStringId != 0) ShowBootFlowMessage(Record);
   if (Record->OpenPage != 0 && Record->FormsetClass != 0) BootFlowPageMatch(Record);
   if (Record->SkipWait != 0) {
-    gBootFlow.EnterSetupRequest = 0;
+    gHandshake.EnterSetupRequest = 0;
     Result = EFI_NOT_STARTED;
   }
   return Result;
@@ -140,9 +137,9 @@ EFI_STATUS EFIAPI HotKeyEnterSetup(const BOOT_FLOW_RECORD *Record) {
   BOOLEAN Both = (Installed & (PASSWORD_USER_INSTALLED | PASSWORD_ADMIN_INSTALLED)) ==
                  (PASSWORD_USER_INSTALLED | PASSWORD_ADMIN_INSTALLED);
   BOOLEAN UserOnly = (Installed & (PASSWORD_USER_INSTALLED | PASSWORD_ADMIN_INSTALLED)) == PASSWORD_USER_INSTALLED;
-  if (!((Both && gBootFlow.SystemAccessLevel == 1) || UserOnly)) {
+  if (!((Both && gHandshake.SystemAccessLevel == 1) || UserOnly)) {
     gPostServices.PostState = POST_STATE_BOOT_MENU_HOT_KEY;
-    gBootFlow.EnterSetupRequest = 1;
+    gHandshake.EnterSetupRequest = 1;
   }
   return EFI_SUCCESS;
 }
@@ -155,6 +152,6 @@ EFI_STATUS EFIAPI BootFlowBootHotKeyOption(const BOOT_FLOW_RECORD *Record) {
 
 EFI_STATUS EFIAPI BootFlowSetOneShot(const BOOT_FLOW_RECORD *Record) {
   (VOID) Record;
-  gBootFlow.CurrentBootFlow = BOOT_FLOW_ONE_SHOT;
+  gHandshake.CurrentBootFlow = BOOT_FLOW_ONE_SHOT;
   return EFI_SUCCESS;
 }

@@ -2,11 +2,10 @@
 // hot key chose) selects one row, which says what the end of POST does before
 // the boot options are tried and what it does after all of them failed.
 //
-// The handshake's flags that the rows read and set live here (gBootFlow), so
-// that the handshake and the row callbacks share one copy. What the rows need
-// from the boot launch and the password code comes through gBootFlowLinks;
-// each slot starts at a stand-in and the owning module points it at its own
-// routine when it starts.
+// The rows read and set the handshake's own flags (gHandshake). What they
+// need from the boot launch and the password code comes through
+// gBootFlowLinks; each slot starts at the launch code's routine or a
+// stand-in, and the owning module may point it at its own routine.
 #pragma once
 #include "efi/Efi.h"
 
@@ -72,13 +71,8 @@ struct BOOT_FLOW_RECORD {
 
 extern const BOOT_FLOW_RECORD gBootFlowTable[];
 
-// The handshake's state that the rows share.
+// What the rows keep beside the handshake's flags.
 struct BootFlowState {
-  UINT32 CurrentBootFlow;
-  UINT8 EnterSetupRequest;
-  UINT8 StayInSetup;
-  UINT8 SetupActive;
-  UINT8 SystemAccessLevel;  // 0 none, 1 user password, 2 administrator
   UINT16 HotKeyBootOption;  // chosen by a Key#### hot key; BOOT_OPTION_NONE when none
   UINT8 SetupStartPageValid;
   UINT32 SetupStartPage;  // the page setup opens first
@@ -88,8 +82,8 @@ VOID EFIAPI ResetBootFlowState(VOID);
 
 struct BootFlowLinks {
   // Boots option Number; Remaining (Count entries, may be NULL) is the rest of
-  // BootOrder to try after it. Stand-in: EFI_NOT_FOUND.
-  EFI_STATUS(EFIAPI *LaunchBootOptionByNumber)(UINT16 Number, UINT16 *Remaining, UINTN Count);
+  // BootOrder. Starts at the launch code's LaunchBootOptionByNumber.
+  EFI_STATUS(EFIAPI *LaunchBootOptionByNumber)(UINT16 Number, const UINT16 *Remaining, UINTN Count);
   // Boots Path from every simple-file-system volume in turn until one starts.
   // Stand-in: EFI_NOT_FOUND.
   EFI_STATUS(EFIAPI *BootRemovableMedia)(const CHAR16 *Path);
@@ -139,5 +133,6 @@ VOID EFIAPI ShowSecureBootViolationOnLoad(EFI_STATUS Status);
 EFI_STATUS EFIAPI ReadRawSectionFromFvs(const EFI_GUID *FileGuid, VOID **Buffer, UINTN *Size, UINTN HandleCount,
                                         EFI_HANDLE *Handles);
 
-// Points the text screens' firmware-volume reader at ReadRawSectionFromFvs.
+// Points the text screens' firmware-volume reader at ReadRawSectionFromFvs
+// and the handshake's boot-flow slots at the two processors.
 VOID EFIAPI ConnectBootFlow(VOID);

@@ -2,6 +2,7 @@
 // secure-boot violation box; and the firmware-volume reader the logo
 // routines share.
 #include "boot/BootFlow.h"
+#include "boot/Handshake.h"
 #include "boot/PostServices.h"
 #include "efi/FirmwareVolume.h"
 #include "efi/protocols/FirmwareVolume2.h"
@@ -130,4 +131,8 @@ EFI_STATUS EFIAPI ReadRawSectionFromFvs(const EFI_GUID *FileGuid, VOID **Buffer,
   return Result;
 }
 
-VOID EFIAPI ConnectBootFlow(VOID) { gTextUiExternals.ReadRawSectionFromFvs = ReadRawSectionFromFvs; }
+VOID EFIAPI ConnectBootFlow(VOID) {
+  gTextUiExternals.ReadRawSectionFromFvs = ReadRawSectionFromFvs;
+  gHandshake.BootFlowProcess = BootFlowProcess;
+  gHandshake.BootFlowOnBootFailure = BootFlowOnBootFailure;
+}

@@ -2,9 +2,11 @@
 #include "Handshake.h"
 
 #include "BootOptions.h"
+#include "LanguageTable.h"
 #include "Launch.h"
 #include "PostServices.h"
 #include "efi/Guids.h"
+#include "engine/BoardHooks.h"
 #include "engine/DebugLog.h"
 #include "engine/DriverLib.h"
 #include "engine/Hooks.h"
@@ -33,7 +35,7 @@ EFI_STATUS EFIAPI RunSetupStandIn(VOID) { return EFI_NOT_FOUND; }
 EFI_STATUS EFIAPI FlowProcessStandIn(VOID) { return EFI_SUCCESS; }
 EFI_STATUS EFIAPI FlowFailureStandIn(VOID) { return EFI_SUCCESS; }
 
-VOID PollKeys(VOID) { InvokeHookWithArgs(HOOK_POST_KEY_POLL, NULL, NULL, NULL); }
+VOID PollKeys(VOID) { InvokeHookWithArgs(HOOK_POST_KEY_POLL, PollPostHotKeys, NULL, NULL); }
 
 UINT32 ReadBootFlowVariable(BOOLEAN *Present) {
   UINTN Size = 0;
@@ -101,6 +103,7 @@ EFI_STATUS WaitForHotKeys(VOID) {
     }
     PollKeys();
     InvokeHook(HOOK_POST_WAIT, NULL);
+    Bs()->Stall(1000);  // lets the timer's time pass between polls
   }
   SignalGuidEvent(&gWaitEnded);
   if (Timer != NULL) Bs()->CloseEvent(Timer);
@@ -186,16 +189,20 @@ WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
 
 // L1 to L10 of the loop; returns only for the nested call and the one-shot flow.
 EFI_STATUS BootLoop(UINT8 Enter, EFI_STATUS Result) {
-  for (UINT32 Guard = 0;; Guard++) {
+  for (;;) {
     if (gHandshake.SystemAccessLevel == 1) Enter = 0;
     gHandshake.EnterSetupRequest = Enter;
-    if (Enter == 1) Result = RunSetupOnce();
+    BOOLEAN SetupCannotStart = FALSE;
+    if (Enter == 1) {
+      Result = RunSetupOnce();
+      SetupCannotStart = Result == EFI_NOT_FOUND;
+    }
     if (gHandshake.Depth != 1) {
       gHandshake.Depth--;
       return Result;
     }
     // Setup that cannot start at all would only be tried again: go on to boot.
-    if (gHandshake.StayInSetup && Result != EFI_NOT_FOUND) {
+    if (gHandshake.StayInSetup && !SetupCannotStart) {
       Enter = 1;
       continue;
     }
@@ -210,8 +217,8 @@ EFI_STATUS BootLoop(UINT8 Enter, EFI_STATUS Result) {
       ResetBootFlow();
       return Result;
     }
-    // Setup that cannot run leaves nothing more to do once every option failed.
-    if (Walk != WalkEnterSetup && gHandshake.RunSetup == RunSetupStandIn && Guard > 0) {
+    // Setup that cannot start leaves nothing more to do once every option failed.
+    if (Walk != WalkEnterSetup && SetupCannotStart) {
       ResetBootFlow();
       return EFI_NOT_FOUND;
     }
@@ -245,6 +252,7 @@ EFI_STATUS EFIAPI RunPostHandshake(VOID) {
   (VOID) Old;
   Bs()->RestoreTPL(TPL_APPLICATION);
   EnumerateBootOptions();
+  InitPlatformLanguages();
   gPostServices.PostState = 3;
   if (WaitForHotKeys() == EFI_UNSUPPORTED) {
     ResetBootFlow();

@@ -79,6 +79,8 @@ VOID EFIAPI FreePlatformLanguages(VOID) {
   gLanguageTable.LanguageCount = 0;
 }
 
+VOID EFIAPI ForgetPlatformLanguages(VOID) { gLanguageTable = LanguageTableState{NULL, 0}; }
+
 VOID EFIAPI InitPlatformLanguages(VOID) {
   FreePlatformLanguages();
   UINTN Length = 0;

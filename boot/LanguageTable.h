@@ -27,6 +27,8 @@ extern LanguageTableState gLanguageTable;
 VOID EFIAPI InitPlatformLanguages(VOID);
 // Frees the table (unload, tests).
 VOID EFIAPI FreePlatformLanguages(VOID);
+// Drops the table without freeing it: its pool belonged to a system that is gone.
+VOID EFIAPI ForgetPlatformLanguages(VOID);
 
 UINTN EFIAPI PlatformLanguageCount(VOID);
 // The codes of an entry; NULL past the end.

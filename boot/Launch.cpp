@@ -1,10 +1,12 @@
 // Launching boot options through LoadImage and StartImage.
 #include "Launch.h"
 
+#include "BootFlow.h"
 #include "BootOptions.h"
 #include "PostServices.h"
 #include "efi/Guids.h"
 #include "efi/protocols/BlockIo.h"
+#include "efi/protocols/FirmwareVolume2.h"
 #include "efi/protocols/LoadedImage.h"
 #include "efi/protocols/SimpleFileSystem.h"
 #include "engine/DebugLog.h"
@@ -22,6 +24,7 @@ EFI_GUID gBlockIoGuid = EFI_BLOCK_IO_PROTOCOL_GUID;
 EFI_GUID gFileSystemGuid = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID;
 EFI_GUID gLoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
 EFI_GUID gDevicePathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
+EFI_GUID gFv2Guid = EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID;
 EFI_GUID gBeforeEfiImage = {0x3677770F, 0xEFB2, 0x43B2, {0xB8, 0xAE, 0xB3, 0x02, 0xE9, 0x60, 0x48, 0x82}};
 EFI_GUID gAfterBoot = {0x8C12A959, 0x70BC, 0x4362, {0xB4, 0x37, 0xB8, 0x05, 0x14, 0xA1, 0x91, 0x6E}};
 EFI_GUID gBootByEntry = {0xC8AC3A9A, 0x3AEA, 0x4526, {0xA2, 0xA3, 0xB5, 0x7E, 0x7F, 0x68, 0xC3, 0x7E}};
@@ -142,7 +145,52 @@ EFI_STATUS LaunchEfiPath(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Data, UINT32 Size
   return Status;
 }
 
+// Boots Node (a path of one node and its end) behind the device path of
+// every handle of Protocol in turn until one starts.
+EFI_STATUS LaunchOnEveryHandle(EFI_GUID *Protocol, const EFI_DEVICE_PATH_PROTOCOL *Node) {
+  UINTN Count = 0;
+  EFI_HANDLE *Handles = NULL;
+  if (EFI_ERROR(Bs()->LocateHandleBuffer(ByProtocol, Protocol, NULL, &Count, &Handles))) return EFI_UNSUPPORTED;
+  PoolPtr<EFI_HANDLE> Owned(Handles);
+  EFI_STATUS Status = EFI_UNSUPPORTED;
+  for (UINTN I = 0; I < Count; I++) {
+    EFI_DEVICE_PATH_PROTOCOL *Device = NULL;
+    if (EFI_ERROR(Bs()->HandleProtocol(Handles[I], &gDevicePathGuid, (VOID **)&Device)) || Device == NULL) continue;
+    PoolPtr<EFI_DEVICE_PATH_PROTOCOL> Full(EngineAppendDevicePath(Device, Node));
+    if (!Full) continue;
+    Status = LaunchBootOption(Full, NULL, 0, FALSE);
+    if (!EFI_ERROR(Status)) break;
+  }
+  return Status;
+}
+
 }  // namespace
+
+EFI_STATUS EFIAPI LaunchFirmwareFile(const EFI_GUID *FileGuid) {
+  if (FileGuid == NULL) return EFI_INVALID_PARAMETER;
+  UINT8 Node[sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH) + 4] = {};
+  Node[0] = MEDIA_DEVICE_PATH;
+  Node[1] = MEDIA_PIWG_FW_FILE_DP;
+  Node[2] = (UINT8)sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH);
+  CopyMem(Node + 4, FileGuid, sizeof(EFI_GUID));
+  UINT8 *End = Node + sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH);
+  End[0] = END_DEVICE_PATH_TYPE;
+  End[1] = END_ENTIRE_DEVICE_PATH_SUBTYPE;
+  End[2] = 4;
+  return LaunchOnEveryHandle(&gFv2Guid, (const EFI_DEVICE_PATH_PROTOCOL *)Node);
+}
+
+EFI_STATUS EFIAPI LaunchFileFromAnyVolume(const CHAR16 *FilePath) {
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> Node(BuildFileDevicePath(NULL, FilePath));
+  if (!Node) return EFI_OUT_OF_RESOURCES;
+  return LaunchOnEveryHandle(&gFileSystemGuid, Node);
+}
+
+VOID EFIAPI ConnectBootLaunch(VOID) {
+  gBootFlowLinks.LaunchBootOptionByNumber = LaunchBootOptionByNumber;
+  gBootFlowLinks.BootRemovableMedia = LaunchFileFromAnyVolume;
+  gBootFlowLinks.BootFirmwareFile = LaunchFirmwareFile;
+}
 
 EFI_DEVICE_PATH_PROTOCOL *EFIAPI ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
   UINTN PathSize = GetDevicePathSize(Path);

@@ -17,6 +17,14 @@ EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Optiona
                                    BOOLEAN ReportErrors);
 // BootCurrent holds Number while its option runs. EFI_NOT_FOUND without a record.
 EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, UINTN Ignored);
+// Boots the firmware file FileGuid from each firmware volume in turn until
+// one starts; EFI_UNSUPPORTED without a volume, else the last status.
+EFI_STATUS EFIAPI LaunchFirmwareFile(const EFI_GUID *FileGuid);
+// Boots FilePath from each simple-file-system volume in turn until one
+// starts; EFI_UNSUPPORTED without a volume, else the last status.
+EFI_STATUS EFIAPI LaunchFileFromAnyVolume(const CHAR16 *FilePath);
+// Points the boot-flow rows' launch slots at the routines here.
+VOID EFIAPI ConnectBootLaunch(VOID);
 // Boot-list entry N (list order); EFI_NOT_FOUND without options,
 // EFI_OUT_OF_RESOURCES past the last entry.
 EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored);

@@ -6,6 +6,7 @@
 #include "boot/PostServices.h"
 
 #include "boot/BootFlow.h"
+#include "boot/Launch.h"
 #include "boot/LanguageTable.h"
 
 #include "SetupTypes.h"
@@ -89,7 +90,11 @@ EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
 
 }  // namespace
 
-VOID EFIAPI ResetPostServicesState(VOID) { gPostServices = kLoadedState; }
+VOID EFIAPI ResetPostServicesState(VOID) {
+  gPostServices = kLoadedState;
+  ForgetPlatformLanguages();
+  ResetBootFlowState();
+}
 
 VOID EFIAPI ConnectPostServices(VOID) {
   gTextUiExternals.PostState = &gPostServices.PostState;
@@ -99,6 +104,7 @@ VOID EFIAPI ConnectPostServices(VOID) {
   gStoreExternals.PostState = StoreSidePostState;
   ConnectLanguageTable();
   ConnectBootFlow();
+  ConnectBootLaunch();
 }
 
 EFI_STATUS EFIAPI PostHandshake(VOID) {

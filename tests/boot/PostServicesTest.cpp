@@ -5,6 +5,8 @@
 
 #include "BootFixture.h"
 #include "boot/PostServices.h"
+#include "console/PostOverride.h"
+#include "textui/Console.h"
 #include "core/Trace.h"
 #include "engine/HiiStrings.h"
 #include "hii/HiiServices.h"
@@ -195,6 +197,157 @@ TEST_F(PostServicesTest, TheTextImageIsRenderedOnlyOverTheBootLogo) {
   EXPECT_EQ(PostDrawTextImage(Text, 0, 60, 5, Grey, Black), EFI_SUCCESS);
   EXPECT_EQ(host::GetPoolStats().LiveBlocks, Before);  // the image is freed
   gHiiStrings = HiiStringState{};
+}
+
+// With the override installed, each box and the progress bar go to its
+// member with exactly the caller's arguments, its status comes back unchanged,
+// and the link hands over the shared items before each call.
+class PostOverrideTest : public PostServicesTest {
+ protected:
+  ~PostOverrideTest() override { host::UninstallPostOverride(); }
+  static uint64_t A(const void *P) { return (uint64_t)(uintptr_t)P; }
+};
+
+TEST_F(PostOverrideTest, BoxesAndTheProgressBarAreForwardedWithTheirArguments) {
+  WithConsole();
+  WithProgressBar();
+  host::PostOverrideConfig Config;
+  Config.BoxStatus = EFI_ABORTED;  // a status of its own, to see it passed back
+  Config.Choice = 3;
+  Config.Selected = 4;
+  ASSERT_NE(host::InstallPostOverride(Config), nullptr);
+  gPostServices.PostState = POST_STATE_HANDSHAKE;
+  CHAR16 Title[] = u"T", Message[] = u"M", Legend[] = u"L";
+  UINT8 Choice = 0;
+  UINT16 Selected = 0, Buttons[2] = {56, 57};
+  EFI_EVENT Event = nullptr;
+  POST_MENU_ITEM Items[2] = {};
+  POST_TEXT_FIELD Fields[1] = {};
+  POST_HOT_KEY Keys[1] = {}, Key = {};
+  VOID *Box = nullptr;
+  EFI_HII_HANDLE Hii = (EFI_HII_HANDLE)0x1234;
+  struct Case {
+    const char *Member;
+    std::function<EFI_STATUS()> Run;
+    std::vector<uint64_t> Args;
+  };
+  const std::vector<Case> Cases = {
+      {"MessageBox", [&] { return PostShowMessageBox(Title, Message, 2, &Choice); },
+       {A(Title), A(Message), 2, A(&Choice)}},
+      {"InitProgressBar", [&] { return PostInitProgressBar(1, 2, 300, 4, 5); }, {1, 2, 300, 4, 5}},
+      {"AdvanceProgressBar", [&] { return PostAdvanceProgressBar(); }, {}},
+      {"TimedInfoBox", [&] { return PostShowTimedInfoBox(Title, Message, 7, &Event); },
+       {A(Title), A(Message), 7, A(&Event)}},
+      {"Menu", [&] { return PostShowMenu(Hii, 10, 11, Items, 2, &Selected); },
+       {A(Hii), 10, 11, A(Items), 2, A(&Selected)}},
+      {"OptionBox",
+       [&] { return PostShowOptionBox(Title, Message, Legend, 6, 4, Buttons, 2, Keys, 1, &Choice, &Key); },
+       {A(Title), A(Message), A(Legend), 6, 4, A(Buttons), 2, A(Keys), 1, A(&Choice), A(&Key)}},
+      {"ProgressBox", [&] { return PostShowProgressBox(POST_PROGRESS_UPDATE, Title, Message, Legend, 40, &Box, &Key); },
+       {POST_PROGRESS_UPDATE, A(Title), A(Message), A(Legend), 40, A(&Box), A(&Key)}},
+      {"TextFieldsBox", [&] { return PostShowTextFieldsBox(Hii, 12, Fields, 1, nullptr); },
+       {A(Hii), 12, A(Fields), 1, 0}},
+  };
+  for (const Case &C : Cases) {
+    host::ClearPostOverrideCalls();
+    EXPECT_EQ(C.Run(), EFI_ABORTED) << C.Member;
+    const auto &Calls = host::PostOverrideCalls();
+    // Ten shared items, the initialisation, then the member itself.
+    ASSERT_EQ(Calls.size(), 12u) << C.Member;
+    EXPECT_EQ(Calls[10].Member, "Initialise");
+    EXPECT_EQ(Calls[10].Args, (std::vector<uint64_t>{A(host::FirmwareImageHandle()), A(M.SystemTable())}));
+    EXPECT_EQ(Calls[11].Member, C.Member);
+    EXPECT_EQ(Calls[11].Args, C.Args) << C.Member;
+  }
+  EXPECT_EQ(Choice, 3);
+  EXPECT_EQ(Selected, 4);
+  // The local progress bar was left alone.
+  EXPECT_EQ(Bar_->SetUp, 0);
+  // Without a console the boxes still refuse before asking the override.
+  host::ClearPostOverrideCalls();
+  host::UninstallTextConsole();
+  EXPECT_EQ(PostShowMessageBox(Title, Message, 2, &Choice), EFI_NOT_READY);
+  EXPECT_TRUE(host::PostOverrideCalls().empty());
+  // The menu waits for the handshake even with the override.
+  WithConsole();
+  gPostServices.PostState = POST_STATE_BOOT_LOGO;
+  EXPECT_EQ(PostShowMenu(Hii, 10, 11, Items, 2, &Selected), EFI_NOT_READY);
+  EXPECT_TRUE(host::PostOverrideCallsOf("Menu").empty());
+}
+
+TEST_F(PostOverrideTest, TheSharedItemsNameThisDriversStateInOrder) {
+  ASSERT_NE(host::InstallPostOverride(), nullptr);
+  ASSERT_EQ(RegisterWithPostOverride(), EFI_SUCCESS);
+  auto Shared = host::PostOverrideCallsOf("ShareData");
+  ASSERT_EQ(Shared.size(), 10u);
+  const std::vector<uint64_t> Items = {0, 3, 4, 5, 6, 7, 8, 9, 12, 13};
+  for (size_t I = 0; I < Shared.size(); I++) {
+    EXPECT_EQ(Shared[I].Args[0], Items[I]) << I;
+    EXPECT_EQ(Shared[I].Args[1], 1u) << "the flag is always 1";
+  }
+  EXPECT_EQ(Shared[0].Args[2], A(&gHiiStrings.SystemHiiHandle));
+  EXPECT_EQ(Shared[0].Args[3], 0u);
+  EXPECT_EQ(Shared[2].Args[2], A(&gTextScreen.GraphicsOutput));
+  EXPECT_NE(Shared[1].Args[2], 0u);  // language table and its count
+  EXPECT_NE(Shared[1].Args[3], 0u);
+  EXPECT_EQ(Shared[3].Args[2], 0u);  // from item 5 on the address is in the second slot
+  EXPECT_EQ(Shared[3].Args[3], A(&gPostServices.PostState));
+  EXPECT_EQ(Shared[4].Args[3], A(&gTextScreen.QuietBoot));
+  EXPECT_EQ(Shared[5].Args[3], A(gPostServices.ConsoleFlags));
+  for (size_t I = 3; I < Shared.size(); I++) EXPECT_NE(Shared[I].Args[3], 0u) << I;
+}
+
+TEST_F(PostOverrideTest, TheLinkReportsItsHandOverButTheOverrideStillTakesTheBox) {
+  WithConsole();
+  host::PostOverrideConfig Config;
+  Config.FailShareItem = 13;
+  ASSERT_NE(host::InstallPostOverride(Config), nullptr);
+  EXPECT_EQ(RegisterWithPostOverride(), EFI_DEVICE_ERROR);
+  CHAR16 Title[] = u"T", Message[] = u"M";
+  EXPECT_EQ(PostShowMessageBox(Title, Message, 1, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(host::PostOverrideCallsOf("MessageBox").size(), 1u);
+  // A failure of another item does not decide the link's status.
+  Config.FailShareItem = 5;
+  ASSERT_NE(host::InstallPostOverride(Config), nullptr);
+  gPostServices.Override = nullptr;
+  EXPECT_EQ(RegisterWithPostOverride(), EFI_SUCCESS);
+}
+
+TEST_F(PostOverrideTest, WithoutTheOverrideTheLinkFailsAndTheBoxWorksLocally) {
+  WithConsole();
+  WithProgressBar();
+  EXPECT_EQ(RegisterWithPostOverride(), EFI_NOT_FOUND);
+  EXPECT_EQ(ReachPostOverride(), nullptr);
+  ASSERT_EQ(PostInitProgressBar(0, 0, 100, 8, 3), EFI_SUCCESS);
+  EXPECT_EQ(Bar_->SetUp, 1);
+  // Once found the override is held: an override that arrives later is
+  // used from then on.
+  ASSERT_NE(host::InstallPostOverride(), nullptr);
+  EXPECT_EQ(PostAdvanceProgressBar(), EFI_SUCCESS);
+  EXPECT_EQ(host::PostOverrideCallsOf("AdvanceProgressBar").size(), 1u);
+  EXPECT_EQ(Bar_->Current, 0u);
+}
+
+TEST_F(PostServicesTest, AMessageBoxOverTheTextScreenPutsTheScreenBack) {
+  WithConsole();
+  ASSERT_NE(host::InstallDisplay(), nullptr);
+  LocateGraphicsOutput();
+  EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop = gTextScreen.GraphicsOutput;
+  ASSERT_NE(Gop, nullptr);
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL Red = {0, 0, 0xFF, 0};
+  ASSERT_EQ(Gop->Blt(Gop, &Red, EfiBltVideoFill, 0, 0, 0, 0, 4, 4, 0), EFI_SUCCESS);
+  gPostServices.PostState = POST_STATE_TEXT_SCREEN;
+  CHAR16 Title[] = u"T", Message[] = u"M";
+  uint64_t Before = host::GetPoolStats().LiveBlocks;
+  EXPECT_EQ(PostShowMessageBox(Title, Message, 1, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(host::GetPoolStats().LiveBlocks, Before);  // the copy is freed
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL Pixel = {};
+  ASSERT_EQ(Gop->Blt(Gop, &Pixel, EfiBltVideoToBltBuffer, 3, 3, 0, 0, 1, 1, 0), EFI_SUCCESS);
+  EXPECT_EQ(Pixel.Red, 0xFF);
+  // No pool for the copy: the box still runs.
+  host::PoolFailAllocationsAbove(1024);
+  EXPECT_EQ(PostShowMessageBox(Title, Message, 1, nullptr), EFI_SUCCESS);
+  host::PoolClearFailures();
 }
 
 }  // namespace
