@@ -6,6 +6,7 @@
 #include "boot/PostServices.h"
 
 #include "boot/BootFlow.h"
+#include "boot/Handshake.h"
 #include "boot/Launch.h"
 #include "boot/LanguageTable.h"
 
@@ -109,7 +110,7 @@ VOID EFIAPI ConnectPostServices(VOID) {
 
 EFI_STATUS EFIAPI PostHandshake(VOID) {
   DebugLog(DEBUG_INFO, "PostHandshake: end of POST, state %d\n", (INT32)gPostServices.PostState);
-  return EFI_SUCCESS;
+  return RunPostHandshake();
 }
 
 EFI_STATUS EFIAPI PostPrintLine(CHAR16 *Text) {

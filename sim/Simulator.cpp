@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Demo.h"
+#include "PostServicesProtocol.h"
 #include "Screenshot.h"
 #include "Script.h"
 #include "TextDump.h"
@@ -153,7 +154,11 @@ RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs, EFI_IMAGE
     host::TraceLine("machine", "no end-of-POST service installed; the boot manager stops");
     return {kExitHalted, "halted", 0};
   }
-  host::TraceLine("machine", "end-of-POST service found; the boot manager stops until it is called");
+  // The boot manager's last act: the handshake boots an option and does not
+  // come back; a return means nothing was booted.
+  host::TraceLine("machine", "end-of-POST service found; calling the handshake");
+  EFI_STATUS Status = static_cast<POST_SERVICES_PROTOCOL *>(PostServices)->PostHandshake();
+  host::TraceLine("machine", "the handshake returned 0x%llX; nothing booted", static_cast<unsigned long long>(Status));
   return {kExitHalted, "halted", 0};
 }
 

@@ -176,7 +176,8 @@ TEST_F(PostServicesTest, StateAttributeHandshakeAndScreenRefresh) {
   EXPECT_EQ(PostGetTextAttribute(&Attribute), EFI_SUCCESS);
   EXPECT_EQ(Attribute, 0x1F);
   EXPECT_EQ(PostGetTextAttribute(nullptr), EFI_SUCCESS);
-  EXPECT_EQ(PostHandshake(), EFI_SUCCESS);
+  // Slot 0 runs the handshake: no boot option and no setup to enter here.
+  EXPECT_EQ(PostHandshake(), EFI_NOT_FOUND);
   EXPECT_EQ(InvalidateBootLogo(), EFI_SUCCESS);
 }
 

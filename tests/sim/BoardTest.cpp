@@ -71,7 +71,7 @@ TEST(SampleBoard, HpkFilesBecomeDriversWithTheirPackageLists) {
   std::ofstream(Hpk, std::ios::binary).write((const char *)List.data(), (std::streamsize)List.size());
   auto Trace = (Dir / "trace.txt").string();
   auto R = simtest::RunSim({"--headless", "--hpk", Hpk.string(), "--trace", Trace});
-  EXPECT_EQ(R.EndLine, "halted") << R.Stderr;
+  EXPECT_EQ(R.EndLine, simtest::kSampleBootedLine) << R.Stderr;
   std::string T = simtest::ReadFile(Trace);
   EXPECT_NE(T.find("hii load-package-list-file " + Hpk.string() + " status=0x0"), std::string::npos) << T;
 }

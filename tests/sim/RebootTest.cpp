@@ -42,7 +42,8 @@ TEST(SimulatorReboots, FollowsAResetIntoTheNextBootOnTheSameNvram) {
   ResetOnce Hook;
   O.AfterConnect = [&Hook](unsigned Boot) { Hook(Boot); };
   sim::RunResult R = sim::RunSimulation(O);
-  EXPECT_EQ(R.EndLine, "halted");
+  EXPECT_EQ(R.EndLine, simtest::kSampleBootedLine);
+  EXPECT_EQ(R.Status, sim::kExitBooted);
   EXPECT_EQ(R.Boots, 2u);
   EXPECT_EQ(Hook.Seen, (std::vector<std::string>{"Kept"}));
   EXPECT_NE(simtest::ReadFile(O.NvramPath).find("Kept"), std::string::npos);

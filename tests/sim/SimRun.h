@@ -12,6 +12,12 @@
 
 namespace simtest {
 
+// The end line of a run on the sample board's own NVRAM: the handshake boots
+// Boot0000, the OS loader on the SATA disk.
+inline const std::string kSampleBootedLine =
+    "booted PciRoot(0x0)/Pci(0x11,0x0)/Sata(0x0,0xFFFF,0x0)/"
+    "HD(1,GPT,3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E,0x800,0x8000000)/\\EFI\\BOOT\\BOOTX64.EFI";
+
 struct SimRunResult {
   int ExitStatus = -1;
   std::string Stderr;

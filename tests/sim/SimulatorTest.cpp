@@ -16,8 +16,8 @@ TEST(Simulator, DispatchesTheSetupDriverFromTheBoardVolume) {
   auto Dir = TempFolder("dispatch");
   auto Trace = (Dir / "trace.txt").string();
   auto R = RunSim({"--headless", "--trace", Trace});
-  EXPECT_EQ(R.EndLine, "halted") << R.Stderr;
-  EXPECT_EQ(R.ExitStatus, 3);
+  EXPECT_EQ(R.EndLine, simtest::kSampleBootedLine) << R.Stderr;
+  EXPECT_EQ(R.ExitStatus, 0);
   std::string T = ReadFile(Trace);
   // The driver is loaded from its firmware file, its Loaded Image names that
   // file, and its entry returns success.
@@ -64,7 +64,8 @@ TEST(Simulator, HeadlessScriptRunWritesTheScreenshotAndTextDump) {
   auto Dump = (Dir / "grid.txt").string();
   auto R = RunSim({"--headless", "--script", Script.string(), "--screenshot", Png, "--text-dump", Dump,
                    "--resolution", "1024x768"});
-  EXPECT_EQ(R.EndLine, "halted") << R.Stderr;
+  EXPECT_EQ(R.EndLine, simtest::kSampleBootedLine) << R.Stderr;
+  EXPECT_EQ(R.ExitStatus, 0);
   uint32_t W = 0, H = 0;
   std::vector<uint32_t> Pixels;
   ASSERT_TRUE(sim::ReadPng(Png, &W, &H, &Pixels)) << R.Stderr;
@@ -95,7 +96,8 @@ TEST(Simulator, TheTextPostScreenShowsTheBoardsMessagesAfterStartUp) {
   auto Dir = TempFolder("postscreen");
   auto Dump = (Dir / "grid.txt").string();
   auto R = RunSim({"--headless", "--text-dump", Dump});
-  EXPECT_EQ(R.EndLine, "halted") << R.Stderr;
+  EXPECT_EQ(R.EndLine, simtest::kSampleBootedLine) << R.Stderr;
+  EXPECT_EQ(R.ExitStatus, 0);
   std::string Grid = ReadFile(Dump);
   // The board's drivers print through the POST services once the console is
   // up; the lines stand at the top of the text POST screen, one per row.

@@ -36,7 +36,8 @@ TEST(SimStartup, TheTraceShowsTheProtocolsOnOneHandleTheEarlierBrowserRemovedAnd
   auto Dir = simtest::TempFolder("startup");
   std::string Trace = (Dir / "trace.txt").string();
   simtest::SimRunResult R = simtest::RunSim({"--headless", "--trace", Trace});
-  EXPECT_EQ(R.EndLine, "halted");
+  EXPECT_EQ(R.EndLine, simtest::kSampleBootedLine);
+  EXPECT_EQ(R.ExitStatus, 0);
   std::vector<std::string> L = Lines(simtest::ReadFile(Trace));
 
   // The board's own browser is there before the driver starts.

@@ -66,13 +66,13 @@ check on  present "^x900loader: boot option Boot0900 \(\\\\x900os.efi\) is first
                                                                       "the boot manager makes the OS stand-in the first boot option"
 check on  present "^x900loader: $post found \(the setup driver's\): calling the end-of-POST handshake" \
                                                                       "the launcher finds the POST services and hands over"
-check on  present "^x900loader: end-of-POST handshake returned "      "the end-of-POST handshake returns to the boot manager"
+check on  absent  "^x900loader: end-of-POST handshake returned "      "the end-of-POST handshake boots and never returns to the boot manager"
 check off present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
-check off present "^x900os: started as the boot option"                "the handshake boots the first boot option"
-check off present "^x900os: ExitBootServices Success"                 "the driver lets the OS loader take the machine over"
+check on  present "^x900os: started as the boot option"                "the handshake boots the first boot option"
+check on  present "^x900os: ExitBootServices Success"                 "the driver lets the OS loader take the machine over"
 check on  absent  "X900 runtime trap"                                 "no runtime trap"
-# Once the handshake boots, the stand-in ends the run and the loader never returns: switch this off then.
-check on  present "^x900loader: done: Success"                        "the loader ends cleanly and removes its volume"
+# The handshake boots, so the stand-in ends the run and the loader never returns.
+check off present "^x900loader: done: Success"                        "the loader ends cleanly and removes its volume"
 
 # The next boot: the firmware's own boot manager takes the first option.
 text=$out/boot2/serial.txt
