@@ -13,8 +13,6 @@
 #include "engine/Support.h"
 #include "engine/VariableStore.h"
 
-HandshakeState gHandshake;
-
 namespace {
 
 EFI_GUID gGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
@@ -29,11 +27,19 @@ EFI_GUID gFirstBootReturned = {0xC48D651C, 0x9D0E, 0x4CE7, {0xAD, 0x39, 0xED, 0x
 #define ONE_SHOT 7
 #define FOREVER 0xFFFFU
 #define ENGINE_VAR_TIMEOUT 2
+#define ENGINE_VAR_LEGACY_ORDER 8
 
-// No graphical setup in this build: setup cannot be entered.
-EFI_STATUS EFIAPI RunSetupStandIn(VOID) { return EFI_NOT_FOUND; }
+// No graphical setup in this build: setup cannot be entered. The log line
+// shows that the handshake got as far as asking for it.
+EFI_STATUS EFIAPI RunSetupStandIn(VOID) {
+  DebugLog(DEBUG_INFO, "RunSetup: no graphical setup in this build: %r\n", EFI_NOT_FOUND);
+  return EFI_NOT_FOUND;
+}
 EFI_STATUS EFIAPI FlowProcessStandIn(VOID) { return EFI_SUCCESS; }
 EFI_STATUS EFIAPI FlowFailureStandIn(VOID) { return EFI_SUCCESS; }
+
+constexpr HandshakeState kLoadedHandshake = {0, 0, 0, 0, 0, 0, 0, FALSE, RunSetupStandIn, FlowProcessStandIn,
+                                             FlowFailureStandIn};
 
 VOID PollKeys(VOID) { InvokeHookWithArgs(HOOK_POST_KEY_POLL, PollPostHotKeys, NULL, NULL); }
 
@@ -128,6 +134,20 @@ EFI_STATUS RunSetupOnce(VOID) {
 
 enum WALK_RESULT { WalkNoBoot, WalkEnterSetup, WalkReturn };
 
+// A legacy option stands for its group of the legacy order: it is tried only
+// when that group reads soundly and its first device is enabled (a disabled
+// device index carries 0xFF in its high byte).
+BOOLEAN LegacyGroupBootable(const BOOT_OPTION_RECORD *R) {
+  UINT64 Size = 0;
+  PoolPtr<UINT8> Order((UINT8 *)ReadSetupVariable(ENGINE_VAR_LEGACY_ORDER, &Size));
+  UINT64 At = R->LegacyGroupOffset;
+  if (!Order || Size < 8 || At > Size - 8) return FALSE;
+  UINT16 Length = 0;
+  CopyMem(&Length, Order.Get() + At + 4, 2);
+  if (Length == 0 || Length >= Size) return FALSE;
+  return Order[At + 7] == 0;
+}
+
 // BootNext, once; TRUE when the handshake must return (one-shot flow).
 BOOLEAN BootNext(VOID) {
   UINTN Size = 0;
@@ -167,7 +187,7 @@ WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
   }
   for (UINTN J = 0; J < Run;) {
     BOOT_OPTION_RECORD *R = FindBootOption(Order[J]);
-    if (R != NULL && (R->Attributes & BOOT_OPTION_ACTIVE) && !IsLegacyBootOption(R)) {
+    if (R != NULL && (R->Attributes & BOOT_OPTION_ACTIVE) && (!IsLegacyBootOption(R) || LegacyGroupBootable(R))) {
       EFI_STATUS Status = LaunchBootOptionByNumber(Order[J], Order.Get() + J, Run - J);
       if (!gHandshake.FirstAttemptDone) {
         gHandshake.FirstAttemptDone = TRUE;
@@ -222,18 +242,23 @@ EFI_STATUS BootLoop(UINT8 Enter, EFI_STATUS Result) {
       ResetBootFlow();
       return EFI_NOT_FOUND;
     }
+    // At the user's access level setup is out of reach: the legacy BIOS gets
+    // its own try at whatever it can boot, then the sequence starts over.
+    if (gHandshake.SystemAccessLevel == 1) {
+      EFI_LEGACY_BIOS_PROTOCOL *LegacyBios = NULL;
+      if (!EFI_ERROR(LocateLegacyBios(&LegacyBios))) LegacyBios->LegacyBoot(LegacyBios, NULL, 0, NULL);
+    }
     Enter = (gHandshake.SystemAccessLevel != 1) ? 1 : gHandshake.EnterSetupRequest;
   }
 }
 
 }  // namespace
 
-VOID EFIAPI ResetHandshakeState(VOID) {
-  ZeroMem(&gHandshake, sizeof(gHandshake));
-  gHandshake.RunSetup = RunSetupStandIn;
-  gHandshake.BootFlowProcess = FlowProcessStandIn;
-  gHandshake.BootFlowOnBootFailure = FlowFailureStandIn;
-}
+// Set at load, so that the slots the boot-flow table fills at start-up stay
+// filled when the first handshake begins.
+constinit HandshakeState gHandshake = kLoadedHandshake;
+
+VOID EFIAPI ResetHandshakeState(VOID) { gHandshake = kLoadedHandshake; }
 
 VOID EFIAPI ResetBootFlow(VOID) {
   gHandshake.CurrentBootFlow = 0;
@@ -242,7 +267,6 @@ VOID EFIAPI ResetBootFlow(VOID) {
 }
 
 EFI_STATUS EFIAPI RunPostHandshake(VOID) {
-  if (gHandshake.RunSetup == NULL) ResetHandshakeState();
   if (gHandshake.Depth++ != 0) return BootLoop(1, EFI_UNSUPPORTED);
   UINTN Size = 0;
   PoolPtr<UINT8> Jx((UINT8 *)GetVariableAlloc(u"EnterJxUpdate", &gEnterJxUpdateGuid, NULL, &Size));

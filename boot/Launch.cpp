@@ -9,12 +9,15 @@
 #include "efi/protocols/FirmwareVolume2.h"
 #include "efi/protocols/LoadedImage.h"
 #include "efi/protocols/SimpleFileSystem.h"
+#include "efi/protocols/StatusCode.h"
 #include "engine/DebugLog.h"
 #include "engine/DriverLib.h"
 #include "engine/Hooks.h"
 #include "engine/Support.h"
 
 LaunchState gLaunch;
+
+VOID EFIAPI ResetLaunchState(VOID) { ZeroMem(&gLaunch, sizeof(gLaunch)); }
 
 namespace {
 
@@ -30,6 +33,11 @@ EFI_GUID gAfterBoot = {0x8C12A959, 0x70BC, 0x4362, {0xB4, 0x37, 0xB8, 0x05, 0x14
 EFI_GUID gBootByEntry = {0xC8AC3A9A, 0x3AEA, 0x4526, {0xA2, 0xA3, 0xB5, 0x7E, 0x7F, 0x68, 0xC3, 0x7E}};
 
 #define POST_STATE_BOOTING 7
+// Status codes of a launch: ready to boot, the option did not load, the
+// option's image failed.
+#define STATUS_READY_TO_BOOT 0x03051001U
+#define STATUS_BOOT_LOAD_ERROR 0x03051002U
+#define STATUS_BOOT_FAILED 0x03051003U
 #define REMOVABLE_FILE u"\\EFI\\BOOT\\BOOTX64.EFI"
 
 VOID EFIAPI NoNotify(EFI_EVENT Event, VOID *Context) {
@@ -43,6 +51,15 @@ UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
 
 BOOLEAN IsLegacyPath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
   return (Path->Type & 0x7F) == BBS_DEVICE_PATH && Path->SubType == BBS_BBS_DP;
+}
+
+VOID ReportBootStatus(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value) {
+  EFI_GUID Guid = EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID;
+  EFI_STATUS_CODE_PROTOCOL *StatusCode = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&StatusCode)) || StatusCode == NULL ||
+      StatusCode->ReportStatusCode == NULL)
+    return;
+  StatusCode->ReportStatusCode(Type, Value, 0, NULL, NULL);
 }
 
 EFI_STATUS SignalReadyToBoot(VOID) {
@@ -124,7 +141,7 @@ EFI_STATUS StartLoaded(EFI_HANDLE Image, VOID *Data, UINT32 Size) {
   return Status;
 }
 
-EFI_STATUS LaunchEfiPath(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Data, UINT32 Size) {
+EFI_STATUS LaunchEfiPath(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Data, UINT32 Size, BOOLEAN ReportErrors) {
   EFI_TPL Caller = Bs()->RaiseTPL(TPL_HIGH_LEVEL);
   Bs()->RestoreTPL(TPL_APPLICATION);
   PoolPtr<EFI_DEVICE_PATH_PROTOCOL> Expanded;
@@ -140,7 +157,12 @@ EFI_STATUS LaunchEfiPath(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Data, UINT32 Size
     Status = Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, Target, NULL, 0, &Image);
     if (EFI_ERROR(Status)) Status = LoadRemovable(Target, &Image);
   }
-  if (!EFI_ERROR(Status)) Status = StartLoaded(Image, Data, Size);
+  if (EFI_ERROR(Status)) {
+    if (ReportErrors) ReportBootStatus(EFI_ERROR_CODE | EFI_ERROR_MAJOR, STATUS_BOOT_LOAD_ERROR);
+  } else {
+    Status = StartLoaded(Image, Data, Size);
+    if (EFI_ERROR(Status) && ReportErrors) ReportBootStatus(EFI_ERROR_CODE | EFI_ERROR_MAJOR, STATUS_BOOT_FAILED);
+  }
   if (Caller > TPL_APPLICATION) Bs()->RaiseTPL(Caller);
   return Status;
 }
@@ -216,7 +238,6 @@ EFI_DEVICE_PATH_PROTOCOL *EFIAPI ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTO
 
 EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *OptionalData, UINT32 OptionalDataSize,
                                    BOOLEAN ReportErrors) {
-  (VOID) ReportErrors;
   if (Path == NULL || GetDevicePathSize(Path) == 0) return EFI_INVALID_PARAMETER;
   UINT32 Remembered = gPostServices.PostState;
   gPostServices.PostState = POST_STATE_BOOTING;
@@ -225,13 +246,11 @@ EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Optiona
     gPostServices.PostState = Remembered;
     return Status;
   }
+  ReportBootStatus(EFI_PROGRESS_CODE, STATUS_READY_TO_BOOT);
   if (IsLegacyPath(Path)) {
-    // No legacy BIOS on this board: a legacy option cannot be booted.
-    InvokeHook(HOOK_BEFORE_LEGACY_BOOT, NULL);
-    InvokeHook(HOOK_AFTER_LEGACY_BOOT, NULL);
-    Status = EFI_UNSUPPORTED;
+    Status = LaunchLegacyPath(Path);
   } else {
-    Status = LaunchEfiPath(Path, OptionalData, OptionalDataSize);
+    Status = LaunchEfiPath(Path, OptionalData, OptionalDataSize, ReportErrors);
   }
   if (IsLegacyPath(Path)) SignalGuidEvent(&gAfterBoot);
   DebugLog(DEBUG_INFO, "LaunchBootOption: %r\n", Status);

@@ -2,17 +2,22 @@
 // and by boot-list entry.
 #pragma once
 #include "efi/Efi.h"
+#include "efi/protocols/LegacyBios.h"
 
 struct LaunchState {
   EFI_HANDLE LastImage;  // the image last loaded
   UINT32 CurrentBootFlow;  // the handshake's flow; 7 is the one-shot boot
+  EFI_LEGACY_BIOS_PROTOCOL *LegacyBios;  // located once, then kept
 };
 extern LaunchState gLaunch;
+// Forgets what the launch code located (a new machine, tests).
+VOID EFIAPI ResetLaunchState(VOID);
 
-// Boots Path: legacy (BBS) paths are not supported on this board
-// (EFI_UNSUPPORTED); anything else through LoadImage and StartImage, with a
-// short-form hard-drive path expanded and the removable-media file tried when
-// the path itself does not load. The status of the load or of the image.
+// Boots Path: a legacy (BBS) path through the Legacy BIOS protocol
+// (EFI_NOT_FOUND without one); anything else through LoadImage and
+// StartImage, with a short-form hard-drive path expanded and the
+// removable-media file tried when the path itself does not load. The status
+// of the load or of the image.
 EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *OptionalData, UINT32 OptionalDataSize,
                                    BOOLEAN ReportErrors);
 // BootCurrent holds Number while its option runs. EFI_NOT_FOUND without a record.
@@ -23,6 +28,11 @@ EFI_STATUS EFIAPI LaunchFirmwareFile(const EFI_GUID *FileGuid);
 // Boots FilePath from each simple-file-system volume in turn until one
 // starts; EFI_UNSUPPORTED without a volume, else the last status.
 EFI_STATUS EFIAPI LaunchFileFromAnyVolume(const CHAR16 *FilePath);
+// The Legacy BIOS protocol, located once and then kept; the lookup's failure.
+EFI_STATUS EFIAPI LocateLegacyBios(EFI_LEGACY_BIOS_PROTOCOL **LegacyBios);
+// The legacy part of LaunchBootOption: text mode, the legacy hooks, the BGRT
+// removed, LegacyBoot, the secure-boot message when it was refused.
+EFI_STATUS EFIAPI LaunchLegacyPath(EFI_DEVICE_PATH_PROTOCOL *Path);
 // Points the boot-flow rows' launch slots at the routines here.
 VOID EFIAPI ConnectBootLaunch(VOID);
 // Boot-list entry N (list order); EFI_NOT_FOUND without options,

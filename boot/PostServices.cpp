@@ -7,6 +7,7 @@
 
 #include "boot/BootFlow.h"
 #include "boot/Handshake.h"
+#include "boot/HotKeys.h"
 #include "boot/Launch.h"
 #include "boot/LanguageTable.h"
 
@@ -95,6 +96,8 @@ VOID EFIAPI ResetPostServicesState(VOID) {
   gPostServices = kLoadedState;
   ForgetPlatformLanguages();
   ResetBootFlowState();
+  ResetHotKeyState();
+  ResetLaunchState();
 }
 
 VOID EFIAPI ConnectPostServices(VOID) {

@@ -24,3 +24,14 @@ EFI_STATUS EFIAPI FindPageByFormsetGuid(const EFI_GUID *FormsetGuid, UINT32 *Pag
 // A condition opcode's length plus the first opcode after it with its scope;
 // 0 for any other opcode.
 UINTN EFIAPI ConditionHeaderLength(const UINT8 *Opcode);
+
+// Forms packages that expressions are read from. An expression whose opcode
+// lies in a registered package is never read past that package's end; the
+// loader registers each package copy it keeps and unregisters it before
+// freeing it. EFI_OUT_OF_RESOURCES when the list cannot grow.
+EFI_STATUS EFIAPI RegisterExpressionPackage(const UINT8 *Start, UINTN Size);
+VOID EFIAPI UnregisterExpressionPackage(const UINT8 *Start);
+VOID EFIAPI FreeExpressionPackages(VOID);
+// One past the last byte that an expression at Opcode may read: the end of
+// its registered package, or IFR_MAX_WALK bytes on when none holds it.
+const UINT8 *EFIAPI ExpressionPackageEnd(const UINT8 *Opcode);

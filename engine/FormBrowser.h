@@ -3,11 +3,15 @@
 // callback read or change the browser's copy of its variable store. Start-up
 // replaces any form browser installed before the system's own.
 #pragma once
+#include "SetupTypes.h"
 #include "efi/Efi.h"
 #include "efi/protocols/FormBrowser2.h"
 
+// A scripted session: what a user would do between setup's start and end
+// (tests and the simulator set one). Its status becomes setup's.
+typedef EFI_STATUS(EFIAPI *SETUP_SESSION_SCRIPT)(VOID *Context);
+
 struct FormBrowserState {
-  BOOLEAN SetupActive;          // setup is running: a SendForm now is refused
   BOOLEAN FormCallbackActive;   // the engine is inside a driver's form callback
   const EFI_GUID *FormSetGuid;  // SendForm's request, during the call only
   EFI_HII_HANDLE *Accepted;     // the handles that have forms, during the call only
@@ -17,6 +21,12 @@ struct FormBrowserState {
   // start-up fails after removing it.
   EFI_HANDLE EarlierHandle;
   EFI_FORM_BROWSER2_PROTOCOL *EarlierBrowser;
+
+  // What SendForm runs as setup; RunSetupSession while NULL.
+  EFI_STATUS(EFIAPI *RunSetup)(VOID);
+  // The session RunSetupSession plays; none: setup opens and closes at once.
+  SETUP_SESSION_SCRIPT SessionScript;
+  VOID *SessionContext;
 };
 extern FormBrowserState gFormBrowser;
 
@@ -31,12 +41,32 @@ EFI_STATUS EFIAPI RestoreEarlierFormBrowser(VOID);
 
 // SendForm refuses a call while setup runs (EFI_UNSUPPORTED, after telling
 // the user) and a call without handles (EFI_INVALID_PARAMETER); EFI_NOT_FOUND
-// when none of the handles has forms.
+// when none of the handles has forms; otherwise setup's status.
 EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDLE *Handles, UINTN HandleCount,
                            EFI_GUID *FormSetGuid, EFI_FORM_ID FormId, const EFI_SCREEN_DESCRIPTOR *ScreenDimensions,
                            EFI_BROWSER_ACTION_REQUEST *ActionRequest);
-// EFI_UNSUPPORTED outside a form callback; EFI_INVALID_PARAMETER for a
-// missing size or a size without results.
+
+// Reads (RetrieveData) or changes the browser's copy of a variable store as
+// a configuration without header: "OFFSET=0&WIDTH=<size>&VALUE=<hex>". The
+// store is named by GUID and name, else it is the one of the callback that
+// runs. EFI_UNSUPPORTED outside a form callback and for name/value stores;
+// EFI_INVALID_PARAMETER for a missing size, a size without results, a plain
+// NVRAM variable or a block outside the store; EFI_NOT_FOUND for an unknown
+// store; EFI_BUFFER_TOO_SMALL with the size needed in *ResultsDataSize.
 EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN *ResultsDataSize,
                                   EFI_STRING ResultsData, BOOLEAN RetrieveData, const EFI_GUID *VariableGuid,
                                   const CHAR16 *VariableName);
+
+// A stand-in for the graphical setup until the front end exists: parses the
+// formsets (the accepted handles' alone during SendForm), sends FORM_OPEN to
+// every interactive control, builds the defaults and the variable cache,
+// sends RETRIEVE, plays the session script, and ends as setup ends (FORM_CLOSE
+// and the driver's clean-up). SetupActive is set while it runs.
+EFI_STATUS EFIAPI RunSetupSession(VOID);
+// A user's value change as the screens make it: the old value kept for the
+// callback, the new one written into the cache, then the control's callback
+// (CHANGING, then CHANGED). Width bytes at the question's offset.
+EFI_STATUS EFIAPI ScriptedValueChange(CONTROL_INFO *Control, const VOID *Value, UINT64 Width);
+
+// Puts the module's state back to how the driver is loaded (tests).
+VOID EFIAPI ResetFormBrowserState(VOID);

@@ -67,6 +67,16 @@ struct FormTablesState {
 
   RefreshGroupEntry *RefreshGroups;
   UINTN RefreshGroupCount;
+
+  // Sizes of the committed tables, for ReopenFormTables.
+  UINTN PageListSize;
+  UINTN VariableListSize;
+  UINTN FormsetGuidListSize;
+
+  // Control slots that a removed formset left free (offsets into the pool);
+  // only these are reused, so the blob's handle-less records stay intact.
+  UINT32 *FreeControlSlots;
+  UINTN FreeControlSlotCount;
 };
 extern FormTablesState gFormTables;
 
@@ -105,6 +115,10 @@ EFI_STATUS EFIAPI AppendFormsetGuidRecord(const FORMSET_GUID_RECORD *Record, UIN
 // 0xFFFF when it cannot be appended.
 UINT16 EFIAPI FindOrAddFormsetGuid(const EFI_GUID *Guid, UINT16 Class, UINT16 SubClass);
 
+// Appends a link control (64 bytes) to the main page being built, after one
+// zero entry (two before the eighth link). EFI_NOT_READY without a main page.
+EFI_STATUS EFIAPI AppendMainPageLink(const CONTROL_INFO *Link);
+
 // The build buffers' records (NULL past the end).
 UINT32 EFIAPI BuildVariableCount(VOID);
 VARIABLE_INFO *EFIAPI BuildVariable(UINT32 Index);
@@ -135,3 +149,10 @@ VOID EFIAPI OnRefreshEventGroup(EFI_EVENT Event, VOID *Context);
 // Closes the event of the entry whose copy has the control's handle, opcode
 // and condition (the entry stays, without event).
 VOID EFIAPI CloseRefreshEventGroup(const CONTROL_INFO *Control);
+
+// Clears the control's handle and makes its slot reusable by later
+// re-parses.
+VOID EFIAPI FreeControlSlot(UINT32 Offset);
+// Frees the control pool, the committed tables, the refresh copies and the
+// free-slot list, and puts the blob's tables back.
+VOID EFIAPI FreeFormTables(VOID);

@@ -3,8 +3,6 @@
 // path runs. A stand-in is deleted when its real definition lands.
 #include "engine/BoardHooks.h"
 
-VOID EFIAPI ShowBootLogoAndPrompt(VOID) {}
-
 VOID EFIAPI ShowHighResBootLogo(VOID) {}
 
 UINT8 EFIAPI CheckPasswordAtBoot(VOID) { return 0; }
@@ -16,11 +14,6 @@ VOID EFIAPI PostDriverInit(VOID) {}
 UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *Key) {
   (VOID) Key;
   return 0;
-}
-
-VOID EFIAPI PollPostHotKeys(VOID *Event, VOID *Context) {
-  (VOID) Event;
-  (VOID) Context;
 }
 
 EFI_STATUS EFIAPI GetTextUiColors(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,

@@ -7,12 +7,21 @@
 #include "efi/protocols/HiiPackageList.h"
 #include "efi/protocols/LoadedImage.h"
 #include "engine/BoardHooks.h"
+#include "engine/Conditions.h"
+#include "engine/ConfigCallbacks.h"
 #include "engine/DebugLog.h"
+#include "engine/DriverHealth.h"
 #include "engine/DriverLib.h"
+#include "engine/ExprStack.h"
+#include "engine/Expressions.h"
 #include "engine/FormBrowser.h"
+#include "engine/FormsetLoading.h"
 #include "engine/HiiStrings.h"
 #include "engine/Hooks.h"
+#include "engine/PackageChanges.h"
+#include "engine/PageValues.h"
 #include "engine/SetupData.h"
+#include "engine/SpecialOptions.h"
 #include "engine/StoreExternals.h"
 #include "engine/VariableStore.h"
 #include "textui/Externals.h"
@@ -88,6 +97,8 @@ VOID ConnectModules() {
   gTextUiExternals.GetStringWidth = GetStringWidth;
   gTextUiExternals.SetHiiStringForLanguage = SetHiiStringForLanguage;
   ConnectPostServices();
+  ConnectFormsetLoading();
+  ConnectConditions();
 }
 
 // 2. The image's own package list becomes the driver's strings. Failures are
@@ -188,6 +199,15 @@ EFI_STATUS EFIAPI SetupDriverCleanup(EFI_STATUS Status) {
   // The setup pages' form-close callbacks, then what setup cached.
   gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_FORM_CLOSE);
   if (gVariableStore.SetupVariableCache.Entries != NULL) FreeVariableArray(&gVariableStore.SetupVariableCache);
+  // The parsed form tables and what was built over them.
+  ResetFormTables();
+  FreePackageChangeQueue();
+  ResetSpecialOptions();
+  ResetDriverHealthState();
+  ResetConfigCallbackState();
+  FreePageValuesState();
+  FreeExpressionPackages();
+  FreeExprStacks();
   RestoreBlobSetupTables();
   FreeGlyphWidthCache();
   // A plain console.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/forms/BoardForms.h"
+
 namespace sim {
 namespace {
 
@@ -37,6 +39,11 @@ const char *UsageText() {
          "  --text-dump FILE      write the text console's grid to FILE when the run ends\n"
          "  --usb DIR             add a USB drive holding the files of DIR (repeatable)\n"
          "  --hpk FILE            add a driver publishing the HII package list in FILE (repeatable)\n"
+         "  --board-forms NAME    the board's setup drivers: standard (default), changed-tool (a newer\n"
+         "                        Tool driver than the firmware build saw), addin (an add-in card's\n"
+         "                        driver the build never saw), changed-tool+addin, or none\n"
+         "  --dump-pages          once the setup driver has started, parse every formset and print\n"
+         "                        its pages and controls on standard output, then end the run (halted)\n"
          "  --resolution WxH      start the display in mode WxH\n"
          "  --no-keycode-protocol leave out the firmware's key-code keyboard protocol\n"
          "  --no-pointer          leave out the pointer devices\n"
@@ -112,6 +119,16 @@ bool ParseOptions(int Argc, const char *const *Argv, Options *Out, std::string *
     } else if (A == "--hpk") {
       if (!Value(&V)) return false;
       O.HpkFiles.push_back(V);
+    } else if (A == "--board-forms") {
+      if (!Value(&V)) return false;
+      boardforms::BoardVariant Ignored;
+      if (V != "none" && !boardforms::ParseBoardVariant(V, &Ignored)) {
+        *Error = "--board-forms takes standard, changed-tool, addin, changed-tool+addin or none, not '" + V + "'";
+        return false;
+      }
+      O.BoardForms = V;
+    } else if (A == "--dump-pages") {
+      O.DumpPages = true;
     } else if (A == "--resolution") {
       if (!Value(&V)) return false;
       size_t X = V.find('x');

@@ -25,6 +25,10 @@ struct Options {
   bool Pointer = true;
   bool EchoTrace = false;
   bool Demo = false;       // the toolkit's demo scene instead of the boot manager
+  // The board maker's setup drivers: "standard", a variant of
+  // boardforms::ParseBoardVariant, or "none".
+  std::string BoardForms = "standard";
+  bool DumpPages = false;  // print the parsed pages and controls, then end the run
   bool Help = false;
   // In-process tests only: runs in each boot once the devices are connected,
   // as the platform's own code would before it calls the boot manager.

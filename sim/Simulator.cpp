@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Demo.h"
+#include "FormPagesDump.h"
 #include "PostServicesProtocol.h"
 #include "Screenshot.h"
 #include "Script.h"
@@ -139,7 +140,15 @@ RunResult RunDemo(RunContext &Ctx) {
 RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs, EFI_IMAGE_ENTRY_POINT DriverEntry) {
   const Options &O = Ctx.O;
   EFI_HANDLE Fv = InstallBoardPlatform(O, DriverEntry);
-  DispatchSetupDriver(Fv);
+  // The demo stands in for the whole POST: no setup driver polls its keys.
+  if (!O.Demo) DispatchSetupDriver(Fv);
+  if (O.DumpPages && !O.Demo) {
+    std::string Listing, Error;
+    if (!DumpDriverFormPages(&Listing, &Error)) return {kExitError, "error --dump-pages: " + Error, 0};
+    std::fwrite(Listing.data(), 1, Listing.size(), stdout);
+    std::fflush(stdout);
+    return {kExitHalted, "halted", 0};
+  }
   ConnectBoardDevices(O);
   ScheduleShots(Ctx, ElapsedMs);
   if (Ctx.Feeder) Ctx.Feeder->StartBoot(Boot);

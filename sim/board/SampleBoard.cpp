@@ -1,5 +1,7 @@
 #include "board/SampleBoard.h"
 
+#include "board/BootDevices.h"
+
 #include "PostServicesProtocol.h"
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "core/AcpiTableProtocol.h"
 #include "core/FirmwareVolume.h"
 #include "hii/HiiServices.h"
+#include "board/forms/BoardDriver.h"
 #include "storage/ImageSource.h"
 #include "storage/Storage.h"
 #include "core/Images.h"
@@ -148,6 +151,14 @@ EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEn
   host::InstallAcpiTableProtocol();
   host::InstallHiiServices();
   InstallPlatformFormBrowser();
+  // The board maker's setup drivers start before the setup driver does.
+  boardforms::ForgetBoardFormDrivers();
+  boardforms::BoardVariant Forms;
+  if (O.BoardForms != "none" && boardforms::ParseBoardVariant(O.BoardForms, &Forms)) {
+    EFI_STATUS Status = boardforms::InstallBoardFormDrivers(Forms);
+    if (EFI_ERROR(Status))
+      throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's setup drivers did not start"};
+  }
   for (const std::string &File : O.HpkFiles) {
     std::string Error;
     if (EFI_ERROR(host::LoadPackageListFile(File, nullptr, &Error)))
@@ -237,6 +248,8 @@ void ConnectBoardDevices(const Options &O) {
   Disk.PartitionGuid = "3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E";
   if (host::AddFolderDrive(Disk) == nullptr)
     throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's disk: " + host::LastDriveError()};
+  AddBoardUsbStick();
+  InstallBoardLegacyBios();
   for (size_t I = 0; I < O.UsbFolders.size(); I++) {
     host::DriveConfig Usb;
     Usb.Kind = host::DriveKind::UsbStick;

@@ -77,7 +77,8 @@ TEST_F(LaunchTest, ListEntryBoundsAndLegacyOptions) {
   EXPECT_EQ(LaunchBootListEntry(0, 0), EFI_SUCCESS);
   EXPECT_EQ(CurrentAtStart, 1);
   EXPECT_FALSE(BootCurrentExists());
-  EXPECT_EQ(LaunchBootOption((EFI_DEVICE_PATH_PROTOCOL *)Bbs.data(), nullptr, 0, TRUE), EFI_UNSUPPORTED);
+  // No Legacy BIOS on this machine: nothing boots the legacy path.
+  EXPECT_EQ(LaunchBootOption((EFI_DEVICE_PATH_PROTOCOL *)Bbs.data(), nullptr, 0, TRUE), EFI_NOT_FOUND);
 }
 
 TEST_F(LaunchTest, NothingLoadableIsNotFound) {
@@ -94,6 +95,43 @@ TEST_F(LaunchTest, NothingLoadableIsNotFound) {
   auto Missing = FilePath(u"\\none.efi");
   EXPECT_EQ(LaunchBootOption((EFI_DEVICE_PATH_PROTOCOL *)Missing.data(), nullptr, 0, TRUE), EFI_NOT_FOUND);
   EXPECT_EQ(Started, 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct StatusCase {
+  const char *What;
+  EFI_STATUS ImageResult;
+  bool Loadable;
+  BOOLEAN ReportErrors;
+  std::vector<uint32_t> Errors;  // error values reported after ready-to-boot
+};
+
+TEST_F(LaunchTest, ALaunchReportsReadyToBootAndItsErrorsWhenAsked) {
+  const StatusCase Cases[] = {
+      {"image returns success", EFI_SUCCESS, true, TRUE, {}},
+      {"image fails", EFI_LOAD_ERROR, true, TRUE, {0x03051003}},
+      {"image fails, errors not reported", EFI_LOAD_ERROR, true, FALSE, {}},
+      {"nothing to load", EFI_SUCCESS, false, TRUE, {0x03051002}},
+  };
+  int N = 0;
+  for (const StatusCase &C : Cases) {
+    std::string Name = "status" + std::to_string(N++);
+    auto Path = FilePath(std::u16string(u"\\") + std::u16string(Name.begin(), Name.end()) + u".efi");
+    if (C.Loadable) Loader(Path, Name, C.ImageResult);
+    size_t Before = host::StatusCodes().size();
+    LaunchBootOption((EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0, C.ReportErrors);
+    std::vector<uint32_t> Progress, Errors;
+    for (size_t I = Before; I < host::StatusCodes().size(); I++) {
+      const host::StatusCodeRecord &R = host::StatusCodes()[I];
+      if (R.Type == 0x00000001) Progress.push_back(R.Value);
+      if (R.Type == 0x80000002) Errors.push_back(R.Value);
+    }
+    EXPECT_EQ(Progress, (std::vector<uint32_t>{0x03051001})) << C.What;
+    EXPECT_EQ(Errors, C.Errors) << C.What;
+  }
 }
 
 }  // namespace

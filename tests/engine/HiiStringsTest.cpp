@@ -210,10 +210,11 @@ TEST_F(HiiStringsTest, GetHiiStringAllocGrowsTheCallersBuffer) {
   UINTN Size = 12345;  // ignored for a NULL buffer
   ASSERT_EQ(GetHiiStringAlloc(Handle, 1, &Size, &Buffer), EFI_SUCCESS);
   EXPECT_EQ(std::u16string((const char16_t *)Buffer), u"a");
-  EFI_STRING First = Buffer;
+  uint64_t Before = host::GetPoolStats().LiveBlocks;
   ASSERT_EQ(GetHiiStringAlloc(Handle, 2, &Size, &Buffer), EFI_SUCCESS);
   EXPECT_EQ(std::u16string((const char16_t *)Buffer), u"a much longer text");
-  EXPECT_FALSE(host::IsLivePoolBlock(First));  // the small one was freed
+  // The small one was freed (its address may come back for the new one).
+  EXPECT_EQ(host::GetPoolStats().LiveBlocks, Before);
   // A shorter string fits the buffer the caller keeps.
   EFI_STRING Kept = Buffer;
   ASSERT_EQ(GetHiiStringAlloc(Handle, 1, &Size, &Buffer), EFI_SUCCESS);

@@ -67,7 +67,7 @@ check on  present "^x900loader: boot option Boot0900 \(\\\\x900os.efi\) is first
 check on  present "^x900loader: $post found \(the setup driver's\): calling the end-of-POST handshake" \
                                                                       "the launcher finds the POST services and hands over"
 check on  absent  "^x900loader: end-of-POST handshake returned "      "the end-of-POST handshake boots and never returns to the boot manager"
-check off present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
+check on  present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
 check on  present "^x900os: started as the boot option"                "the handshake boots the first boot option"
 check on  present "^x900os: ExitBootServices Success"                 "the driver lets the OS loader take the machine over"
 check on  absent  "X900 runtime trap"                                 "no runtime trap"

@@ -71,6 +71,13 @@ void WriteControls(Writer &W, const BlobSpec &Desc, size_t Table, const std::vec
     for (size_t I = 0; I < Controls.size(); I++) {
       const ControlSpec &C = Controls[I];
       W.Align(8);
+      if (!C.Record.empty()) {
+        size_t At = W.Reserve(C.Record.size());
+        W.PutBytes(At, C.Record);
+        W.Put(At + __builtin_offsetof(CONTROL_INFO, PageIndex), (UINT16)P);
+        W.Put(PageAt[P] + sizeof(PAGE_INFO) + 4 * I, Offset32(At - Table));
+        continue;
+      }
       size_t At = W.Reserve(ControlInfoSize(C.Width, 0));
       CONTROL_INFO Head{};
       Head.VariableIndex = C.VariableIndex;
@@ -108,6 +115,7 @@ void WriteVariables(Writer &W, const BlobSpec &Desc, SETUP_DATA_BLOB_HEADER &H) 
     R.VarStoreId = V.VarStoreId;
     R.Flags = V.Flags;
     R.Size = V.Size;
+    R.NameStringId = V.NameStringId;
     W.Put(At, R);
     W.Put(Table + 4 + 4 * I, Offset32(At - Table));
   }
@@ -141,12 +149,24 @@ void WriteFormsets(Writer &W, const BlobSpec &Desc, SETUP_DATA_BLOB_HEADER &H) {
   }
 }
 
+// A raw record must hold its head and exactly the defaults its fields count.
+void CheckRawControl(const Bytes &Record, size_t Page, size_t Index) {
+  CONTROL_INFO Head{};
+  if (Record.size() >= sizeof Head) std::memcpy(&Head, Record.data(), sizeof Head);
+  if (Record.size() < sizeof Head || Record.size() != ControlInfoSize(Head.ValueWidth, Head.DefaultEntryCount))
+    throw BlobError("page " + std::to_string(Page) + " control " + std::to_string(Index) + ": a record of " +
+                    std::to_string(Record.size()) + " bytes does not match its widths");
+}
+
 }  // namespace
 
 Bytes BuildBlob(const BlobSpec &Desc) {
   for (const PageSpec &P : Desc.Pages)
     if (!Desc.Formsets.empty() && P.FormsetIndex >= Desc.Formsets.size())
       throw BlobError("a page names formset " + std::to_string(P.FormsetIndex) + ", which is not listed");
+  for (size_t P = 0; P < Desc.Pages.size(); P++)
+    for (size_t I = 0; I < Desc.Pages[P].Controls.size(); I++)
+      if (!Desc.Pages[P].Controls[I].Record.empty()) CheckRawControl(Desc.Pages[P].Controls[I].Record, P, I);
   Writer W;
   W.Reserve(sizeof(SETUP_DATA_BLOB_HEADER));
   SETUP_DATA_BLOB_HEADER H{};

@@ -41,6 +41,7 @@ struct VariableSpec {
   uint32_t VarStoreId = 0;
   uint32_t Flags = 0;
   uint16_t Size = 0;
+  uint16_t NameStringId = 0;  // EFI and name/value stores: the string that names the value
 };
 
 struct ControlSpec {
@@ -54,6 +55,10 @@ struct ControlSpec {
   uint16_t Width = 0;  // the defaults are zero-filled or cut to it
   Bytes StandardDefault;
   Bytes ManufacturingDefault;
+  // A whole record as the parser made it (head, defaults, per-default-id
+  // entries), written as it is but for its page index; the fields above are
+  // then unused. Its size must be the one its widths and entry count give.
+  Bytes Record;
 };
 
 struct PageSpec {

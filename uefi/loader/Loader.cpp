@@ -54,6 +54,24 @@ LoaderState gLoader;
 
 EFI_BOOT_SERVICES *Bs() { return gUefiRuntime.BootServices; }
 
+// The board's password variable, as a board ships it: no passwords, quiet
+// boot on (byte 80), so the driver shows its boot-logo screen and prompt. A
+// variable the firmware already has is left as it is.
+VOID SetBoardPasswordDefaults(VOID) {
+  EFI_GUID Guid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+  EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
+  UINT8 Value[81] = {};
+  UINTN Size = sizeof(Value);
+  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)u"ELBZOPSetup", &Guid, NULL, &Size, Value);
+  if (Status != EFI_NOT_FOUND) {
+    LoaderPrint("password variable: the firmware's (%r)\n", Status);
+    return;
+  }
+  Value[80] = 1;
+  Status = Rt->SetVariable((CHAR16 *)u"ELBZOPSetup", &Guid, 7, sizeof(Value), Value);
+  LoaderPrint("password variable: the board's defaults, quiet boot on: %r\n", Status);
+}
+
 VOID FreePool(VOID *Buffer) {
   if (Buffer != NULL) Bs()->FreePool(Buffer);
 }
@@ -266,6 +284,7 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   EFI_STATUS Control = ConsoleControlStart();
   if (Control == EFI_ALREADY_STARTED) LoaderPrint("Console Control: the firmware's\n");
   else LoaderPrint("Console Control: the board's stand-in installed: %r\n", Control);
+  SetBoardPasswordDefaults();
   if (!EFI_ERROR(Status)) Status = StartDriver(ImageHandle);
   if (!EFI_ERROR(Status)) {
     LoaderPrint("driver debug reports shown: %d\n", (int)StatusEchoCount());

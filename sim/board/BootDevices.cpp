@@ -1,0 +1,68 @@
+#include "board/BootDevices.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/SampleBoard.h"
+#include "core/Images.h"
+#include "core/LegacyBios.h"
+#include "core/Machine.h"
+#include "storage/Storage.h"
+
+namespace sim {
+namespace {
+
+// The stick's files, in a folder made once per process.
+const std::string &UsbStickFolder() {
+  static const std::string Folder = [] {
+    std::error_code Ec;
+    std::string Template = (std::filesystem::temp_directory_path(Ec) / "x900sim-usb-XXXXXX").string();
+    std::vector<char> Buf(Template.begin(), Template.end());
+    Buf.push_back(0);
+    if (mkdtemp(Buf.data()) == nullptr) return std::string();
+    std::string Dir = Buf.data();
+    std::filesystem::create_directories(Dir + "/EFI/BOOT", Ec);
+    std::vector<uint8_t> Bytes = host::SimulatedImageBytes(kOsLoaderImageName);
+    std::ofstream(Dir + "/EFI/BOOT/BOOTX64.EFI", std::ios::binary).write((const char *)Bytes.data(), Bytes.size());
+    static std::string ToRemove = Dir;
+    std::atexit([] {
+      std::error_code E;
+      std::filesystem::remove_all(ToRemove, E);
+    });
+    return Dir;
+  }();
+  return Folder;
+}
+
+}  // namespace
+
+void AddBoardUsbStick() {
+  host::DriveConfig Usb;
+  Usb.Kind = host::DriveKind::UsbStick;
+  Usb.Folder = UsbStickFolder();
+  Usb.Port = kBoardUsbStickPort;
+  Usb.CapacityBytes = kBoardUsbStickBytes;
+  Usb.Label = "KVT USB";
+  Usb.Model = "KVT USB Stick 4GB";
+  Usb.MbrSignature = kBoardUsbStickSignature;
+  if (Usb.Folder.empty() || host::AddFolderDrive(Usb) == nullptr)
+    throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's USB stick: " + host::LastDriveError()};
+}
+
+void InstallBoardLegacyBios() {
+  host::LegacyDevice Disk;
+  Disk.DeviceType = BBS_HARDDISK;
+  Disk.Description = "KVT SATA SSD 64GB";
+  Disk.Device = 0x11;
+  host::LegacyDevice Stick;
+  Stick.DeviceType = BBS_USB;
+  Stick.Description = "KVT USB Stick 4GB";
+  Stick.Device = 0x14;
+  if (host::InstallLegacyBios({Disk, Stick}) == nullptr)
+    throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's Legacy BIOS did not install"};
+}
+
+}  // namespace sim

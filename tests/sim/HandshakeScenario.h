@@ -1,0 +1,162 @@
+// Whole boots of x900sim on an NVRAM of their own: the board's variables with
+// a few changed or added, and a script of keys when the scenario needs one.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SimRun.h"
+#include "board/BootDevices.h"
+#include "board/SampleBoard.h"
+
+namespace scenario {
+
+using simtest::ReadFile;
+using simtest::RunSim;
+using simtest::TempFolder;
+
+
+
+inline const char *const kGlobal = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
+
+// The hex data of one of the board's variables, continuation lines included.
+inline std::string BoardVariableHex(const std::string &Name) {
+  std::istringstream In(sim::BoardNvramText());
+  std::string Line, Hex;
+  bool InVariable = false;
+  while (std::getline(In, Line)) {
+    std::string Code = Line.substr(0, Line.find('#'));
+    if (!Code.empty() && !std::isspace((unsigned char)Code[0])) {
+      std::istringstream W(Code);
+      std::string Guid, N, Attr, Word;
+      W >> Guid >> N >> Attr;
+      InVariable = N == Name;
+      if (InVariable)
+        while (W >> Word) Hex += Word;
+    } else if (InVariable) {
+      std::istringstream W(Code);
+      std::string Word;
+      while (W >> Word) Hex += Word;
+    }
+  }
+  return Hex;
+}
+
+inline std::string Utf16Hex(const std::string &Ascii) {
+  static const char *Digits = "0123456789ABCDEF";
+  std::string Hex;
+  for (char C : Ascii) {
+    Hex += Digits[(unsigned char)C >> 4];
+    Hex += Digits[C & 15];
+    Hex += "00";
+  }
+  return Hex;
+}
+
+// Boot0000 with its attributes and file name replaced; the file name must be
+// as long as the board's so that no length in the option changes.
+inline std::string OptionLike0000(const std::string &AttributesHex, const std::string &File) {
+  std::string Hex = BoardVariableHex("Boot0000");
+  std::string Old = Utf16Hex("\\EFI\\BOOT\\BOOTX64.EFI");
+  EXPECT_EQ(File.size(), 21u);
+  size_t At = Hex.find(Old);
+  EXPECT_NE(At, std::string::npos) << Hex;
+  if (At == std::string::npos || File.size() != 21) return Hex;
+  Hex.replace(At, Old.size(), Utf16Hex(File));
+  Hex.replace(0, 8, AttributesHex);
+  return Hex;
+}
+
+inline std::string Variable(const std::string &Name, const std::string &Hex) {
+  return std::string(kGlobal) + " " + Name + " 0x7 " + Hex + "\n";
+}
+
+// The board's NVRAM text with its BootOrder replaced (unless empty), the
+// variable named Drop left out, and the extra lines added.
+inline std::string NvramWith(const std::string &BootOrderHex, const std::string &Extra, const std::string &Drop = "") {
+  std::istringstream In(sim::BoardNvramText());
+  std::string Line, Out;
+  bool Dropping = false;
+  while (std::getline(In, Line)) {
+    bool Continues = !Line.empty() && (Line[0] == ' ' || Line[0] == '\t');
+    if (!Continues && !Line.empty() && Line[0] != '#')
+      Dropping = !Drop.empty() && Line.find(" " + Drop + " ") != std::string::npos;
+    if (Dropping) continue;
+    if (Line.find(" BootOrder ") != std::string::npos && !BootOrderHex.empty())
+      Line = std::string(kGlobal) + " BootOrder 0x7 " + BootOrderHex;
+    Out += Line + "\n";
+  }
+  return Out + Extra;
+}
+
+struct Scenario {
+  simtest::SimRunResult Run;
+  std::vector<std::string> Trace;
+  std::string NvramAfter;  // the NVRAM file as the run left it
+};
+
+// Script, when not empty, is the text of the run's --script file; Extra are
+// more options.
+inline Scenario RunWithNvram(const std::string &Name, const std::string &Nvram, const std::string &Script = "",
+                             const std::vector<std::string> &Extra = {}) {
+  auto Dir = TempFolder("handshake-" + Name);
+  auto NvramPath = Dir / "nvram.txt";
+  std::ofstream(NvramPath) << Nvram;
+  auto TracePath = (Dir / "trace.txt").string();
+  std::vector<std::string> Args = {"--headless", "--nvram", NvramPath.string(), "--trace", TracePath};
+  if (!Script.empty()) {
+    auto ScriptPath = Dir / "script.txt";
+    std::ofstream(ScriptPath) << Script;
+    Args.push_back("--script");
+    Args.push_back(ScriptPath.string());
+  }
+  Args.insert(Args.end(), Extra.begin(), Extra.end());
+  Scenario S;
+  S.Run = RunSim(Args);
+  std::istringstream In(ReadFile(TracePath));
+  std::string Line;
+  while (std::getline(In, Line)) S.Trace.push_back(Line);
+  S.NvramAfter = ReadFile(NvramPath);
+  std::filesystem::remove_all(Dir);
+  return S;
+}
+
+// The index of the first trace line at or after From holding Text; -1 if none.
+inline int Find(const Scenario &S, const std::string &Text, int From = 0) {
+  for (size_t I = (size_t)(From < 0 ? 0 : From); I < S.Trace.size(); I++)
+    if (S.Trace[I].find(Text) != std::string::npos) return (int)I;
+  return -1;
+}
+
+inline int Count(const Scenario &S, const std::string &Text) {
+  int N = 0;
+  for (const std::string &L : S.Trace) N += L.find(Text) != std::string::npos;
+  return N;
+}
+
+inline std::string Joined(const Scenario &S) {
+  std::string T;
+  for (const std::string &L : S.Trace) T += L + "\n";
+  return T + S.Run.Stderr;
+}
+
+// The virtual time in seconds at the start of trace line I; -1 when none.
+inline double TraceTime(const Scenario &S, int I) {
+  if (I < 0 || (size_t)I >= S.Trace.size()) return -1;
+  return std::stod(S.Trace[I]);
+}
+
+inline const std::string kLoaderLoad = "image.load PciRoot(0x0)/Pci(0x11,0x0)/Sata(0x0,0xFFFF,0x0)/";
+inline const std::string kBootLoaded =
+    "HD(1,GPT,3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E,0x800,0x8000000)/\\EFI\\BOOT\\BOOTX64.EFI status=0x0 ";
+inline const std::string kMissingFile = "\\EFI\\BOOT\\MISSING.EFI";
+inline const std::string kActive = "01000000";
+inline const std::string kInactive = "00000000";
+
+}  // namespace scenario
