@@ -282,6 +282,5 @@ EFI_STATUS EFIAPI RunPostHandshake(VOID) {
     ResetBootFlow();
     return EFI_UNSUPPORTED;
   }
-  gLaunch.CurrentBootFlow = gHandshake.CurrentBootFlow;
   return BootLoop(gHandshake.EnterSetupRequest, EFI_UNSUPPORTED);
 }

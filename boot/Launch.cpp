@@ -3,6 +3,9 @@
 
 #include "BootFlow.h"
 #include "BootOptions.h"
+#include "DriveSecurity.h"
+#include "Handshake.h"
+#include "OneShotBootProtocol.h"
 #include "PostServices.h"
 #include "efi/Guids.h"
 #include "efi/protocols/BlockIo.h"
@@ -11,9 +14,11 @@
 #include "efi/protocols/SimpleFileSystem.h"
 #include "efi/protocols/StatusCode.h"
 #include "engine/DebugLog.h"
+#include "engine/DriverHealth.h"
 #include "engine/DriverLib.h"
 #include "engine/Hooks.h"
 #include "engine/Support.h"
+#include "textui/Bgrt.h"
 
 LaunchState gLaunch;
 
@@ -105,6 +110,31 @@ EFI_HANDLE FindRemovableVolume(EFI_DEVICE_PATH_PROTOCOL *Path) {
   return Handle;
 }
 
+// LoadImage from the boot path. UEFI hands back the handle of an image it
+// refused for security: that image can never start, so it is unloaded here.
+EFI_STATUS LoadBootImage(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
+  EFI_HANDLE Handle = NULL;
+  EFI_STATUS Status = Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, Path, NULL, 0, &Handle);
+  if (EFI_ERROR(Status)) {
+    if (Handle != NULL) Bs()->UnloadImage(Handle);
+    return Status;
+  }
+  *Image = Handle;
+  return Status;
+}
+
+// The path's own image: a refused load shows the secure-boot message, and
+// when driver health repairs the device the image is loaded once more.
+EFI_STATUS LoadWithRepair(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
+  EFI_STATUS Status = LoadBootImage(Path, Image);
+  if (!EFI_ERROR(Status)) return Status;
+  ShowSecureBootViolationOnLoad(Status);
+  if (EFI_ERROR(RepairControllerHealth(Path))) return Status;
+  Status = LoadBootImage(Path, Image);
+  if (EFI_ERROR(Status)) ShowSecureBootViolationOnLoad(Status);
+  return Status;
+}
+
 EFI_STATUS LoadRemovable(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
   EFI_HANDLE Volume = FindRemovableVolume(Path);
   if (Volume == NULL) return EFI_NOT_FOUND;
@@ -117,7 +147,9 @@ EFI_STATUS LoadRemovable(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
     PoolPtr<UINT8> Block((UINT8 *)AllocatePool(BlockIo->Media->BlockSize));
     if (Block) BlockIo->ReadBlocks(BlockIo, BlockIo->Media->MediaId, 0, BlockIo->Media->BlockSize, Block);
   }
-  return Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, File, NULL, 0, Image);
+  EFI_STATUS Status = LoadBootImage(File, Image);
+  if (EFI_ERROR(Status)) ShowSecureBootViolationOnLoad(Status);
+  return Status;
 }
 
 EFI_STATUS StartLoaded(EFI_HANDLE Image, VOID *Data, UINT32 Size) {
@@ -130,7 +162,9 @@ EFI_STATUS StartLoaded(EFI_HANDLE Image, VOID *Data, UINT32 Size) {
   gLaunch.LastImage = Image;
   InvokeHook(HOOK_BEFORE_EFI_BOOT, NULL);
   SignalGuidEvent(&gBeforeEfiImage);
+  RegisterShellNotifications();
   EFI_STATUS Status = Bs()->StartImage(Image, NULL, NULL);
+  CloseShellNotifications();
   InvokeHook(HOOK_AFTER_EFI_BOOT, NULL);
   SignalGuidEvent(&gAfterBoot);
   if (EFI_ERROR(Status) && St()->ConOut != NULL) {
@@ -154,7 +188,7 @@ EFI_STATUS LaunchEfiPath(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Data, UINT32 Size
     if (Target == NULL) Status = EFI_NOT_FOUND;
   }
   if (!EFI_ERROR(Status)) {
-    Status = Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, Target, NULL, 0, &Image);
+    Status = LoadWithRepair(Target, &Image);
     if (EFI_ERROR(Status)) Status = LoadRemovable(Target, &Image);
   }
   if (EFI_ERROR(Status)) {
@@ -164,6 +198,30 @@ EFI_STATUS LaunchEfiPath(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Data, UINT32 Size
     if (EFI_ERROR(Status) && ReportErrors) ReportBootStatus(EFI_ERROR_CODE | EFI_ERROR_MAJOR, STATUS_BOOT_FAILED);
   }
   if (Caller > TPL_APPLICATION) Bs()->RaiseTPL(Caller);
+  return Status;
+}
+
+// The one-shot boot flow: the platform performs the boot itself, after the
+// same preparation as a launch of its own.
+EFI_STATUS LaunchOneShot(EFI_DEVICE_PATH_PROTOCOL *Path) {
+  if (IsLegacyPath(Path)) {
+    InvokeHook(HOOK_BEFORE_LEGACY_BOOT, NULL);
+    RemoveBgrt();
+  } else {
+    InvokeHook(HOOK_BEFORE_EFI_BOOT, NULL);
+    CloseShellNotifications();
+    SignalGuidEvent(&gBeforeEfiImage);
+    RegisterShellNotifications();
+  }
+  EFI_GUID Guid = ONE_SHOT_BOOT_PROTOCOL_GUID;
+  ONE_SHOT_BOOT_PROTOCOL *OneShot = NULL;
+  EFI_STATUS Status = EFI_UNSUPPORTED;
+  if (!EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&OneShot)) && OneShot != NULL && OneShot->Boot != NULL)
+    Status = OneShot->Boot();
+  // The boot has returned: a shell arriving from now on is not this boot's.
+  CloseShellNotifications();
+  SignalGuidEvent(&gAfterBoot);
+  DebugLog(DEBUG_INFO, "LaunchBootOption: one-shot boot %r\n", Status);
   return Status;
 }
 
@@ -247,6 +305,9 @@ EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Optiona
     return Status;
   }
   ReportBootStatus(EFI_PROGRESS_CODE, STATUS_READY_TO_BOOT);
+  FreezeLockAllDrives();
+  // The one-shot flow leaves the POST state at booting.
+  if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) return LaunchOneShot(Path);
   if (IsLegacyPath(Path)) {
     Status = LaunchLegacyPath(Path);
   } else {

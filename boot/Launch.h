@@ -4,10 +4,24 @@
 #include "efi/Efi.h"
 #include "efi/protocols/LegacyBios.h"
 
+#define SHELL_ENVIRONMENT_PROTOCOL_GUID                                            \
+  {                                                                                \
+    0x47C7B223, 0xC42A, 0x11D2, { 0x8E, 0x57, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B } \
+  }
+#define SHELL_PROTOCOL_GUID                                                        \
+  {                                                                                \
+    0x6302D008, 0x7F9B, 0x4F30, { 0x87, 0xAC, 0x60, 0x9F, 0xEC, 0x5F, 0xDA, 0x4E } \
+  }
+// The text mode a shell gets when it arrives.
+#define SHELL_TEXT_MODE 3
+#define SHELL_NOTIFICATION_COUNT 2
+
 struct LaunchState {
   EFI_HANDLE LastImage;  // the image last loaded
-  UINT32 CurrentBootFlow;  // the handshake's flow; 7 is the one-shot boot
   EFI_LEGACY_BIOS_PROTOCOL *LegacyBios;  // located once, then kept
+  // The shell arrival notifications while an image runs; NULL when closed.
+  EFI_EVENT ShellEvents[SHELL_NOTIFICATION_COUNT];
+  VOID *ShellRegistrations[SHELL_NOTIFICATION_COUNT];
 };
 extern LaunchState gLaunch;
 // Forgets what the launch code located (a new machine, tests).
@@ -33,6 +47,14 @@ EFI_STATUS EFIAPI LocateLegacyBios(EFI_LEGACY_BIOS_PROTOCOL **LegacyBios);
 // The legacy part of LaunchBootOption: text mode, the legacy hooks, the BGRT
 // removed, LegacyBoot, the secure-boot message when it was refused.
 EFI_STATUS EFIAPI LaunchLegacyPath(EFI_DEVICE_PATH_PROTOCOL *Path);
+// The two shell arrival notifications, each calling OnShellArrival; closes
+// any left open first. The status of the first failure.
+EFI_STATUS EFIAPI RegisterShellNotifications(VOID);
+// Closes them and forgets them; nothing when none is open.
+VOID EFIAPI CloseShellNotifications(VOID);
+// A shell took over the console: the logo is off, the screens are cleared,
+// both notifications closed, the cursor on and the shell's text mode set.
+VOID EFIAPI OnShellArrival(EFI_EVENT Event, VOID *Context);
 // Points the boot-flow rows' launch slots at the routines here.
 VOID EFIAPI ConnectBootLaunch(VOID);
 // Boot-list entry N (list order); EFI_NOT_FOUND without options,

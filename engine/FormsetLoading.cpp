@@ -243,11 +243,16 @@ BOOLEAN BlobPagesStale(const FORMSET_LIST_RECORD &F) {
   return FALSE;
 }
 
-// An offset into the package as a pointer, or 0 when it does not lie inside.
+// An offset from Base as a pointer into the package's opcodes, or 0 when it
+// does not lie there. Offsets are signed: a condition encloses its control,
+// so its offset from the control's opcode is negative.
 UINT64 PackagePointer(const UINT8 *Package, const UINT8 *Base, UINT64 Offset) {
-  const UINT8 *End = Package + PackageLength(Package);
-  if (Offset == 0 || Base < Package || Offset >= (UINT64)(End - Base)) return 0;
-  return (UINT64)(UINTN)(Base + Offset);
+  UINTN Length = PackageLength(Package);
+  if (Offset == 0 || Base < Package || (UINTN)(Base - Package) >= Length) return 0;
+  // Wrapping sum: a negative result reads as huge and is refused.
+  UINT64 At = (UINT64)(Base - Package) + Offset;
+  if (At < 4 || At >= Length) return 0;
+  return (UINT64)(UINTN)(Package + At);
 }
 
 VOID RegisterBlobRefreshGroup(const CONTROL_INFO *C, const UINT8 *Package) {

@@ -1,6 +1,7 @@
 #include "board/SampleBoard.h"
 
 #include "board/BootDevices.h"
+#include "board/forms/BoardDriver.h"
 
 #include "PostServicesProtocol.h"
 
@@ -17,9 +18,9 @@
 #include "console/Pointer.h"
 #include "console/TextConsole.h"
 #include "core/AcpiTableProtocol.h"
+#include "core/DevicePathToTextProtocol.h"
 #include "core/FirmwareVolume.h"
 #include "hii/HiiServices.h"
-#include "board/forms/BoardDriver.h"
 #include "storage/ImageSource.h"
 #include "storage/Storage.h"
 #include "core/Images.h"
@@ -27,6 +28,7 @@
 #include "core/StatusCode.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
+#include "core/UnicodeCollation.h"
 
 
 
@@ -149,6 +151,8 @@ void PrintBoardPostMessages() {
 EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEntry) {
   host::InstallStatusCodeProtocol();
   host::InstallAcpiTableProtocol();
+  host::InstallUnicodeCollationProtocol();
+  host::InstallDevicePathToTextProtocol();
   host::InstallHiiServices();
   InstallPlatformFormBrowser();
   // The board maker's setup drivers start before the setup driver does.

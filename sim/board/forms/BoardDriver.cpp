@@ -1,6 +1,7 @@
 #include "board/forms/BoardDriver.h"
 
 #include <cstring>
+#include <map>
 
 #include "core/Machine.h"
 #include "core/Trace.h"
@@ -12,7 +13,6 @@ namespace {
 
 EFI_GUID gDevicePathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
 EFI_GUID gConfigAccessGuid = EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID;
-constexpr uint64_t kAccessSignature = SIGNATURE_64('B', 'r', 'd', 'F', 'o', 'r', 'm', 'A');
 
 host::SimDriverConfig StoreConfig(const FormsetSpec &F) {
   // Only the device path matters: the package list is the board's own.
@@ -21,15 +21,17 @@ host::SimDriverConfig StoreConfig(const FormsetSpec &F) {
   return C;
 }
 
+// The live drivers by their protocol instance: a pointer that is not one of
+// them is refused without reading past it. Never destroyed: drivers held
+// in static lists go at exit after it.
+std::map<const EFI_HII_CONFIG_ACCESS_PROTOCOL *, BoardDriver *> &Instances() {
+  static auto *Live = new std::map<const EFI_HII_CONFIG_ACCESS_PROTOCOL *, BoardDriver *>;
+  return *Live;
+}
+
 BoardDriver *OwnerOf(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This) {
-  if (This == nullptr) return nullptr;
-  struct View {
-    EFI_HII_CONFIG_ACCESS_PROTOCOL Protocol;
-    uint64_t Signature;
-    BoardDriver *Owner;
-  };
-  const auto *V = (const View *)This;
-  return V->Signature == kAccessSignature ? V->Owner : nullptr;
+  auto Found = Instances().find(This);
+  return Found == Instances().end() ? nullptr : Found->second;
 }
 
 EFI_STATUS EFIAPI AccessExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Request,
@@ -59,9 +61,8 @@ std::vector<std::unique_ptr<BoardDriver>> &Drivers() {
 }  // namespace
 
 BoardDriver::BoardDriver(FormsetSpec Spec) : Spec_(std::move(Spec)), Stores_(StoreConfig(Spec_)) {
-  Access_.Protocol = {AccessExtract, AccessRoute, AccessCallback};
-  Access_.Signature = kAccessSignature;
-  Access_.Owner = this;
+  Access_ = {AccessExtract, AccessRoute, AccessCallback};
+  Instances()[&Access_] = this;
   // Buffer stores live in NVRAM too, so the store logic treats them as EFI
   // variables.
   for (const StoreSpec &S : Spec_.Stores) {
@@ -73,6 +74,7 @@ BoardDriver::BoardDriver(FormsetSpec Spec) : Spec_(std::move(Spec)), Stores_(Sto
 }
 
 BoardDriver::~BoardDriver() {
+  Instances().erase(&Access_);
   // A driver that outlived its machine has nothing left to take back.
   if (host::HaveMachine() && Handle_ != nullptr && Generation_ == host::hii::HiiGeneration()) Unpublish();
 }
@@ -119,7 +121,7 @@ EFI_STATUS BoardDriver::Publish() {
   if (Handle_ == nullptr) {
     LoadNameValues();
     EFI_STATUS Status = host::Current().BootServices()->InstallMultipleProtocolInterfaces(
-        &Handle_, &gDevicePathGuid, (VOID *)Stores_.DevicePath(), &gConfigAccessGuid, &Access_.Protocol, nullptr);
+        &Handle_, &gDevicePathGuid, (VOID *)Stores_.DevicePath(), &gConfigAccessGuid, &Access_, nullptr);
     if (EFI_ERROR(Status)) {
       Handle_ = nullptr;
       return Status;
@@ -140,7 +142,7 @@ void BoardDriver::Unpublish() {
   }
   if (Handle_ != nullptr) {
     host::Current().BootServices()->UninstallMultipleProtocolInterfaces(
-        Handle_, &gDevicePathGuid, (VOID *)Stores_.DevicePath(), &gConfigAccessGuid, &Access_.Protocol, nullptr);
+        Handle_, &gDevicePathGuid, (VOID *)Stores_.DevicePath(), &gConfigAccessGuid, &Access_, nullptr);
     Handle_ = nullptr;
   }
 }

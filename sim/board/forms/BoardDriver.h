@@ -32,7 +32,7 @@ class BoardDriver {
   EFI_HANDLE Handle() const { return Handle_; }
   EFI_HII_HANDLE HiiHandle() const { return HiiHandle_; }
   const EFI_DEVICE_PATH_PROTOCOL *DevicePath() const { return Stores_.DevicePath(); }
-  EFI_HII_CONFIG_ACCESS_PROTOCOL *ConfigAccess() { return &Access_.Protocol; }
+  EFI_HII_CONFIG_ACCESS_PROTOCOL *ConfigAccess() { return &Access_; }
 
   // The store logic and its records: Calls (every callback), Extracts,
   // Routes, and the OnCallback / OnExtract / OnRoute hooks.
@@ -45,18 +45,12 @@ class BoardDriver {
                       EFI_BROWSER_ACTION_REQUEST *ActionRequest);
 
  private:
-  struct AccessInstance {
-    EFI_HII_CONFIG_ACCESS_PROTOCOL Protocol;
-    uint64_t Signature;
-    BoardDriver *Owner;
-  };
-
   void LoadNameValues();
   EFI_STATUS SaveNameValues();
 
   FormsetSpec Spec_;
   host::SimDriver Stores_;
-  AccessInstance Access_;
+  EFI_HII_CONFIG_ACCESS_PROTOCOL Access_;
   EFI_HANDLE Handle_ = nullptr;
   EFI_HII_HANDLE HiiHandle_ = nullptr;
   uint64_t Generation_ = 0;

@@ -46,6 +46,19 @@ bool IsQuestionOpcode(uint8_t Op) {
   }
 }
 
+// The engine's tables put records right after offset tables of 4 + 4n
+// bytes, so a record need not lie at its alignment: each is copied out.
+template <class T>
+T Copy(const void *At) {
+  T V;
+  std::memcpy(&V, At, sizeof V);
+  return V;
+}
+UINT32 TableCount(const void *Table) { return Table == nullptr ? 0 : Copy<UINT32>(Table); }
+const UINT8 *TableRecord(const void *Table, const UINT8 *Base, UINT32 Index) {
+  return Base + Copy<UINT32>((const UINT8 *)Table + sizeof(UINT32) * (1 + (size_t)Index));
+}
+
 std::string Hex(uint64_t V, int Digits) {
   char Text[24];
   std::snprintf(Text, sizeof Text, "0x%0*llX", Digits, (unsigned long long)V);
@@ -67,9 +80,9 @@ std::string OpcodeName(UINT64 Address, bool Bound) {
 }
 
 std::string VariableLabel(const SetupDataState &D, UINT32 Index) {
-  if (D.VariableList == nullptr || Index >= D.VariableList->Count) return std::to_string(Index) + " (missing)";
-  const auto *V = (const VARIABLE_INFO *)((const UINT8 *)D.VariableList + OffsetTableEntry(D.VariableList, Index));
-  std::u16string Name(V->Name, V->Name + VARIABLE_NAME_CHARS);
+  if (Index >= TableCount(D.VariableList)) return std::to_string(Index) + " (missing)";
+  auto V = Copy<VARIABLE_INFO>(TableRecord(D.VariableList, (const UINT8 *)D.VariableList, Index));
+  std::u16string Name(V.Name, V.Name + VARIABLE_NAME_CHARS);
   Name.resize(Name.find(u'\0') == std::u16string::npos ? Name.size() : Name.find(u'\0'));
   return std::to_string(Index) + " " + Quoted(Name);
 }
@@ -91,10 +104,11 @@ void FormatControl(std::string &Out, const SetupDataState &D, const CONTROL_INFO
 }
 
 void FormatVariables(std::string &Out, const SetupDataState &D) {
-  UINT32 Count = D.VariableList == nullptr ? 0 : D.VariableList->Count;
+  UINT32 Count = TableCount(D.VariableList);
   Out += "variables " + std::to_string(Count) + "\n";
   for (UINT32 I = 0; I < Count; I++) {
-    const auto *V = (const VARIABLE_INFO *)((const UINT8 *)D.VariableList + OffsetTableEntry(D.VariableList, I));
+    auto Record = Copy<VARIABLE_INFO>(TableRecord(D.VariableList, (const UINT8 *)D.VariableList, I));
+    const VARIABLE_INFO *V = &Record;
     Out += "  variable " + VariableLabel(D, I) + " guid " + host::GuidToText(V->VendorGuid) + " varstore " +
            Hex(V->VarStoreId, 4) + " flags " + Hex(V->Flags, 4) + " size " + std::to_string(V->Size) + " name-id " +
            std::to_string(V->NameStringId) + (V->HiiHandle != 0 ? " owned" : "") + "\n";
@@ -102,11 +116,11 @@ void FormatVariables(std::string &Out, const SetupDataState &D) {
 }
 
 void FormatFormsets(std::string &Out, const SetupDataState &D) {
-  UINT32 Count = D.FormsetGuidList == nullptr ? 0 : D.FormsetGuidList->Count;
+  UINT32 Count = TableCount(D.FormsetGuidList);
   Out += "formsets " + std::to_string(Count) + "\n";
   for (UINT32 I = 0; I < Count; I++) {
-    const auto *R =
-        (const FORMSET_GUID_RECORD *)((const UINT8 *)D.FormsetGuidList + OffsetTableEntry(D.FormsetGuidList, I));
+    auto Record = Copy<FORMSET_GUID_RECORD>(TableRecord(D.FormsetGuidList, (const UINT8 *)D.FormsetGuidList, I));
+    const FORMSET_GUID_RECORD *R = &Record;
     Out += "  formset " + std::to_string(I) + " " + host::GuidToText(R->FormsetGuid) + " class " + Hex(R->Class, 4) +
            " subclass " + Hex(R->SubClass, 4) + "\n";
   }
@@ -118,10 +132,12 @@ std::string FormatFormPages(const SetupDataState &D, uint64_t DynamicPageCount, 
   std::string Out = "dynamic-page-count " + std::to_string(DynamicPageCount) + "\n";
   FormatFormsets(Out, D);
   FormatVariables(Out, D);
-  UINT32 Pages = D.PageList == nullptr ? 0 : D.PageList->Count;
+  UINT32 Pages = TableCount(D.PageList);
   Out += "pages " + std::to_string(Pages) + "\n";
   for (UINT32 P = 0; P < Pages; P++) {
-    const auto *Page = (const PAGE_INFO *)(D.Base + OffsetTableEntry(D.PageList, P));
+    const UINT8 *PageAt = TableRecord(D.PageList, D.Base, P);
+    auto Head = Copy<PAGE_INFO>(PageAt);
+    const PAGE_INFO *Page = &Head;
     // The main page's title is one of the system's strings; another page
     // without a handle has no strings to name it.
     EFI_HII_HANDLE Strings = (EFI_HII_HANDLE)(uintptr_t)Page->HiiHandle;
@@ -132,8 +148,8 @@ std::string FormatFormPages(const SetupDataState &D, uint64_t DynamicPageCount, 
            Hex(Page->Flags, 8) + (Page->HiiHandle != 0 ? "" : " no-handle") + " controls " +
            std::to_string(Page->ControlCount) + "\n";
     for (UINT32 I = 0; I < Page->ControlCount; I++) {
-      const auto *C = (const CONTROL_INFO *)(D.ControlPool + PageControlOffset(Page, I));
-      FormatControl(Out, D, *C, I, Text);
+      UINT32 Offset = Copy<UINT32>(PageAt + sizeof(PAGE_INFO) + sizeof(UINT32) * (size_t)I);
+      FormatControl(Out, D, Copy<CONTROL_INFO>(D.ControlPool + Offset), I, Text);
     }
   }
   return Out;

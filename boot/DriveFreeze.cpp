@@ -1,0 +1,31 @@
+// The freeze lock before the first boot: nothing that runs after the setup
+// driver (an OS loader, an option ROM) may change a drive's security state.
+#include "boot/DriveSecurity.h"
+
+#include "HddSecurityProtocol.h"
+#include "engine/DebugLog.h"
+#include "engine/DriverLib.h"
+#include "engine/Support.h"
+
+DriveSecurityState gDriveSecurity;
+
+VOID EFIAPI ResetDriveSecurityState(VOID) { ZeroMem(&gDriveSecurity, sizeof(gDriveSecurity)); }
+
+VOID EFIAPI FreezeLockAllDrives(VOID) {
+  if (gDriveSecurity.DrivesFrozen) return;
+  EFI_GUID Guid = HDD_SECURITY_PROTOCOL_GUID;
+  UINTN Count = 0;
+  EFI_HANDLE *Handles = NULL;
+  if (EFI_ERROR(Bs()->LocateHandleBuffer(ByProtocol, &Guid, NULL, &Count, &Handles))) return;
+  PoolPtr<EFI_HANDLE> Owned(Handles);
+  for (UINTN I = 0; I < Count; I++) {
+    HDD_SECURITY_PROTOCOL *Drive = NULL;
+    if (EFI_ERROR(Bs()->OpenProtocol(Handles[I], &Guid, (VOID **)&Drive, gDriverLib.ImageHandle, NULL,
+                                     EFI_OPEN_PROTOCOL_GET_PROTOCOL)) ||
+        Drive == NULL || Drive->FreezeLock == NULL)
+      continue;
+    EFI_STATUS Status = Drive->FreezeLock(Drive);
+    if (!EFI_ERROR(Status)) gDriveSecurity.DrivesFrozen = 1;
+    DebugLog(DEBUG_INFO, "FreezeLockAllDrives: drive %d: %r\n", (INT32)I, Status);
+  }
+}
