@@ -12,6 +12,7 @@
 #include "engine/Hooks.h"
 #include "engine/Support.h"
 #include "engine/VariableStore.h"
+#include "Hardware.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ EFI_GUID gSetupReturned = {0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 
 EFI_GUID gFirstBootReturned = {0xC48D651C, 0x9D0E, 0x4CE7, {0xAD, 0x39, 0xED, 0xD1, 0xAB, 0x83, 0x6B, 0x30}};
 
 #define ONE_SHOT 7
+#define KBC_STATUS_PORT 0x64
+#define KBC_OUTPUT_FULL 0x01
+#define POST_CODE_PORT 0x80
+#define KEY_POLL_PERIOD 1000000ULL  // 100 ms in 100 ns units
+#define KEY_POLL_GRACE_US 1000000U
 #define FOREVER 0xFFFFU
 #define ENGINE_VAR_TIMEOUT 2
 #define ENGINE_VAR_LEGACY_ORDER 8
@@ -43,17 +49,25 @@ constexpr HandshakeState kLoadedHandshake = {0, 0, 0, 0, 0, 0, 0, FALSE, RunSetu
 
 VOID PollKeys(VOID) { InvokeHookWithArgs(HOOK_POST_KEY_POLL, PollPostHotKeys, NULL, NULL); }
 
-UINT32 ReadBootFlowVariable(BOOLEAN *Present) {
-  UINTN Size = 0;
-  PoolPtr<UINT8> Data((UINT8 *)GetVariableAlloc(u"BootFlow", &gBootFlowGuid, NULL, &Size));
-  UINT32 Value = 0;
-  if (Data && Size >= 4) CopyMem(&Value, Data.Get(), 4);
-  if (Present != NULL) *Present = Data && Size >= 4;
-  return Value;
+VOID EFIAPI PollKeysNotify(EFI_EVENT Event, VOID *Context) {
+  (VOID) Event;
+  (VOID) Context;
+  PollKeys();
 }
 
-VOID WriteBootFlowVariable(UINT32 Value) {
-  Rt()->SetVariable((CHAR16 *)u"BootFlow", &gBootFlowGuid, 0x2, 4, &Value);
+// A one-shot boot can begin with a key byte already waiting in the keyboard
+// controller: the key poll gets a second, every 100 ms, to take it.
+VOID PollWaitingKeyboardByte(VOID) {
+  if (gHandshake.EnterSetupRequest != 0 || ReadBootFlowVariable(NULL) != ONE_SHOT) return;
+  UINT8 KbcStatus = IoRead8(KBC_STATUS_PORT);
+  if (!(KbcStatus & KBC_OUTPUT_FULL)) return;
+  EFI_EVENT Timer = NULL;
+  if (!EFI_ERROR(Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, PollKeysNotify, NULL, &Timer)))
+    Bs()->SetTimer(Timer, TimerPeriodic, KEY_POLL_PERIOD);
+  IoWrite8(POST_CODE_PORT, KbcStatus);
+  Bs()->Stall(KEY_POLL_GRACE_US);
+  PollKeys();
+  if (Timer != NULL) Bs()->CloseEvent(Timer);
 }
 
 // The timeout in tenths of a second.
@@ -87,7 +101,10 @@ EFI_STATUS WaitForHotKeys(VOID) {
       WriteBootFlowVariable(gHandshake.CurrentBootFlow);
     }
   }
+  UINT8 FailFlag[CMOS_FAIL_FLAG_SIZE] = {0, 0};
+  BOOLEAN FailFlagRead = ReadCmosFailFlag(FailFlag);
   SignalGuidEvent(&gKeysPolled);
+  CheckCmosFailure(FailFlagRead ? FailFlag : NULL);
   EFI_STATUS Flow = gHandshake.BootFlowProcess();
   if (Flow == EFI_UNSUPPORTED) {
     Timeout = FOREVER;
@@ -258,6 +275,19 @@ EFI_STATUS BootLoop(UINT8 Enter, EFI_STATUS Result) {
 // filled when the first handshake begins.
 constinit HandshakeState gHandshake = kLoadedHandshake;
 
+UINT32 EFIAPI ReadBootFlowVariable(BOOLEAN *Present) {
+  UINTN Size = 0;
+  PoolPtr<UINT8> Data((UINT8 *)GetVariableAlloc(u"BootFlow", &gBootFlowGuid, NULL, &Size));
+  UINT32 Value = 0;
+  if (Data && Size >= 4) CopyMem(&Value, Data.Get(), 4);
+  if (Present != NULL) *Present = Data && Size >= 4;
+  return Value;
+}
+
+VOID EFIAPI WriteBootFlowVariable(UINT32 Value) {
+  Rt()->SetVariable((CHAR16 *)u"BootFlow", &gBootFlowGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 4, &Value);
+}
+
 VOID EFIAPI ResetHandshakeState(VOID) { gHandshake = kLoadedHandshake; }
 
 VOID EFIAPI ResetBootFlow(VOID) {
@@ -272,6 +302,7 @@ EFI_STATUS EFIAPI RunPostHandshake(VOID) {
   PoolPtr<UINT8> Jx((UINT8 *)GetVariableAlloc(u"EnterJxUpdate", &gEnterJxUpdateGuid, NULL, &Size));
   if (Jx && Size >= 1 && Jx[0] == 1) gHandshake.CurrentBootFlow = 0xA001;
   InvokeHook(HOOK_POST_HANDSHAKE_START, NULL);
+  PollWaitingKeyboardByte();
   EFI_TPL Old = Bs()->RaiseTPL(TPL_HIGH_LEVEL);
   (VOID) Old;
   Bs()->RestoreTPL(TPL_APPLICATION);

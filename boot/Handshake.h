@@ -21,7 +21,27 @@ struct HandshakeState {
 };
 extern HandshakeState gHandshake;
 
+#define CMOS_FAIL_FLAG_VARIABLE_GUID                                               \
+  {                                                                                \
+    0xC89DC9C7, 0x5105, 0x472C, { 0xA7, 0x43, 0xB1, 0x62, 0x1E, 0x14, 0x2B, 0x41 } \
+  }
+#define CMOS_FAIL_FLAG_VARIABLE_NAME u"CMOSfailflag"
+// Byte 1 is 1 after a CMOS failure.
+#define CMOS_FAIL_FLAG_SIZE 2
+
 VOID EFIAPI ResetHandshakeState(VOID);
+// The BootFlow variable; 0 when absent or shorter than 4 bytes (*Present
+// FALSE then).
+UINT32 EFIAPI ReadBootFlowVariable(BOOLEAN *Present);
+// Writes BootFlow (boot-service access, 4 bytes).
+VOID EFIAPI WriteBootFlowVariable(UINT32 Value);
+// CMOSfailflag; FALSE when it cannot be read or is not 2 bytes.
+BOOLEAN EFIAPI ReadCmosFailFlag(UINT8 Flag[CMOS_FAIL_FLAG_SIZE]);
+// The CMOS-failure check, only when the platform's CMOS-failure protocol is
+// there: its preparation, and its prompt when the judge protocol says so,
+// which may ask for setup. FailFlag is CMOSfailflag as read before the check,
+// NULL when it could not be read; byte 1 set is cleared once prompted.
+VOID EFIAPI CheckCmosFailure(const UINT8 *FailFlag);
 // CurrentBootFlow := 0, one call less, BootFlow written as 0.
 VOID EFIAPI ResetBootFlow(VOID);
 // The handshake (slot 0 of the POST services).

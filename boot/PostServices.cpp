@@ -6,6 +6,7 @@
 #include "boot/PostServices.h"
 
 #include "boot/BootFlow.h"
+#include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
 #include "boot/HotKeys.h"
 #include "boot/Launch.h"
@@ -98,6 +99,7 @@ VOID EFIAPI ResetPostServicesState(VOID) {
   ResetBootFlowState();
   ResetHotKeyState();
   ResetLaunchState();
+  ResetDriveSecurityState();
 }
 
 VOID EFIAPI ConnectPostServices(VOID) {

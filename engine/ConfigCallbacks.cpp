@@ -1,6 +1,7 @@
 // Config-access callbacks of interactive controls, the old-value snapshots,
 // the ActionRequest handler's stand-in and device path text.
 #include "engine/ConfigCallbacks.h"
+#include "engine/ConfigStrings.h"
 
 #include "HookIds.h"
 #include "efi/protocols/DevicePathToText.h"
@@ -20,7 +21,7 @@
 #include "engine/VariableStore.h"
 #include "textui/TextUtil.h"
 
-ConfigCallbackState gConfigCallbacks = {0, FALSE, NULL, 0, NULL, 0, 0, DefaultBrowserActionRequest, NULL};
+ConfigCallbackState gConfigCallbacks = {0, FALSE, NULL, 0, NULL, 0, 0, DefaultBrowserActionRequest};
 
 namespace {
 
@@ -226,14 +227,8 @@ EFI_STATUS RunCallback(EFI_HII_HANDLE Handle, EFI_QUESTION_ID QuestionId, UINT8 
                        EFI_BROWSER_ACTION Action, BOOLEAN *Ran) {
   *Ran = FALSE;
   // 1.
-  EFI_STATUS Status = LocateHiiProtocols();
-  if (gHiiStrings.HiiDatabase == NULL) return EFI_ERROR(Status) ? Status : EFI_NOT_READY;
-  EFI_HANDLE Driver = NULL;
-  Status = gHiiStrings.HiiDatabase->GetPackageListHandle(gHiiStrings.HiiDatabase, Handle, &Driver);
-  if (EFI_ERROR(Status)) return Status;
-  EFI_GUID AccessGuid = EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID;
   EFI_HII_CONFIG_ACCESS_PROTOCOL *Access = NULL;
-  Status = Bs()->HandleProtocol(Driver, &AccessGuid, (VOID **)&Access);
+  EFI_STATUS Status = GetHiiHandleConfigAccess(Handle, &Access);
   if (EFI_ERROR(Status)) return Status;
   if (Access == NULL || Access->Callback == NULL) return EFI_UNSUPPORTED;
   // 2. The flags go back to what they were, so nested calls keep them.
@@ -450,10 +445,8 @@ VOID EFIAPI InvokeCallbacksForAllControls(UINTN Kind) {
 EFI_STATUS EFIAPI GetHiiHandleDevicePath(EFI_HII_HANDLE HiiHandle, EFI_DEVICE_PATH_PROTOCOL **DevicePath) {
   if (DevicePath == NULL) return EFI_INVALID_PARAMETER;
   *DevicePath = NULL;
-  EFI_STATUS Status = LocateHiiProtocols();
-  if (gHiiStrings.HiiDatabase == NULL) return EFI_ERROR(Status) ? Status : EFI_NOT_READY;
   EFI_HANDLE Driver = NULL;
-  Status = gHiiStrings.HiiDatabase->GetPackageListHandle(gHiiStrings.HiiDatabase, HiiHandle, &Driver);
+  EFI_STATUS Status = GetHiiHandleDriver(HiiHandle, &Driver);
   if (EFI_ERROR(Status)) return Status;
   EFI_GUID PathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
   return Bs()->HandleProtocol(Driver, &PathGuid, (VOID **)DevicePath);
@@ -462,17 +455,22 @@ EFI_STATUS EFIAPI GetHiiHandleDevicePath(EFI_HII_HANDLE HiiHandle, EFI_DEVICE_PA
 EFI_STATUS EFIAPI DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *DevicePath, CHAR16 **Text) {
   if (DevicePath == NULL || Text == NULL) return EFI_INVALID_PARAMETER;
   *Text = NULL;
-  ConfigCallbackState &S = gConfigCallbacks;
-  if (S.DevicePathToTextProtocol == NULL) {
-    EFI_GUID Guid = EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID;
-    EFI_STATUS Status = Bs()->LocateProtocol(&Guid, NULL, (VOID **)&S.DevicePathToTextProtocol);
-    if (EFI_ERROR(Status) || S.DevicePathToTextProtocol == NULL) {
-      S.DevicePathToTextProtocol = NULL;
-      return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
-    }
-  }
-  *Text = S.DevicePathToTextProtocol->ConvertDevicePathToText(DevicePath, FALSE, FALSE);
+  // Located on each use: a lookup is cheap, and no pointer outlives the
+  // protocol's provider.
+  EFI_GUID Guid = EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID;
+  EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *ToText = NULL;
+  EFI_STATUS Status = Bs()->LocateProtocol(&Guid, NULL, (VOID **)&ToText);
+  if (EFI_ERROR(Status) || ToText == NULL) return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
+  *Text = ToText->ConvertDevicePathToText(DevicePath, FALSE, FALSE);
   return *Text != NULL ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+CHAR16 *EFIAPI GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle) {
+  if (Bs() == NULL || HiiHandle == NULL) return NULL;
+  EFI_DEVICE_PATH_PROTOCOL *Path = NULL;
+  if (EFI_ERROR(GetHiiHandleDevicePath(HiiHandle, &Path)) || Path == NULL || GetDevicePathSize(Path) == 0) return NULL;
+  CHAR16 *Text = NULL;
+  return EFI_ERROR(DevicePathToText(Path, &Text)) ? NULL : Text;
 }
 
 BOOLEAN EFIAPI IsEncodedPasswordControl(const CONTROL_INFO *Control) {

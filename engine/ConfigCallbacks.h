@@ -38,7 +38,6 @@ struct ConfigCallbackState {
   // 0 stands for the list's MaxContainers.
   UINT16 OrderedListItemCount;
   BROWSER_ACTION_REQUEST_HANDLER HandleBrowserActionRequest;
-  EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *DevicePathToTextProtocol;  // kept once found
 };
 extern ConfigCallbackState gConfigCallbacks;
 
@@ -91,6 +90,10 @@ EFI_STATUS EFIAPI GetHiiHandleDevicePath(EFI_HII_HANDLE HiiHandle, EFI_DEVICE_PA
 // EFI_INVALID_PARAMETER for a missing argument, the locate's failure without
 // the Device Path To Text protocol, EFI_OUT_OF_RESOURCES when it gives none.
 EFI_STATUS EFIAPI DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *DevicePath, CHAR16 **Text);
+// The text of the device path of the driver that installed the package list
+// (pool, the caller frees); NULL when the driver, its path or the text
+// protocol is missing.
+CHAR16 *EFIAPI GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle);
 
 // True when the control's value is stored encoded: the password variable
 // and the drive-security state.

@@ -3,6 +3,7 @@
 // form browser's copy of a store.
 #include "efi/protocols/FormBrowser2.h"
 #include "efi/protocols/HiiConfigAccess.h"
+#include "engine/ConfigStrings.h"
 #include "engine/DriverLib.h"
 #include "engine/HiiStrings.h"
 #include "engine/IfrWalk.h"
@@ -59,14 +60,8 @@ EFI_STATUS EFIAPI ProcessActionConfigString(CONTROL_INFO *Control) {
 }
 
 EFI_STATUS EFIAPI SendChangedCallback(EFI_HII_HANDLE Handle, UINT16 QuestionId, UINT64 Value) {
-  EFI_STATUS Status = LocateHiiProtocols();
-  if (gHiiStrings.HiiDatabase == NULL) return EFI_ERROR(Status) ? Status : EFI_NOT_READY;
-  EFI_HANDLE Driver = NULL;
-  Status = gHiiStrings.HiiDatabase->GetPackageListHandle(gHiiStrings.HiiDatabase, Handle, &Driver);
-  if (EFI_ERROR(Status)) return Status;
-  EFI_GUID AccessGuid = EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID;
   EFI_HII_CONFIG_ACCESS_PROTOCOL *Access = NULL;
-  Status = Bs()->HandleProtocol(Driver, &AccessGuid, (VOID **)&Access);
+  EFI_STATUS Status = GetHiiHandleConfigAccess(Handle, &Access);
   if (EFI_ERROR(Status)) return Status;
   EFI_IFR_TYPE_VALUE Typed;
   ZeroMem(&Typed, sizeof Typed);

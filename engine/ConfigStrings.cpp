@@ -88,18 +88,11 @@ class TextBuilder {
 const CHAR16 *Find(const CHAR16 *S, const CHAR16 *Sub) { return FindSubString(S, Sub); }
 
 EFI_STATUS DriverHandleOf(const VARIABLE_INFO *Info, EFI_HANDLE *Driver) {
-  EFI_STATUS Status = LocateHiiProtocols();
-  if (gHiiStrings.HiiDatabase == NULL) return EFI_ERROR(Status) ? Status : EFI_NOT_READY;
-  return gHiiStrings.HiiDatabase->GetPackageListHandle(gHiiStrings.HiiDatabase,
-                                                       (EFI_HII_HANDLE)(UINTN)Info->HiiHandle, Driver);
+  return GetHiiHandleDriver((EFI_HII_HANDLE)(UINTN)Info->HiiHandle, Driver);
 }
 
 EFI_STATUS ConfigAccessOf(const VARIABLE_INFO *Info, EFI_HII_CONFIG_ACCESS_PROTOCOL **Access) {
-  EFI_HANDLE Driver = NULL;
-  EFI_STATUS Status = DriverHandleOf(Info, &Driver);
-  if (EFI_ERROR(Status)) return Status;
-  EFI_GUID Guid = EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID;
-  return Bs()->HandleProtocol(Driver, &Guid, (VOID **)Access);
+  return GetHiiHandleConfigAccess((EFI_HII_HANDLE)(UINTN)Info->HiiHandle, Access);
 }
 
 // Runs Call with ConfigCallbackActive set, restoring its previous state.
@@ -240,6 +233,26 @@ EFI_STATUS EFIAPI BuildConfigHeader(CHAR16 *Buffer, UINTN *Size, const EFI_GUID 
   At += 6;
   BytesToLowerHex(Path, PathBytes, At);
   return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI GetHiiHandleDriver(EFI_HII_HANDLE HiiHandle, EFI_HANDLE *Driver) {
+  if (Driver == NULL) return EFI_INVALID_PARAMETER;
+  *Driver = NULL;
+  EFI_STATUS Status = LocateHiiProtocols();
+  if (gHiiStrings.HiiDatabase == NULL) return EFI_ERROR(Status) ? Status : EFI_NOT_READY;
+  Status = gHiiStrings.HiiDatabase->GetPackageListHandle(gHiiStrings.HiiDatabase, HiiHandle, Driver);
+  if (!EFI_ERROR(Status) && *Driver == NULL) return EFI_NOT_FOUND;
+  return Status;
+}
+
+EFI_STATUS EFIAPI GetHiiHandleConfigAccess(EFI_HII_HANDLE HiiHandle, EFI_HII_CONFIG_ACCESS_PROTOCOL **Access) {
+  if (Access == NULL) return EFI_INVALID_PARAMETER;
+  *Access = NULL;
+  EFI_HANDLE Driver = NULL;
+  EFI_STATUS Status = GetHiiHandleDriver(HiiHandle, &Driver);
+  if (EFI_ERROR(Status)) return Status;
+  EFI_GUID Guid = EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID;
+  return Bs()->HandleProtocol(Driver, &Guid, (VOID **)Access);
 }
 
 EFI_STATUS EFIAPI GetConfigHeader(const VARIABLE_INFO *Info, CHAR16 **Header, UINTN *Size) {

@@ -14,12 +14,18 @@
 #pragma once
 #include "SetupTypes.h"
 #include "efi/Efi.h"
+#include "efi/protocols/HiiConfigAccess.h"
 
 // Reads *Width bytes at Offset of a variable through configuration strings
 // into a new pool buffer (the caller frees it). *Width comes back as the size
 // of the buffer: the requested width, or more when the answer held more.
 // EFI_INVALID_PARAMETER for missing arguments; EFI_NOT_FOUND for an answer
 // that is not a configuration of the variable; the routing's status.
+// The driver handle that installed an HII package list, and that driver's
+// Config Access protocol.
+EFI_STATUS EFIAPI GetHiiHandleDriver(EFI_HII_HANDLE HiiHandle, EFI_HANDLE *Driver);
+EFI_STATUS EFIAPI GetHiiHandleConfigAccess(EFI_HII_HANDLE HiiHandle, EFI_HII_CONFIG_ACCESS_PROTOCOL **Access);
+
 EFI_STATUS EFIAPI ReadNameValueVariable(const VARIABLE_INFO *Info, VOID **Buffer, UINT64 Offset, UINT64 *Width);
 // Decodes the value of an answer: the digits after "&<ValueName>=" for a
 // name/value store, after the first "&VALUE=" for a buffer store (ValueName

@@ -1,8 +1,7 @@
 // Question values as expression values: the controls of a page found by
 // question id, their bytes read from and written to the variable cache, and
 // the question-reference opcodes of the evaluation loop.
-#include "efi/protocols/DevicePathToText.h"
-#include "efi/protocols/HiiDatabase.h"
+#include "engine/ConfigCallbacks.h"
 #include "engine/DriverLib.h"
 #include "engine/ExpressionsInternal.h"
 #include "engine/FormParser.h"
@@ -185,15 +184,8 @@ EFI_STATUS EvalQuestionRef2(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
 
 // Whether the page's package list was installed by a driver whose device
 // path reads as Text.
-BOOLEAN PageHasDevicePath(const PAGE_INFO *Page, const CHAR16 *Text, EFI_HII_DATABASE_PROTOCOL *Database,
-                          EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *ToText) {
-  EFI_HANDLE Driver = NULL;
-  EFI_HII_HANDLE Handle = (EFI_HII_HANDLE)(UINTN)Page->HiiHandle;
-  if (EFI_ERROR(Database->GetPackageListHandle(Database, Handle, &Driver)) || Driver == NULL) return FALSE;
-  EFI_GUID PathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
-  EFI_DEVICE_PATH_PROTOCOL *Path = NULL;
-  if (EFI_ERROR(Bs()->HandleProtocol(Driver, &PathGuid, (VOID **)&Path)) || Path == NULL) return FALSE;
-  PoolPtr<CHAR16> PathText(ToText->ConvertDevicePathToText(Path, FALSE, FALSE));
+BOOLEAN PageHasDevicePath(const PAGE_INFO *Page, const CHAR16 *Text) {
+  PoolPtr<CHAR16> PathText(GetHiiHandleDevicePathText((EFI_HII_HANDLE)(UINTN)Page->HiiHandle));
   return PathText && CompareStringN(PathText, Text, (UINTN)-1) == 0 ? TRUE : FALSE;
 }
 
@@ -203,17 +195,12 @@ VOID CountDevicePathPages(EXPR_CONTEXT *Context, UINT16 PathId, UINTN *Count, UI
   *Count = 0;
   if (Bs() == NULL || gSetupData.PageList == NULL) return;
   PoolPtr<CHAR16> Text(ExprFetchString(Context->Handle, PathId));
-  EFI_GUID DatabaseGuid = EFI_HII_DATABASE_PROTOCOL_GUID, ToTextGuid = EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID;
-  EFI_HII_DATABASE_PROTOCOL *Database = NULL;
-  EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *ToText = NULL;
-  if (!Text || EFI_ERROR(Bs()->LocateProtocol(&DatabaseGuid, NULL, (VOID **)&Database)) || Database == NULL ||
-      EFI_ERROR(Bs()->LocateProtocol(&ToTextGuid, NULL, (VOID **)&ToText)) || ToText == NULL)
-    return;
+  if (!Text) return;
   for (UINT32 I = 0; I < gSetupData.PageList->Count; I++) {
     PAGE_INFO *Page = NULL;
     if (EFI_ERROR(GetPageInfo(I, &Page)) || Page->ParentPageIndex != 0) continue;
     if (Page->HiiHandle == 0 || Page->HiiHandle == 0xFFFF) continue;
-    if (!PageHasDevicePath(Page, Text, Database, ToText)) continue;
+    if (!PageHasDevicePath(Page, Text)) continue;
     (*Count)++;
     *PageIndex = I;
   }

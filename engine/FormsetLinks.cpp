@@ -3,7 +3,7 @@
 // page list is complete.
 #include "efi/Hii.h"
 #include "efi/HiiIfr.h"
-#include "efi/protocols/DevicePathToText.h"
+#include "engine/ConfigCallbacks.h"
 #include "engine/DriverLib.h"
 #include "engine/FormsetLoading.h"
 #include "engine/HiiStrings.h"
@@ -30,21 +30,7 @@ BOOLEAN IsZeroGuid(const UINT8 *Guid) {
 
 // The text of a handle's driver device path (pool, the caller frees), NULL
 // when the handle, its driver, its path or the text protocol is missing.
-CHAR16 *HandleDevicePathText(EFI_HII_HANDLE Handle) {
-  EFI_HII_DATABASE_PROTOCOL *Db = gHiiStrings.HiiDatabase;
-  if (Db == NULL || Bs() == NULL || Handle == NULL) return NULL;
-  EFI_HANDLE Driver = NULL;
-  if (EFI_ERROR(Db->GetPackageListHandle(Db, Handle, &Driver)) || Driver == NULL) return NULL;
-  EFI_GUID PathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
-  EFI_DEVICE_PATH_PROTOCOL *Path = NULL;
-  if (EFI_ERROR(Bs()->HandleProtocol(Driver, &PathGuid, (VOID **)&Path)) || Path == NULL ||
-      GetDevicePathSize(Path) == 0)
-    return NULL;
-  EFI_GUID TextGuid = EFI_DEVICE_PATH_TO_TEXT_PROTOCOL_GUID;
-  EFI_DEVICE_PATH_TO_TEXT_PROTOCOL *Text = NULL;
-  if (EFI_ERROR(Bs()->LocateProtocol(&TextGuid, NULL, (VOID **)&Text)) || Text == NULL) return NULL;
-  return Text->ConvertDevicePathToText(Path, FALSE, FALSE);
-}
+CHAR16 *HandleDevicePathText(EFI_HII_HANDLE Handle) { return GetHiiHandleDevicePathText(Handle); }
 
 // The first page whose driver's device path reads as Wanted; among those,
 // one of FormId (and of Formset, when given) is preferred.
