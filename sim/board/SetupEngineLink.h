@@ -1,0 +1,68 @@
+// The setup engine of this boot's copy of the setup driver, as the graphical
+// front end will reach it. The front end is not built yet; the simulator's
+// setup scenarios stand in for it: they play a setup session through the
+// engine's session script and call the routines the front end will call
+// (value changes, driver health lines). The driver is a shared object of its
+// own, so its routines and tables are looked up by their symbols.
+//
+//   sim::SetupEngine E;
+//   if (!sim::BindSetupEngine(&E, &Error)) ...
+//   sim::PlaySetupSession(E, [&] { return E.ChangeValue(Control, &New, 1); });
+//   ... a driver's SendForm, or setup entered from the boot manager ...
+//   sim::ForgetSetupSession();  // once the boot is over
+#pragma once
+#include <functional>
+#include <string>
+
+#include "boot/Handshake.h"
+#include "engine/DriverHealth.h"
+#include "engine/FormBrowser.h"
+#include "engine/SetupData.h"
+#include "engine/VariableStore.h"
+
+namespace sim {
+
+struct SetupEngine {
+  FormBrowserState *FormBrowser = nullptr;
+  HandshakeState *Handshake = nullptr;
+  SetupDataState *SetupData = nullptr;
+  VariableStoreState *VariableStore = nullptr;
+  DriverHealthState *DriverHealth = nullptr;
+
+  decltype(&::RunSetupSession) RunSetupSession = nullptr;
+  decltype(&::ScriptedValueChange) ScriptedValueChange = nullptr;
+  decltype(&::GetPageInfo) GetPageInfo = nullptr;
+  decltype(&::GetPageControl) GetPageControl = nullptr;
+  decltype(&::GetVariableValue) GetVariableValue = nullptr;
+
+  decltype(&::BuildDriverHealthMenu) BuildDriverHealthMenu = nullptr;
+  decltype(&::SaveDriverHealthCount) SaveDriverHealthCount = nullptr;
+  decltype(&::GetDriverHealthNode) GetDriverHealthNode = nullptr;
+  decltype(&::GetDriverHealthNodeText) GetDriverHealthNodeText = nullptr;
+  decltype(&::RepairDriverHealth) RepairDriverHealth = nullptr;
+
+  // The number of pages of the current tables (0 without a page list).
+  uint32_t PageCount() const;
+  // The first page of the package list's formset with that form id, -1 when none.
+  int FindPage(EFI_HII_HANDLE Handle, uint16_t FormId) const;
+  // The control of the package list's question, nullptr when none.
+  CONTROL_INFO *FindControl(EFI_HII_HANDLE Handle, EFI_QUESTION_ID Question) const;
+  // The listing of the current tables (board/forms/FormPageListing.h).
+  std::string PageListing() const;
+  // A user's change of the control's value on its page: the page becomes
+  // current, as the screen that shows it makes it, then ScriptedValueChange.
+  EFI_STATUS ChangeValue(CONTROL_INFO *Control, const void *Value, uint64_t Width) const;
+};
+
+// Binds E to the setup driver loaded for this boot. False, with the reason
+// in *Error, when the driver is not loaded or lacks a symbol.
+bool BindSetupEngine(SetupEngine *E, std::string *Error);
+
+// Makes Script the session that the engine's next RunSetupSession plays
+// (the front end's part between setup's start and its end); an empty
+// function removes it. The function is kept until it is replaced.
+void PlaySetupSession(const SetupEngine &E, std::function<EFI_STATUS()> Script);
+// Drops the kept script without touching the driver (once its boot is over).
+void ForgetSetupSession();
+
+}  // namespace sim
