@@ -1,7 +1,9 @@
 // The end-of-POST handshake.
 #include "Handshake.h"
 
+#include "BootFlow.h"
 #include "BootOptions.h"
+#include "Hardware.h"
 #include "LanguageTable.h"
 #include "Launch.h"
 #include "PostServices.h"
@@ -12,7 +14,6 @@
 #include "engine/Hooks.h"
 #include "engine/Support.h"
 #include "engine/VariableStore.h"
-#include "Hardware.h"
 
 namespace {
 
@@ -112,7 +113,13 @@ EFI_STATUS WaitForHotKeys(VOID) {
   } else if (Flow == EFI_NOT_STARTED) {
     gHandshake.WaitDone = 1;
   }
-  if (gHandshake.CurrentBootFlow != ONE_SHOT) gHandshake.CurrentBootFlow = 0;
+  if (gHandshake.CurrentBootFlow == ONE_SHOT) {
+    // A one-shot boot must not pass by a user password nobody has typed yet.
+    if (gHandshake.SystemAccessLevel == 0 && (gBootFlowLinks.InstalledPasswords() & PASSWORD_USER_INSTALLED))
+      return EFI_UNSUPPORTED;
+  } else {
+    gHandshake.CurrentBootFlow = 0;
+  }
   EFI_EVENT Timer = NULL;
   if (Timeout != FOREVER &&
       !EFI_ERROR(Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlagCallback, &gHandshake.WaitDone,

@@ -19,6 +19,8 @@
 #include "engine/Hooks.h"
 #include "engine/Support.h"
 #include "textui/Bgrt.h"
+#include "textui/Console.h"
+#include "textui/ScreenBuffer.h"
 
 LaunchState gLaunch;
 
@@ -44,6 +46,7 @@ EFI_GUID gBootByEntry = {0xC8AC3A9A, 0x3AEA, 0x4526, {0xA2, 0xA3, 0xB5, 0x7E, 0x
 #define STATUS_BOOT_LOAD_ERROR 0x03051002U
 #define STATUS_BOOT_FAILED 0x03051003U
 #define REMOVABLE_FILE u"\\EFI\\BOOT\\BOOTX64.EFI"
+#define CLEARED_CONSOLE_ATTRIBUTE 15
 
 VOID EFIAPI NoNotify(EFI_EVENT Event, VOID *Context) {
   (VOID) Event;
@@ -167,11 +170,20 @@ EFI_STATUS StartLoaded(EFI_HANDLE Image, VOID *Data, UINT32 Size) {
   CloseShellNotifications();
   InvokeHook(HOOK_AFTER_EFI_BOOT, NULL);
   SignalGuidEvent(&gAfterBoot);
-  if (EFI_ERROR(Status) && St()->ConOut != NULL) {
+  ClearGraphicsScreen();
+  if (!EFI_ERROR(Status)) {
+    ClearBgrtDisplayedStatus();
+    return Status;
+  }
+  // The image may have drawn anything: the console is cleared white on
+  // black, and a zeroed shadow makes the next flush redraw every cell.
+  if (gTextScreen.Shadow != NULL) ZeroMem(gTextScreen.Shadow, sizeof(SCREEN_BUFFER));
+  if (St()->ConOut != NULL) {
     St()->ConOut->EnableCursor(St()->ConOut, FALSE);
-    St()->ConOut->SetAttribute(St()->ConOut, 15);
+    St()->ConOut->SetAttribute(St()->ConOut, CLEARED_CONSOLE_ATTRIBUTE);
     St()->ConOut->ClearScreen(St()->ConOut);
   }
+  if (gTextScreen.ScreenRows > 0) MarkScreenRowsDirty(0, gTextScreen.ScreenRows - 1U);
   return Status;
 }
 

@@ -100,6 +100,7 @@ VOID EFIAPI ResetPostServicesState(VOID) {
   ResetHotKeyState();
   ResetLaunchState();
   ResetDriveSecurityState();
+  ResetHandshakeState();
 }
 
 VOID EFIAPI ConnectPostServices(VOID) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,50 @@ TEST_F(LaunchTest, ALaunchReportsReadyToBootAndItsErrorsWhenAsked) {
     }
     EXPECT_EQ(Progress, (std::vector<uint32_t>{0x03051001})) << C.What;
     EXPECT_EQ(Errors, C.Errors) << C.What;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the console and the text screen look like after an image returned.
+TEST_F(LaunchTest, AFailedImageLeavesAClearedConsoleThatTheNextFlushRedrawsWhole) {
+  struct Case {
+    const char *What;
+    EFI_STATUS ImageResult;
+    bool Cleared;
+  } Cases[] = {
+      {"the image failed", EFI_LOAD_ERROR, true},
+      {"the image succeeded", EFI_SUCCESS, false},
+  };
+  ASSERT_NE(host::InstallTextConsole(), nullptr);
+  ASSERT_EQ(AllocateScreenBuffers(7), EFI_SUCCESS);
+  gTextScreen.ScreenColumns = 80;
+  gTextScreen.ScreenRows = 24;
+  int N = 0;
+  for (const Case &C : Cases) {
+    std::string Name = "returns" + std::to_string(N++);
+    auto Path = FilePath(std::u16string(u"\\") + std::u16string(Name.begin(), Name.end()) + u".efi");
+    Loader(Path, Name, C.ImageResult);
+    // The POST screen on the console, shadow and live buffer alike.
+    gTextScreen.Live->Cell[0] = u'P';
+    MarkScreenRowsDirty(0, 23);
+    FlushScreenBuffer();
+    ASSERT_EQ(gTextScreen.Shadow->Cell[0], u'P');
+    ASSERT_EQ(gTextScreen.DirtyFirstRow, SCREEN_ROW_NONE);
+    size_t From = host::TextCallLog().size();
+    EXPECT_EQ(LaunchBootOption((EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0, TRUE), C.ImageResult) << C.What;
+    std::vector<std::string> After;
+    const auto &Log = host::TextCallLog();
+    for (size_t I = From; I < Log.size(); I++)
+      After.push_back(std::string(host::TextCallKindName(Log[I].Kind)) + " " + std::to_string(Log[I].Arg0));
+    std::vector<std::string> Clear = {"EnableCursor 0", "SetAttribute 15", "ClearScreen 0"};
+    bool ClearedConsole = std::search(After.begin(), After.end(), Clear.begin(), Clear.end()) != After.end();
+    EXPECT_EQ(ClearedConsole, C.Cleared) << C.What;
+    EXPECT_EQ(gTextScreen.Shadow->Cell[0], C.Cleared ? 0 : u'P') << C.What;
+    EXPECT_EQ(gTextScreen.DirtyFirstRow, C.Cleared ? 0 : SCREEN_ROW_NONE) << C.What;
+    EXPECT_EQ(gTextScreen.DirtyLastRow, C.Cleared ? 23 : SCREEN_ROW_NONE) << C.What;
   }
 }
 
