@@ -1,17 +1,14 @@
 // Runs x900sim --dump-pages and keeps its standard output (the listing) as
 // well as its exit status and end line.
 #pragma once
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "SimRun.h"
+
 namespace formpages {
+
+using simtest::ReadFile;
 
 struct DumpRun {
   int ExitStatus = -1;
@@ -20,44 +17,14 @@ struct DumpRun {
   std::string Stderr;
 };
 
-inline std::string Quote(const std::string &S) {
-  std::string Q = "'";
-  for (char C : S) Q += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Q + "'";
-}
-
-inline std::string ReadFile(const std::filesystem::path &P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
 // A fresh folder for one test's files, removed by the caller.
-inline std::filesystem::path Folder(const std::string &Name) {
-  auto P = std::filesystem::temp_directory_path() / ("x900formpages-" + Name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(P);
-  std::filesystem::create_directories(P);
-  return P;
-}
+inline std::filesystem::path Folder(const std::string &Name) { return simtest::TempFolder("formpages-" + Name); }
 
 inline DumpRun RunDump(const std::vector<std::string> &Args) {
-  auto Dir = Folder("run");
-  std::string Cmd = Quote(X900SIM_PATH) + " --headless --dump-pages";
-  for (const std::string &A : Args) Cmd += " " + Quote(A);
-  Cmd += " </dev/null >" + Quote((Dir / "out").string()) + " 2>" + Quote((Dir / "err").string());
-  int Raw = std::system(Cmd.c_str());
-  DumpRun R;
-  R.ExitStatus = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-  R.Listing = ReadFile(Dir / "out");
-  R.Stderr = ReadFile(Dir / "err");
-  size_t End = R.Stderr.rfind("end: ");
-  if (End != std::string::npos) {
-    size_t Nl = R.Stderr.find('\n', End);
-    R.EndLine = R.Stderr.substr(End + 5, Nl == std::string::npos ? std::string::npos : Nl - End - 5);
-  }
-  std::filesystem::remove_all(Dir);
-  return R;
+  std::vector<std::string> All = {"--headless", "--dump-pages"};
+  All.insert(All.end(), Args.begin(), Args.end());
+  simtest::SimRunResult Run = simtest::RunSim(All);
+  return {Run.ExitStatus, Run.Stdout, Run.EndLine, Run.Stderr};
 }
 
 // The block of one page: its line and its control lines.

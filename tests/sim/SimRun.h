@@ -1,5 +1,5 @@
 // Runs the x900sim program the way a user or a CI script does, and reads back
-// its exit status, standard error and end line.
+// its exit status, standard output and error, and end line.
 #pragma once
 #include <sys/wait.h>
 
@@ -20,6 +20,7 @@ inline const std::string kSampleBootedLine =
 
 struct SimRunResult {
   int ExitStatus = -1;
+  std::string Stdout;
   std::string Stderr;
   std::string EndLine;  // the text after "end: " on the last line of stderr
 };
@@ -53,6 +54,7 @@ inline SimRunResult RunSim(const std::vector<std::string> &Args) {
   int Raw = std::system(Cmd.c_str());
   SimRunResult R;
   R.ExitStatus = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+  R.Stdout = ReadFile(Dir / "out");
   R.Stderr = ReadFile(Dir / "err");
   size_t End = R.Stderr.rfind("end: ");
   if (End != std::string::npos) {
