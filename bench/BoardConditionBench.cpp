@@ -11,6 +11,7 @@
 
 #include "BenchRatio.h"
 #include "BlobBuilder.h"
+#include "EngineBlob.h"
 #include "BlobGenerator.h"
 #include "board/forms/BoardDriver.h"
 #include "board/forms/BoardForms.h"
@@ -51,7 +52,7 @@ struct Board {
     std::string Lang = "en-US";
     host::HostSetVariable(u"PlatformLang", kGlobalVariable, 7, std::vector<uint8_t>(Lang.begin(), Lang.end() + 1));
     LocateHiiProtocols();
-    Install(Blob);
+    blobtool::InstallEngineBlob(Blob);
     for (const boardforms::FormsetSpec &F : boardforms::BoardFormsets()) {
       Drivers.push_back(std::make_unique<boardforms::BoardDriver>(F));
       Drivers.back()->Publish();
@@ -73,16 +74,6 @@ struct Board {
     DriverLibDestructor();
   }
 
-  void Install(const std::vector<uint8_t> &Blob) {
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + sizeof SectionGuid);
-    std::memcpy(Section, &SectionGuid, sizeof SectionGuid);
-    std::memcpy(Section + sizeof SectionGuid, Blob.data(), Blob.size());
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + sizeof SectionGuid;
-    gSetupData.BlobSize = Blob.size();
-    ParseSetupDataBlob();
-  }
 
   // The question ids that EQ_ID_VAL opcodes of a condition scope test.
   static void TestedQuestions(const uint8_t *Condition, std::vector<uint16_t> *Ids) {

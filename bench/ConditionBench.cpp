@@ -11,6 +11,7 @@
 
 #include "BenchRatio.h"
 #include "BlobBuilder.h"
+#include "EngineBlob.h"
 #include "IfrBuilder.h"
 #include "core/Images.h"
 #include "core/Machine.h"
@@ -96,7 +97,7 @@ struct Fixture {
       S.Pages.push_back(Page);
     }
     S.Variables.push_back({kSetupGuid, u"Setup", 7, 1, VARIABLE_FLAG_PLAIN_NVRAM, kSetupSize});
-    Install(blobtool::BuildBlob(S));
+    blobtool::InstallEngineBlob(blobtool::BuildBlob(S));
     std::vector<uint8_t> Zero(kSetupSize, 0);
     M->RuntimeServices()->SetVariable((CHAR16 *)u"Setup", (EFI_GUID *)&kSetupGuid, 7, Zero.size(), Zero.data());
     InitVariableCache(nullptr);
@@ -122,17 +123,6 @@ struct Fixture {
     }
   }
 
-  void Install(const std::vector<uint8_t> &Blob) {
-    UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    std::memcpy(Section, &SectionGuid, 16);
-    std::memcpy(Section + 16, Blob.data(), Blob.size());
-    ReleaseSetupDataBlob();
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + 16;
-    gSetupData.BlobSize = Blob.size();
-    ParseSetupDataBlob();
-  }
 };
 
 std::unique_ptr<Fixture> gFixture;

@@ -9,6 +9,7 @@
 
 #include "BenchRatio.h"
 #include "BlobBuilder.h"
+#include "EngineBlob.h"
 #include "IfrBuilder.h"
 #include "PackageList.h"
 #include "core/Images.h"
@@ -116,14 +117,7 @@ struct Fixture {
       S.Variables[I].Flags = VARIABLE_FLAG_NEVER_WRITTEN | VARIABLE_FLAG_CACHE_ONLY;
     }
     Bytes Blob = blobtool::BuildBlob(S);
-    UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    std::memcpy(Section, &SectionGuid, 16);
-    std::memcpy(Section + 16, Blob.data(), Blob.size());
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + 16;
-    gSetupData.BlobSize = Blob.size();
-    ParseSetupDataBlob();
+    blobtool::InstallEngineBlob(Blob);
   }
 
   void ReplaceForms(int N) {

@@ -13,6 +13,7 @@
 
 #include "BenchRatio.h"
 #include "BlobBuilder.h"
+#include "EngineBlob.h"
 #include "boot/BootOptions.h"
 #include "boot/Handshake.h"
 #include "boot/PostServices.h"
@@ -101,14 +102,7 @@ struct Fixture {
   }
   void InstallBlob() {
     std::vector<uint8_t> Blob = blobtool::BuildBlob(FixedVariables());
-    UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    std::memcpy(Section, &SectionGuid, 16);
-    std::memcpy(Section + 16, Blob.data(), Blob.size());
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + 16;
-    gSetupData.BlobSize = Blob.size();
-    if (EFI_ERROR(ParseSetupDataBlob())) Fail("the blob of the fixed variables does not parse");
+    if (EFI_ERROR(blobtool::InstallEngineBlob(Blob))) Fail("the blob of the fixed variables does not parse");
     InitVariableCache(nullptr);
   }
   void AddOption(int I) {

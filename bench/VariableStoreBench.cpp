@@ -10,6 +10,7 @@
 
 #include "BenchRatio.h"
 #include "BlobBuilder.h"
+#include "EngineBlob.h"
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Variables.h"
@@ -53,15 +54,7 @@ struct Fixture {
     FreeVariableCache();
     FreeVariableReadCopies();
     std::vector<uint8_t> Blob = blobtool::BuildBlob(Desc);
-    UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    std::memcpy(Section, &SectionGuid, 16);
-    std::memcpy(Section + 16, Blob.data(), Blob.size());
-    ReleaseSetupDataBlob();
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + 16;
-    gSetupData.BlobSize = Blob.size();
-    ParseSetupDataBlob();
+    blobtool::InstallEngineBlob(Blob);
   }
 
   // The sample board's fixed variables, then 50 plain NVRAM variables.

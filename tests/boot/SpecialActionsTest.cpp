@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BootFixture.h"
+#include "EngineBlob.h"
 #include "boot/Handshake.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
@@ -195,16 +196,7 @@ class SpecialActionsTest : public BootTest {
   // 0x20 == Value" and builds the variable cache.
   void Load(const std::vector<Bytes> &Records, uint16_t Value, UINT64 PageHandle = 0x5A5A) {
     Bytes Blob = BlobWriter().Build(Records);
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    auto *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
-    ASSERT_NE(Section, nullptr);
-    memcpy(Section, &SectionGuid, 16);
-    memcpy(Section + 16, Blob.data(), Blob.size());
-    ReleaseSetupDataBlob();
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + 16;
-    gSetupData.BlobSize = Blob.size();
-    ASSERT_EQ(ParseSetupDataBlob(), EFI_SUCCESS);
+    ASSERT_EQ(blobtool::InstallEngineBlob(Blob), EFI_SUCCESS);
 
     Ifr_ = {EFI_IFR_SUPPRESS_IF_OP, 0x82, EFI_IFR_EQ_ID_VAL_OP, 6, (uint8_t)kTestedQuestion, 0, (uint8_t)Value,
             (uint8_t)(Value >> 8), EFI_IFR_TEXT_OP, 8, 1, 0, 2, 0, 0, 0, EFI_IFR_END_OP, 2,

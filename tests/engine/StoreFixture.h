@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BlobBuilder.h"
+#include "EngineBlob.h"
 #include "EngineFixture.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
@@ -136,17 +137,7 @@ class StoreTest : public EngineTest {
 
   // Installs a blob as if start-up had read it from the driver's file.
   void LoadBlob(const blobtool::BlobSpec &Desc) {
-    Bytes Blob = blobtool::BuildBlob(Desc);
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
-    ASSERT_NE(Section, nullptr);
-    memcpy(Section, &SectionGuid, 16);
-    memcpy(Section + 16, Blob.data(), Blob.size());
-    ReleaseSetupDataBlob();
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + 16;
-    gSetupData.BlobSize = Blob.size();
-    ASSERT_EQ(ParseSetupDataBlob(), EFI_SUCCESS);
+    ASSERT_EQ(blobtool::InstallEngineBlob(blobtool::BuildBlob(Desc)), EFI_SUCCESS);
   }
 
   // The fixed variables alone, with one page of no controls.

@@ -58,7 +58,7 @@ struct ControlSpec {
   // A whole record as the parser made it (head, defaults, per-default-id
   // entries), written as it is but for its page index; the fields above are
   // then unused. Its size must be the one its widths and entry count give.
-  Bytes Record;
+  Bytes Record{};
 };
 
 struct PageSpec {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "BlobSerializer.h"
+#include "EngineBlob.h"
 #include "board/forms/BoardDriver.h"
 #include "core/Images.h"
 #include "core/Machine.h"
@@ -80,15 +81,7 @@ class EngineRun {
 
   // Installs the blob as start-up does after reading it from the driver's file.
   void LoadBlob(const Bytes &Blob) {
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    auto *Section = (UINT8 *)AllocatePool(Blob.size() + sizeof SectionGuid);
-    if (Section == nullptr) throw BlobError("out of memory");
-    CopyMem(Section, &SectionGuid, sizeof SectionGuid);
-    CopyMem(Section + sizeof SectionGuid, Blob.data(), Blob.size());
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + sizeof SectionGuid;
-    gSetupData.BlobSize = Blob.size();
-    if (EFI_ERROR(ParseSetupDataBlob())) throw BlobError("the engine refused the starting blob");
+    if (EFI_ERROR(InstallEngineBlob(Blob))) throw BlobError("the engine refused the starting blob");
   }
 
   std::vector<std::unique_ptr<boardforms::BoardDriver>> Drivers;

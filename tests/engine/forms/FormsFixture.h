@@ -104,16 +104,7 @@ class FormsTest : public StoreTest {
   }
 
   void LoadBlobBytes(const Bytes &Blob) {
-    const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-    UINT8 *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
-    ASSERT_NE(Section, nullptr);
-    memcpy(Section, &SectionGuid, 16);
-    memcpy(Section + 16, Blob.data(), Blob.size());
-    ReleaseSetupDataBlob();
-    gSetupData.Section = Section;
-    gSetupData.Blob = Section + 16;
-    gSetupData.BlobSize = Blob.size();
-    ASSERT_EQ(ParseSetupDataBlob(), EFI_SUCCESS);
+    ASSERT_EQ(blobtool::InstallEngineBlob(Blob), EFI_SUCCESS);
   }
 
   // The fixed variables and a main page of no controls.

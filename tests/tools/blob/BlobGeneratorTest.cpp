@@ -12,6 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "EngineBlob.h"
 #include "board/forms/BoardDriver.h"
 #include "board/forms/FormPageListing.h"
 #include "core/Images.h"
@@ -57,14 +58,7 @@ std::string ParseWithBlob(const Bytes &Blob, const boardforms::BoardVariant &V) 
   host::HostSetVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE_GUID, 7, {'e', 'n', '-', 'U', 'S', 0});
   LocateHiiProtocols();
   EXPECT_EQ(boardforms::InstallBoardFormDrivers(V), EFI_SUCCESS);
-  const EFI_GUID SectionGuid = SETUP_DATA_BLOB_SECTION_GUID;
-  auto *Section = (UINT8 *)AllocatePool(Blob.size() + 16);
-  memcpy(Section, &SectionGuid, 16);
-  memcpy(Section + 16, Blob.data(), Blob.size());
-  gSetupData.Section = Section;
-  gSetupData.Blob = Section + 16;
-  gSetupData.BlobSize = Blob.size();
-  EXPECT_EQ(ParseSetupDataBlob(), EFI_SUCCESS);
+  EXPECT_EQ(blobtool::InstallEngineBlob(Blob), EFI_SUCCESS);
   std::string Listing;
   if (ParseAllFormsets() == EFI_SUCCESS)
     Listing = boardforms::FormatFormPages(gSetupData, boardforms::StoredDynamicPageCount(),
