@@ -250,6 +250,7 @@ EFI_STATUS BootLoop(UINT8 Enter, EFI_STATUS Result) {
       Enter = 1;
       continue;
     }
+    ReloadShortPasswordVariable();
     gPostServices.PostState = 7;
     InvokeHook(HOOK_DEFAULT_BOOT, NULL);
     if (BootNext()) {
@@ -309,6 +310,7 @@ EFI_STATUS EFIAPI RunPostHandshake(VOID) {
   PoolPtr<UINT8> Jx((UINT8 *)GetVariableAlloc(u"EnterJxUpdate", &gEnterJxUpdateGuid, NULL, &Size));
   if (Jx && Size >= 1 && Jx[0] == 1) gHandshake.CurrentBootFlow = 0xA001;
   InvokeHook(HOOK_POST_HANDSHAKE_START, NULL);
+  PrepareHandshakeConsole();
   PollWaitingKeyboardByte();
   EFI_TPL Old = Bs()->RaiseTPL(TPL_HIGH_LEVEL);
   (VOID) Old;

@@ -44,5 +44,15 @@ BOOLEAN EFIAPI ReadCmosFailFlag(UINT8 Flag[CMOS_FAIL_FLAG_SIZE]);
 VOID EFIAPI CheckCmosFailure(const UINT8 *FailFlag);
 // CurrentBootFlow := 0, one call less, BootFlow written as 0.
 VOID EFIAPI ResetBootFlow(VOID);
+// Before the wait: the console started when it was not yet (marked started,
+// so that the arrival notification does not start it again), the setup
+// variable cache built when there is none, and the 500 ms POST key-poll
+// timer closed.
+VOID EFIAPI PrepareHandshakeConsole(VOID);
+// Before booting: when the password variable reads shorter than its 81 bytes
+// (or not at all), setup data is reloaded, which rewrites it at full size,
+// and what the reload built is released again. Nothing when the variable list
+// has no password variable.
+VOID EFIAPI ReloadShortPasswordVariable(VOID);
 // The handshake (slot 0 of the POST services).
 EFI_STATUS EFIAPI RunPostHandshake(VOID);

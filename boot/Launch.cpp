@@ -5,6 +5,7 @@
 #include "BootOptions.h"
 #include "DriveSecurity.h"
 #include "Handshake.h"
+#include "LaunchScreen.h"
 #include "OneShotBootProtocol.h"
 #include "PostServices.h"
 #include "efi/Guids.h"
@@ -103,9 +104,11 @@ BOOLEAN SamePartition(const EFI_DEVICE_PATH_PROTOCOL *A, const EFI_DEVICE_PATH_P
          CompareMem(X.Signature, Y.Signature, 16) == 0;
 }
 
-// A file-system handle for the removable-media file: the path's own device
-// when the whole path names it.
+// A file-system handle for the removable-media file: the USB device a USB
+// short-form path names, else the path's own device when the whole path
+// names it.
 EFI_HANDLE FindRemovableVolume(EFI_DEVICE_PATH_PROTOCOL *Path) {
+  if (IsUsbShortFormPath(Path)) return FindUsbBootVolume(Path);
   EFI_DEVICE_PATH_PROTOCOL *Remaining = Path;
   EFI_HANDLE Handle = NULL;
   if (EFI_ERROR(Bs()->LocateDevicePath(&gFileSystemGuid, &Remaining, &Handle))) return NULL;
@@ -164,6 +167,7 @@ EFI_STATUS StartLoaded(EFI_HANDLE Image, VOID *Data, UINT32 Size) {
   }
   gLaunch.LastImage = Image;
   InvokeHook(HOOK_BEFORE_EFI_BOOT, NULL);
+  RestoreLastImageDrawMode();
   SignalGuidEvent(&gBeforeEfiImage);
   RegisterShellNotifications();
   EFI_STATUS Status = Bs()->StartImage(Image, NULL, NULL);
@@ -222,6 +226,7 @@ EFI_STATUS LaunchOneShot(EFI_DEVICE_PATH_PROTOCOL *Path) {
   } else {
     InvokeHook(HOOK_BEFORE_EFI_BOOT, NULL);
     CloseShellNotifications();
+    RestoreLastImageDrawMode();
     SignalGuidEvent(&gBeforeEfiImage);
     RegisterShellNotifications();
   }
@@ -320,6 +325,7 @@ EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Optiona
   FreezeLockAllDrives();
   // The one-shot flow leaves the POST state at booting.
   if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) return LaunchOneShot(Path);
+  SetLaunchTextGeometry();
   if (IsLegacyPath(Path)) {
     Status = LaunchLegacyPath(Path);
   } else {

@@ -63,3 +63,14 @@ EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored);
 // The partition handle's full path for a short-form hard-drive path (a new
 // pool buffer), or NULL when no partition matches.
 EFI_DEVICE_PATH_PROTOCOL *EFIAPI ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *Path);
+// True when Path starts with a USB class node or a USB WWID node long
+// enough for its fixed fields.
+BOOLEAN EFIAPI IsUsbShortFormPath(const EFI_DEVICE_PATH_PROTOCOL *Path);
+// The file-system volume for the removable-media file of a USB short-form
+// path: the first USB I/O device whose descriptor matches the node (a class
+// node by vendor, product, class, subclass and protocol with 0xFFFF and 0xFF
+// as wildcards; a WWID node by vendor, product and the serial string in the
+// device's first language), and of it the first controller that opened its
+// Disk I/O, has a file system and loads "\EFI\BOOT\BOOTX64.EFI" from it.
+// NULL when there is none or Path is no USB short-form path.
+EFI_HANDLE EFIAPI FindUsbBootVolume(const EFI_DEVICE_PATH_PROTOCOL *Path);

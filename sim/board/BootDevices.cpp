@@ -11,6 +11,7 @@
 #include "core/LegacyBios.h"
 #include "core/Machine.h"
 #include "storage/Storage.h"
+#include "storage/UsbIoDevice.h"
 
 namespace sim {
 namespace {
@@ -48,8 +49,15 @@ void AddBoardUsbStick() {
   Usb.Label = "KVT USB";
   Usb.Model = "KVT USB Stick 4GB";
   Usb.MbrSignature = kBoardUsbStickSignature;
-  if (Usb.Folder.empty() || host::AddFolderDrive(Usb) == nullptr)
+  EFI_HANDLE Partition = Usb.Folder.empty() ? nullptr : host::AddFolderDrive(Usb);
+  if (Partition == nullptr)
     throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's USB stick: " + host::LastDriveError()};
+  host::DriveHandles Handles;
+  if (!host::GetDriveHandles(Partition, &Handles) ||
+      host::InstallUsbIo(Handles.Disk, host::UsbStickDevice(kBoardUsbStickVendor, kBoardUsbStickProduct,
+                                                            kBoardUsbStickSerial, u"KVT", u"USB Stick 4GB")) !=
+          EFI_SUCCESS)
+    throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's USB stick: no USB I/O"};
 }
 
 void InstallBoardLegacyBios() {

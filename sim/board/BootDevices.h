@@ -11,8 +11,13 @@ namespace sim {
 constexpr uint16_t kBoardUsbStickPort = 8;
 constexpr uint32_t kBoardUsbStickSignature = 0x5842900A;
 constexpr uint64_t kBoardUsbStickBytes = 4ULL << 30;
+// What the stick's USB device descriptor and serial-number string say.
+constexpr uint16_t kBoardUsbStickVendor = 0x3A1F;
+constexpr uint16_t kBoardUsbStickProduct = 0x0B24;
+constexpr const char16_t *kBoardUsbStickSerial = u"KVT0001A2B3C";
 
-// Adds the board's USB stick (the OS loader as \EFI\BOOT\BOOTX64.EFI).
+// Adds the board's USB stick (the OS loader as \EFI\BOOT\BOOTX64.EFI), with
+// USB I/O on its disk handle.
 void AddBoardUsbStick();
 // Installs the Legacy BIOS protocol with the board's BBS table: the SATA
 // disk and the USB stick.

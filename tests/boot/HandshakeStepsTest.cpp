@@ -279,6 +279,8 @@ TEST_F(HandshakeStepsTest, AKeyByteWaitingAtAOneShotBootGetsASecondOfPolls) {
   const HOOK_GROUP *Old = SelectHookTable(kPollTable);
   for (const Case &C : Cases) {
     ResetHandshakeState();
+    // A console started before: its POST timer would add a poll of its own.
+    gPostServices.ConsoleStarted = TRUE;
     gHandshake.BootFlowProcess = FlowSkipsTheWait;
     gHandshake.RunSetup = CountingSetup;
     gHandshake.EnterSetupRequest = C.EnterSetup;

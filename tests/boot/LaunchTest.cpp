@@ -175,7 +175,8 @@ TEST_F(LaunchTest, AFailedImageLeavesAClearedConsoleThatTheNextFlushRedrawsWhole
     EXPECT_EQ(ClearedConsole, C.Cleared) << C.What;
     EXPECT_EQ(gTextScreen.Shadow->Cell[0], C.Cleared ? 0 : u'P') << C.What;
     EXPECT_EQ(gTextScreen.DirtyFirstRow, C.Cleared ? 0 : SCREEN_ROW_NONE) << C.What;
-    EXPECT_EQ(gTextScreen.DirtyLastRow, C.Cleared ? 23 : SCREEN_ROW_NONE) << C.What;
+    // Every row of the launch's own 100 x 31 geometry.
+    EXPECT_EQ(gTextScreen.DirtyLastRow, C.Cleared ? 30 : SCREEN_ROW_NONE) << C.What;
   }
 }
 

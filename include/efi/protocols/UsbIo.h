@@ -1,0 +1,69 @@
+// USB I/O: one USB device (or interface) as the USB bus driver presents it.
+// Only the descriptor and string members are typed; the others keep their
+// places in the table as plain pointers.
+#pragma once
+#include "../SystemTable.h"
+
+#define EFI_USB_IO_PROTOCOL_GUID \
+  { 0x2B2F68D6, 0x0CD2, 0x44CF, { 0x8E, 0x8B, 0xBB, 0xA2, 0x0B, 0x1B, 0x5B, 0x75 } }
+
+// Descriptor types of the USB specification.
+#define USB_DESC_TYPE_DEVICE 0x01
+#define USB_DESC_TYPE_STRING 0x03
+
+#pragma pack(push, 1)
+// The standard device descriptor, as the device sends it.
+struct EFI_USB_DEVICE_DESCRIPTOR {
+  UINT8 Length;
+  UINT8 DescriptorType;
+  UINT16 BcdUSB;
+  UINT8 DeviceClass;
+  UINT8 DeviceSubClass;
+  UINT8 DeviceProtocol;
+  UINT8 MaxPacketSize0;
+  UINT16 IdVendor;
+  UINT16 IdProduct;
+  UINT16 BcdDevice;
+  UINT8 StrManufacturer;
+  UINT8 StrProduct;
+  UINT8 StrSerialNumber;
+  UINT8 NumConfigurations;
+};
+
+// A string descriptor: Length counts the two header bytes and the UTF-16
+// characters that follow (not terminated).
+struct EFI_USB_STRING_DESCRIPTOR {
+  UINT8 Length;
+  UINT8 DescriptorType;
+  CHAR16 String[1];
+};
+#pragma pack(pop)
+
+struct EFI_USB_IO_PROTOCOL;
+
+typedef EFI_STATUS(EFIAPI *EFI_USB_IO_GET_DEVICE_DESCRIPTOR)(EFI_USB_IO_PROTOCOL *This,
+                                                             EFI_USB_DEVICE_DESCRIPTOR *DeviceDescriptor);
+// The string of StringId in language LangId, NUL-terminated, in a pool
+// buffer that the caller frees. EFI_NOT_FOUND when the device has none.
+typedef EFI_STATUS(EFIAPI *EFI_USB_IO_GET_STRING_DESCRIPTOR)(EFI_USB_IO_PROTOCOL *This, UINT16 LangId,
+                                                             UINT8 StringId, CHAR16 **String);
+// The device's language ids; TableSize is in bytes. The table belongs to
+// the protocol and is not freed.
+typedef EFI_STATUS(EFIAPI *EFI_USB_IO_GET_SUPPORTED_LANGUAGES)(EFI_USB_IO_PROTOCOL *This, UINT16 **LangIdTable,
+                                                               UINT16 *TableSize);
+
+struct EFI_USB_IO_PROTOCOL {
+  VOID *UsbControlTransfer;
+  VOID *UsbBulkTransfer;
+  VOID *UsbAsyncInterruptTransfer;
+  VOID *UsbSyncInterruptTransfer;
+  VOID *UsbIsochronousTransfer;
+  VOID *UsbAsyncIsochronousTransfer;
+  EFI_USB_IO_GET_DEVICE_DESCRIPTOR UsbGetDeviceDescriptor;
+  VOID *UsbGetConfigDescriptor;
+  VOID *UsbGetInterfaceDescriptor;
+  VOID *UsbGetEndpointDescriptor;
+  EFI_USB_IO_GET_STRING_DESCRIPTOR UsbGetStringDescriptor;
+  EFI_USB_IO_GET_SUPPORTED_LANGUAGES UsbGetSupportedLanguages;
+  VOID *UsbPortReset;
+};
