@@ -12,6 +12,7 @@
 #include "Demo.h"
 #include "FormPagesDump.h"
 #include "PostServicesProtocol.h"
+#include "TempFolders.h"
 #include "Screenshot.h"
 #include "Script.h"
 #include "TextDump.h"
@@ -56,15 +57,12 @@ bool PrepareNvram(const Options &O, std::string *Path, std::string *Error) {
     }
     return true;
   }
-  std::error_code Ec;
-  std::string Template = (std::filesystem::temp_directory_path(Ec) / "x900sim-XXXXXX").string();
-  std::vector<char> Buf(Template.begin(), Template.end());
-  Buf.push_back(0);
-  if (mkdtemp(Buf.data()) == nullptr) {
+  std::string Folder = MakeTempFolder("");
+  if (Folder.empty()) {
     *Error = "cannot create a temporary folder for the NVRAM";
     return false;
   }
-  *Path = std::string(Buf.data()) + "/nvram.txt";
+  *Path = Folder + "/nvram.txt";
   std::ofstream Out(*Path);
   Out << BoardNvramText();
   if (!Out) {

@@ -18,23 +18,7 @@ namespace {
 
 // The stick's files, in a folder made once per process.
 const std::string &UsbStickFolder() {
-  static const std::string Folder = [] {
-    std::error_code Ec;
-    std::string Template = (std::filesystem::temp_directory_path(Ec) / "x900sim-usb-XXXXXX").string();
-    std::vector<char> Buf(Template.begin(), Template.end());
-    Buf.push_back(0);
-    if (mkdtemp(Buf.data()) == nullptr) return std::string();
-    std::string Dir = Buf.data();
-    std::filesystem::create_directories(Dir + "/EFI/BOOT", Ec);
-    std::vector<uint8_t> Bytes = host::SimulatedImageBytes(kOsLoaderImageName);
-    std::ofstream(Dir + "/EFI/BOOT/BOOTX64.EFI", std::ios::binary).write((const char *)Bytes.data(), Bytes.size());
-    static std::string ToRemove = Dir;
-    std::atexit([] {
-      std::error_code E;
-      std::filesystem::remove_all(ToRemove, E);
-    });
-    return Dir;
-  }();
+  static const std::string Folder = MakeOsLoaderFolder("usb");
   return Folder;
 }
 

@@ -4,6 +4,7 @@
 #include "board/forms/BoardDriver.h"
 
 #include "PostServicesProtocol.h"
+#include "TempFolders.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,16 @@ extern const unsigned long kDriverStringPackageListSize;
 
 namespace sim {
 
+std::string MakeOsLoaderFolder(const std::string &Prefix) {
+  std::string Dir = MakeTempFolder(Prefix);
+  if (Dir.empty()) return Dir;
+  std::error_code Ec;
+  std::filesystem::create_directories(Dir + "/EFI/BOOT", Ec);
+  std::vector<uint8_t> Bytes = host::SimulatedImageBytes(kOsLoaderImageName);
+  std::ofstream(Dir + "/EFI/BOOT/BOOTX64.EFI", std::ios::binary).write((const char *)Bytes.data(), Bytes.size());
+  return Dir;
+}
+
 const std::string &BoardNvramText() {
   static const std::string Text((const char *)simdata::kBoardNvramText, simdata::kBoardNvramTextSize);
   return Text;
@@ -82,23 +93,7 @@ EFI_STATUS OsLoaderEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) 
 // The board's SATA disk: one GPT partition holding the OS loader, in a folder
 // made once per process.
 const std::string &BoardDiskFolder() {
-  static const std::string Folder = [] {
-    std::error_code Ec;
-    std::string Template = (std::filesystem::temp_directory_path(Ec) / "x900sim-disk-XXXXXX").string();
-    std::vector<char> Buf(Template.begin(), Template.end());
-    Buf.push_back(0);
-    if (mkdtemp(Buf.data()) == nullptr) return std::string();
-    std::string Dir = Buf.data();
-    std::filesystem::create_directories(Dir + "/EFI/BOOT", Ec);
-    std::vector<uint8_t> Bytes = host::SimulatedImageBytes(kOsLoaderImageName);
-    std::ofstream(Dir + "/EFI/BOOT/BOOTX64.EFI", std::ios::binary).write((const char *)Bytes.data(), Bytes.size());
-    static std::string ToRemove = Dir;
-    std::atexit([] {
-      std::error_code E;
-      std::filesystem::remove_all(ToRemove, E);
-    });
-    return Dir;
-  }();
+  static const std::string Folder = MakeOsLoaderFolder("disk");
   return Folder;
 }
 

@@ -21,6 +21,10 @@ constexpr const char *kOsLoaderImageName = "os-loader";
 
 // The board's NVRAM file as shipped (the contents a fresh board starts with).
 const std::string &BoardNvramText();
+// A new folder (x900sim-PREFIX-XXXXXX in the temporary folder) holding the
+// board's OS loader as \EFI\BOOT\BOOTX64.EFI, removed when the process
+// ends; empty when it cannot be made.
+std::string MakeOsLoaderFolder(const std::string &Prefix);
 // The board's firmware volume image.
 const std::vector<unsigned char> &BoardFirmwareVolume();
 
