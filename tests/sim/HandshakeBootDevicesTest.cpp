@@ -7,20 +7,6 @@ namespace {
 
 using namespace scenario;
 
-std::string Hex(const std::vector<uint8_t> &Bytes) {
-  static const char *Digits = "0123456789ABCDEF";
-  std::string H;
-  for (uint8_t B : Bytes) {
-    H += Digits[B >> 4];
-    H += Digits[B & 15];
-  }
-  return H;
-}
-
-void Put(std::vector<uint8_t> &B, uint64_t V, int Bytes) {
-  for (int I = 0; I < Bytes; I++) B.push_back(I < 8 ? (uint8_t)(V >> (8 * I)) : 0);
-}
-
 // HD(1,MBR,signature,0x800,0x800000): the stick's one partition.
 std::vector<uint8_t> StickPartitionNode() {
   std::vector<uint8_t> N = {4, 1, 42, 0};
@@ -58,16 +44,6 @@ std::vector<uint8_t> BbsPath(uint16_t Type) {
   Put(P, 0, 2);
   P.insert(P.end(), {'H', 'D', 'D', 0, 0x7F, 0xFF, 4, 0});
   return P;
-}
-
-std::string LoadOption(const std::string &Description, const std::vector<uint8_t> &Path) {
-  std::vector<uint8_t> B;
-  Put(B, 1, 4);  // active
-  Put(B, Path.size(), 2);
-  for (char C : Description) Put(B, (uint8_t)C, 2);
-  Put(B, 0, 2);
-  B.insert(B.end(), Path.begin(), Path.end());
-  return Hex(B);
 }
 
 const std::string kStickBooted =

@@ -21,6 +21,33 @@ using simtest::ReadFile;
 using simtest::RunSim;
 using simtest::TempFolder;
 
+// Bytes as upper-case hex, the NVRAM file's form of a value.
+inline std::string Hex(const std::vector<uint8_t> &Bytes) {
+  static const char *Digits = "0123456789ABCDEF";
+  std::string H;
+  for (uint8_t B : Bytes) {
+    H += Digits[B >> 4];
+    H += Digits[B & 15];
+  }
+  return H;
+}
+
+// Appends V little-endian in Bytes bytes (zero past the eighth).
+inline void Put(std::vector<uint8_t> &B, uint64_t V, int Bytes) {
+  for (int I = 0; I < Bytes; I++) B.push_back(I < 8 ? (uint8_t)(V >> (8 * I)) : 0);
+}
+
+// An active load option of Description and Path, as hex.
+inline std::string LoadOption(const std::string &Description, const std::vector<uint8_t> &Path) {
+  std::vector<uint8_t> B;
+  Put(B, 1, 4);  // active
+  Put(B, Path.size(), 2);
+  for (char C : Description) Put(B, (uint8_t)C, 2);
+  Put(B, 0, 2);
+  B.insert(B.end(), Path.begin(), Path.end());
+  return Hex(B);
+}
+
 
 
 inline const char *const kGlobal = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";

@@ -9,20 +9,6 @@ namespace {
 
 using namespace scenario;
 
-std::string Hex(const std::vector<uint8_t> &Bytes) {
-  static const char *Digits = "0123456789ABCDEF";
-  std::string H;
-  for (uint8_t B : Bytes) {
-    H += Digits[B >> 4];
-    H += Digits[B & 15];
-  }
-  return H;
-}
-
-void Put(std::vector<uint8_t> &B, uint64_t V, int Bytes) {
-  for (int I = 0; I < Bytes; I++) B.push_back((uint8_t)(V >> (8 * I)));
-}
-
 std::vector<uint8_t> ClassPath(uint16_t Vendor, uint16_t Product, uint8_t Class) {
   std::vector<uint8_t> P = {3, 15, 11, 0};
   Put(P, Vendor, 2);
@@ -40,16 +26,6 @@ std::vector<uint8_t> WwidPath(uint16_t Vendor, uint16_t Product, const std::u16s
   for (char16_t C : Serial) Put(P, C, 2);
   P.insert(P.end(), {0x7F, 0xFF, 4, 0});
   return P;
-}
-
-std::string LoadOption(const std::string &Description, const std::vector<uint8_t> &Path) {
-  std::vector<uint8_t> B;
-  Put(B, 1, 4);  // active
-  Put(B, Path.size(), 2);
-  for (char C : Description) Put(B, (uint8_t)C, 2);
-  Put(B, 0, 2);
-  B.insert(B.end(), Path.begin(), Path.end());
-  return Hex(B);
 }
 
 const std::string kStickFile =
