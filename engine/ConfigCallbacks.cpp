@@ -94,6 +94,7 @@ struct CallbackValue {
   CHAR16 *Text = NULL;       // a string or password question's text
   EFI_STRING_ID StringId = 0;  // its temporary string, 0 when none
   BOOLEAN Typed = FALSE;       // the text is the password the user entered
+  BOOLEAN Restored = FALSE;    // the cache was set back to the old value
   EFI_HII_HANDLE Handle = NULL;
 
   ~CallbackValue() {
@@ -136,6 +137,7 @@ EFI_STATUS ReadCurrentValue(CONTROL_INFO *Control, CallbackValue *V) {
   if (S.OldValue != NULL) {
     UINT64 Old = S.OldValueSize < V->Width ? S.OldValueSize : V->Width;
     SetVariableValueQuiet(Control->VariableIndex, V->Offset, Old, S.OldValue);
+    V->Restored = TRUE;
   }
   return EFI_SUCCESS;
 }
@@ -201,9 +203,11 @@ EFI_STATUS StoreValue(CONTROL_INFO *Control, CallbackValue *V) {
   if (V->Width == 0) return EFI_SUCCESS;
   if (!IsTextQuestion(ControlOpcode(Control)))
     return StoreIfChanged(Control, V->Offset, V->Width, V->Bytes);
-  // The text read from the cache and left as it was is stored already; a
-  // stored password is encoded, and encoding it again would spoil it.
-  if (!V->Typed && V->Value()->string == V->StringId) return EFI_SUCCESS;
+  // The text read from the cache and left as it was goes back as it was read
+  // (the cache holds the old text when it was set back): a stored password
+  // is encoded, and encoding it again would spoil it.
+  if (!V->Typed && V->Value()->string == V->StringId)
+    return V->Restored ? StoreIfChanged(Control, V->Offset, V->Width, V->Text) : EFI_SUCCESS;
   CHAR16 *Fetched = GetStringInCurrentLanguage(V->Handle, V->Value()->string, NULL);
   UINTN Size = (UINTN)V->Width;
   UINT8 *Buffer = (UINT8 *)AllocateZeroPool(Size);

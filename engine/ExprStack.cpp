@@ -1,6 +1,8 @@
 // The value and scope stacks. Each is a pool buffer of 23-byte entries that
 // is created on first push and grows by a fixed step, copying the used
 // entries into a new buffer so that a failed growth leaves the stack intact.
+// Values can be question values (an inconsistent-if reads a password), so no
+// entry outlives its use: popped, reset and freed entries are wiped.
 #include "engine/ExprStack.h"
 
 #include "engine/DriverLib.h"
@@ -27,6 +29,7 @@ EFI_STATUS Grow(ExprStackRecord *Stack) {
   if (NewBase == NULL) return EFI_OUT_OF_RESOURCES;
   if (Stack->Base != NULL) {
     CopyMem(NewBase, Stack->Base, Stack->Top * sizeof(EXPR_VALUE));
+    ZeroMem(Stack->Base, Stack->Capacity * sizeof(EXPR_VALUE));
     FreePool(Stack->Base);
   }
   Stack->Base = NewBase;
@@ -48,10 +51,12 @@ EFI_STATUS Pop(ExprStackRecord *Stack, EXPR_VALUE *Entry) {
   if (Stack->Base == NULL || Stack->Top == 0) return EFI_ACCESS_DENIED;
   Stack->Top--;
   if (Entry != NULL) CopyMem(Entry, &Stack->Base[Stack->Top], sizeof(EXPR_VALUE));
+  ZeroMem(&Stack->Base[Stack->Top], sizeof(EXPR_VALUE));
   return EFI_SUCCESS;
 }
 
 VOID Free(ExprStackRecord *Stack) {
+  if (Stack->Base != NULL) ZeroMem(Stack->Base, Stack->Capacity * sizeof(EXPR_VALUE));
   FreePoolAndClear(&Stack->Base);
   Stack->Top = 0;
   Stack->Capacity = 0;
@@ -98,7 +103,11 @@ EFI_STATUS EFIAPI PopValue(EXPR_VALUE *Value) { return Pop(&gExprStacks.Values, 
 
 UINTN EFIAPI ValueDepth(VOID) { return gExprStacks.Values.Top; }
 
-VOID EFIAPI ResetValueStack(VOID) { gExprStacks.Values.Top = 0; }
+VOID EFIAPI ResetValueStack(VOID) {
+  ExprStackRecord &S = gExprStacks.Values;
+  if (S.Base != NULL) ZeroMem(S.Base, S.Top * sizeof(EXPR_VALUE));
+  S.Top = 0;
+}
 
 VOID EFIAPI FreeExprStacks(VOID) {
   Free(&gExprStacks.Values);

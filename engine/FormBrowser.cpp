@@ -19,6 +19,7 @@
 #include "engine/PackageChanges.h"
 #include "engine/PageValues.h"
 #include "engine/Questions.h"
+#include "engine/SaveActions.h"
 #include "engine/SetupData.h"
 #include "engine/Startup.h"
 #include "engine/StoreBytes.h"
@@ -341,8 +342,10 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN 
                                   EFI_STRING ResultsData, BOOLEAN RetrieveData, const EFI_GUID *VariableGuid,
                                   const CHAR16 *VariableName) {
   (VOID) This;
-  // 1. Only from inside a form callback.
-  if (!gFormBrowser.FormCallbackActive && !gVariableStore.ConfigCallbackActive) return EFI_UNSUPPORTED;
+  // 1. Only from inside a form callback: the engine raises LoadingDefaults
+  // around every callback it makes.
+  if (!gFormBrowser.FormCallbackActive && !gSaveActions.LoadingDefaults && !gVariableStore.ConfigCallbackActive)
+    return EFI_UNSUPPORTED;
   // 2. A size, and results unless the size is 0.
   if (ResultsDataSize == NULL || (*ResultsDataSize != 0 && ResultsData == NULL)) return EFI_INVALID_PARAMETER;
   // 3. The store.

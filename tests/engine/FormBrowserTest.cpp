@@ -1,4 +1,5 @@
 #include "engine/FormBrowser.h"
+#include "engine/SaveActions.h"
 
 #include <string>
 #include <vector>
@@ -247,6 +248,10 @@ TEST_F(FormBrowserTest, BrowserCallbackOnlyFromInsideAFormCallback) {
   Size = sizeof Results;
   EXPECT_EQ(BrowserCallback(&gFormBrowser2Protocol, &Size, nullptr, TRUE, nullptr, nullptr), EFI_INVALID_PARAMETER);
   gFormBrowser.FormCallbackActive = FALSE;
+  // The engine raises LoadingDefaults around every callback it makes.
+  gSaveActions.LoadingDefaults = TRUE;
+  EXPECT_NE(BrowserCallback(&gFormBrowser2Protocol, &Size, Results, TRUE, nullptr, nullptr), EFI_UNSUPPORTED);
+  gSaveActions.LoadingDefaults = FALSE;
   gVariableStore.ConfigCallbackActive = TRUE;
   EXPECT_NE(BrowserCallback(&gFormBrowser2Protocol, &Size, Results, TRUE, nullptr, nullptr), EFI_UNSUPPORTED);
 }

@@ -484,3 +484,27 @@ TEST_F(CallbacksTest, SnapshotsTakeOnlyInteractiveControlsAndShortStringsAreNotO
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CallbacksTest, AStringTheUserChangedIsStoredWhenTheDriverLeavesIt) {
+  std::u16string Old = u"Old", New = u"Newer";
+  Bytes Field(12, 0);
+  memcpy(Field.data(), Old.data(), Old.size() * 2);
+  ASSERT_EQ(SetVariableValue(0, 48, 12, Field.data()), EFI_SUCCESS);
+  SaveCallbackOldValue(C[kString]);
+  Field.assign(12, 0);
+  memcpy(Field.data(), New.data(), New.size() * 2);
+  ASSERT_EQ(SetVariableValue(0, 48, 12, Field.data()), EFI_SUCCESS);
+  Watched = [] { return CacheBytes(0, 48, 12); };
+  EXPECT_EQ(InvokeConfigAccessCallback(C[kString], 0x48, 0, CALLBACK_KIND_VALUE_CHANGE), EFI_SUCCESS);
+  ASSERT_EQ(Calls.size(), 2u);
+  EXPECT_EQ(Calls[0].Text, New);
+  Bytes OldField(12, 0);
+  memcpy(OldField.data(), Old.data(), Old.size() * 2);
+  EXPECT_EQ(Calls[0].CachedAtCall, OldField);  // the old text while the driver decides
+  EXPECT_EQ(Calls[1].CachedAtCall, Field);
+  EXPECT_EQ(CacheBytes(0, 48, 12), Field);
+}
+
+}  // namespace

@@ -1,6 +1,11 @@
 // The value and scope stacks: order, growth in steps of 100 entries, the
-// empty-stack status and a growth that fails.
+// empty-stack status, a growth that fails, and no value left behind.
+#include <string>
+#include <string_view>
+
 #include "../EngineFixture.h"
+#include "core/Pool.h"
+#include "efi/HiiIfr.h"
 #include "engine/ExprStack.h"
 
 namespace {
@@ -80,6 +85,45 @@ TEST_F(ExprStackTest, FreeReleasesBothBuffers) {
   EXPECT_EQ(LiveBlocks(), Before);
   EXPECT_EQ(ValueDepth(), 0u);
   EXPECT_EQ(PopScope(nullptr), EFI_ACCESS_DENIED);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether any live pool block holds the bytes.
+bool PoolHolds(const std::string &Bytes) {
+  for (const host::PoolLeak &B : host::PoolLeaks()) {
+    if (B.Pages) continue;
+    std::string_view Block((const char *)B.Address, B.Size);
+    if (Block.find(Bytes) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// A question value on the stack may be part of a password: no copy stays in
+// the stack's pool buffer once it was popped, reset or the stack grew.
+TEST_F(ExprStackTest, NoValueStaysInTheStackOnceUsed) {
+  const std::string Secret = "pw:Tr0ub4dor&3xyzQ";  // 18 bytes
+  EXPR_VALUE V{};
+  V.Type = EFI_IFR_TYPE_NUM_SIZE_64;
+  memcpy(V.Value, Secret.data(), Secret.size());
+  EXPR_VALUE Out{};
+
+  ASSERT_EQ(PushValue(&V), EFI_SUCCESS);
+  ASSERT_TRUE(PoolHolds(Secret));
+  ASSERT_EQ(PopValue(&Out), EFI_SUCCESS);
+  EXPECT_FALSE(PoolHolds(Secret)) << "popped";
+
+  ASSERT_EQ(PushValue(&V), EFI_SUCCESS);
+  ResetValueStack();
+  EXPECT_FALSE(PoolHolds(Secret)) << "reset";
+
+  ASSERT_EQ(PushValue(&V), EFI_SUCCESS);
+  EXPR_VALUE Filler = Numbered(1);
+  for (int I = 0; I < 150; I++) ASSERT_EQ(PushValue(&Filler), EFI_SUCCESS);  // grows past 100
+  ResetValueStack();
+  EXPECT_FALSE(PoolHolds(Secret)) << "grown, then reset";
 }
 
 }  // namespace
