@@ -162,7 +162,11 @@ VOID MoveIndicesOfHandle(UINT64 Handle, UINT16 From, UINT16 To) {
   for (UINT32 P = 0; P < Count; P++) {
     PAGE_INFO *Page = BuildPage(P);
     if (Page == NULL) continue;
-    if (Page->HiiHandle == Handle) Page->ParentPageIndex = MovedIndex(Page->ParentPageIndex, From, To);
+    BOOLEAN Own = Page->HiiHandle == Handle;
+    if (Own) Page->ParentPageIndex = MovedIndex(Page->ParentPageIndex, From, To);
+    // A dropped page still lists its freed slots, which the new controls may
+    // have taken: those move once, with the page that holds them now.
+    if (!Own && P != 0) continue;
     for (UINT32 I = 0; I < Page->ControlCount; I++) {
       CONTROL_INFO *Control = BuildControl(Page, I);
       if (Control != NULL && Control->HiiHandle == Handle)
@@ -382,6 +386,9 @@ EFI_STATUS EFIAPI CommitPageList(VOID) {
   for (UINT32 P = 0; P < Count; P++) {
     PAGE_INFO *Page = NULL;
     if (EFI_ERROR(GetPageInfo(P, &Page))) continue;
+    // A dropped page (0xFFFF, or 0 once forgotten) still lists freed slots
+    // that other formsets' controls may hold now.
+    if (Page->HiiHandle == 0 || Page->HiiHandle == 0xFFFF) continue;
     for (UINT32 I = 0; I < Page->ControlCount; I++) {
       CONTROL_INFO *Control = GetPageControl(Page, I);
       if (Control != NULL && Control->HiiHandle != 0) ResolveCrossFormsetRef(Page, Control);

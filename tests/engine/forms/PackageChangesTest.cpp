@@ -107,6 +107,84 @@ TEST_F(PackageChangesTest, RemovingAndAddingTheSameFormsReusesThePageIndices) {
   EXPECT_FALSE(gFormTables.ReparsePending);
 }
 
+// Four forms: form 1 links to the other three, the others hold Texts[F - 2]
+// text lines. Every control is a 64-byte record, so a re-parse may place any
+// of them in any freed slot.
+Bytes LinkedForms(std::vector<uint16_t> Texts) {
+  hiitool::IfrBuilder B;
+  B.FormSet(kFormsetD, 0x70, 0x71);
+  B.Form(1, 0x21);
+  for (uint16_t G = 2; G <= 4; G++) B.Ref({.Prompt = 0x30, .Help = 0x31, .Id = 0}, G);
+  B.End();
+  for (uint16_t F = 2; F <= 4; F++) {
+    B.Form(F, (uint16_t)(0x20 + F));
+    for (uint16_t T = 0; T < Texts[F - 2]; T++) B.Text(0x40, 0x41);
+    B.End();
+  }
+  B.End();
+  return B.Package();
+}
+
+TEST_F(PackageChangesTest, ReusedSlotsOfDroppedPagesDoNotMoveALinkTwice) {
+  EFI_HII_HANDLE D = Register(LinkedForms({2, 1, 1}));
+  ASSERT_EQ(DrainPackageChanges(), EFI_SUCCESS);
+  std::vector<uint32_t> Before = PagesOf(D);
+  ASSERT_EQ(Before.size(), 4u);
+  // Form 2 gains a line: its old page cannot be reused, the others can. The
+  // links of form 1 land in slots that dropped pages still list.
+  Update(D, LinkedForms({3, 1, 1}));
+  ASSERT_EQ(DrainPackageChanges(), EFI_SUCCESS);
+  std::vector<uint32_t> After = PagesOf(D);
+  ASSERT_EQ(After.size(), 4u);
+  uint32_t PageOfForm[5] = {};
+  for (uint32_t P : After) PageOfForm[Page(P)->FormId] = P;
+  EXPECT_EQ(PageOfForm[1], Before[0]);
+  EXPECT_EQ(PageOfForm[3], Before[2]);
+  EXPECT_EQ(PageOfForm[4], Before[3]);
+  ASSERT_EQ(Page(PageOfForm[1])->ControlCount, 3u);
+  for (uint16_t G = 2; G <= 4; G++) {
+    EXPECT_EQ(PageControl(PageOfForm[1], G - 2)->DestinationPage, PageOfForm[G]) << "link to form " << G;
+    EXPECT_EQ(Page(PageOfForm[G])->ParentPageIndex, PageOfForm[1]) << "form " << G;
+  }
+}
+
+TEST_F(PackageChangesTest, LinksInSlotsOfDroppedPagesAreResolvedByTheirOwnPage) {
+  // Two drivers show formset D (forms 1 and 9); the first goes away and its
+  // pages are forgotten, though they still list their freed slots.
+  auto FormsD = [] {
+    hiitool::IfrBuilder B;
+    B.FormSet(kFormsetD, 0x70, 0x71);
+    B.Form(1, 0x21).Text(0x40, 0x41).Text(0x40, 0x41).End();
+    B.Form(9, 0x29).Text(0x40, 0x41).End();
+    B.End();
+    return B.Package();
+  };
+  EFI_HII_HANDLE D1 = Register(FormsD());
+  EFI_HII_HANDLE D2 = Register(FormsD());
+  ASSERT_EQ(DrainPackageChanges(), EFI_SUCCESS);
+  uint32_t NineOfD2 = 0;
+  for (uint32_t P : PagesOf(D2))
+    if (Page(P)->FormId == 9) NineOfD2 = P;
+  ASSERT_NE(NineOfD2, 0u);
+  Unregister(D1);
+  ASSERT_EQ(DrainPackageChanges(), EFI_SUCCESS);
+  ASSERT_EQ(gStoreExternals.ApplyPendingFormUpdates(), EFI_SUCCESS);
+
+  // Formset A links to a form 9 it does not have; its controls take D1's slots.
+  hiitool::IfrBuilder B;
+  B.FormSet(kFormsetA, 0x72, 0x73);
+  B.Form(1, 0x21).Ref2({.Prompt = 0x30, .Help = 0x31, .Id = 0x900}, 9, 0x901).End();
+  B.End();
+  EFI_HII_HANDLE A = Register(B.Package());
+  ASSERT_EQ(DrainPackageChanges(), EFI_SUCCESS);
+  std::vector<uint32_t> PagesOfA = PagesOf(A);
+  ASSERT_EQ(PagesOfA.size(), 1u);
+  CONTROL_INFO *Link = PageControl(PagesOfA[0], 0);
+  ASSERT_EQ(Link->ControlType, CONTROL_TYPE_LINK);
+  EXPECT_EQ(Link->DestinationPage, 0);  // not D2's form 9
+  EXPECT_EQ(Link->LinkQuestionId, 0x901);
+}
+
 TEST_F(PackageChangesTest, RemovedFormsetLeavesPendingPagesUntilTheUpdatesAreApplied) {
   SetShownPageIndex(2);
   Unregister(HandleC);
