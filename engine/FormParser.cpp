@@ -390,10 +390,33 @@ BOOLEAN ReadClassGuids(FormsetWalk *W, const UINT8 *Op) {
   return SameGuid(First, &kSetup) || SameGuid(First, &kHealth);
 }
 
+// The main page's link to a handle's formset, NULL when there is none.
+CONTROL_INFO *FindMainPageLink(EFI_HII_HANDLE Handle) {
+  const FormBuildBuffer &M = gFormTables.MainPage;
+  const FormBuildBuffer &Pool = gFormTables.Controls;
+  if (M.Data == NULL || M.Used < sizeof(PAGE_INFO) || Pool.Data == NULL) return NULL;
+  const PAGE_INFO *Main = (const PAGE_INFO *)M.Data;
+  UINTN Room = (M.Used - sizeof(PAGE_INFO)) / sizeof(UINT32);
+  for (UINT32 I = 0; I < Main->ControlCount && I < Room; I++) {
+    UINT32 Offset = PageControlOffset(Main, I);
+    if ((UINTN)Offset + sizeof(CONTROL_INFO) > Pool.Used) continue;
+    CONTROL_INFO *C = (CONTROL_INFO *)(Pool.Data + Offset);
+    if (C->ControlType == CONTROL_TYPE_LINK && C->HiiHandle == (UINT64)(UINTN)Handle) return C;
+  }
+  return NULL;
+}
+
 // A link to the formset's first page on the main page (a main page without
-// links is started when the loader has not made one).
+// links is started when the loader has not made one). A formset the main
+// page links to already (the blob's link of a formset parsed again, or the
+// link of a formset removed and added back) keeps that one link, pointed at
+// its first page now.
 EFI_STATUS AddMainPageLink(EFI_HII_HANDLE Handle, UINT16 Destination) {
   FormBuildBuffer *M = &gFormTables.MainPage;
+  if (CONTROL_INFO *Existing = FindMainPageLink(Handle)) {
+    Existing->DestinationPage = Destination;
+    return EFI_SUCCESS;
+  }
   if (M->Data == NULL) {
     PAGE_INFO *Main = NULL;
     UINT8 Head[PAGE_INFO_HEAD_SIZE] = {};

@@ -424,12 +424,27 @@ TEST_F(FormParser, FormsetBecomesAMainPageLinkAndItsSetupVariable) {
 }
 
 TEST_F(FormParser, EighthMainPageLinkHasTwoZeroEntries) {
-  for (int I = 0; I < 8; I++) ASSERT_EQ(Parse(OneForm([](IfrBuilder &B) { B.Text(1, 2); })), EFI_SUCCESS);
+  for (int I = 0; I < 8; I++)
+    ASSERT_EQ(Parse(OneForm([](IfrBuilder &B) { B.Text(1, 2); }), FakeHandle(0x100 + I)), EFI_SUCCESS);
   PAGE_INFO *Main = Page(0);
   ASSERT_EQ(Main->ControlCount, 7u * 2 + 3);
   for (uint32_t I = 14; I < 16; I++) EXPECT_EQ(PageControlOffset(Main, I), 0u);
   CONTROL_INFO *Eighth = (CONTROL_INFO *)(gFormTables.Controls.Data + PageControlOffset(Main, 16));
   EXPECT_EQ(Eighth->DestinationPage, 8);
+}
+
+TEST_F(FormParser, AFormsetParsedAgainKeepsItsOneMainPageLink) {
+  Bytes Package = OneForm([](IfrBuilder &B) { B.Text(1, 2); });
+  ASSERT_EQ(Parse(Package, FakeHandle(0x200)), EFI_SUCCESS);
+  ASSERT_EQ(Parse(Package, FakeHandle(0x300)), EFI_SUCCESS);
+  ASSERT_EQ(Parse(Package, FakeHandle(0x200)), EFI_SUCCESS);  // the first driver's formset again
+  PAGE_INFO *Main = Page(0);
+  ASSERT_EQ(Main->ControlCount, 4u);  // two links, each after its zero entry
+  CONTROL_INFO *First = (CONTROL_INFO *)(gFormTables.Controls.Data + PageControlOffset(Main, 1));
+  CONTROL_INFO *Second = (CONTROL_INFO *)(gFormTables.Controls.Data + PageControlOffset(Main, 3));
+  EXPECT_EQ(First->HiiHandle, (UINT64)(UINTN)FakeHandle(0x200));
+  EXPECT_EQ(First->DestinationPage, 3);  // moved to the page parsed last
+  EXPECT_EQ(Second->DestinationPage, 2);
 }
 
 TEST_F(FormParser, ClassAndSubclassNameTheFormsetRecord) {
