@@ -83,8 +83,8 @@ class HandshakeSetupDataTest : public BootTest {
     ResetHandshakeState();
   }
   void LoadBlob() {
-    blobtool::BlobSpec Spec = blobtool::ParseBlobDescription(kBlob, "test");
-    ASSERT_EQ(blobtool::InstallEngineBlob(blobtool::BuildBlob(Spec)), EFI_SUCCESS);
+    blobtool::BlobSpec Desc = blobtool::ParseBlobDescription(kBlob, "test");
+    ASSERT_EQ(blobtool::InstallEngineBlob(blobtool::BuildBlob(Desc)), EFI_SUCCESS);
   }
   void SetPassword(const std::vector<uint8_t> &Bytes) {
     EFI_GUID G = kPasswordGuid;

@@ -63,7 +63,7 @@ TEST_F(BoardDrivers, EachRegistersItsPackageListUnderItsOwnHandle) {
   EFI_HII_DATABASE_PROTOCOL *Db = host::HiiDatabase();
   EFI_GUID PathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID, AccessGuid = EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID;
   for (const auto &D : All) {
-    SCOPED_TRACE(D->Spec().Name);
+    SCOPED_TRACE(D->Form().Name);
     ASSERT_NE(D->HiiHandle(), nullptr);
     EFI_HANDLE Owner = nullptr;
     EXPECT_EQ(Db->GetPackageListHandle(Db, D->HiiHandle(), &Owner), EFI_SUCCESS);
@@ -73,7 +73,7 @@ TEST_F(BoardDrivers, EachRegistersItsPackageListUnderItsOwnHandle) {
     EXPECT_EQ(M.BootServices()->HandleProtocol(D->Handle(), &AccessGuid, &Access), EFI_SUCCESS);
     EXPECT_EQ(Access, D->ConfigAccess());
     EXPECT_EQ(host::DevicePathToText((const EFI_DEVICE_PATH_PROTOCOL *)Path),
-              "VenHw(" + host::GuidToText(D->Spec().VendorGuid) + ")");
+              "VenHw(" + host::GuidToText(D->Form().VendorGuid) + ")");
     // The database holds the forms package the blob was built from (and the
     // device path package it adds for the driver's handle).
     UINTN Size = 0;
@@ -88,7 +88,7 @@ TEST_F(BoardDrivers, EachRegistersItsPackageListUnderItsOwnHandle) {
       if (List[At + 3] == EFI_HII_PACKAGE_FORMS) Forms.assign(List.begin() + At, List.begin() + At + Length);
       At += Length;
     }
-    EXPECT_EQ(Forms, boardforms::FormsetFormsPackage(D->Spec()));
+    EXPECT_EQ(Forms, boardforms::FormsetFormsPackage(D->Form()));
   }
   // Unpublishing takes both away.
   BoardDriver &Tool = Driver("tool");

@@ -7,7 +7,7 @@
 #define EFI_USB_IO_PROTOCOL_GUID \
   { 0x2B2F68D6, 0x0CD2, 0x44CF, { 0x8E, 0x8B, 0xBB, 0xA2, 0x0B, 0x1B, 0x5B, 0x75 } }
 
-// Descriptor types of the USB specification.
+// USB descriptor types.
 #define USB_DESC_TYPE_DEVICE 0x01
 #define USB_DESC_TYPE_STRING 0x03
 

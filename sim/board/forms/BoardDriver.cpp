@@ -60,7 +60,7 @@ std::vector<std::unique_ptr<BoardDriver>> &Drivers() {
 
 }  // namespace
 
-BoardDriver::BoardDriver(FormsetSpec Spec) : Spec_(std::move(Spec)), Stores_(StoreConfig(Spec_)) {
+BoardDriver::BoardDriver(FormsetSpec Form) : Spec_(std::move(Form)), Stores_(StoreConfig(Spec_)) {
   Access_ = {AccessExtract, AccessRoute, AccessCallback};
   Instances()[&Access_] = this;
   // Buffer stores live in NVRAM too, so the store logic treats them as EFI
@@ -180,7 +180,7 @@ const std::vector<std::unique_ptr<BoardDriver>> &BoardFormDrivers() { return Dri
 
 BoardDriver *FindBoardFormDriver(const std::string &Name) {
   for (const auto &D : Drivers())
-    if (D->Spec().Name == Name) return D.get();
+    if (D->Form().Name == Name) return D.get();
   return nullptr;
 }
 

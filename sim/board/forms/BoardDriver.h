@@ -16,7 +16,7 @@ namespace boardforms {
 
 class BoardDriver {
  public:
-  explicit BoardDriver(FormsetSpec Spec);
+  explicit BoardDriver(FormsetSpec Form);
   ~BoardDriver();
   BoardDriver(const BoardDriver &) = delete;
   BoardDriver &operator=(const BoardDriver &) = delete;
@@ -28,7 +28,7 @@ class BoardDriver {
   // Drops the firmware objects without touching them (the machine is gone).
   void Forget();
 
-  const FormsetSpec &Spec() const { return Spec_; }
+  const FormsetSpec &Form() const { return Spec_; }
   EFI_HANDLE Handle() const { return Handle_; }
   EFI_HII_HANDLE HiiHandle() const { return HiiHandle_; }
   const EFI_DEVICE_PATH_PROTOCOL *DevicePath() const { return Stores_.DevicePath(); }
