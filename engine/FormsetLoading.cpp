@@ -281,8 +281,8 @@ VOID BindBlobControl(CONTROL_INFO *C, const FORMSET_LIST_RECORD &F) {
   if (V != NULL && V->HiiHandle == 0) V->HiiHandle = C->HiiHandle;
 }
 
-// Appends a secure-key link to the main page for blob page J.
-EFI_STATUS AddSecureKeyLink(const PAGE_INFO *Page, UINT32 J) {
+// Appends a secure-key link to the main page for a page at index Target.
+EFI_STATUS AddSecureKeyLink(const PAGE_INFO *Page, UINT32 Target) {
   FormsetLoadingState &L = gFormsetLoading;
   if (L.SecureKeyRefCount >= SECURE_KEY_REF_ROOM / MAIN_PAGE_REF_SIZE) return EFI_OUT_OF_RESOURCES;
   if (L.SecureKeyRefs == NULL) L.SecureKeyRefs = (UINT8 *)AllocateZeroPool(SECURE_KEY_REF_ROOM);
@@ -292,7 +292,7 @@ EFI_STATUS AddSecureKeyLink(const PAGE_INFO *Page, UINT32 J) {
   CONTROL_INFO Link = {};
   Link.HiiHandle = Page->HiiHandle;
   Link.ControlType = 1;
-  Link.DestinationPage = (UINT16)J;
+  Link.DestinationPage = (UINT16)Target;
   Link.Flags = CONTROL_FLAG_VALID;
   Link.Opcode = (UINT64)(UINTN)Ref;
   EFI_STATUS Status = AppendMainPageLink(&Link);
@@ -311,8 +311,91 @@ BOOLEAN IsSecureKeyPage(const PAGE_INFO *Page, const EFI_GUID *Guid) {
   return FALSE;
 }
 
+// Where the blob's pages landed. A stale formset parsed again may have
+// another number of pages than the blob had for it, so every later blob page
+// gets another index than the one its records were built with.
+struct MergeContext {
+  MainControls Main;
+  PoolPtr<BOOLEAN> Parsed;       // per formset record
+  PoolPtr<UINT32> ParsedFirst;   // per formset record: pages its parse appended
+  PoolPtr<UINT32> ParsedEnd;
+  PoolPtr<UINT16> PageIndex;     // per blob page: its index in the build
+  PoolPtr<BOOLEAN> Copied;       // per blob page: copied rather than parsed again
+  PoolPtr<BOOLEAN> ParserLink;   // per blob main-page control: pointed by the parser
+  UINT64 Dynamic = 0;
+};
+
+EFI_STATUS AllocateMergeContext(MergeContext *Ctx) {
+  UINTN Formsets = gFormsetLoading.FormsetCount;
+  UINTN Pages = (UINTN)BlobPageCount() + 1;
+  Ctx->Parsed.Reset((BOOLEAN *)AllocateZeroPool(Formsets));
+  Ctx->ParsedFirst.Reset((UINT32 *)AllocateZeroPool(Formsets * sizeof(UINT32)));
+  Ctx->ParsedEnd.Reset((UINT32 *)AllocateZeroPool(Formsets * sizeof(UINT32)));
+  Ctx->PageIndex.Reset((UINT16 *)AllocateZeroPool(Pages * sizeof(UINT16)));
+  Ctx->Copied.Reset((BOOLEAN *)AllocateZeroPool(Pages));
+  Ctx->ParserLink.Reset((BOOLEAN *)AllocateZeroPool((UINTN)Ctx->Main.Count + 1));
+  if (!Ctx->Parsed || !Ctx->ParsedFirst || !Ctx->ParsedEnd || !Ctx->PageIndex || !Ctx->Copied || !Ctx->ParserLink)
+    return EFI_OUT_OF_RESOURCES;
+  return EFI_SUCCESS;
+}
+
+// Control Index of a page in the build, NULL when it lies outside the pool.
+CONTROL_INFO *BuildPageControl(const PAGE_INFO *Page, UINT32 Index) {
+  UINT32 At = PageControlOffset(Page, Index);
+  if ((UINTN)At + sizeof(CONTROL_INFO) > gFormTables.Controls.Used) return NULL;
+  return (CONTROL_INFO *)(gFormTables.Controls.Data + At);
+}
+
+// The main page's controls that came from the blob (later ones are links
+// appended since).
+UINT32 MainBlobControlCount(const PAGE_INFO *Main) {
+  UINT32 Count = BlobPage(0)->ControlCount;
+  return Main != NULL && Main->ControlCount < Count ? Main->ControlCount : Count;
+}
+
+// A stale formset parsed where its first blob page was. The parser points
+// the blob's main-page link of the formset at its new first page itself:
+// that link must not be mapped again.
+VOID ParseStaleFormset(UINTN Index, MergeContext *Ctx) {
+  FORMSET_LIST_RECORD *F = &gFormsetLoading.Formsets[Index];
+  PAGE_INFO *Main = BuildPage(0);
+  UINT32 Count = MainBlobControlCount(Main);
+  PoolPtr<UINT16> Before((UINT16 *)AllocateZeroPool(((UINTN)Count + 1) * sizeof(UINT16)));
+  for (UINT32 I = 0; Before && I < Count; I++) {
+    CONTROL_INFO *C = BuildPageControl(Main, I);
+    Before[I] = C != NULL ? C->DestinationPage : 0;
+  }
+  Ctx->ParsedFirst[Index] = NextPageIndex();
+  EFI_STATUS Status = ParseFormset(F);
+  if (!EFI_ERROR(Status)) Ctx->Dynamic++;
+  Ctx->ParsedEnd[Index] = NextPageIndex();
+  Main = BuildPage(0);
+  BOOLEAN FirstLink = !EFI_ERROR(Status);
+  for (UINT32 I = 0; Main != NULL && I < Count; I++) {
+    CONTROL_INFO *C = BuildPageControl(Main, I);
+    if (C == NULL) continue;
+    if (Before && C->DestinationPage != Before[I]) Ctx->ParserLink[I] = TRUE;
+    if (FirstLink && C->ControlType == CONTROL_TYPE_LINK && C->HiiHandle == (UINT64)(UINTN)F->HiiHandle) {
+      Ctx->ParserLink[I] = TRUE;
+      FirstLink = FALSE;
+    }
+  }
+}
+
+// The page of the new parse that stands for a skipped blob page: the one of
+// the same form, else the parse's first page, else the main page.
+UINT16 ReparsedPageFor(UINTN Index, UINT16 FormId, const MergeContext &Ctx) {
+  UINT64 Handle = (UINT64)(UINTN)gFormsetLoading.Formsets[Index].HiiHandle;
+  UINT32 First = Ctx.ParsedFirst[Index], End = Ctx.ParsedEnd[Index];
+  for (UINT32 P = First; P < End; P++) {
+    const PAGE_INFO *Page = BuildPage(P);
+    if (Page != NULL && Page->HiiHandle == Handle && Page->FormId == FormId) return (UINT16)P;
+  }
+  return End > First ? (UINT16)First : 0;
+}
+
 // 5. One blob page: its head and controls copied into the build buffers.
-EFI_STATUS CopyBlobPage(UINT32 J, MainControls *M, BOOLEAN *Parsed, UINT64 *Dynamic) {
+EFI_STATUS CopyBlobPage(UINT32 J, MergeContext *Ctx) {
   FormsetLoadingState &L = gFormsetLoading;
   const PAGE_INFO *Blob = BlobPage(J);
   const FORMSET_GUID_RECORD *Guid = BlobFormset(Blob->FormsetIndex);
@@ -320,10 +403,11 @@ EFI_STATUS CopyBlobPage(UINT32 J, MainControls *M, BOOLEAN *Parsed, UINT64 *Dyna
   if (J > 0 && Guid != NULL) Index = FindFormsetForForm(Guid, Guid->Class, Guid->SubClass, Blob->FormId);
   FORMSET_LIST_RECORD *F = Index != MainRecordIndex() ? &L.Formsets[Index] : NULL;
   if (F != NULL && BlobPagesStale(*F)) {
-    if (!Parsed[Index]) {
-      Parsed[Index] = TRUE;
-      if (!EFI_ERROR(ParseFormset(F))) (*Dynamic)++;
+    if (!Ctx->Parsed[Index]) {
+      Ctx->Parsed[Index] = TRUE;
+      ParseStaleFormset(Index, Ctx);
     }
+    Ctx->PageIndex[J] = ReparsedPageFor(Index, Blob->FormId, *Ctx);
     return EFI_SUCCESS;
   }
   if (F != NULL) F->Handled = 1;
@@ -335,7 +419,7 @@ EFI_STATUS CopyBlobPage(UINT32 J, MainControls *M, BOOLEAN *Parsed, UINT64 *Dyna
   PoolPtr<PAGE_INFO> Owned(Page);
   Page->HiiHandle = F != NULL ? (UINT64)(UINTN)F->HiiHandle : 0;
   for (UINT32 I = 0; I < Blob->ControlCount; I++) {
-    const CONTROL_INFO *From = J == 0 ? M->Get(I) : BlobControl(Blob, I);
+    const CONTROL_INFO *From = J == 0 ? Ctx->Main.Get(I) : BlobControl(Blob, I);
     UINTN Size = BlobControlSize(From);
     PoolPtr<CONTROL_INFO> C((CONTROL_INFO *)AllocateCopyPool(Size, From));
     if (!C) return EFI_OUT_OF_RESOURCES;
@@ -359,6 +443,7 @@ EFI_STATUS CopyBlobPage(UINT32 J, MainControls *M, BOOLEAN *Parsed, UINT64 *Dyna
         EFI_ERROR(AppendControlRecord(First, Size, &Offset)))
       return EFI_OUT_OF_RESOURCES;
   }
+  Ctx->Copied[J] = TRUE;
   if (J == 0) {
     FreePool(gFormTables.MainPage.Data);
     gFormTables.MainPage.Data = (UINT8 *)Owned.Release();
@@ -366,28 +451,55 @@ EFI_STATUS CopyBlobPage(UINT32 J, MainControls *M, BOOLEAN *Parsed, UINT64 *Dyna
     gFormTables.MainPage.Used = Used;
     return EFI_SUCCESS;
   }
+  UINT32 At = NextPageIndex();
   if (EFI_ERROR(AppendPageRecord(Page, Used))) return EFI_OUT_OF_RESOURCES;
-  if (IsSecureKeyPage(Page, Guid != NULL ? &Guid->FormsetGuid : NULL)) AddSecureKeyLink(Page, J);
+  Ctx->PageIndex[J] = (UINT16)At;
+  // The link is made with the page's index in the build, which is final.
+  if (IsSecureKeyPage(Page, Guid != NULL ? &Guid->FormsetGuid : NULL)) AddSecureKeyLink(Page, At);
   return EFI_SUCCESS;
 }
 
+// A blob page index as the index its page got; others stay as they are.
+UINT16 MappedPage(const MergeContext &Ctx, UINT16 Index) {
+  return Index < BlobPageCount() ? Ctx.PageIndex[Index] : Index;
+}
+
+// The blob's copied pages: their own, their parents', their controls' and
+// their links' indices rewritten from the blob's to the build's.
+VOID RemapBlobPages(const MergeContext &Ctx) {
+  for (UINT32 J = 0; J < BlobPageCount(); J++) {
+    if (!Ctx.Copied[J]) continue;
+    PAGE_INFO *Page = BuildPage(Ctx.PageIndex[J]);
+    if (Page == NULL) continue;
+    Page->PageIndex = MappedPage(Ctx, Page->PageIndex);
+    Page->ParentPageIndex = MappedPage(Ctx, Page->ParentPageIndex);
+    UINT32 Count = J == 0 ? MainBlobControlCount(Page) : Page->ControlCount;
+    for (UINT32 I = 0; I < Count; I++) {
+      CONTROL_INFO *C = BuildPageControl(Page, I);
+      if (C == NULL) continue;
+      C->PageIndex = MappedPage(Ctx, C->PageIndex);
+      if (J == 0 && Ctx.ParserLink[I]) continue;
+      if (C->DestinationPage != 0xFFFF) C->DestinationPage = MappedPage(Ctx, C->DestinationPage);
+    }
+  }
+}
+
 EFI_STATUS MergeBlobAndFormsets(VOID) {
-  MainControls M;
-  if (EFI_ERROR(CopyMainControls(&M)) || EFI_ERROR(BuildMainPagePackage(&M)) || EFI_ERROR(CopyBlobTables()))
+  MergeContext Ctx;
+  if (EFI_ERROR(CopyMainControls(&Ctx.Main)) || EFI_ERROR(BuildMainPagePackage(&Ctx.Main)) ||
+      EFI_ERROR(CopyBlobTables()) || EFI_ERROR(AllocateMergeContext(&Ctx)))
     return EFI_OUT_OF_RESOURCES;
   FormsetLoadingState &L = gFormsetLoading;
-  PoolPtr<BOOLEAN> Parsed((BOOLEAN *)AllocateZeroPool(L.FormsetCount));
-  if (!Parsed) return EFI_OUT_OF_RESOURCES;
-  UINT64 Dynamic = 0;
   for (UINT32 J = 0; J < BlobPageCount(); J++)
-    if (EFI_ERROR(CopyBlobPage(J, &M, Parsed, &Dynamic))) return EFI_OUT_OF_RESOURCES;
+    if (EFI_ERROR(CopyBlobPage(J, &Ctx))) return EFI_OUT_OF_RESOURCES;
+  RemapBlobPages(Ctx);
   // 6. Every formset the blob's pages did not cover.
   for (UINTN I = 0; I + 1 < L.FormsetCount; I++) {
-    if (L.Formsets[I].Handled || Parsed[I]) continue;
-    Parsed[I] = TRUE;
-    if (!EFI_ERROR(ParseFormset(&L.Formsets[I]))) Dynamic++;
+    if (L.Formsets[I].Handled || Ctx.Parsed[I]) continue;
+    Ctx.Parsed[I] = TRUE;
+    if (!EFI_ERROR(ParseFormset(&L.Formsets[I]))) Ctx.Dynamic++;
   }
-  gFormTables.DynamicPageCount = Dynamic;
+  gFormTables.DynamicPageCount = Ctx.Dynamic;
   StoreDynamicPageCount();
   return EFI_SUCCESS;
 }

@@ -13,7 +13,7 @@ size_t FindOpcode(const Bytes &Package, uint8_t Op) {
   return 0;
 }
 
-blobtool::ControlSpec Spec(uint16_t Type, uint16_t Question = 0, uint16_t Prompt = 0, uint16_t Help = 0,
+blobtool::ControlSpec BlobControl(uint16_t Type, uint16_t Question = 0, uint16_t Prompt = 0, uint16_t Help = 0,
                           uint16_t Width = 0) {
   blobtool::ControlSpec C;
   C.Type = Type;
@@ -42,16 +42,16 @@ class FormsetLoadingTest : public FormsTest {
                   {kFormsetA, 0, 0, (uint32_t)PackageA.size()},
                   {kFormsetB, 0, 0, (uint32_t)PackageB.size() + 1}};
     blobtool::PageSpec Main;
-    Main.Controls.push_back(Spec(1, 0, 0x10, 0, 0));
-    Main.Controls.push_back(Spec(0));
+    Main.Controls.push_back(BlobControl(1, 0, 0x10, 0, 0));
+    Main.Controls.push_back(BlobControl(0));
     blobtool::PageSpec PageA;
     PageA.FormsetIndex = 1;
     PageA.FormId = 1;
-    PageA.Controls.push_back(Spec(6, 0x100, 0x40, 0x41, 1));
+    PageA.Controls.push_back(BlobControl(6, 0x100, 0x40, 0x41, 1));
     blobtool::PageSpec PageB;
     PageB.FormsetIndex = 2;
     PageB.FormId = 1;
-    PageB.Controls.push_back(Spec(6, 0x200, 0x40, 0x41, 1));
+    PageB.Controls.push_back(BlobControl(6, 0x200, 0x40, 0x41, 1));
     S.Pages = {Main, PageA, PageB};
     S.Variables = storetest::FixedVariables();
     Bytes Blob = blobtool::BuildBlob(S);
