@@ -6,8 +6,8 @@
 #include "efi/DevicePath.h"
 #include "engine/DriverLib.h"
 #include "engine/HiiStrings.h"
+#include "engine/OptionLists.h"
 #include "engine/Print.h"
-#include "engine/SpecialOptions.h"
 #include "engine/StoreBytes.h"
 #include "engine/Support.h"
 

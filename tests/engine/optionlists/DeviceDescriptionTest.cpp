@@ -7,7 +7,7 @@
 
 #include "../HiiFixture.h"
 #include "efi/DevicePath.h"
-#include "engine/SpecialOptions.h"
+#include "engine/OptionLists.h"
 
 namespace {
 

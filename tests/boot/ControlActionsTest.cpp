@@ -2,7 +2,7 @@
 // the firmware-file and file-path launches with their warning box, the
 // short-cuts when setup must end or stay, and records that are short or
 // whose path field has no terminator.
-#include "boot/SpecialActions.h"
+#include "boot/ControlActions.h"
 
 #include <cstring>
 #include <string>

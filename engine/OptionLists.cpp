@@ -2,7 +2,7 @@
 // options made from the first option of the question as a template, and the
 // name caches that keep the boot and driver names' string ids stable while
 // nothing has changed.
-#include "engine/SpecialOptions.h"
+#include "engine/OptionLists.h"
 
 #include "efi/HiiIfr.h"
 #include "engine/DriverLib.h"

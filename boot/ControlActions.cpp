@@ -1,5 +1,5 @@
 // Running the action of a special setup control.
-#include "boot/SpecialActions.h"
+#include "boot/ControlActions.h"
 
 #include "boot/Handshake.h"
 #include "engine/DebugLog.h"

@@ -7,7 +7,7 @@
 #include "PostServicesProtocol.h"
 #include "boot/BootOptions.h"
 #include "boot/Launch.h"
-#include "boot/SpecialActions.h"
+#include "boot/ControlActions.h"
 #include "engine/DebugLog.h"
 #include "engine/DriverLib.h"
 #include "engine/HiiStrings.h"

@@ -8,7 +8,7 @@
 #include "../StoreFixture.h"
 #include "core/Pool.h"
 #include "efi/HiiIfr.h"
-#include "engine/SpecialOptions.h"
+#include "engine/OptionLists.h"
 #include "hii/SimDriver.h"
 
 namespace x900res {
