@@ -15,14 +15,6 @@
 
 namespace {
 
-template <class F>
-EFI_STATUS InsideConfigCall(F Call) {
-  BOOLEAN Saved = gVariableStore.ConfigCallbackActive;
-  gVariableStore.ConfigCallbackActive = TRUE;
-  EFI_STATUS Status = Call();
-  gVariableStore.ConfigCallbackActive = Saved;
-  return Status;
-}
 
 // The placeholder header in front of a browser configuration, which
 // BlockToConfig needs and the browser never sees.

@@ -95,15 +95,6 @@ EFI_STATUS ConfigAccessOf(const VARIABLE_INFO *Info, EFI_HII_CONFIG_ACCESS_PROTO
   return GetHiiHandleConfigAccess((EFI_HII_HANDLE)(UINTN)Info->HiiHandle, Access);
 }
 
-// Runs Call with ConfigCallbackActive set, restoring its previous state.
-template <class F>
-EFI_STATUS InsideConfigCall(F Call) {
-  BOOLEAN Saved = gVariableStore.ConfigCallbackActive;
-  gVariableStore.ConfigCallbackActive = TRUE;
-  EFI_STATUS Status = Call();
-  gVariableStore.ConfigCallbackActive = Saved;
-  return Status;
-}
 
 BOOLEAN IsUndiStore(const VARIABLE_INFO *Info) {
   VariableName Name(Info);

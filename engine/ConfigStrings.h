@@ -15,12 +15,24 @@
 #include "SetupTypes.h"
 #include "efi/Efi.h"
 #include "efi/protocols/HiiConfigAccess.h"
+#include "engine/VariableStore.h"
 
 // Reads *Width bytes at Offset of a variable through configuration strings
 // into a new pool buffer (the caller frees it). *Width comes back as the size
 // of the buffer: the requested width, or more when the answer held more.
 // EFI_INVALID_PARAMETER for missing arguments; EFI_NOT_FOUND for an answer
 // that is not a configuration of the variable; the routing's status.
+// Runs Call (a call into another driver's configuration) with
+// ConfigCallbackActive set, restoring its earlier state.
+template <class F>
+EFI_STATUS InsideConfigCall(F Call) {
+  BOOLEAN Saved = gVariableStore.ConfigCallbackActive;
+  gVariableStore.ConfigCallbackActive = TRUE;
+  EFI_STATUS Status = Call();
+  gVariableStore.ConfigCallbackActive = Saved;
+  return Status;
+}
+
 // The driver handle that installed an HII package list, and that driver's
 // Config Access protocol.
 EFI_STATUS EFIAPI GetHiiHandleDriver(EFI_HII_HANDLE HiiHandle, EFI_HANDLE *Driver);

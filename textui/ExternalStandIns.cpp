@@ -102,24 +102,16 @@ EFI_STATUS EFIAPI StandInPostAdvanceProgressBar(VOID) { return EFI_UNSUPPORTED; 
 
 VOID EFIAPI StandInLoadBootOptionHotKeys(VOID) {}
 
+// The boot code's reader of firmware-volume sections replaces this one; the
+// text screens alone find no raw section (no logo).
 EFI_STATUS EFIAPI StandInReadRawSectionFromFvs(const EFI_GUID *FileGuid, VOID **Buffer, UINTN *Size,
                                                UINTN HandleCount, EFI_HANDLE *Handles) {
-  EFI_STATUS Result = EFI_NOT_FOUND;
-  EFI_GUID Fv2Guid = EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID;
-  for (UINTN I = 0; Bs() != NULL && Handles != NULL && I < HandleCount; I++) {
-    EFI_FIRMWARE_VOLUME2_PROTOCOL *Fv = NULL;
-    if (EFI_ERROR(Bs()->HandleProtocol(Handles[I], &Fv2Guid, (VOID **)&Fv)) || Fv == NULL) continue;
-    UINT32 Authentication = 0;
-    *Buffer = NULL;
-    *Size = 0;
-    EFI_STATUS Status = Fv->ReadSection(Fv, FileGuid, EFI_SECTION_RAW, 0, Buffer, Size, &Authentication);
-    if (!EFI_ERROR(Status) || Status == EFI_BUFFER_TOO_SMALL) {
-      Result = Status;
-      break;
-    }
-  }
+  (VOID) FileGuid;
+  (VOID) Buffer;
+  (VOID) Size;
+  (VOID) HandleCount;
   FreePool(Handles);
-  return Result;
+  return EFI_NOT_FOUND;
 }
 
 // No image decoders yet: nothing is drawn and no size is reported.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "BootFixture.h"
+#include "BootTestOptions.h"
 #include "boot/BootOptions.h"
 #include "efi/Guids.h"
 
@@ -11,33 +12,10 @@ namespace {
 EFI_GUID kGlobal = EFI_GLOBAL_VARIABLE_GUID;
 EFI_GUID kOther = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-void Put16(std::vector<uint8_t> &B, uint16_t V) {
-  B.push_back(V & 0xFF);
-  B.push_back(V >> 8);
-}
-void Put32(std::vector<uint8_t> &B, uint32_t V) {
-  for (int I = 0; I < 4; I++) B.push_back((V >> (8 * I)) & 0xFF);
-}
-
 // A load option with a file-path node of Name, then an end node.
 std::vector<uint8_t> LoadOption(uint32_t Attributes, const std::u16string &Desc, const std::u16string &File,
                                 const std::vector<uint8_t> &Optional = {}) {
-  std::vector<uint8_t> Path;
-  uint16_t NodeLen = (uint16_t)(4 + (File.size() + 1) * 2);
-  Path.push_back(MEDIA_DEVICE_PATH);
-  Path.push_back(MEDIA_FILEPATH_DP);
-  Put16(Path, NodeLen);
-  for (char16_t C : File) Put16(Path, C);
-  Put16(Path, 0);
-  Path.insert(Path.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
-  std::vector<uint8_t> B;
-  Put32(B, Attributes);
-  Put16(B, (uint16_t)Path.size());
-  for (char16_t C : Desc) Put16(B, C);
-  Put16(B, 0);
-  B.insert(B.end(), Path.begin(), Path.end());
-  B.insert(B.end(), Optional.begin(), Optional.end());
-  return B;
+  return LoadOptionOf(Attributes, Desc, FilePath(File), Optional);
 }
 
 class BootOptionsTest : public BootTest {
