@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
 
-jobs=$(nproc)
+# X900_JOBS caps the build jobs when several builds share the machine.
+jobs=${X900_JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
