@@ -15,13 +15,13 @@
 #include "IfrBuilder.h"
 #include "core/Images.h"
 #include "core/Machine.h"
-#include "engine/Conditions.h"
-#include "engine/DriverLib.h"
-#include "engine/ExprStack.h"
-#include "engine/Expressions.h"
-#include "engine/FormParser.h"
-#include "engine/SetupData.h"
-#include "engine/VariableStore.h"
+#include "engine/expr/Conditions.h"
+#include "engine/core/DriverLib.h"
+#include "engine/expr/ExprStack.h"
+#include "engine/expr/Expressions.h"
+#include "engine/forms/FormParser.h"
+#include "engine/blob/SetupData.h"
+#include "engine/store/VariableStore.h"
 
 namespace {
 

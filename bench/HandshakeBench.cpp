@@ -20,9 +20,9 @@
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Variables.h"
-#include "engine/DriverLib.h"
-#include "engine/SetupData.h"
-#include "engine/VariableStore.h"
+#include "engine/core/DriverLib.h"
+#include "engine/blob/SetupData.h"
+#include "engine/store/VariableStore.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Strings.h"
-#include "engine/DriverLib.h"
+#include "engine/core/DriverLib.h"
 #include "textui/ScreenBuffer.h"
 #include "textui/TextDraw.h"
 

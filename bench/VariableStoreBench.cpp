@@ -14,10 +14,10 @@
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Variables.h"
-#include "engine/DriverLib.h"
-#include "engine/SaveActions.h"
-#include "engine/SetupData.h"
-#include "engine/VariableStore.h"
+#include "engine/core/DriverLib.h"
+#include "engine/store/SaveActions.h"
+#include "engine/blob/SetupData.h"
+#include "engine/store/VariableStore.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "boot/Launch.h"
 #include "boot/PostServices.h"
 
-#include "engine/DebugLog.h"
-#include "engine/DriverLib.h"
-#include "engine/SetupData.h"
-#include "engine/Support.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/blob/SetupData.h"
+#include "engine/core/Support.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include "efi/Guids.h"
 #include "efi/protocols/BlockIo.h"
-#include "engine/DebugLog.h"
-#include "engine/DriverLib.h"
-#include "engine/Print.h"
-#include "engine/Support.h"
-#include "engine/VariableStore.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/core/Print.h"
+#include "engine/core/Support.h"
+#include "engine/store/VariableStore.h"
 
 BootOptionsState gBootOptions;
 

@@ -7,7 +7,7 @@
 // checked against the variable's size before it is read.
 #pragma once
 #include "efi/Efi.h"
-#include "engine/StoreExternals.h"
+#include "engine/store/StoreExternals.h"
 
 static_assert(sizeof(BOOT_OPTION_RECORD) == 72, "boot option record layout");
 

@@ -4,8 +4,8 @@
 #include "CmosFailureProtocol.h"
 #include "boot/BootFlow.h"
 #include "boot/Handshake.h"
-#include "engine/DriverLib.h"
-#include "engine/Support.h"
+#include "engine/core/DriverLib.h"
+#include "engine/core/Support.h"
 #include "textui/Bgrt.h"
 #include "textui/Console.h"
 

@@ -5,8 +5,8 @@
 #include "boot/PostServices.h"
 #include "efi/protocols/FirmwarePointer.h"
 #include "efi/protocols/GraphicsOutput.h"
-#include "engine/DebugLog.h"
-#include "engine/DriverLib.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
 #include "textui/Console.h"
 #include "textui/ScreenBuffer.h"
 

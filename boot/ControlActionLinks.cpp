@@ -8,12 +8,12 @@
 #include "boot/BootOptions.h"
 #include "boot/Launch.h"
 #include "boot/ControlActions.h"
-#include "engine/DebugLog.h"
-#include "engine/DriverLib.h"
-#include "engine/HiiStrings.h"
-#include "engine/SaveActions.h"
-#include "engine/StoreExternals.h"
-#include "engine/VariableStore.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/strings/HiiStrings.h"
+#include "engine/store/SaveActions.h"
+#include "engine/store/StoreExternals.h"
+#include "engine/store/VariableStore.h"
 
 #define MESSAGE_BOX_OK 1
 

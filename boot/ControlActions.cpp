@@ -2,13 +2,13 @@
 #include "boot/ControlActions.h"
 
 #include "boot/Handshake.h"
-#include "engine/DebugLog.h"
-#include "engine/DriverHealth.h"
-#include "engine/DriverLib.h"
-#include "engine/QuestionValues.h"
-#include "engine/SaveActions.h"
-#include "engine/SetupData.h"
-#include "engine/VariableStore.h"
+#include "engine/core/DebugLog.h"
+#include "engine/health/DriverHealth.h"
+#include "engine/core/DriverLib.h"
+#include "engine/config/QuestionValues.h"
+#include "engine/store/SaveActions.h"
+#include "engine/blob/SetupData.h"
+#include "engine/store/VariableStore.h"
 #include "textui/ScreenBuffer.h"
 
 #define CONSOLE_CLEAR_ATTRIBUTE 15

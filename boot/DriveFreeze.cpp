@@ -3,9 +3,9 @@
 #include "boot/DriveSecurity.h"
 
 #include "HddSecurityProtocol.h"
-#include "engine/DebugLog.h"
-#include "engine/DriverLib.h"
-#include "engine/Support.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/core/Support.h"
 
 DriveSecurityState gDriveSecurity;
 

@@ -8,12 +8,12 @@
 #include "Launch.h"
 #include "PostServices.h"
 #include "efi/Guids.h"
-#include "engine/BoardHooks.h"
-#include "engine/DebugLog.h"
-#include "engine/DriverLib.h"
-#include "engine/Hooks.h"
-#include "engine/Support.h"
-#include "engine/VariableStore.h"
+#include "engine/hooks/BoardHooks.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/core/Support.h"
+#include "engine/store/VariableStore.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "boot/Handshake.h"
 #include "boot/PostServices.h"
 #include "efi/protocols/KeyCodeInput.h"
-#include "engine/BoardHooks.h"
-#include "engine/DriverLib.h"
-#include "engine/HiiStrings.h"
+#include "engine/hooks/BoardHooks.h"
+#include "engine/core/DriverLib.h"
+#include "engine/strings/HiiStrings.h"
 
 constinit HotKeyState gHotKeys = {FALSE};
 

@@ -1,10 +1,10 @@
 // The platform language table, built from the global language variables.
 #include "boot/LanguageTable.h"
 
-#include "engine/DriverLib.h"
-#include "engine/HiiStrings.h"
-#include "engine/StoreExternals.h"
-#include "engine/Support.h"
+#include "engine/core/DriverLib.h"
+#include "engine/strings/HiiStrings.h"
+#include "engine/store/StoreExternals.h"
+#include "engine/core/Support.h"
 #include "textui/Externals.h"
 #include "textui/TextUtil.h"
 

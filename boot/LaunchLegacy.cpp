@@ -3,10 +3,10 @@
 #include "boot/Launch.h"
 #include "boot/PostServices.h"
 #include "efi/protocols/ConsoleControl.h"
-#include "engine/DebugLog.h"
-#include "engine/DriverLib.h"
-#include "engine/Hooks.h"
-#include "engine/Support.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/core/Support.h"
 #include "textui/Bgrt.h"
 
 EFI_STATUS EFIAPI LocateLegacyBios(EFI_LEGACY_BIOS_PROTOCOL **LegacyBios) {

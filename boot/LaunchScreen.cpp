@@ -2,7 +2,7 @@
 #include "boot/LaunchScreen.h"
 
 #include "efi/protocols/GraphicsOutput.h"
-#include "engine/DriverLib.h"
+#include "engine/core/DriverLib.h"
 #include "textui/ScreenBuffer.h"
 
 LastImageDrawRecord gLastImageDraw;

@@ -1,7 +1,7 @@
 // The shell arrival notifications of a launch: a shell started by the image
 // takes the console over, so the boot logo and the POST screen must go.
 #include "boot/Launch.h"
-#include "engine/DriverLib.h"
+#include "engine/core/DriverLib.h"
 #include "textui/Bgrt.h"
 #include "textui/Console.h"
 

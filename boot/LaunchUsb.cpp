@@ -5,8 +5,8 @@
 #include "efi/protocols/DiskIo.h"
 #include "efi/protocols/SimpleFileSystem.h"
 #include "efi/protocols/UsbIo.h"
-#include "engine/DriverLib.h"
-#include "engine/Support.h"
+#include "engine/core/DriverLib.h"
+#include "engine/core/Support.h"
 
 namespace {
 

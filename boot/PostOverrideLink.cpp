@@ -5,8 +5,8 @@
 #include "boot/BootFlow.h"
 #include "boot/LanguageTable.h"
 #include "boot/PostServices.h"
-#include "engine/DriverLib.h"
-#include "engine/HiiStrings.h"
+#include "engine/core/DriverLib.h"
+#include "engine/strings/HiiStrings.h"
 #include "textui/Bgrt.h"
 #include "textui/ScreenBuffer.h"
 

@@ -1,6 +1,6 @@
 // Hook ids through which the engine calls board code, and the handler types
 // of the dispatch shapes. Board handlers are written against these types; the
-// table that lists them and the dispatcher are the engine's (engine/Hooks.h).
+// table that lists them and the dispatcher are the engine's (engine/hooks/Hooks.h).
 #pragma once
 #include "efi/Base.h"
 

@@ -6,7 +6,7 @@
 
 #include "DriverModule.h"
 #include "board/forms/FormPageListing.h"
-#include "engine/StoreExternals.h"
+#include "engine/store/StoreExternals.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #include "textui/Bgrt.h"
 
 #include "efi/protocols/AcpiTable.h"
-#include "engine/DriverLib.h"
+#include "engine/core/DriverLib.h"
 
 constinit BgrtState gBgrt = {NULL, 0, BGRT_OEM_ID};
 

@@ -2,9 +2,9 @@
 // each does the least that lets the text screens run on their own, and is
 // replaced when the owning module points its slot at the real routine.
 #include "SetupTypes.h"
-#include "engine/DriverLib.h"
-#include "engine/SetupData.h"
-#include "engine/Support.h"
+#include "engine/core/DriverLib.h"
+#include "engine/blob/SetupData.h"
+#include "engine/core/Support.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"

@@ -1,9 +1,9 @@
 #include "textui/PostMessage.h"
 
-#include "engine/BoardHooks.h"
-#include "engine/DriverLib.h"
-#include "engine/Hooks.h"
-#include "engine/Support.h"
+#include "engine/hooks/BoardHooks.h"
+#include "engine/core/DriverLib.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/core/Support.h"
 #include "textui/Bgrt.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"

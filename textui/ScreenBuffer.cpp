@@ -1,6 +1,6 @@
 #include "textui/ScreenBuffer.h"
 
-#include "engine/DriverLib.h"
+#include "engine/core/DriverLib.h"
 #include "textui/Externals.h"
 #include "textui/TextUtil.h"
 

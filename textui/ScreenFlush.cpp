@@ -2,7 +2,7 @@
 // run by run (a run is a stretch of one attribute), leaving out what the
 // shadow says the console already shows. The bottom-right cell is never
 // written, because a console scrolls when its last cell is written.
-#include "engine/DriverLib.h"
+#include "engine/core/DriverLib.h"
 #include "textui/ScreenBuffer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "textui/TextDraw.h"
 
-#include "engine/DriverLib.h"
-#include "engine/Support.h"
+#include "engine/core/DriverLib.h"
+#include "engine/core/Support.h"
 #include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"
 #include "textui/TextUtil.h"

@@ -1,8 +1,8 @@
 #include "textui/TextUtil.h"
 
-#include "engine/DriverLib.h"
-#include "engine/Print.h"
-#include "engine/Support.h"
+#include "engine/core/DriverLib.h"
+#include "engine/core/Print.h"
+#include "engine/core/Support.h"
 #include "textui/Externals.h"
 
 UINT64 EFIAPI StrToNumber(const CHAR16 *Text, UINTN Base) {

@@ -1,7 +1,7 @@
 // Word wrapping with colour escapes carried across lines, and the removal of
 // colour escapes for screens that do not interpret them.
-#include "engine/DriverLib.h"
-#include "engine/Support.h"
+#include "engine/core/DriverLib.h"
+#include "engine/core/Support.h"
 #include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"
 #include "textui/TextDraw.h"

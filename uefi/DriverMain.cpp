@@ -3,8 +3,8 @@
 // on real firmware shows that the entry ran and that the driver finds its
 // setup data in its own firmware file the way it does on a board.
 #include "Runtime.h"
-#include "engine/DebugLog.h"
-#include "engine/SetupData.h"
+#include "engine/core/DebugLog.h"
+#include "engine/blob/SetupData.h"
 
 extern "C" EFI_STATUS EFIAPI DriverImageEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
 

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "boot/Handshake.h"
-#include "engine/DriverHealth.h"
-#include "engine/FormBrowser.h"
-#include "engine/SetupData.h"
-#include "engine/VariableStore.h"
+#include "engine/health/DriverHealth.h"
+#include "engine/browser/FormBrowser.h"
+#include "engine/blob/SetupData.h"
+#include "engine/store/VariableStore.h"
 
 namespace sim {
 

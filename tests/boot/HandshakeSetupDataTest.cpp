@@ -10,8 +10,8 @@
 #include "SetupTypes.h"
 #include "boot/Handshake.h"
 #include "core/Clock.h"
-#include "engine/Hooks.h"
-#include "engine/VariableStore.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/store/VariableStore.h"
 #include "textui/Console.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "boot/Handshake.h"
 #include "core/Clock.h"
 #include "core/Hardware.h"
-#include "engine/Hooks.h"
+#include "engine/hooks/Hooks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "boot/Launch.h"
 #include "core/Clock.h"
 #include "efi/Guids.h"
-#include "engine/Hooks.h"
+#include "engine/hooks/Hooks.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "boot/Handshake.h"
 #include "boot/HotKeys.h"
 #include "console/Keyboard.h"
-#include "engine/HiiStrings.h"
+#include "engine/strings/HiiStrings.h"
 #include "hii/HiiServices.h"
 
 namespace x900res {

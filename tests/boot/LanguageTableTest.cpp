@@ -2,7 +2,7 @@
 
 #include "BootFixture.h"
 #include "boot/LanguageTable.h"
-#include "engine/HiiStrings.h"
+#include "engine/strings/HiiStrings.h"
 #include "hii/HiiServices.h"
 
 namespace x900res {

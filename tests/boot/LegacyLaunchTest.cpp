@@ -8,7 +8,7 @@
 #include "boot/Launch.h"
 #include "core/LegacyBios.h"
 #include "core/Trace.h"
-#include "engine/Hooks.h"
+#include "engine/hooks/Hooks.h"
 
 namespace {
 

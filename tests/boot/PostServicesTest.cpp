@@ -8,7 +8,7 @@
 #include "console/PostOverride.h"
 #include "textui/Console.h"
 #include "core/Trace.h"
-#include "engine/HiiStrings.h"
+#include "engine/strings/HiiStrings.h"
 #include "hii/HiiServices.h"
 
 namespace {

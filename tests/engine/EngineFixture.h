@@ -5,9 +5,9 @@
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Pool.h"
-#include "engine/DriverLib.h"
-#include "engine/Hooks.h"
-#include "engine/SetupData.h"
+#include "engine/core/DriverLib.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/blob/SetupData.h"
 
 class EngineTest : public ::testing::Test {
  protected:

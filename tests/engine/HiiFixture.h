@@ -7,7 +7,7 @@
 
 #include "EngineFixture.h"
 #include "StringPackage.h"
-#include "engine/HiiStrings.h"
+#include "engine/strings/HiiStrings.h"
 #include "hii/HiiServices.h"
 
 namespace x900res {

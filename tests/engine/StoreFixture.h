@@ -17,11 +17,11 @@
 #include "core/Trace.h"
 #include "core/Variables.h"
 #include "efi/Guids.h"
-#include "engine/Defaults.h"
-#include "engine/HiiStrings.h"
-#include "engine/SaveActions.h"
-#include "engine/StoreExternals.h"
-#include "engine/VariableStore.h"
+#include "engine/store/Defaults.h"
+#include "engine/strings/HiiStrings.h"
+#include "engine/store/SaveActions.h"
+#include "engine/store/StoreExternals.h"
+#include "engine/store/VariableStore.h"
 #include "hii/HiiServices.h"
 
 namespace storetest {

@@ -7,8 +7,8 @@
 
 #include "core/Machine.h"
 #include "core/Images.h"
-#include "engine/ConfigStrings.h"
-#include "engine/DriverLib.h"
+#include "engine/config/ConfigStrings.h"
+#include "engine/core/DriverLib.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/NvarStore.h"
+#include "engine/store/NvarStore.h"
 
 namespace {
 

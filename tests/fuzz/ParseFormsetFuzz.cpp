@@ -10,12 +10,12 @@
 
 #include "core/Images.h"
 #include "core/Machine.h"
-#include "engine/DriverLib.h"
-#include "engine/ExprStack.h"
-#include "engine/FormBrowser.h"
-#include "engine/FormParser.h"
-#include "engine/FormTables.h"
-#include "engine/VarStores.h"
+#include "engine/core/DriverLib.h"
+#include "engine/expr/ExprStack.h"
+#include "engine/browser/FormBrowser.h"
+#include "engine/forms/FormParser.h"
+#include "engine/forms/FormTables.h"
+#include "engine/forms/VarstoreOpcodes.h"
 #include "hii/HiiServices.h"
 
 namespace {

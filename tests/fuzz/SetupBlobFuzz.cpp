@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/SetupBlobCheck.h"
-#include "engine/SetupData.h"
+#include "engine/blob/SetupBlobCheck.h"
+#include "engine/blob/SetupData.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 # point inside the package. The parser is compiled into the target so that
 # libFuzzer's coverage sees it.
 x900_fuzz_target(parse_formset_fuzz
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParseFormsetFuzz.cpp ${CMAKE_SOURCE_DIR}/engine/FormParser.cpp
-          ${CMAKE_SOURCE_DIR}/engine/QuestionScope.cpp ${CMAKE_SOURCE_DIR}/engine/FormHierarchy.cpp
-          ${CMAKE_SOURCE_DIR}/engine/VarStores.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParseFormsetFuzz.cpp ${CMAKE_SOURCE_DIR}/engine/forms/FormParser.cpp
+          ${CMAKE_SOURCE_DIR}/engine/forms/QuestionScope.cpp ${CMAKE_SOURCE_DIR}/engine/forms/FormHierarchy.cpp
+          ${CMAKE_SOURCE_DIR}/engine/forms/VarstoreOpcodes.cpp
   LIBS x900_engine x900host_hii x900host_core
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/parse_formset)

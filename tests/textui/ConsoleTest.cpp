@@ -3,7 +3,7 @@
 #include "TextUiFixture.h"
 #include "core/Clock.h"
 #include "core/Protocols.h"
-#include "engine/SetupData.h"
+#include "engine/blob/SetupData.h"
 #include "textui/Console.h"
 
 namespace {

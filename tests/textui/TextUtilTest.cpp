@@ -4,7 +4,7 @@
 
 #include "TextUiFixture.h"
 #include "core/Clock.h"
-#include "engine/Support.h"
+#include "engine/core/Support.h"
 #include "textui/TextUtil.h"
 
 namespace {

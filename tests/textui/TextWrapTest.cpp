@@ -1,5 +1,5 @@
 #include "TextUiFixture.h"
-#include "engine/Support.h"
+#include "engine/core/Support.h"
 #include "textui/TextDraw.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "SetupTypes.h"
-#include "engine/DriverLib.h"
-#include "engine/SetupData.h"
+#include "engine/core/DriverLib.h"
+#include "engine/blob/SetupData.h"
 
 namespace blobtool {
 

@@ -1,7 +1,7 @@
 #include "Console.h"
 
 #include "Runtime.h"
-#include "engine/Print.h"
+#include "engine/core/Print.h"
 
 VOID LoaderWrite(const CHAR8 *Text, UINTN Length) {
   EFI_SYSTEM_TABLE *System = gUefiRuntime.SystemTable;

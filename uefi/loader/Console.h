@@ -1,5 +1,5 @@
 // The loader's lines on the firmware console (which the firmware also sends
-// to the serial port): "x900loader: " and the formatted text of engine/Print.h.
+// to the serial port): "x900loader: " and the formatted text of engine/core/Print.h.
 #pragma once
 #include "efi/Efi.h"
 #include "efi/VarArgs.h"

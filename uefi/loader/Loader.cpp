@@ -17,7 +17,7 @@
 #include "efi/protocols/FormBrowser2.h"
 #include "efi/protocols/GraphicsOutput.h"
 #include "efi/protocols/SimpleFileSystem.h"
-#include "engine/Print.h"
+#include "engine/core/Print.h"
 
 namespace {
 

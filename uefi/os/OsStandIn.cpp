@@ -5,7 +5,7 @@
 // itself (the firmware's console is gone by then), and powers off.
 #include "Hardware.h"
 #include "Runtime.h"
-#include "engine/Print.h"
+#include "engine/core/Print.h"
 
 namespace {
 

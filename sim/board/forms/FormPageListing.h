@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/SetupData.h"
+#include "engine/blob/SetupData.h"
 
 namespace boardforms {
 

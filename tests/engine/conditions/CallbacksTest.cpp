@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "ConditionsFixture.h"
-#include "engine/Hooks.h"
-#include "engine/Questions.h"
-#include "engine/SaveActions.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/forms/Questions.h"
+#include "engine/store/SaveActions.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "IfrBuilder.h"
 #include "PostServicesProtocol.h"
 #include "boot/Handshake.h"
-#include "engine/Conditions.h"
-#include "engine/ConfigCallbacks.h"
-#include "engine/ExprStack.h"
-#include "engine/FormParser.h"
-#include "engine/Expressions.h"
-#include "engine/PageValues.h"
+#include "engine/expr/Conditions.h"
+#include "engine/config/ConfigCallbacks.h"
+#include "engine/expr/ExprStack.h"
+#include "engine/forms/FormParser.h"
+#include "engine/expr/Expressions.h"
+#include "engine/config/PageValues.h"
 #include "hii/SimDriver.h"
 
 namespace x900res {

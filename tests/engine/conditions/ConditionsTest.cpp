@@ -1,4 +1,4 @@
-#include "engine/Conditions.h"
+#include "engine/expr/Conditions.h"
 
 #include <functional>
 

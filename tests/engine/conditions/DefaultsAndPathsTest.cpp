@@ -5,7 +5,7 @@
 #include "ConditionsFixture.h"
 #include "core/DevicePathToTextProtocol.h"
 #include "core/Strings.h"
-#include "engine/Defaults.h"
+#include "engine/store/Defaults.h"
 
 namespace {
 

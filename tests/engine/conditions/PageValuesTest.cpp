@@ -1,6 +1,6 @@
 // Page value transfer, the visited-page list, the formset context, page
 // controls by index and the built-in defaults copy.
-#include "engine/PageValues.h"
+#include "engine/config/PageValues.h"
 
 #include "ConditionsFixture.h"
 #include "core/Runtime.h"

@@ -16,13 +16,13 @@
 #include "PostServicesProtocol.h"
 #include "efi/HiiIfr.h"
 #include "efi/protocols/DevicePathToText.h"
-#include "engine/ExprStack.h"
-#include "engine/FormBrowser.h"
-#include "engine/FormParser.h"
-#include "engine/FormTables.h"
-#include "engine/FormsetLoading.h"
-#include "engine/PackageChanges.h"
-#include "engine/StoreBytes.h"
+#include "engine/expr/ExprStack.h"
+#include "engine/browser/FormBrowser.h"
+#include "engine/forms/FormParser.h"
+#include "engine/forms/FormTables.h"
+#include "engine/forms/FormsetLoading.h"
+#include "engine/forms/PackageChanges.h"
+#include "engine/store/StoreBytes.h"
 
 namespace formstest {
 

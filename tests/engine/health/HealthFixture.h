@@ -12,7 +12,7 @@
 #include "core/ComponentNameProvider.h"
 #include "core/DriverHealthProvider.h"
 #include "core/Protocols.h"
-#include "engine/DriverHealth.h"
+#include "engine/health/DriverHealth.h"
 
 namespace healthtest {
 

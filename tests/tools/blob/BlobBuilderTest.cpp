@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "engine/SetupBlobCheck.h"
+#include "engine/blob/SetupBlobCheck.h"
 
 namespace {
 

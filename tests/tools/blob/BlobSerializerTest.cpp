@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "engine/SetupBlobCheck.h"
+#include "engine/blob/SetupBlobCheck.h"
 
 namespace {
 

@@ -1,0 +1,37 @@
+// The IFR expression evaluator: conditions (suppress-if, grey-out-if,
+// disable-if, inconsistent-if, no-submit-if) and VALUE scopes evaluated over
+// the shared stacks, and the smaller evaluator of form-map READ, WRITE and
+// default expressions. Question values are read through the variable cache.
+#pragma once
+#include "SetupTypes.h"
+#include "engine/expr/ExprStack.h"
+
+// The inconsistent-if or no-submit-if being evaluated (NULL otherwise).
+extern const UINT8 *gCurrentCheckCondition;
+
+// Evaluates the expression that opens the scope at Control->Condition (a
+// condition or VALUE opcode; any other opcode gives type 8 and position 0).
+// *Position gets the offset of the first opcode after the expression, from
+// the scope opcode.
+EFI_STATUS EFIAPI EvaluateExpression(const CONTROL_INFO *Control, EXPR_VALUE *Result, UINTN *Position);
+EFI_STATUS EFIAPI EvaluateValueExpression(const UINT8 *First, const CONTROL_INFO *Control, EXPR_VALUE *Result);
+EFI_STATUS EFIAPI GetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, EXPR_VALUE *Value);
+EFI_STATUS EFIAPI SetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, const EXPR_VALUE *Value);
+// Sign of left - right, or EFI_INVALID_PARAMETER (as an INTN) when the
+// values cannot be compared.
+INTN EFIAPI CompareExprValues(const EXPR_VALUE *Left, const EXPR_VALUE *Right, EFI_HII_HANDLE Handle);
+EFI_STATUS EFIAPI FindPageByFormsetGuid(const EFI_GUID *FormsetGuid, UINT32 *PageIndex);
+// A condition opcode's length plus the first opcode after it with its scope;
+// 0 for any other opcode.
+UINTN EFIAPI ConditionHeaderLength(const UINT8 *Opcode);
+
+// Forms packages that expressions are read from. An expression whose opcode
+// lies in a registered package is never read past that package's end; the
+// loader registers each package copy it keeps and unregisters it before
+// freeing it. EFI_OUT_OF_RESOURCES when the list cannot grow.
+EFI_STATUS EFIAPI RegisterExpressionPackage(const UINT8 *Start, UINTN Size);
+VOID EFIAPI UnregisterExpressionPackage(const UINT8 *Start);
+VOID EFIAPI FreeExpressionPackages(VOID);
+// One past the last byte that an expression at Opcode may read: the end of
+// its registered package, or IFR_MAX_WALK bytes on when none holds it.
+const UINT8 *EFIAPI ExpressionPackageEnd(const UINT8 *Opcode);

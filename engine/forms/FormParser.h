@@ -1,0 +1,114 @@
+// The form parser: one HII formset (the IFR of a forms package) becomes pages
+// appended to the form build buffers, one page per FORM or FORM_MAP and one
+// control per statement, question, rule, inconsistent-if and no-submit-if.
+// Other drivers' IFR is outside input: no opcode is read past the package,
+// and a malformed opcode ends the formset.
+#pragma once
+#include "engine/forms/FormTables.h"
+
+// Control types the parser produces.
+#define CONTROL_TYPE_NONE 0
+#define CONTROL_TYPE_LINK 1
+#define CONTROL_TYPE_TEXT 3
+#define CONTROL_TYPE_DATE 4
+#define CONTROL_TYPE_TIME 5
+#define CONTROL_TYPE_ONE_OF 6
+#define CONTROL_TYPE_SUBTITLE 8
+#define CONTROL_TYPE_INCONSISTENT_IF 9
+#define CONTROL_TYPE_CHECKBOX 10
+#define CONTROL_TYPE_NUMERIC 11
+#define CONTROL_TYPE_PASSWORD 13
+#define CONTROL_TYPE_ORDERED_LIST 15
+#define CONTROL_TYPE_STRING 19
+#define CONTROL_TYPE_NO_SUBMIT_IF 22
+#define CONTROL_TYPE_ACTION 27
+#define CONTROL_TYPE_RESET_BUTTON 28
+#define CONTROL_TYPE_RULE 29
+#define CONTROL_TYPE_LINK_BUILTIN 30  // from the blob only
+#define CONTROL_TYPE_SWITCH 31
+
+// {7FDE1BF0-D936-4E50-AEF6-56A16D461CB6}: a GUID opcode with it in a
+// checkbox's scope makes the checkbox a switch.
+#define SWITCH_CHECKBOX_GUID \
+  { 0x7FDE1BF0, 0xD936, 0x4E50, { 0xAE, 0xF6, 0x56, 0xA1, 0x6D, 0x46, 0x1C, 0xB6 } }
+
+// One node of the varstore map of the formset being parsed.
+struct VARSTORE_MAP_NODE {
+  UINT32 VarStoreId;
+  UINT16 VariableIndex;
+  UINT64 HiiHandle;
+  VARSTORE_MAP_NODE *Next;
+};
+
+struct FormParserState {
+  // {UINT16 count; count x {form id; parent page index; page index}}, for
+  // the formset being parsed; room for FormHierarchyCapacity entries.
+  UINT16 *FormHierarchy;
+  UINTN FormHierarchyCapacity;
+  VARSTORE_MAP_NODE *VarStoreMap;
+  const UINT8 *FormsetCondition;  // a condition at formset level, while open
+  const EFI_GUID *FormsetGuid;
+  UINT16 FormsetTitle;
+  const UINT8 *PackageEnd;        // one past the forms package being parsed
+};
+extern FormParserState gFormParser;
+
+// Nesting deeper than this is refused as malformed: real forms nest a few
+// levels, and every open scope costs a scope-stack entry.
+#define FORM_PARSER_MAX_DEPTH 512
+
+// EFI_UNSUPPORTED for a package that is not a forms package, EFI_ABORTED
+// for a formset whose class is not accepted, EFI_INVALID_PARAMETER for a
+// short FORM_MAP, EFI_VOLUME_CORRUPTED for a package whose opcodes do not
+// hold together before the formset ends (nothing is appended then),
+// EFI_OUT_OF_RESOURCES. Sets the record's Handled byte once pages may exist.
+EFI_STATUS EFIAPI ParseFormset(FORMSET_LIST_RECORD *Record);
+// Parses the form that starts at Data (its FORM or FORM_MAP opcode), at most
+// Length bytes, into the page being built; the bytes consumed (Length when it
+// stopped early).
+UINTN EFIAPI ParseForm(EFI_HII_HANDLE Handle, const UINT8 *Data, UINTN Length, PAGE_INFO **Page, UINTN *Capacity,
+                       UINTN *Used);
+
+// One per-default-id entry as ParseQuestionScope collects it.
+struct QUESTION_DEFAULT_ENTRY {
+  UINT16 DefaultId;
+  UINT8 Value[8];
+};
+
+// What a question's scope tells the parser.
+struct QUESTION_SCOPE_INFO {
+  UINT16 Width;         // the value width w; 0 without a built-in default
+  UINT16 BufferSize;    // bytes of Mfg and Std (at least Width)
+  UINT8 *Mfg;           // manufacturing default
+  UINT8 *Std;           // standard default
+  QUESTION_DEFAULT_ENTRY *Defaults;  // in the order of the DEFAULT opcodes
+  UINTN DefaultCount;
+  UINTN DefaultCapacity;
+  UINT32 Flags;         // control flags, in and out
+  UINT32 VariableIndex;
+  EFI_GUID RefreshGroup;     // with CONTROL_FLAG_REFRESH_GROUP
+  BOOLEAN NeedsNestedParse;  // an INCONSISTENT_IF or NO_SUBMIT_IF in the scope
+};
+
+// Reads storage, width, flags, refresh byte and built-in defaults from the
+// question opcode and its scope (never past End); Condition is the question's
+// condition pointer. Returns the number of per-default-id entries.
+// EFI_OUT_OF_RESOURCES leaves the entries collected so far. Free the buffers
+// with FreeQuestionScopeInfo.
+UINTN EFIAPI ParseQuestionScope(EFI_HII_HANDLE Handle, const UINT8 *Question, const UINT8 *End,
+                                const UINT8 *Condition, QUESTION_SCOPE_INFO *Info);
+VOID EFIAPI FreeQuestionScopeInfo(QUESTION_SCOPE_INFO *Info);
+
+// The page index of a form of the formset being parsed; 0 when the form id
+// is not in the hierarchy.
+UINT16 EFIAPI FormIdToPageIndex(UINT16 FormId);
+// The parent recorded for a page index (0 when none).
+UINT16 EFIAPI HierarchyParentOfPage(UINT16 PageIndex);
+// Builds gFormParser.FormHierarchy for the formset whose FORM_SET opcode is
+// FormSet (walked no further than End), pages numbered from FirstPageIndex.
+// EFI_OUT_OF_RESOURCES.
+EFI_STATUS EFIAPI BuildFormHierarchy(const UINT8 *FormSet, const UINT8 *End, UINT16 FirstPageIndex);
+VOID EFIAPI FreeFormHierarchy(VOID);
+// CONTROL_TYPE_CHECKBOX, or CONTROL_TYPE_SWITCH when the checkbox's scope
+// holds a GUID opcode with SWITCH_CHECKBOX_GUID.
+UINT16 EFIAPI GetCheckboxControlType(const UINT8 *Checkbox, const UINT8 *End);
