@@ -457,9 +457,7 @@ std::vector<std::string> RemoveStaleNvramTempFiles(const std::string &Path) {
     // Exactly what mkostemp makes of the template, nothing a user named alike.
     if (Name.size() != Prefix.size() + 6 || Name.substr(0, Prefix.size()) != Prefix) continue;
     std::string Full = Dir + "/" + std::string(Name);
-    struct stat St;
-    if (::lstat(Full.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) continue;
-    if (::unlink(Full.c_str()) == 0) Removed.push_back(Full);
+    if (::unlink(Full.c_str()) == 0) Removed.push_back(Full);  // never a folder
   }
   ::closedir(D);
   return Removed;

@@ -241,7 +241,8 @@ TEST_F(TempDir, TextIsWrittenAsIsThroughATemporaryFile) {
 
 TEST_F(TempDir, StaleTemporaryFilesAreRemovedAndNothingElse) {
   for (const char *Name : {".nvram.txt.tmp-Ab3xYz", ".nvram.txt.tmp-000000", ".nvram.txt.tmp-Ab3xY",
-                           ".nvram.txt.tmp-Ab3xYz1", "nvram.txt.tmp-Ab3xYz", ".nvram.tmp-Ab3xYz", "nvram.txt"})
+                           ".nvram.txt.tmp-Ab3xYz1", "nvram.txt.tmp-Ab3xYz", ".nvram.tmp-Ab3xYz", ".nvram.txt.bak-Ab3xYz",
+                           "nvram.txt"})
     WriteText(Dir + "/" + Name, "x");
   std::filesystem::create_directory(Dir + "/.nvram.txt.tmp-Folder");
   std::vector<std::string> Removed = RemoveStaleNvramTempFiles(Path);
@@ -249,7 +250,7 @@ TEST_F(TempDir, StaleTemporaryFilesAreRemovedAndNothingElse) {
   EXPECT_EQ(Removed, (std::vector<std::string>{Dir + "/.nvram.txt.tmp-000000", Dir + "/.nvram.txt.tmp-Ab3xYz"}));
   std::vector<std::string> Left = DirEntries();
   std::sort(Left.begin(), Left.end());
-  EXPECT_EQ(Left, (std::vector<std::string>{".nvram.tmp-Ab3xYz", ".nvram.txt.tmp-Ab3xY", ".nvram.txt.tmp-Ab3xYz1",
+  EXPECT_EQ(Left, (std::vector<std::string>{".nvram.tmp-Ab3xYz", ".nvram.txt.bak-Ab3xYz", ".nvram.txt.tmp-Ab3xY", ".nvram.txt.tmp-Ab3xYz1",
                                            ".nvram.txt.tmp-Folder", "nvram.txt", "nvram.txt.tmp-Ab3xYz"}));
   EXPECT_TRUE(RemoveStaleNvramTempFiles(Dir + "/no/such/nvram.txt").empty());
 }
