@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -231,15 +230,15 @@ RunResult RunSimulation(const Options &O) {
         case host::BootEnded::Stopped: Result = StoppedResult(); break;
       }
       if (E.How == host::BootEnded::Halted && !E.Text.empty())
-        std::fprintf(stderr, "x900sim: the firmware halted: %s\n", E.Text.c_str());
+        std::fprintf(stderr, "x900sim: halted: %s\n", E.Text.c_str());
       if (!E.Text.empty() && E.How != host::BootEnded::Error && E.How != host::BootEnded::Booted) host::TraceLine("machine", "boot ended: %s", E.Text.c_str());
     }
     ElapsedMs += host::Now100ns() / 10000;
-    Result.Boots = Boot + 1;
     if (Again && host::StopRequested() != 0) {
       Result = StoppedResult();
       Again = false;
     }
+    Result.Boots = Boot + 1;
     if (!Again) {
       WriteEndOfRunFiles(Ctx);
       if (Ctx.Win && host::StopRequested() == 0) HoldWindowUntilClosed(*Ctx.Win);
@@ -256,7 +255,7 @@ RunResult RunSimulation(const Options &O) {
   for (const std::string &P : Ctx.Problems) std::fprintf(stderr, "x900sim: %s\n", P.c_str());
   // A file the run was asked for and could not write is a failure, whatever
   // the machine did.
-  if (!Ctx.Problems.empty() && Result.Signal == 0 && Result.Status != kExitUsage) Result.Status = kExitError;
+  if (!Ctx.Problems.empty() && Result.Signal == 0) Result.Status = kExitError;
   return Result;
 }
 
