@@ -3,7 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
+#include "board/BootDevices.h"
 #include "board/forms/BoardForms.h"
+#include "console/Display.h"
 
 namespace sim {
 namespace {
@@ -21,6 +25,9 @@ bool ParseUnsigned(const std::string &Text, uint64_t *Out) {
 
 }  // namespace
 
+// The limits the help text names.
+static_assert(host::kMaxDisplayResolution == 8192 && kMaxUsbDrives == 254);
+
 const char *UsageText() {
   return "usage: x900sim [options]\n"
          "Runs the board simulator: the simulated firmware of the sample board loads the setup\n"
@@ -32,19 +39,19 @@ const char *UsageText() {
          "  --trace-stderr        also echo the trace to standard error\n"
          "  --headless            no window, even when a display is present\n"
          "  --reboots N           follow up to N resets into a next boot on the same NVRAM (default 0)\n"
-         "  --max-ms N            end the run after N milliseconds of virtual time\n"
+         "  --max-ms N            end the run after N milliseconds of virtual time (0: no limit)\n"
          "  --script FILE         feed the timed input of FILE (see the README)\n"
          "  --screenshot FILE.png write the frame buffer to FILE.png when the run ends\n"
          "  --shot-at MS=FILE.png write the frame buffer at virtual time MS (repeatable)\n"
          "  --text-dump FILE      write the text console's grid to FILE when the run ends\n"
-         "  --usb DIR             add a USB drive holding the files of DIR (repeatable)\n"
+         "  --usb DIR             add a USB drive holding the files of DIR (repeatable, up to 254)\n"
          "  --hpk FILE            add a driver publishing the HII package list in FILE (repeatable)\n"
          "  --board-forms NAME    the board's setup drivers: standard (default), changed-tool (a newer\n"
          "                        Tool driver than the firmware build saw), addin (an add-in card's\n"
          "                        driver the build never saw), changed-tool+addin, or none\n"
          "  --dump-pages          once the setup driver has started, parse every formset and print\n"
          "                        its pages and controls on standard output, then end the run (halted)\n"
-         "  --resolution WxH      start the display in mode WxH\n"
+         "  --resolution WxH      start the display in mode WxH (at most 8192x8192)\n"
          "  --no-keycode-protocol leave out the firmware's key-code keyboard protocol\n"
          "  --no-pointer          leave out the pointer devices\n"
          "  --demo                show the graphical toolkit's demo scene instead of playing the\n"
@@ -57,7 +64,10 @@ const char *UsageText() {
          "  (usage errors)                                               exit status 2\n"
          "  halted                the firmware had nothing more to do    exit status 3\n"
          "  reset <type>          a reset that --reboots did not follow  exit status 4\n"
-         "  time limit            --max-ms was reached                   exit status 5\n";
+         "  time limit            --max-ms was reached                   exit status 5\n"
+         "  signal <name>         SIGINT, SIGTERM or SIGHUP ended it     the process dies of it\n"
+         "A file asked for (--trace, --screenshot, --shot-at, --text-dump, a script's shot)\n"
+         "that could not be written is reported and makes the exit status 1.\n";
 }
 
 bool ParseOptions(int Argc, const char *const *Argv, Options *Out, std::string *Error) {
@@ -101,6 +111,11 @@ bool ParseOptions(int Argc, const char *const *Argv, Options *Out, std::string *
       }
     } else if (A == "--script") {
       if (!Value(&O.ScriptPath)) return false;
+      struct stat St;
+      if (::stat(O.ScriptPath.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) {
+        *Error = "--script takes a file, not the folder '" + O.ScriptPath + "'";
+        return false;
+      }
     } else if (A == "--screenshot") {
       if (!Value(&O.ScreenshotPath)) return false;
     } else if (A == "--shot-at") {
@@ -115,6 +130,11 @@ bool ParseOptions(int Argc, const char *const *Argv, Options *Out, std::string *
       if (!Value(&O.TextDumpPath)) return false;
     } else if (A == "--usb") {
       if (!Value(&V)) return false;
+      if (O.UsbFolders.size() == kMaxUsbDrives) {
+        *Error = "--usb can be given at most " + std::to_string(kMaxUsbDrives) +
+                 " times (the board's USB ports 1 to 255 but its own stick's)";
+        return false;
+      }
       O.UsbFolders.push_back(V);
     } else if (A == "--hpk") {
       if (!Value(&V)) return false;
@@ -134,8 +154,13 @@ bool ParseOptions(int Argc, const char *const *Argv, Options *Out, std::string *
       size_t X = V.find('x');
       uint64_t W = 0, H = 0;
       if (X == std::string::npos || !ParseUnsigned(V.substr(0, X), &W) || !ParseUnsigned(V.substr(X + 1), &H) ||
-          W == 0 || H == 0 || W > 16384 || H > 16384) {
+          W == 0 || H == 0) {
         *Error = "--resolution takes WxH such as 1024x768, not '" + V + "'";
+        return false;
+      }
+      if (W > host::kMaxDisplayResolution || H > host::kMaxDisplayResolution) {
+        const std::string Max = std::to_string(host::kMaxDisplayResolution);
+        *Error = "--resolution takes at most " + Max + "x" + Max + ", not '" + V + "'";
         return false;
       }
       O.Width = (uint32_t)W;

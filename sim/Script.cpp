@@ -1,8 +1,12 @@
 #include "Script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -14,11 +18,16 @@
 namespace sim {
 namespace {
 
-constexpr uint64_t kMaxMs = 1000000000ULL;  // about 11 days of virtual time
+// The latest time a step may have: about 11 days of virtual time.
+constexpr uint64_t kMaxMs = 1000000000ULL;
 constexpr uint64_t kMaxPaceMs = 60000;
 constexpr uint64_t kMaxCoordinate = 16383;
 constexpr uint64_t kMaxWheel = 1000;
 constexpr size_t kMaxLine = 4096;
+// Bounds on what a script may make the simulator hold (/dev/zero, a
+// generated script gone wrong): no person's session comes near them.
+constexpr size_t kMaxScriptBytes = 64u << 20;
+constexpr size_t kMaxSteps = 1000000;
 
 struct Token {
   std::string Text;
@@ -120,7 +129,8 @@ bool Number(Ctx &C, const Token &T, uint64_t Max, uint64_t *Out) {
   return true;
 }
 
-void AdvanceClock(Ctx &C) { C.Clock = std::min(C.Clock + C.Pace, kMaxMs * 2); }
+// Never past kMaxMs plus one pace, so it cannot wrap; a step added there is refused.
+void AdvanceClock(Ctx &C) { C.Clock += C.Pace; }
 
 bool CmdKey(Ctx &C, const std::vector<Token> &T) {
   if (!NeedArgs(C, T, 1, 1, "'key' needs a key name (DEL, F10, ctrl+alt+DEL, a ...)")) return false;
@@ -160,6 +170,9 @@ bool CmdType(Ctx &C, const std::vector<Token> &T) {
 bool CmdWait(Ctx &C, const std::vector<Token> &T) {
   uint64_t Ms = 0;
   if (!NeedArgs(C, T, 1, 1, "'wait' needs a time in milliseconds") || !Number(C, T[1], kMaxMs, &Ms)) return false;
+  if (Ms > 0 && C.Clock + Ms > kMaxMs)
+    return C.Fail(T[1].Col, "'wait " + T[1].Text + "' takes the script's clock past " + std::to_string(kMaxMs) +
+                                " ms, the latest time a step may have");
   C.Clock += Ms;
   return true;
 }
@@ -326,7 +339,15 @@ bool ParseLine(Ctx &C, const std::string &Line) {
   if (T.empty()) return true;
   auto It = kCommands.find(Lower(T[0].Text));
   if (T[0].Quoted || It == kCommands.end()) return C.Fail(T[0].Col, "unknown command '" + T[0].Text + "'");
-  return It->second(C, T);
+  size_t Before = C.Out->Steps.size();
+  if (!It->second(C, T)) return false;
+  if (C.Out->Steps.size() > kMaxSteps)
+    return C.Fail(T[0].Col, "the script has more than " + std::to_string(kMaxSteps) + " steps");
+  for (size_t I = Before; I < C.Out->Steps.size(); I++)
+    if (C.Out->Steps[I].AtMs > kMaxMs)
+      return C.Fail(T[0].Col, "this step falls at " + std::to_string(C.Out->Steps[I].AtMs) + " ms, past " +
+                                  std::to_string(kMaxMs) + " ms, the latest time a step may have");
+  return true;
 }
 
 struct NamedKey {
@@ -446,15 +467,29 @@ bool ParseScript(const std::string &Text, Script *Out, ScriptError *Error) {
 }
 
 bool LoadScript(const std::string &Path, Script *Out, std::string *Error) {
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
-    *Error = Path + ": cannot open the script";
+  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) {
+    *Error = Path + ": cannot open the script: " + std::strerror(errno);
     return false;
   }
-  std::ostringstream Text;
-  Text << In.rdbuf();
+  std::string Text, Why;
+  char Buf[65536];
+  for (;;) {
+    ssize_t N = ::read(Fd, Buf, sizeof Buf);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) Why = std::string("cannot read the script: ") + std::strerror(errno);
+    if (N > 0 && Text.size() + (size_t)N > kMaxScriptBytes)
+      Why = "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+    if (N <= 0 || !Why.empty()) break;
+    Text.append(Buf, (size_t)N);
+  }
+  ::close(Fd);
+  if (!Why.empty()) {
+    *Error = Path + ": " + Why;
+    return false;
+  }
   ScriptError E;
-  if (!ParseScript(Text.str(), Out, &E)) {
+  if (!ParseScript(Text, Out, &E)) {
     *Error = Path + ":" + E.Text();
     return false;
   }
@@ -481,6 +516,9 @@ void ScriptFeeder::StartBoot(unsigned BootIndex) {
   DropUnrun(BootIndex);
   for (size_t I = 0; I < S_.Steps.size(); I++) {
     if (S_.Steps[I].Boot != BootIndex || Ran_[I] || Scheduled_[I]) continue;
+    // A time the clock cannot count in 100 ns units would wrap to an early
+    // one: never scheduled, the step is dropped when its boot ends.
+    if (S_.Steps[I].AtMs > UINT64_MAX / 10000) continue;
     Scheduled_[I] = 1;
     host::ScheduleHostCallback(S_.Steps[I].AtMs * 10000, [this, I] { RunStep(I); });
   }

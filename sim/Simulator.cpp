@@ -2,9 +2,10 @@
 
 #include "DriverModule.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "console/TextConsole.h"
 #include "core/Clock.h"
 #include "core/Machine.h"
+#include "core/NvramFile.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
 
@@ -44,16 +46,16 @@ const char *ResetName(EFI_RESET_TYPE Type) {
 }
 
 // Makes the NVRAM file of the run: the user's, or a fresh copy of the board's.
+// A new file is written as the store writes it (temporary file, flush,
+// rename), so a run killed meanwhile leaves no file rather than a broken one.
 bool PrepareNvram(const Options &O, std::string *Path, std::string *Error) {
   if (!O.NvramPath.empty()) {
     *Path = O.NvramPath;
-    if (!std::filesystem::exists(*Path)) {
-      std::ofstream Out(*Path);
-      Out << BoardNvramText();
-      if (!Out) {
-        *Error = "cannot create NVRAM file " + *Path;
-        return false;
-      }
+    std::error_code Ec;
+    if (std::filesystem::exists(*Path, Ec) || Ec) return true;  // the store reports what it cannot read
+    if (!host::WriteNvramText(*Path, BoardNvramText(), Error)) {
+      *Error = "cannot create NVRAM file " + *Path + ": " + *Error;
+      return false;
     }
     return true;
   }
@@ -63,13 +65,22 @@ bool PrepareNvram(const Options &O, std::string *Path, std::string *Error) {
     return false;
   }
   *Path = Folder + "/nvram.txt";
-  std::ofstream Out(*Path);
-  Out << BoardNvramText();
-  if (!Out) {
-    *Error = "cannot write " + *Path;
+  if (!host::WriteNvramText(*Path, BoardNvramText(), Error)) {
+    *Error = "cannot write " + *Path + ": " + *Error;
     return false;
   }
   return true;
+}
+
+// A stop signal ended the run (RequestStop from main's handler).
+RunResult StoppedResult() {
+  int Signal = host::StopRequested();
+  const char *Name = Signal == SIGINT ? "SIGINT" : Signal == SIGTERM ? "SIGTERM" : Signal == SIGHUP ? "SIGHUP" : nullptr;
+  RunResult R;
+  R.Status = kExitError;  // main ends the process by the signal itself
+  R.EndLine = Name != nullptr ? std::string("signal ") + Name : "signal " + std::to_string(Signal);
+  R.Signal = Signal;
+  return R;
 }
 
 // What a run keeps across its boots: the script, the window, the shots.
@@ -116,7 +127,7 @@ void WriteEndOfRunFiles(RunContext &Ctx) {
 void HoldWindowUntilClosed(Window &Win) {
   std::fprintf(stderr, "x900sim: the run has ended (close the window to exit)\n");
   try {
-    for (;;) {
+    while (host::StopRequested() == 0) {
       Win.Pump(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
@@ -216,22 +227,35 @@ RunResult RunSimulation(const Options &O) {
         case host::BootEnded::Halted: Result = {kExitHalted, "halted", 0}; break;
         case host::BootEnded::Error: Result = {kExitError, "error " + E.Text, 0}; break;
         case host::BootEnded::Booted: Result = {kExitBooted, "booted " + E.Text, 0}; break;
+        case host::BootEnded::Stopped: Result = StoppedResult(); break;
       }
+      if (E.How == host::BootEnded::Halted && !E.Text.empty())
+        std::fprintf(stderr, "x900sim: halted: %s\n", E.Text.c_str());
       if (!E.Text.empty() && E.How != host::BootEnded::Error && E.How != host::BootEnded::Booted) host::TraceLine("machine", "boot ended: %s", E.Text.c_str());
     }
     ElapsedMs += host::Now100ns() / 10000;
+    if (Again && host::StopRequested() != 0) {
+      Result = StoppedResult();
+      Again = false;
+    }
     Result.Boots = Boot + 1;
     if (!Again) {
       WriteEndOfRunFiles(Ctx);
-      if (Ctx.Win) HoldWindowUntilClosed(*Ctx.Win);
+      if (Ctx.Win && host::StopRequested() == 0) HoldWindowUntilClosed(*Ctx.Win);
       if (Ctx.Feeder) Ctx.Feeder->EndRun();
     }
+    std::string TraceError = host::TraceFileError();
+    if (!TraceError.empty() && std::find(Ctx.Problems.begin(), Ctx.Problems.end(), TraceError) == Ctx.Problems.end())
+      Ctx.Problems.push_back(TraceError);
     M.reset();
     if (!Driver.Unload(&Error)) return {kExitError, "error " + Error, Result.Boots};
     if (!Again) break;
   }
   host::SetTraceEcho(nullptr);
   for (const std::string &P : Ctx.Problems) std::fprintf(stderr, "x900sim: %s\n", P.c_str());
+  // A file the run was asked for and could not write is a failure, whatever
+  // the machine did.
+  if (!Ctx.Problems.empty() && Result.Signal == 0) Result.Status = kExitError;
   return Result;
 }
 

@@ -9,8 +9,9 @@ namespace sim {
 
 struct RunResult {
   ExitStatus Status = kExitError;
-  std::string EndLine;  // "booted ...", "reset Cold", "time limit", "halted", "error ..."
+  std::string EndLine;  // "booted ...", "reset Cold", "time limit", "halted", "error ...", "signal SIGINT"
   unsigned Boots = 0;
+  int Signal = 0;       // the stop signal that ended the run, which the process then dies of
 };
 
 RunResult RunSimulation(const Options &O);

@@ -9,4 +9,8 @@ namespace sim {
 // prefix); empty when it cannot be made.
 std::string MakeTempFolder(const std::string &Prefix);
 
+// Removes every folder made so far; exit does it too, a death by a signal
+// does not.
+void RemoveTempFolders();
+
 }  // namespace sim

@@ -253,7 +253,7 @@ void ConnectBoardDevices(const Options &O) {
     host::DriveConfig Usb;
     Usb.Kind = host::DriveKind::UsbStick;
     Usb.Folder = O.UsbFolders[I];
-    Usb.Port = (uint16_t)(I + 1);
+    Usb.Port = UsbDrivePort(I);
     Usb.Label = "USB" + std::to_string(I + 1);
     if (host::AddFolderDrive(Usb) == nullptr)
       throw host::BootEnded{host::BootEnded::Error, EfiResetCold,

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Options.h"
+#include "board/BootDevices.h"
 
 namespace {
 
@@ -59,7 +60,10 @@ TEST(SimOptions, RefusesMalformedArguments) {
       {{"--shot-at", "100="}, "MS=FILE"},
       {{"--resolution", "1024"}, "WxH"},
       {{"--resolution", "0x768"}, "WxH"},
-      {{"--resolution", "1024x99999"}, "WxH"},
+      {{"--resolution", "1024x99999"}, "at most 8192x8192"},
+      {{"--resolution", "8193x600"}, "at most 8192x8192"},
+      {{"--resolution", "800x8193"}, "at most 8192x8192"},
+      {{"--script", "."}, "--script takes a file, not the folder '.'"},
   };
   for (const Case &C : Cases) {
     sim::Options O;
@@ -69,9 +73,27 @@ TEST(SimOptions, RefusesMalformedArguments) {
   }
 }
 
+TEST(SimOptions, LimitsAreInclusive) {
+  sim::Options O;
+  std::string Error;
+  EXPECT_TRUE(Parse({"--resolution", "8192x8192"}, &O, &Error)) << Error;
+  std::vector<const char *> Usb;
+  for (size_t I = 0; I < sim::kMaxUsbDrives; I++) {
+    Usb.push_back("--usb");
+    Usb.push_back("u");
+  }
+  EXPECT_TRUE(Parse(Usb, &O, &Error)) << Error;
+  EXPECT_EQ(O.UsbFolders.size(), 254u);
+  Usb.push_back("--usb");
+  Usb.push_back("u");
+  EXPECT_FALSE(Parse(Usb, &O, &Error));
+  EXPECT_NE(Error.find("--usb can be given at most 254 times"), std::string::npos) << Error;
+}
+
 TEST(SimOptions, HelpDocumentsEveryExitStatus) {
   std::string Help = sim::UsageText();
-  for (const char *Word : {"booted", "halted", "reset", "time limit", "error", "exit status 5", "--demo"})
+  for (const char *Word : {"booted", "halted", "reset", "time limit", "error", "exit status 5", "signal <name>",
+                           "(0: no limit)", "--demo"})
     EXPECT_NE(Help.find(Word), std::string::npos) << Word;
 }
 

@@ -143,6 +143,11 @@ TEST(ScriptParse, BadLinesNameLineAndColumn) {
       {"shot", "1:5: 'shot' needs a file name ending in .png"},
       {"shot picture.bmp", "1:6: 'shot' needs a file name ending in .png"},
       {"boot now", "1:6: unexpected 'now'"},
+      // The clock stops at 1000000000 ms: enough waits would otherwise wrap it.
+      {"wait 1000000000\nwait 1", "2:6: 'wait 1' takes the script's clock past 1000000000 ms"},
+      {"at 999999999\nwait 2", "2:6: 'wait 2' takes the script's clock past 1000000000 ms"},
+      {"at 1000000000\nkey a\nkey b", "3:1: this step falls at 1000000050 ms, past 1000000000 ms"},
+      {"at 999999990\ntype \"abc\"", "2:1: this step falls at 1000000040 ms"},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Text);
@@ -158,6 +163,24 @@ TEST(ScriptParse, BadLinesNameLineAndColumn) {
   EXPECT_EQ(E.Line, 2u);
 }
 
+TEST(ScriptParse, TheClockReachesItsLimitExactly) {
+  EXPECT_EQ(Steps("at 999999950\nkey a\nkey b\nwait 0"),
+            (std::vector<std::string>{"0 @999999950 key 0000 0061 80000000", "0 @1000000000 key 0000 0062 80000000"}));
+}
+
+TEST(ScriptParse, StepsAreBounded) {
+  // 250 lines of 4000 typed characters are a million steps; one more is refused.
+  std::string Line = "type \"" + std::string(4000, 'x') + "\"\n";
+  std::string Text;
+  for (int I = 0; I < 250; I++) Text += Line;
+  sim::Script S;
+  sim::ScriptError E;
+  ASSERT_TRUE(sim::ParseScript(Text, &S, &E)) << E.Text();
+  EXPECT_EQ(S.Steps.size(), 1000000u);
+  EXPECT_FALSE(sim::ParseScript(Text + "key a\n", &S, &E));
+  EXPECT_EQ(E.Text(), "251:1: the script has more than 1000000 steps");
+}
+
 TEST(ScriptParse, LoadScriptNamesTheFile) {
   std::string Path = (std::filesystem::temp_directory_path() / "x900-script-test.txt").string();
   std::ofstream(Path) << "key DEL\nkey NOPE\n";
@@ -171,6 +194,22 @@ TEST(ScriptParse, LoadScriptNamesTheFile) {
   std::filesystem::remove(Path);
   EXPECT_FALSE(sim::LoadScript(Path, &S, &Error));
   EXPECT_NE(Error.find("cannot open"), std::string::npos);
+}
+
+TEST(ScriptParse, LoadScriptRefusesWhatIsNoScriptFile) {
+  struct Case {
+    std::string Path;
+    std::string Error;
+  } Cases[] = {
+      {std::filesystem::temp_directory_path().string(), ": cannot read the script: Is a directory"},
+      {"/dev/zero", ": the script is larger than 64 MiB"},  // read no further than that
+  };
+  for (const Case &C : Cases) {
+    sim::Script S;
+    std::string Error;
+    EXPECT_FALSE(sim::LoadScript(C.Path, &S, &Error)) << C.Path;
+    EXPECT_EQ(Error, C.Path + C.Error);
+  }
 }
 
 class FeederTest : public ::testing::Test {
@@ -261,6 +300,25 @@ TEST_F(FeederTest, FollowsBootsAndDropsWhatABootDidNotReach) {
   F.EndRun();
   EXPECT_EQ(F.DroppedLines(), (std::vector<unsigned>{3, 8}));
   EXPECT_TRUE(F.Done());
+}
+
+TEST_F(FeederTest, NeverSchedulesATimeTheClockCannotCount) {
+  // Built by hand, past what a script may say: in 100 ns units the time
+  // would wrap to 0.8 ms.
+  sim::Script S = Parse("at 5\nkey b");
+  sim::ScriptStep Far = S.Steps[0];
+  Far.KeyPress.UnicodeChar = u'a';
+  Far.AtMs = UINT64_MAX / kMs + 1;
+  Far.Line = 9;
+  S.Steps.insert(S.Steps.begin(), Far);
+  sim::ScriptFeeder F(std::move(S), nullptr);
+  Boot();
+  F.StartBoot(0);
+  auto [At, K] = NextKey();
+  EXPECT_EQ(K.UnicodeChar, u'b');
+  EXPECT_EQ(At, 5u);
+  F.EndRun();
+  EXPECT_EQ(F.DroppedLines(), std::vector<unsigned>{9});
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ EFI_GUID gEdidActiveGuid = EFI_EDID_ACTIVE_PROTOCOL_GUID;
 EFI_GUID gEdidDiscoveredGuid = EFI_EDID_DISCOVERED_PROTOCOL_GUID;
 EFI_GUID gDevicePathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
 
-constexpr uint32_t kMaxResolution = 8192;
 constexpr uint8_t kAcpiAdrSubType = 0x03;
 
 #pragma pack(push, 1)
@@ -173,9 +172,9 @@ EFI_STATUS EFIAPI GopBlt(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, EFI_GRAPHICS_OUTPUT
 bool ConfigUsable(const DisplayConfig &Config) {
   if (Config.Modes.empty() || Config.Modes.size() > 0xFFFF) return false;
   if (Config.InitialMode >= Config.Modes.size() || Config.NativeMode >= Config.Modes.size()) return false;
-  if (Config.ScanLinePadding > kMaxResolution) return false;
+  if (Config.ScanLinePadding > kMaxDisplayResolution) return false;
   for (const DisplayResolution &Res : Config.Modes)
-    if (Res.Width == 0 || Res.Height == 0 || Res.Width > kMaxResolution || Res.Height > kMaxResolution)
+    if (Res.Width == 0 || Res.Height == 0 || Res.Width > kMaxDisplayResolution || Res.Height > kMaxDisplayResolution)
       return false;
   return true;
 }

@@ -15,6 +15,9 @@
 
 namespace host {
 
+// The largest width and height of a mode (and of the scan-line padding).
+constexpr uint32_t kMaxDisplayResolution = 8192;
+
 struct DisplayResolution {
   uint32_t Width;
   uint32_t Height;

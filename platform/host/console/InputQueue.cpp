@@ -105,6 +105,8 @@ void SetPointerArrivalListener(std::function<void(PointerInput)> Listener) {
 
 void SetInputPollHook(std::function<void()> Hook) { gPollHook = std::move(Hook); }
 
+bool InputPollHookSet() { return static_cast<bool>(gPollHook); }
+
 void RunInputPollHook() {
   if (gPollHook) gPollHook();
 }

@@ -66,6 +66,7 @@ void SetPointerArrivalListener(std::function<void(PointerInput)> Listener);
 // window pumps its events here). It outlives machines; nullptr removes it.
 void SetInputPollHook(std::function<void()> Hook);
 void RunInputPollHook();
+bool InputPollHookSet();
 
 // Decodes UTF-8 into UTF-16 code units of the Basic Multilingual Plane (what
 // one key can carry). False on malformed UTF-8 (overlong forms, surrogates,

@@ -37,7 +37,16 @@ struct KeyboardState {
   std::list<KeyNotify> Notifies;  // the address of an entry is its handle
   std::vector<std::pair<EFI_KEY_NOTIFY_FUNCTION, EFI_KEY_DATA>> PendingNotifies;
   EFI_EVENT NotifyEvent = nullptr;
+  // Empty reads while nothing could ever bring a key (see NoteEmptyRead).
+  bool Starved = false;
+  uint64_t StarvedSince100ns = 0;
+  uint64_t StarvedScheduled = 0;
 };
+
+// How long the firmware may poll for a key that nothing can bring before
+// its wait counts as one that can never end: far longer than any bounded
+// poll loop, and free in virtual time.
+constexpr uint64_t kVainKeyWait100ns = 60ULL * 10000000ULL;
 
 std::unique_ptr<KeyboardState> gKb;
 
@@ -130,6 +139,24 @@ void OnKeyArrival(KeyInput Key) {
     DispatchKeyNotifies(nullptr, nullptr);
 }
 
+// Keys come only from the clock's agenda (timed and scripted input) or the
+// poll hook (a window). With neither, a firmware that keeps polling waits for
+// ever: after a virtual minute of that, with nothing scheduled meanwhile, the
+// boot halts as a WaitForEvent that nothing can signal does.
+void NoteEmptyRead(KeyboardState &K) {
+  bool NothingCanArrive = !InputPollHookSet() && NextScheduledDue100ns() == UINT64_MAX;
+  uint64_t Scheduled = ScheduledCount();
+  if (!NothingCanArrive || !K.Starved || Scheduled != K.StarvedScheduled) {
+    K.Starved = NothingCanArrive;
+    K.StarvedSince100ns = Now100ns();
+    K.StarvedScheduled = Scheduled;
+    return;
+  }
+  if (Now100ns() - K.StarvedSince100ns < kVainKeyWait100ns) return;
+  TraceLine("halt", "polling for a key that nothing can deliver (no window, no input scheduled)");
+  throw BootEnded{BootEnded::Halted, EfiResetCold, "polling for a key that nothing can deliver"};
+}
+
 // Takes the first key the reader may have; an empty queue costs virtual time.
 EFI_STATUS TakeKey(Reader R, KeyInput *Out) {
   RunInputPollHook();
@@ -141,9 +168,11 @@ EFI_STATUS TakeKey(Reader R, KeyInput *Out) {
   }
   while (!Keys.empty() && !Accepts(*K, R, Keys.front())) Keys.pop_front();
   if (Keys.empty()) {
+    NoteEmptyRead(*K);
     AdvanceTime(K->Config.EmptyReadDelay100ns);
     return EFI_NOT_READY;
   }
+  K->Starved = false;
   *Out = Keys.front();
   Keys.pop_front();
   // Keys that arrived before the keyboard was installed were not filled in.

@@ -5,7 +5,9 @@
 //
 // Polling makes time pass: every read that finds no key advances the virtual
 // clock by KeyboardConfig::EmptyReadDelay100ns (1 ms), so a loop that polls
-// the keyboard sees its timers fire and scripted keys arrive.
+// the keyboard sees its timers fire and scripted keys arrive. A loop that
+// polls for a virtual minute while no key can ever arrive (no window, nothing
+// on the clock's agenda) ends the boot: BootEnded{Halted}.
 //
 // While Console Control has standard input locked, no key is delivered: keys
 // that arrive are dropped, reads report EFI_NOT_READY and the key events stay

@@ -41,4 +41,16 @@ bool CancelHostCallback(uint64_t Id);
 // UINT64_MAX when nothing is scheduled.
 uint64_t NextScheduledDue100ns();
 
+// How many timers, host callbacks and watchdog expiries were ever put on the
+// clock's agenda; a change means something was scheduled in between.
+uint64_t ScheduledCount();
+
+// Asks the current boot, and any later one, to end at the clock's next
+// advance with BootEnded{Stopped}; 0 withdraws the request. It only stores
+// Code, so a signal handler may call it.
+void RequestStop(int Code);
+
+// The Code of RequestStop, 0 while none was asked for.
+int StopRequested();
+
 }  // namespace host

@@ -8,6 +8,7 @@
 #include "core/Events.h"
 #include "core/Protocols.h"
 
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -62,6 +63,9 @@ constexpr uintptr_t kHandleBase = 0x00000E7E00000000ULL;
 constexpr uintptr_t kHandleStride = 16;
 
 constexpr int kTplLevels = 32;
+
+// Set from a signal handler: a lock-free type no reader can see half written.
+volatile std::sig_atomic_t gStopCode = 0;
 
 }  // namespace
 
@@ -490,6 +494,10 @@ uint64_t Now100ns() {
 }
 
 void AdvanceTime(uint64_t Delta100ns) {
+  if (gStopCode != 0) {
+    TraceLine("machine", "stopped from outside (%d)", (int)gStopCode);
+    ThrowEnd(BootEnded::Stopped, EfiResetCold, "stopped from outside");
+  }
   EventState &S = State();
   uint64_t Target = SatAdd(S.Now, Delta100ns);
   bool Over = Target > S.Limit;
@@ -508,6 +516,12 @@ uint64_t NextTimerDue100ns() {
     if (Item.Kind == ItemKind::Timer) return Key.first;
   return UINT64_MAX;
 }
+
+uint64_t ScheduledCount() { return State().AgendaSeq; }
+
+void RequestStop(int Code) { gStopCode = Code; }
+
+int StopRequested() { return gStopCode; }
 
 uint64_t NextScheduledDue100ns() {
   const EventState &S = State();

@@ -38,12 +38,13 @@ struct MachineConfig {
 };
 
 // Thrown by the host layer to end the current boot of the machine: ResetSystem,
-// the virtual time limit, a wait that can never be satisfied, or a simulated
-// OS loader that took the machine over (Booted; Text is its device path). Only host code
+// the virtual time limit, a wait that can never be satisfied, a stop asked
+// for from outside (Stopped, see RequestStop), or a simulated OS loader that
+// took the machine over (Booted; Text is its device path). Only host code
 // catches it (the simulator's boot loop, a test). Product code is compiled with
 // unwind tables, so it unwinds through product frames.
 struct BootEnded {
-  enum Kind { Reset, TimeLimit, Halted, Error, Booted };
+  enum Kind { Reset, TimeLimit, Halted, Error, Booted, Stopped };
   Kind How;
   EFI_RESET_TYPE ResetType = EfiResetCold;
   std::string Text;

@@ -1,5 +1,6 @@
 #include "core/NvramFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,6 +278,13 @@ bool WriteAll(int Fd, const std::string &Text) {
   return true;
 }
 
+// The temporary files of a write of Path are named ".<file name>.tmp-XXXXXX"
+// beside it.
+std::string TempPrefix(const std::string &Path) {
+  size_t Slash = Path.rfind('/');
+  return "." + Path.substr(Slash == std::string::npos ? 0 : Slash + 1) + ".tmp-";
+}
+
 std::string SystemError(const std::string &What, const std::string &Path) {
   return What + " " + Path + ": " + std::strerror(errno);
 }
@@ -389,15 +397,14 @@ NvramReadResult ReadNvramFile(const std::string &Path, std::vector<NvramVariable
   return NvramReadResult::Loaded;
 }
 
-bool WriteNvramFile(const std::string &Path, const std::vector<NvramVariable> &Variables, std::string *Error,
-                    bool (*BeforeRename)(void *Context), void *Context) {
+bool WriteNvramText(const std::string &Path, const std::string &Text, std::string *Error,
+                   bool (*BeforeRename)(void *Context), void *Context) {
   if (Path.empty() || Path.back() == '/') {
     *Error = "bad NVRAM file name '" + Path + "'";
     return false;
   }
   std::string Dir = DirectoryOf(Path);
-  std::string Base = Path.substr(Path.rfind('/') == std::string::npos ? 0 : Path.rfind('/') + 1);
-  std::string Temp = Dir + "/." + Base + ".tmp-XXXXXX";
+  std::string Temp = Dir + "/" + TempPrefix(Path) + "XXXXXX";
   int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
   if (Fd < 0) {
     *Error = SystemError("cannot create a temporary file in", Dir);
@@ -406,7 +413,7 @@ bool WriteNvramFile(const std::string &Path, const std::vector<NvramVariable> &V
   // A new file gets the old one's permissions, so a rewrite changes only the content.
   struct stat Old;
   mode_t Mode = ::stat(Path.c_str(), &Old) == 0 ? (Old.st_mode & 07777) : 0644;
-  bool Ok = ::fchmod(Fd, Mode) == 0 && WriteAll(Fd, FormatNvramText(Variables)) && ::fsync(Fd) == 0;
+  bool Ok = ::fchmod(Fd, Mode) == 0 && WriteAll(Fd, Text) && ::fsync(Fd) == 0;
   if (!Ok) *Error = SystemError("cannot write", Temp);
   if (::close(Fd) != 0 && Ok) {
     *Error = SystemError("cannot write", Temp);
@@ -431,6 +438,29 @@ bool WriteNvramFile(const std::string &Path, const std::vector<NvramVariable> &V
     ::close(DirFd);
   }
   return true;
+}
+
+bool WriteNvramFile(const std::string &Path, const std::vector<NvramVariable> &Variables, std::string *Error,
+                    bool (*BeforeRename)(void *Context), void *Context) {
+  return WriteNvramText(Path, FormatNvramText(Variables), Error, BeforeRename, Context);
+}
+
+std::vector<std::string> RemoveStaleNvramTempFiles(const std::string &Path) {
+  std::vector<std::string> Removed;
+  if (Path.empty() || Path.back() == '/') return Removed;
+  std::string Dir = DirectoryOf(Path);
+  std::string Prefix = TempPrefix(Path);
+  DIR *D = ::opendir(Dir.c_str());
+  if (D == nullptr) return Removed;
+  while (const dirent *E = ::readdir(D)) {
+    std::string_view Name = E->d_name;
+    // Exactly what mkostemp makes of the template, nothing a user named alike.
+    if (Name.size() != Prefix.size() + 6 || Name.substr(0, Prefix.size()) != Prefix) continue;
+    std::string Full = Dir + "/" + std::string(Name);
+    if (::unlink(Full.c_str()) == 0) Removed.push_back(Full);  // never a folder
+  }
+  ::closedir(D);
+  return Removed;
 }
 
 }  // namespace host

@@ -54,4 +54,15 @@ NvramReadResult ReadNvramFile(const std::string &Path, std::vector<NvramVariable
 bool WriteNvramFile(const std::string &Path, const std::vector<NvramVariable> &Variables, std::string *Error,
                     bool (*BeforeRename)(void *Context) = nullptr, void *Context = nullptr);
 
+// The same for text already in the file format (the board's NVRAM as shipped,
+// comments and all), so that even the file's first version is never seen
+// half written.
+bool WriteNvramText(const std::string &Path, const std::string &Text, std::string *Error,
+                    bool (*BeforeRename)(void *Context) = nullptr, void *Context = nullptr);
+
+// Removes the temporary files of writes to Path that a killed process left
+// behind (".<name>.tmp-XXXXXX" beside it); returns their paths. Call it when
+// the store opens, before any write of its own is under way.
+std::vector<std::string> RemoveStaleNvramTempFiles(const std::string &Path);
+
 }  // namespace host

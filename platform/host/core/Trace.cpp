@@ -1,8 +1,11 @@
 #include "core/Trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <memory>
+#include <cstring>
 
 #include "core/Clock.h"
 #include "core/Machine.h"
@@ -12,28 +15,59 @@ namespace host {
 
 struct TraceState {
   std::vector<std::string> Lines;
-  std::unique_ptr<std::ofstream> File;
+  std::string Path;
+  int Fd = -1;
+  std::string Error;  // the first failure of the trace file; it is not written after one
 };
 
 namespace {
 void (*gEcho)(const std::string &) = nullptr;
 }
 
+namespace {
+
+void FileFailed(TraceState &State) {
+  State.Error = "cannot write the trace file " + State.Path + ": " + std::strerror(errno);
+  if (State.Fd >= 0) ::close(State.Fd);
+  State.Fd = -1;
+}
+
+void WriteToFile(TraceState &State, const std::string &Line) {
+  std::string Text = Line + '\n';
+  for (size_t Done = 0; Done < Text.size();) {
+    ssize_t N = ::write(State.Fd, Text.data() + Done, Text.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      if (N == 0) errno = EIO;
+      return FileFailed(State);
+    }
+    Done += (size_t)N;
+  }
+}
+
+}  // namespace
+
 TraceState *NewTraceState(const MachineConfig &Config) {
   auto *State = new TraceState;
   if (!Config.TracePath.empty()) {
+    State->Path = Config.TracePath;
     // Later boots of one run append, so the file tells the whole story.
-    auto Mode = Config.BootIndex == 0 ? std::ios::trunc : std::ios::app;
-    State->File = std::make_unique<std::ofstream>(Config.TracePath, std::ios::out | Mode);
-    if (!*State->File) {
-      std::fprintf(stderr, "host: cannot write trace file %s\n", Config.TracePath.c_str());
-      State->File.reset();
-    }
+    int Mode = Config.BootIndex == 0 ? O_TRUNC : O_APPEND;
+    State->Fd = ::open(Config.TracePath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | Mode, 0644);
+    if (State->Fd < 0) FileFailed(*State);
   }
   return State;
 }
 
-void DeleteTraceState(TraceState *State) { delete State; }
+void DeleteTraceState(TraceState *State) {
+  if (State->Fd >= 0) ::close(State->Fd);
+  delete State;
+}
+
+std::string TraceFileError() {
+  if (!HaveMachine() || Current().Trace == nullptr) return std::string();
+  return Current().Trace->Error;
+}
 
 void SetTraceEcho(void (*Echo)(const std::string &Line)) { gEcho = Echo; }
 
@@ -51,10 +85,7 @@ void TraceLine(const char *Kind, const char *Format, ...) {
   std::snprintf(Line, sizeof Line, "%llu.%06llu %s %s", (unsigned long long)(Now / 10000000ULL),
                 (unsigned long long)((Now / 10ULL) % 1000000ULL), Kind, Text);
   State.Lines.emplace_back(Line);
-  if (State.File) {
-    *State.File << Line << '\n';
-    State.File->flush();
-  }
+  if (State.Fd >= 0) WriteToFile(State, State.Lines.back());
   if (gEcho != nullptr) gEcho(State.Lines.back());
 }
 

@@ -26,6 +26,11 @@ const std::vector<std::string> &TraceLines();
 // Lines of one kind ("install" matches "install" only, not "installx").
 std::vector<std::string> TraceLinesOfKind(const std::string &Kind);
 
+// Why the machine's trace file (MachineConfig::TracePath) could not be opened
+// or lost lines, empty while it is complete. Lines go on being recorded in
+// memory either way.
+std::string TraceFileError();
+
 // Sends every later line to an extra sink as well (the simulator's stderr echo).
 void SetTraceEcho(void (*Echo)(const std::string &Line));
 

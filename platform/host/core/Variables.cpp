@@ -288,6 +288,10 @@ VariableState *NewVariableState(const MachineConfig &Config) {
   S->Path = Config.NvramPath;
   S->Limits = gDefaultLimits;
   if (S->Path.empty()) return S;
+  // A write is never under way when the store opens: a temporary file beside
+  // the NVRAM file is what a killed run left between its write and rename.
+  for (const std::string &Stale : RemoveStaleNvramTempFiles(S->Path))
+    TraceLine("variable.file", "removed %s, left by an interrupted write", Stale.c_str());
   std::string Error;
   std::vector<NvramVariable> Vars = LoadInitialFile(S->Path, S->Limits, &Error);
   if (!Error.empty()) {

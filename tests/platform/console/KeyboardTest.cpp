@@ -9,6 +9,7 @@
 #include "console/Keyboard.h"
 #include "core/Clock.h"
 #include "core/Machine.h"
+#include "core/Trace.h"
 
 namespace {
 
@@ -212,6 +213,55 @@ TEST_F(KeyboardTest, EmptyReadsMakeTimePass) {
   while (St->ConIn->ReadKeyStroke(St->ConIn, &Key) == EFI_NOT_READY) ASSERT_LT(++Polls, 1000);
   EXPECT_EQ(Key.ScanCode, SCAN_F2);
   EXPECT_EQ(Polls, 30);
+}
+
+// Polls the key-code protocol for Seconds of virtual time; true when the
+// boot ended meanwhile as a wait that can never end.
+bool PollHalts(KEY_CODE_INPUT_PROTOCOL *KeyCode, uint64_t Seconds) {
+  uint64_t Until = host::Now100ns() + Seconds * 1000 * kMs;
+  KEY_CODE_RECORD R{};
+  try {
+    while (host::Now100ns() < Until) KeyCode->ReadKey(KeyCode, &R);
+  } catch (const host::BootEnded &End) {
+    EXPECT_EQ(End.How, host::BootEnded::Halted);
+    return true;
+  }
+  return false;
+}
+
+TEST_F(KeyboardTest, PollingForAKeyNothingCanDeliverHaltsAfterAMinute) {
+  uint64_t Start = host::Now100ns();
+  EXPECT_TRUE(PollHalts(KeyCode, 120));
+  EXPECT_EQ(host::Now100ns() - Start, 60000 * kMs);
+  EXPECT_EQ(host::TraceLinesOfKind("halt").size(), 1u);
+}
+
+TEST_F(KeyboardTest, PollingGoesOnWhileInputCanStillArrive) {
+  // A key arrives at 100 s: nothing halts before it, and it is read.
+  host::PushKey(SCAN_F2, 0, 0, 0, host::Now100ns() + 100000 * kMs);
+  KEY_CODE_RECORD R{};
+  try {
+    while (KeyCode->ReadKey(KeyCode, &R) != EFI_SUCCESS) {
+    }
+  } catch (const host::BootEnded &) {
+    FAIL() << "halted with a key on its way";
+  }
+  EXPECT_EQ(R.ScanCode, SCAN_F2);
+
+  // A key taken, or anything scheduled meanwhile, starts the minute anew.
+  EXPECT_FALSE(PollHalts(KeyCode, 50));
+  host::PushKey(0, u'k');
+  EXPECT_FALSE(PollHalts(KeyCode, 50));
+  host::ScheduleHostCallback(host::Now100ns() + kMs, [] {});
+  Bs->Stall(2000);  // it comes and goes between two reads
+  EXPECT_FALSE(PollHalts(KeyCode, 50));
+  EXPECT_TRUE(PollHalts(KeyCode, 50));
+
+  // A window (the poll hook) can always bring one.
+  host::SetInputPollHook([] {});
+  bool Halted = PollHalts(KeyCode, 120);
+  host::SetInputPollHook(nullptr);
+  EXPECT_FALSE(Halted);
 }
 
 TEST_F(KeyboardTest, BadArguments) {

@@ -573,6 +573,25 @@ TEST(EventsLimit, TheTimeLimitEndsTheBootAtExactlyTheLimit) {
   EXPECT_EQ(host::TraceLinesOfKind("timeout").size(), 1u);
 }
 
+TEST(EventsStop, AStopRequestEndsTheBootAtTheNextAdvance) {
+  host::Machine M(host::MachineConfig{});
+  EFI_BOOT_SERVICES *Bs = M.BootServices();
+  Bs->Stall(1000);
+  host::RequestStop(15);
+  EXPECT_EQ(host::StopRequested(), 15);
+  try {
+    Bs->Stall(1000);
+    ADD_FAILURE() << "Stall went on after the stop request";
+  } catch (const host::BootEnded &End) {
+    EXPECT_EQ(End.How, host::BootEnded::Stopped);
+  }
+  EXPECT_EQ(host::Now100ns(), 1000 * 10u) << "no time passed after the request";
+  host::RequestStop(0);
+  EXPECT_EQ(host::StopRequested(), 0);
+  Bs->Stall(1000);
+  EXPECT_EQ(host::Now100ns(), 2000 * 10u);
+}
+
 TEST(EventsCounter, MonotonicCountIncreasesAndCarriesTheBootIndex) {
   host::MachineConfig Config;
   Config.BootIndex = 2;

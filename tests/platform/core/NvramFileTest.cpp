@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -222,6 +223,36 @@ TEST_F(TempDir, AbandonedOrImpossibleWritesLeaveTheOldFile) {
   EXPECT_FALSE(WriteNvramFile(Dir + "/no/such/dir/nvram.txt", First, &Error));
   EXPECT_FALSE(Error.empty());
   EXPECT_FALSE(WriteNvramFile(Dir + "/", First, &Error));
+}
+
+TEST_F(TempDir, TextIsWrittenAsIsThroughATemporaryFile) {
+  std::string Text = "# the board's own comments stay\nx900-nvram 1\n";
+  std::string Error;
+  int Calls = 0;
+  auto Count = [](void *Context) {
+    ++*static_cast<int *>(Context);
+    return true;
+  };
+  ASSERT_TRUE(WriteNvramText(Path, Text, &Error, Count, &Calls)) << Error;
+  EXPECT_EQ(Calls, 1) << "the text reached the file by a rename";
+  EXPECT_EQ(ReadFile(Path), Text);
+  EXPECT_EQ(DirEntries(), std::vector<std::string>{"nvram.txt"});
+}
+
+TEST_F(TempDir, StaleTemporaryFilesAreRemovedAndNothingElse) {
+  for (const char *Name : {".nvram.txt.tmp-Ab3xYz", ".nvram.txt.tmp-000000", ".nvram.txt.tmp-Ab3xY",
+                           ".nvram.txt.tmp-Ab3xYz1", "nvram.txt.tmp-Ab3xYz", ".nvram.tmp-Ab3xYz", ".nvram.txt.bak-Ab3xYz",
+                           "nvram.txt"})
+    WriteText(Dir + "/" + Name, "x");
+  std::filesystem::create_directory(Dir + "/.nvram.txt.tmp-Folder");
+  std::vector<std::string> Removed = RemoveStaleNvramTempFiles(Path);
+  std::sort(Removed.begin(), Removed.end());
+  EXPECT_EQ(Removed, (std::vector<std::string>{Dir + "/.nvram.txt.tmp-000000", Dir + "/.nvram.txt.tmp-Ab3xYz"}));
+  std::vector<std::string> Left = DirEntries();
+  std::sort(Left.begin(), Left.end());
+  EXPECT_EQ(Left, (std::vector<std::string>{".nvram.tmp-Ab3xYz", ".nvram.txt.bak-Ab3xYz", ".nvram.txt.tmp-Ab3xY", ".nvram.txt.tmp-Ab3xYz1",
+                                           ".nvram.txt.tmp-Folder", "nvram.txt", "nvram.txt.tmp-Ab3xYz"}));
+  EXPECT_TRUE(RemoveStaleNvramTempFiles(Dir + "/no/such/nvram.txt").empty());
 }
 
 }  // namespace
