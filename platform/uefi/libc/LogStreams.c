@@ -22,18 +22,19 @@ static size_t log_write(FILE *f, const unsigned char *data, size_t length) {
 }
 
 static unsigned char out_buf[UNGET], err_buf[UNGET];
-static FILE out_file = {
+/* musl's own code names the streams by these objects. */
+hidden FILE __stdout_FILE = {
     .buf = out_buf + UNGET, .buf_size = 0, .fd = 1, .flags = F_PERM | F_NORD, .lbf = -1, .write = log_write,
     .lock = -1,
 };
-static FILE err_file = {
+hidden FILE __stderr_FILE = {
     .buf = err_buf + UNGET, .buf_size = 0, .fd = 2, .flags = F_PERM | F_NORD, .lbf = -1, .write = log_write,
     .lock = -1,
 };
 #undef stdout
 #undef stderr
-FILE *const stdout = &out_file;
-FILE *const stderr = &err_file;
+FILE *const stdout = &__stdout_FILE;
+FILE *const stderr = &__stderr_FILE;
 
 /* Nothing is buffered in the streams; the sink keeps a partial line. */
 int fflush(FILE *f) {
