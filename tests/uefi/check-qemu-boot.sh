@@ -54,6 +54,8 @@ check() {
 driver='Fv\(2F3C18A5-B5D5-4A0B-9C0A-57CDBEF2E8B5\)/FvFile\(065E4AC0-0FD2-4DD9-933F-EEF8714E4129\)'
 post='PostServicesProtocol \{8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF\}'
 
+check on  present "^x900crttest: [1-9][0-9]* passed, 0 failed"       "the C library and the 2D stack pass their checks on the firmware"
+check on  absent  "^x900crttest: FAILED"                              "no check of the C library fails"
 check on  present "^x900loader: started on "                          "the firmware's shell runs the loader from the FAT drive"
 check on  present "^x900loader: volume Fv\(2F3C18A5-.*\) installed"    "the loader builds and installs the driver's firmware volume"
 check on  present "^x900loader: Console Control: the board's stand-in installed: Success" \

@@ -22,22 +22,26 @@ foreach(pair "_Addr long\n;_Addr long long\n" "_Int64 long\n;_Int64 long long\n"
   endif()
   string(REPLACE "${from}" "${to}" alltypes "${alltypes}")
 endforeach()
-file(WRITE ${STACK_GEN}/musl/alltypes.h.in "${alltypes}")
+# Generated headers are rewritten only when they change, so that a new
+# configuration does not rebuild the library.
+file(CONFIGURE OUTPUT ${STACK_GEN}/musl/alltypes.h.in CONTENT "${alltypes}")
 execute_process(COMMAND sed -f ${MUSL_SRC}/tools/mkalltypes.sed ${STACK_GEN}/musl/alltypes.h.in
                         ${MUSL_SRC}/include/alltypes.h.in
-                OUTPUT_FILE ${musl_gen}/bits/alltypes.h RESULT_VARIABLE status)
+                OUTPUT_FILE ${STACK_GEN}/musl/alltypes.h RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "could not make musl's bits/alltypes.h")
 endif()
+configure_file(${STACK_GEN}/musl/alltypes.h ${musl_gen}/bits/alltypes.h COPYONLY)
 configure_file(${MUSL_SRC}/arch/arm/bits/float.h ${musl_gen}/bits/float.h COPYONLY)
 file(READ ${MUSL_SRC}/arch/x86_64/bits/syscall.h.in syscalls)
 string(REPLACE "__NR_" "SYS_" sys_names "${syscalls}")
-file(WRITE ${musl_gen}/bits/syscall.h "${syscalls}${sys_names}")
+file(CONFIGURE OUTPUT ${musl_gen}/bits/syscall.h CONTENT "${syscalls}${sys_names}")
 
 execute_process(COMMAND ${X900_EFI_CC} -print-resource-dir OUTPUT_VARIABLE clang_resources
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(X900_EFI_MUSL_FLAGS ${lib_flags} -std=c99 -nostdinc -D_XOPEN_SOURCE=700
-    -I${MUSL_SRC}/arch/x86_64 -I${MUSL_SRC}/arch/generic -I${musl_gen}
+    # The generated headers first: they stand in for the x86_64 port's.
+    -I${musl_gen} -I${MUSL_SRC}/arch/x86_64 -I${MUSL_SRC}/arch/generic
     -I${MUSL_SRC}/src/include -I${MUSL_SRC}/src/internal -I${MUSL_SRC}/include
     -isystem ${clang_resources}/include)
 
