@@ -10,21 +10,13 @@ endif()
 get_property(srcs GLOBAL PROPERTY X900_PRODUCT_SOURCES)
 set(objs)
 foreach(src ${srcs})
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+  x900_efi_source_name(rel ${src})
   set(obj ${CMAKE_BINARY_DIR}/uefi-check/${rel}.obj)
-  get_filename_component(objdir ${obj} DIRECTORY)
-  add_custom_command(
-    OUTPUT ${obj}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-    COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${X900_CLANG} -target x86_64-unknown-windows -std=c++20 -ffreestanding
-            -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics -mno-red-zone -fshort-wchar
-            -Wall -Wextra -Werror -Wno-unused-parameter
-            -I${CMAKE_SOURCE_DIR}/include -I${CMAKE_SOURCE_DIR} ${X900_EFI_PRODUCT_INCLUDES}
-            -MD -MF ${obj}.d -c ${src} -o ${obj}
-    DEPENDS ${src}
-    DEPFILE ${obj}.d
-    COMMENT "UEFI target: ${rel}"
-    VERBATIM)
+  x900_efi_object(${obj} ${src} "UEFI target: ${rel}"
+    ${CMAKE_CXX_COMPILER_LAUNCHER} ${X900_CLANG} -target x86_64-unknown-windows -std=c++20 -ffreestanding
+    -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics -mno-red-zone -fshort-wchar
+    -Wall -Wextra -Werror -Wno-unused-parameter
+    -I${CMAKE_SOURCE_DIR}/include -I${CMAKE_SOURCE_DIR} ${X900_EFI_PRODUCT_INCLUDES})
   list(APPEND objs ${obj})
 endforeach()
 add_custom_target(uefi_check ALL DEPENDS ${objs})

@@ -55,44 +55,69 @@ set(lib_flags ${X900_EFI_TARGET_FLAGS} -std=gnu11 -O2 -fgnuc-version=4.2.1
     -Wno-everything -Werror=implicit-function-declaration -Werror=int-conversion -Werror=implicit-int)
 set(libc_include -nostdlibinc -I${CMAKE_SOURCE_DIR}/platform/uefi/libc/include)
 
+# x900_efi_source_name(OUT SRC): SRC's path below the source folder, or below
+# "generated/" for a source the build writes, to name its object after.
+function(x900_efi_source_name out src)
+  file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${src})
+  if(rel MATCHES "^\\.\\./")
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+  else()
+    set(rel generated/${rel})
+  endif()
+  set(${out} ${rel} PARENT_SCOPE)
+endfunction()
+
+# x900_efi_object(OBJ SRC WHAT COMPILE-COMMAND...) compiles SRC into OBJ
+# with the command given, its header dependencies in OBJ.d.
+function(x900_efi_object obj src what)
+  get_filename_component(dir ${obj} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${obj}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${ARGN} -MD -MF ${obj}.d -c ${src} -o ${obj}
+    DEPENDS ${src}
+    DEPFILE ${obj}.d
+    COMMENT "${what}"
+    VERBATIM)
+endfunction()
+
 # x900_efi_c_objects(OUT NAME SOURCES ... FLAGS ...) compiles C sources for
 # the target into objects under the build folder (through the C compiler
 # launcher, such as ccache, when one is set).
 function(x900_efi_c_objects out name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;FLAGS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;FLAGS" ${ARGN})
   set(objs)
   foreach(src ${ARG_SOURCES})
     get_filename_component(base ${src} NAME_WE)
     get_filename_component(dir ${src} DIRECTORY)
     get_filename_component(dir ${dir} NAME)
     set(obj ${STACK_GEN}/obj/${name}/${dir}/${base}.obj)
-    add_custom_command(
-      OUTPUT ${obj}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${STACK_GEN}/obj/${name}/${dir}
-      COMMAND ${CMAKE_C_COMPILER_LAUNCHER} ${X900_EFI_CC} ${ARG_FLAGS} -MD -MF ${obj}.d -c ${src} -o ${obj}
-      DEPENDS ${src} ${ARG_DEPENDS}
-      DEPFILE ${obj}.d
-      COMMENT "UEFI stack ${name}: ${base}.c"
-      VERBATIM)
+    x900_efi_object(${obj} ${src} "UEFI stack ${name}: ${base}.c"
+                    ${CMAKE_C_COMPILER_LAUNCHER} ${X900_EFI_CC} ${ARG_FLAGS})
     list(APPEND objs ${obj})
   endforeach()
   set(${out} ${objs} PARENT_SCOPE)
 endfunction()
 
-# x900_efi_c_library(NAME SOURCES ... FLAGS ...) makes NAME.lib of them and
-# appends it to X900_EFI_STACK_LIBS.
-function(x900_efi_c_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;FLAGS;DEPENDS" ${ARGN})
-  x900_efi_c_objects(objs ${name} SOURCES ${ARG_SOURCES} FLAGS ${ARG_FLAGS} DEPENDS ${ARG_DEPENDS})
-  set(lib ${STACK_GEN}/${name}.lib)
+# x900_efi_archive(LIB WHAT OBJECTS...) makes the static library LIB of the
+# objects, from which an image takes what it reaches.
+function(x900_efi_archive lib what)
   add_custom_command(
     OUTPUT ${lib}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${lib}
-    COMMAND ${X900_EFI_LIB} /lib /nologo /out:${lib} ${objs}
-    DEPENDS ${objs}
-    COMMENT "UEFI stack: ${name}.lib"
+    COMMAND ${X900_EFI_LIB} /lib /nologo /out:${lib} ${ARGN}
+    DEPENDS ${ARGN}
+    COMMENT "${what}"
     VERBATIM)
-  set_property(GLOBAL APPEND PROPERTY X900_EFI_STACK_LIBS ${lib})
+endfunction()
+
+# x900_efi_c_library(NAME SOURCES ... FLAGS ...) makes NAME.lib of them and
+# appends it to X900_EFI_STACK_LIBS.
+function(x900_efi_c_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;FLAGS" ${ARGN})
+  x900_efi_c_objects(objs ${name} SOURCES ${ARG_SOURCES} FLAGS ${ARG_FLAGS})
+  x900_efi_archive(${STACK_GEN}/${name}.lib "UEFI stack: ${name}.lib" ${objs})
+  set_property(GLOBAL APPEND PROPERTY X900_EFI_STACK_LIBS ${STACK_GEN}/${name}.lib)
 endfunction()
 
 include(${STACK_DIR}/Musl.cmake)
