@@ -49,8 +49,9 @@ set(X900_EFI_TARGET_FLAGS -target x86_64-unknown-windows -ffreestanding -mno-red
 # presented as one, and the target's Windows macros are hidden so that no
 # library takes a Windows path. Their warnings are not ours, but a call to a
 # function the firmware's C library does not declare is an error, never an
-# implicit declaration.
-set(lib_flags ${X900_EFI_TARGET_FLAGS} -std=gnu11 -O2 -fgnuc-version=4.2.1
+# implicit declaration. Each function and object in a section of its own
+# lets the image's link drop what the driver never reaches.
+set(lib_flags ${X900_EFI_TARGET_FLAGS} -std=gnu11 -O2 -fgnuc-version=4.2.1 -ffunction-sections -fdata-sections
     -U_WIN32 -U_WIN64 -U_MSC_VER -U_MSC_FULL_VER -U_MSC_BUILD -U_MSC_EXTENSIONS -U_M_X64 -U_M_AMD64
     -Wno-everything -Werror=implicit-function-declaration -Werror=int-conversion -Werror=implicit-int)
 set(libc_include -nostdlibinc -I${CMAKE_SOURCE_DIR}/platform/uefi/libc/include)
