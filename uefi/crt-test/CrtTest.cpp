@@ -1,8 +1,8 @@
 // x900crttest: checks, on real firmware, the C library under the 2D stack
 // and the stack itself as the driver is built with them: the heap over the
 // pool, non-local jumps, number parsing and formatting, sorting, the math
-// library, PNG decoding with its error path, FreeType over the built-in font
-// and cairo drawing. The firmware's shell runs it before the loader; it
+// library, the standard streams, PNG decoding with its error path, FreeType
+// over the built-in font and cairo drawing. The firmware's shell runs it before the loader; it
 // prints one line per failed check and "x900crttest: N passed, M failed".
 #include <math.h>
 #include <setjmp.h>
@@ -96,6 +96,24 @@ VOID TestJumps() {
   Check(Got == 1, "longjmp with 0 comes back as 1");
 }
 
+CHAR8 gLastLine[64];
+VOID KeepLine(const CHAR8 *Line) {
+  UINTN I = 0;
+  for (; Line[I] != 0 && I + 1 < sizeof gLastLine; I++) gLastLine[I] = Line[I];
+  gLastLine[I] = 0;
+}
+
+VOID TestStreams() {
+  UefiSetLogSink(KeepLine);
+  fprintf(stderr, "diagnostic %d\n", 42);
+  Check(strcmp(gLastLine, "diagnostic 42") == 0, "stderr reaches the log sink a line at a time");
+  fputs("partial", stdout);
+  Check(strcmp(gLastLine, "diagnostic 42") == 0, "a partial line waits");
+  fflush(stdout);
+  Check(strcmp(gLastLine, "partial") == 0, "fflush hands a partial line over");
+  UefiSetLogSink(NULL);
+}
+
 int CompareInts(const void *A, const void *B) { return *(const int *)A - *(const int *)B; }
 
 VOID TestNumbers() {
@@ -182,6 +200,7 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   TestHeap();
   TestJumps();
   TestNumbers();
+  TestStreams();
   TestStack();
   ToolkitShutdown();
   TestPrint("x900crttest: %d passed, %d failed\n", (int)gTest.Passed, (int)gTest.Failed);
