@@ -2,6 +2,11 @@
 // boot-services pool, abort and failed assertions stopping the machine with
 // a status code, errno, the "C" locale, and the log sink that the standard
 // streams write to. musl supplies the rest (uefi/stack/Musl.cmake).
+#include <errno.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include "Runtime.h"
 #include "efi/protocols/StatusCode.h"
 
@@ -66,7 +71,7 @@ void *malloc(__SIZE_TYPE__ Size) {
   VOID *Pool = NULL;
   if (Bs == NULL || Size > ~(UINTN)0 - kHeapSlack ||
       EFI_ERROR(Bs->AllocatePool(EfiBootServicesData, Size + kHeapSlack, &Pool)) || Pool == NULL) {
-    errno = 12;  // ENOMEM
+    errno = ENOMEM;
     return NULL;
   }
   UINTN Block = ((UINTN)Pool + sizeof(HeapHeader) + 15) & ~(UINTN)15;
@@ -83,7 +88,7 @@ void free(void *Block) {
 
 void *calloc(__SIZE_TYPE__ Count, __SIZE_TYPE__ Size) {
   if (Size != 0 && Count > ~(UINTN)0 / Size) {
-    errno = 12;
+    errno = ENOMEM;
     return NULL;
   }
   VOID *Block = malloc(Count * Size);
@@ -101,9 +106,9 @@ void *realloc(void *Block, __SIZE_TYPE__ Size) {
   return Moved;
 }
 
-[[noreturn]] void abort(void) { UefiStop(u"abort called"); }
+void abort(void) { UefiStop(u"abort called"); }
 
-[[noreturn]] void __x900_assert_fail(const char *Expression, const char *File, int Line) {
+void __x900_assert_fail(const char *Expression, const char *File, int Line) {
   CHAR16 Message[200];
   UINTN At = 0;
   Widen("assertion failed: ", Message, ARRAY_SIZE(Message), &At);
@@ -125,11 +130,6 @@ void *realloc(void *Block, __SIZE_TYPE__ Size) {
 
 char *getenv(const char *) { return NULL; }
 
-struct lconv {
-  char *decimal_point;
-  char *thousands_sep;
-  char *grouping;
-};
 struct lconv *localeconv(void) {
   static char Point[] = ".", Empty[] = "";
   static struct lconv C = {Point, Empty, Empty};
@@ -141,17 +141,16 @@ char *strerror(int Error) {
                              "bad file", "out of domain", "result out of range", "unknown error"};
   switch (Error) {
     case 0: return Texts[0];
-    case 12: return Texts[1];
-    case 22: return Texts[2];
-    case 2: return Texts[3];
-    case 9: return Texts[4];
-    case 33: return Texts[5];
-    case 34: return Texts[6];
+    case ENOMEM: return Texts[1];
+    case EINVAL: return Texts[2];
+    case ENOENT: return Texts[3];
+    case EBADF: return Texts[4];
+    case EDOM: return Texts[5];
+    case ERANGE: return Texts[6];
     default: return Texts[7];
   }
 }
 
-// The C locale of this library is UTF-8, as musl's is.
 int wctomb(char *Out, wchar_t Wide) {
   if (Out == NULL) return 0;
   UINT32 C = (UINT32)(UINT16)Wide;
@@ -165,7 +164,7 @@ int wctomb(char *Out, wchar_t Wide) {
     return 2;
   }
   if (C >= 0xD800 && C < 0xE000) {
-    errno = 84;  // EILSEQ: a lone surrogate
+    errno = EILSEQ;  // a lone surrogate
     return -1;
   }
   Out[0] = (char)(0xE0 | (C >> 12));

@@ -5,8 +5,12 @@
 X900_LIBC_BEGIN
 extern int errno;
 X900_LIBC_END
+/* musl's values, which its functions set. */
+#define ENOENT 2
+#define EBADF 9
+#define ENOMEM 12
+#define EINVAL 22
 #define EDOM 33
 #define ERANGE 34
-#define EINVAL 22
-#define ENOMEM 12
+#define EILSEQ 84
 #endif

@@ -23,6 +23,8 @@ unsigned long strtoul(const char *__restrict s, char **__restrict end, int base)
 void qsort(void *base, size_t count, size_t size, int (*compare)(const void *, const void *));
 void *bsearch(const void *key, const void *base, size_t count, size_t size,
               int (*compare)(const void *, const void *));
+/* The C locale of this library is UTF-8, as musl's is. */
+int wctomb(char *out, wchar_t wide);
 int rand(void);
 void srand(unsigned seed);
 #define RAND_MAX 0x7fffffff
