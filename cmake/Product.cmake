@@ -17,8 +17,8 @@ set(X900_HOST_FLAGS -Wall -Wextra -Werror=return-type)
 # Folders whose sources are product code; the UEFI-target check compiles them.
 set_property(GLOBAL PROPERTY X900_PRODUCT_SOURCES "")
 
-# NO_UEFI_CHECK: the toolkit and the front end draw through the host's 2D
-# graphics library, so they are left out of the UEFI-target check.
+# NO_UEFI_CHECK leaves a library's sources out of the UEFI-target check and
+# the driver image.
 function(x900_product_library name)
   cmake_parse_arguments(ARG "NO_UEFI_CHECK" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

@@ -10,6 +10,10 @@
 # run ended), debug.log (the firmware's debug port), vars.fd (the variable
 # store the run leaves, which --vars gives to a next boot), qemu.log.
 #
+# With --demo-shot FILE the loader is run with --demo: the driver draws the
+# toolkit's demo scene first; once its debug log says the scene is drawn, the
+# screen is saved to FILE and ESC ends the scene, and the boot goes on.
+#
 # Exit status: 0 the machine powered off by itself, 1 the time limit ended
 # the run (the files are still collected), 2 usage error, 3 something the run
 # needs is missing.
@@ -22,12 +26,13 @@ out=
 vars=
 timeout=120
 do_build=1
+demo_shot=
 display=(-display none)
 
 usage() {
   cat >&2 <<EOF
 usage: scripts/run-qemu.sh [--build DIR] [--esp DIR] [--out DIR] [--vars FILE] [--timeout SECONDS] [--no-build]
-                          [--window]
+                          [--window] [--demo-shot FILE]
   --build DIR      the build folder (default: build/); its uefi_images target is built first
   --esp DIR        the folder that becomes the FAT drive (default: BUILD/uefi/esp)
   --out DIR        where the run's files go (default: BUILD/uefi/run)
@@ -35,6 +40,7 @@ usage: scripts/run-qemu.sh [--build DIR] [--esp DIR] [--out DIR] [--vars FILE] [
   --timeout S      end the run after S seconds (default: 120)
   --no-build       use the images as they are
   --window         show the screen in a window instead of running without a display
+  --demo-shot FILE run the driver's demo scene first; save its screen to FILE (PNG) once drawn, then ESC
 EOF
   exit 2
 }
@@ -48,6 +54,7 @@ while [ $# -gt 0 ]; do
     --timeout) [ $# -ge 2 ] || usage; timeout=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
     --window) display=(); shift ;;
+    --demo-shot) [ $# -ge 2 ] || usage; demo_shot=$2; shift 2 ;;
     -h|--help) usage ;;
     *) echo "run-qemu: unknown argument '$1'" >&2; usage ;;
   esac
@@ -97,6 +104,7 @@ monitor=$tmp/monitor.sock
 rm -rf "$out"
 mkdir -p "$out/drive"
 cp "$esp"/* "$out/drive/"
+[ -z "$demo_shot" ] || sed -i 's/^x900loader\.efi$/x900loader.efi --demo/' "$out/drive/startup.nsh"
 mv "$tmp/vars.fd" "$out/vars.fd"
 
 qemu-system-x86_64 -machine q35 -accel tcg -m 256 -smp 1 "${display[@]}" -nic none -no-reboot -no-shutdown \
@@ -115,7 +123,13 @@ monitor_cmd() { printf '%s\n' "$1" | socat -t 2 - UNIX-CONNECT:"$monitor" 2>/dev
 # taken; the monitor says when it has.
 status=1
 deadline=$((SECONDS + timeout))
+shot_taken=0
 while kill -0 "$qemu" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+  if [ -n "$demo_shot" ] && [ $shot_taken = 0 ] && grep -aq "demo scene drawn in" "$out/serial.log" 2>/dev/null; then
+    monitor_cmd "screendump $demo_shot -f png" >/dev/null
+    monitor_cmd "sendkey esc" >/dev/null
+    shot_taken=1
+  fi
   if [ -S "$monitor" ] && monitor_cmd "info status" | grep -q "shutdown"; then
     status=0
     break

@@ -1,6 +1,6 @@
 #include "DemoScene.h"
 
-#include "Demo.h"
+#include "DemoLayout.h"
 #include "efi/protocols/FirmwarePointer.h"
 #include "toolkit/Element.h"
 #include "toolkit/FrameBuffer.h"
@@ -319,7 +319,7 @@ bool BuildBottomRow(Scene *S, CElement *Layer) {
   return true;
 }
 
-bool Fail(std::string *Error, const char *Why) {
+bool Fail(const char **Error, const char *Why) {
   *Error = Why;
   return false;
 }
@@ -328,7 +328,22 @@ bool Fail(std::string *Error, const char *Why) {
 
 Scene *CreateScene() { return new Scene(); }
 
-bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, std::string *Error) {
+bool SetSceneMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, EFI_BOOT_SERVICES *Bs, const char **Error) {
+  for (UINT32 Mode = 0; Gop->Mode != nullptr && Mode < Gop->Mode->MaxMode; Mode++) {
+    UINTN Size = 0;
+    EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *Info = nullptr;
+    if (EFI_ERROR(Gop->QueryMode(Gop, Mode, &Size, &Info)) || Info == nullptr) continue;
+    bool Match = Size >= sizeof *Info && Info->HorizontalResolution == kScreenWidth &&
+                 Info->VerticalResolution == kScreenHeight;
+    Bs->FreePool(Info);
+    if (!Match) continue;
+    if (!EFI_ERROR(Gop->SetMode(Gop, Mode))) return true;
+    return Fail(Error, "the display refused its 1024x768 mode");
+  }
+  return Fail(Error, "the display has no 1024x768 mode");
+}
+
+bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error) {
   CGuiManager *Gui = GetGuiManager();
   if (Gui == nullptr) return Fail(Error, "no GUI manager");
   // A loop that reads no keyboard would never move the clock, nor see ESC.
@@ -360,6 +375,13 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, std::string *Error)
     Gui->SetPointerObject(&S->Pointer);
   }
   return true;
+}
+
+void DrawScene(Scene *S) {
+  CRenderManager *Render = GetRenderManager();
+  if (S == nullptr || Render == nullptr) return;
+  Render->RenderPass();
+  Render->ComposePass();
 }
 
 void RunScene(Scene *S) {

@@ -1,10 +1,10 @@
 // The demo's scene on the toolkit (see Demo.h). Its views and listeners
 // derive from toolkit classes, which are built without run-time type
 // information, so DemoScene.cpp is built without it too; this header keeps
-// the rest of the simulator away from those classes.
+// the rest of the simulator away from those classes. The scene is
+// freestanding code: the driver built for real firmware draws it as well
+// (uefi/DriverDemo.cpp).
 #pragma once
-#include <string>
-
 #include "efi/Efi.h"
 #include "efi/protocols/GraphicsOutput.h"
 
@@ -15,11 +15,18 @@ struct Scene;
 // An empty scene; the caller frees it with FreeScene whatever happens next.
 Scene *CreateScene();
 
+// Sets the display to the scene's 1024 x 768 mode. False with a message
+// when the display has no such mode or refuses it.
+bool SetSceneMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, EFI_BOOT_SERVICES *Bs, const char **Error);
+
 // Builds the scene on the toolkit's application view over Gop (the toolkit
 // initialised, the display in its 1024 x 768 mode) and hooks it to the GUI
 // manager. False with a message on failure; what was built of the tree then
 // goes with ToolkitShutdown.
-bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, std::string *Error);
+bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error);
+
+// Renders and composes the whole scene once, as its first frame.
+void DrawScene(Scene *S);
 
 // Runs the GUI manager's main loop until ESC ends it.
 void RunScene(Scene *S);

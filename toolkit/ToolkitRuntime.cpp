@@ -1,5 +1,8 @@
 #include "toolkit/ToolkitRuntime.h"
 
+#include "toolkit/gfx/GfxTypeface.h"
+#include "toolkit/gfx/GfxTypes.h"
+
 ToolkitRuntimeState gToolkitRuntime;
 
 EFI_STATUS ToolkitInitialize(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
@@ -8,6 +11,7 @@ EFI_STATUS ToolkitInitialize(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTab
   gToolkitRuntime.SystemTable = SystemTable;
   gToolkitRuntime.BootServices = SystemTable->BootServices;
   gToolkitRuntime.ShuttingDown = FALSE;
+  GfxSetBootServices(SystemTable->BootServices);
   return EFI_SUCCESS;
 }
 
@@ -20,6 +24,8 @@ VOID ToolkitShutdown(VOID) {
     gToolkitRuntime.ShutdownFns[Index] = NULL;
     if (Release != NULL) Release();
   }
+  // The default typeface's blocks come from this start's pool.
+  CGfxTypeface::ResetDefault();
   gToolkitRuntime.ImageHandle = NULL;
   gToolkitRuntime.SystemTable = NULL;
   gToolkitRuntime.BootServices = NULL;

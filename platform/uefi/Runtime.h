@@ -35,3 +35,16 @@ VOID UefiRunStaticDestructors(VOID);
 // for good: for faults no caller can be told of, such as a pure virtual call
 // or an allocation that a throwing operator new cannot fail.
 [[noreturn]] VOID UefiTrap(const CHAR16 *Message);
+
+// The C runtime's stop (abort, a failed assertion in a library): reports an
+// unrecovered error status code, then traps with Message.
+[[noreturn]] VOID UefiStop(const CHAR16 *Message);
+
+// Where the C library's standard streams go, a line at a time (without the
+// line end); NULL drops them. Set by the image, for instance to its debug log.
+typedef VOID (*UefiLogSink)(const CHAR8 *Line);
+VOID UefiSetLogSink(UefiLogSink Sink);
+extern "C" {
+void UefiLogWrite(const char *Text, __SIZE_TYPE__ Length);
+void UefiLogFlush(void);
+}

@@ -4,7 +4,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/Machine.h"
 #include "toolkit/gfx/Gfx.h"
+
+// The decoder allocates from the firmware's pool: one simulated machine
+// serves every input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  static host::Machine Machine{host::MachineConfig{}};
+  GfxSetBootServices(Machine.BootServices());
+  return 0;
+}
 
 static void Check(const uint8_t *Data, size_t Size, INT32 Sample) {
   CGfxBitmap Out;

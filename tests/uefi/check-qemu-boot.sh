@@ -5,8 +5,10 @@
 #   check-qemu-boot.sh BUILD_DIR
 #
 # Two boots on one variable store: the first runs the loader from the
-# firmware's shell; the second starts from the boot options the first left,
-# which the loader's boot manager headed with the OS stand-in.
+# firmware's shell, with the driver drawing the toolkit's demo scene before
+# the boot manager goes on (its screen is compared with the simulator's
+# screenshot of the same scene); the second starts from the boot options the
+# first left, which the loader's boot manager headed with the OS stand-in.
 #
 # Each check is "check on|off present|absent PATTERN WHAT": an extended
 # regular expression matched against the lines of a boot's serial console
@@ -19,12 +21,16 @@ build=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$build/uefi/test-run
 run_status=()
+demo_qemu=$out/demo-qemu.png demo_sim=$out/demo-sim.png
+rm -f "$demo_qemu" "$demo_sim"
 for boot in 1 2; do
-  vars=()
-  [ $boot = 1 ] || vars=(--vars "$out/boot1/vars.fd")
-  "$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out/boot$boot" "${vars[@]}" --timeout 70
+  extra=(--demo-shot "$demo_qemu")
+  [ $boot = 1 ] || extra=(--vars "$out/boot1/vars.fd")
+  "$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out/boot$boot" "${extra[@]}" --timeout 70
   run_status+=($?)
 done
+# The same scene in the simulator, shot before ESC.
+"$build/sim/x900sim" --headless --demo --max-ms 100 --screenshot "$demo_sim" 2>/dev/null
 text=$out/boot1/serial.txt
 
 failed=0 passed=0 pending=0
@@ -48,6 +54,8 @@ check() {
 driver='Fv\(2F3C18A5-B5D5-4A0B-9C0A-57CDBEF2E8B5\)/FvFile\(065E4AC0-0FD2-4DD9-933F-EEF8714E4129\)'
 post='PostServicesProtocol \{8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF\}'
 
+check on  present "^x900crttest: [1-9][0-9]* passed, 0 failed"       "the C library and the 2D stack pass their checks on the firmware"
+check on  absent  "^x900crttest: FAILED"                              "no check of the C library fails"
 check on  present "^x900loader: started on "                          "the firmware's shell runs the loader from the FAT drive"
 check on  present "^x900loader: volume Fv\(2F3C18A5-.*\) installed"    "the loader builds and installs the driver's firmware volume"
 check on  present "^x900loader: Console Control: the board's stand-in installed: Success" \
@@ -57,6 +65,10 @@ check on  present "device handle is the volume, file path is FvFile\(driver\), c
                                                                       "the driver's Loaded Image names its volume and file (boot-service code)"
 check on  present "^debug: X900Setup: image entry returned Success"   "the driver's debug log reaches the serial console"
 check on  present "^debug: X900Setup: setup data blob Success, [1-9]" "the driver finds its setup data in its own firmware file"
+check on  present "^x900loader: the driver starts with the load option \"demo\"" "the loader's --demo reaches the driver"
+check on  present "^debug: X900Setup: demo scene drawn in [1-9][0-9]* us; ESC ends it" \
+                                                                      "the driver draws the toolkit's demo scene"
+check on  present "^debug: X900Setup: demo scene ended by ESC"        "ESC ends the driver's demo scene"
 check on  present "^debug: Setup strings registered: Success"         "the driver's strings reach it from its image's HII resource"
 check on  present "^debug: Console protocols present \(mask 0xf\): starting the console" \
                                                                       "the driver starts its console"
@@ -79,6 +91,15 @@ text=$out/boot2/serial.txt
 check on  present "^BdsDxe: starting Boot0900 \"X900 OS stand-in\" from .*/\\\\x900os.efi" \
                                                                       "next boot: the firmware boots the option the boot manager made"
 check on  present "^x900os: ExitBootServices Success; powering off"   "next boot: the OS stand-in takes the machine over"
+
+# The driver's screen is the simulator's, pixel for pixel within a small tolerance.
+if [ -f "$demo_qemu" ] && [ -f "$demo_sim" ] && "$build/tests/uefi/x900democmp" "$demo_qemu" "$demo_sim"; then
+  passed=$((passed + 1))
+  echo "ok      the demo scene under QEMU is the simulator's"
+else
+  failed=$((failed + 1))
+  echo "FAILED  the demo scene under QEMU is the simulator's ($demo_qemu, $demo_sim)"
+fi
 
 for boot in 1 2; do
   status=${run_status[$((boot - 1))]}

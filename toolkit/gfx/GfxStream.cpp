@@ -1,8 +1,17 @@
-// Memory and file streams, and the host's file port.
-#include <stdio.h>
+// Memory and file streams, and the default file port over the built-in font.
 #include <string.h>
 
+#include "toolkit/gfx/GfxBuiltinFont.h"
 #include "toolkit/gfx/GfxStream.h"
+
+// The bytes x900embed wrote into the build folder (toolkit/CMakeLists.txt).
+extern const unsigned char kGfxBuiltinFontBytes[];
+extern const unsigned long kGfxBuiltinFontBytesSize;
+
+const UINT8 *GfxBuiltinFont(UINT32 *Size) {
+  *Size = (UINT32)kGfxBuiltinFontBytesSize;
+  return kGfxBuiltinFontBytes;
+}
 
 BOOLEAN CGfxStream::ReadAll(VOID **Data, UINT32 *Size) {
   *Data = NULL;
@@ -86,50 +95,53 @@ BOOLEAN CGfxMemoryStream::Rewind() {
   return TRUE;
 }
 
-// The host table: the built-in font name is served from an installed font
-// file, everything else is absent until the file layer is installed. The
-// Latin sans that descends from the built-in font's design comes first; the
-// Droid fallback font has no Latin letters, so it is only the last resort.
-static const CHAR8 *const kHostFontPaths[] = {
-    "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+// The default table serves the built-in font's name from the bytes embedded
+// in the image, and nothing else until the file layer installs its own.
+struct GfxBuiltinFile {
+  const UINT8 *Data;
+  UINT32 Size;
+  UINT32 Position;
 };
 
-static VOID *HostOpen(const CHAR8 *Name) {
+static VOID *BuiltinOpen(const CHAR8 *Name) {
   if (Name == NULL || strcmp(Name, kGfxBuiltinFontName) != 0) return NULL;
-  for (UINT32 I = 0; I < sizeof(kHostFontPaths) / sizeof(kHostFontPaths[0]); I++) {
-    FILE *F = fopen(kHostFontPaths[I], "rb");
-    if (F != NULL) return F;
-  }
-  return NULL;
+  GfxBuiltinFile *F = (GfxBuiltinFile *)GfxAllocZero(sizeof(GfxBuiltinFile));
+  if (F != NULL) F->Data = GfxBuiltinFont(&F->Size);
+  return F;
 }
 
-static UINT32 HostRead(VOID *File, VOID *Buffer, UINT32 Count) {
-  return (UINT32)fread(Buffer, 1, Count, (FILE *)File);
+// As the firmware's file layer does, a read that would pass the end reads nothing.
+static UINT32 BuiltinRead(VOID *File, VOID *Buffer, UINT32 Count) {
+  GfxBuiltinFile *F = (GfxBuiltinFile *)File;
+  if (Count > F->Size - F->Position) return 0;
+  memcpy(Buffer, F->Data + F->Position, Count);
+  F->Position += Count;
+  return Count;
 }
 
-static BOOLEAN HostSkip(VOID *File, UINT32 Offset) { return fseek((FILE *)File, (long)Offset, SEEK_CUR) == 0; }
-
-static BOOLEAN HostRewind(VOID *File) { return fseek((FILE *)File, 0, SEEK_SET) == 0; }
-
-static UINT32 HostSize(VOID *File) {
-  FILE *F = (FILE *)File;
-  long Here = ftell(F);
-  if (Here < 0 || fseek(F, 0, SEEK_END) != 0) return 0;
-  long End = ftell(F);
-  fseek(F, Here, SEEK_SET);
-  return End < 0 ? 0 : (UINT32)End;
+static BOOLEAN BuiltinSkip(VOID *File, UINT32 Offset) {
+  GfxBuiltinFile *F = (GfxBuiltinFile *)File;
+  if (Offset > F->Size - F->Position) return FALSE;
+  F->Position += Offset;
+  return TRUE;
 }
 
-static VOID HostClose(VOID *File) { fclose((FILE *)File); }
+static BOOLEAN BuiltinRewind(VOID *File) {
+  ((GfxBuiltinFile *)File)->Position = 0;
+  return TRUE;
+}
 
-static const GfxFilePort kHostPort = {HostOpen, HostRead, HostSkip, HostRewind, HostSize, HostClose};
-static const GfxFilePort *CurrentPort = &kHostPort;
+static UINT32 BuiltinSize(VOID *File) { return ((GfxBuiltinFile *)File)->Size; }
+
+static VOID BuiltinClose(VOID *File) { GfxFree(File); }
+
+static const GfxFilePort kBuiltinPort = {BuiltinOpen, BuiltinRead, BuiltinSkip, BuiltinRewind, BuiltinSize,
+                                         BuiltinClose};
+static const GfxFilePort *CurrentPort = &kBuiltinPort;
 
 const GfxFilePort *GfxSetFilePort(const GfxFilePort *Port) {
   const GfxFilePort *Old = CurrentPort;
-  CurrentPort = Port != NULL ? Port : &kHostPort;
+  CurrentPort = Port != NULL ? Port : &kBuiltinPort;
   return Old;
 }
 

@@ -47,7 +47,7 @@ class CGfxMemoryStream : public CGfxStream {
 };
 
 // The file operations a file stream uses. The file layer installs its own
-// table; until then the host table serves the built-in font name only.
+// table; until then the default table serves the built-in font name only.
 struct GfxFilePort {
   // A handle for the ASCII name, or NULL.
   VOID *(*Open)(const CHAR8 *Name);
@@ -62,7 +62,7 @@ struct GfxFilePort {
   VOID (*Close)(VOID *File);
 };
 
-// Installs Port (NULL restores the host table); returns the previous table.
+// Installs Port (NULL restores the default table); returns the previous table.
 const GfxFilePort *GfxSetFilePort(const GfxFilePort *Port);
 const GfxFilePort *GfxGetFilePort();
 // The name of the font built into the driver, served by the file layer.

@@ -1,14 +1,34 @@
-// Heap helpers, rectangles, colours and the affine matrix.
+// Pool helpers, rectangles, colours and the affine matrix.
 #include <math.h>
-#include <stdlib.h>
 
+#include "efi/Efi.h"
 #include "toolkit/gfx/GfxTypes.h"
 
-VOID *GfxAlloc(UINT64 Size) { return Size == 0 ? malloc(1) : malloc(Size); }
+struct GfxPoolState {
+  EFI_BOOT_SERVICES *BootServices;
+};
+static GfxPoolState Pool;
 
-VOID *GfxAllocZero(UINT64 Size) { return calloc(1, Size == 0 ? 1 : Size); }
+VOID GfxSetBootServices(EFI_BOOT_SERVICES *BootServices) { Pool.BootServices = BootServices; }
 
-VOID GfxFree(VOID *Block) { free(Block); }
+VOID *GfxAlloc(UINT64 Size) {
+  EFI_BOOT_SERVICES *Bs = Pool.BootServices;
+  VOID *Block = NULL;
+  if (Bs == NULL || Size > (UINTN)-1) return NULL;
+  // A size of 0 still gets a block of its own, as the C library's heap gives.
+  if (EFI_ERROR(Bs->AllocatePool(EfiBootServicesData, Size == 0 ? 1 : (UINTN)Size, &Block))) return NULL;
+  return Block;
+}
+
+VOID *GfxAllocZero(UINT64 Size) {
+  VOID *Block = GfxAlloc(Size);
+  if (Block != NULL) __builtin_memset(Block, 0, Size == 0 ? 1 : (UINTN)Size);
+  return Block;
+}
+
+VOID GfxFree(VOID *Block) {
+  if (Block != NULL && Pool.BootServices != NULL) Pool.BootServices->FreePool(Block);
+}
 
 static float MinF(float A, float B) { return A < B ? A : B; }
 static float MaxF(float A, float B) { return A > B ? A : B; }

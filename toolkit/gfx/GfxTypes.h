@@ -6,8 +6,15 @@
 
 #include "efi/Base.h"
 
-// The C-library heap that the drawing layer and the toolkit objects use.
-// GfxAlloc returns NULL on failure; GfxAllocZero clears the block.
+struct EFI_BOOT_SERVICES;
+
+// The firmware's pool, which the drawing layer and its objects allocate
+// from: the boot services the toolkit was started with (ToolkitInitialize
+// hands them over; they stay until the next start, so that objects released
+// after a shutdown still give their blocks back). GfxAlloc returns NULL on
+// failure or before any boot services were given; GfxAllocZero clears the
+// block; GfxFree ignores NULL.
+VOID GfxSetBootServices(EFI_BOOT_SERVICES *BootServices);
 VOID *GfxAlloc(UINT64 Size);
 VOID *GfxAllocZero(UINT64 Size);
 VOID GfxFree(VOID *Block);

@@ -49,6 +49,7 @@ struct LoaderState {
   UINTN DriverBase;  // where the driver's image lies, to tell its interfaces
   UINTN DriverSize;
   VOID *FirmwareBrowser;  // the Form Browser 2 before the driver started
+  BOOLEAN Demo;           // --demo: the driver draws the toolkit's demo scene first
 };
 LoaderState gLoader;
 
@@ -172,6 +173,29 @@ VOID ReportLoadedImage(EFI_HANDLE Driver) {
               (UINT64)Image->ImageSize, Image->ImageBase);
 }
 
+// TRUE when the loader's command line (the shell's: the loader's name, then
+// its arguments) has Word as one of its words.
+BOOLEAN HasCommandLineWord(EFI_HANDLE ImageHandle, const CHAR16 *Word) {
+  EFI_GUID Guid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  EFI_LOADED_IMAGE_PROTOCOL *Image = NULL;
+  if (EFI_ERROR(Bs()->HandleProtocol(ImageHandle, &Guid, (VOID **)&Image)) || Image == NULL ||
+      Image->LoadOptions == NULL)
+    return FALSE;
+  const CHAR16 *Line = (const CHAR16 *)Image->LoadOptions;
+  UINTN Count = Image->LoadOptionsSize / sizeof(CHAR16);
+  for (UINTN At = 0; At < Count && Line[At] != 0;) {
+    while (At < Count && Line[At] == u' ') At++;
+    UINTN Start = At, I = 0;
+    while (At < Count && Line[At] != 0 && Line[At] != u' ') At++;
+    while (Word[I] != 0 && Start + I < At && Line[Start + I] == Word[I]) I++;
+    if (Word[I] == 0 && Start + I == At) return TRUE;
+  }
+  return FALSE;
+}
+
+// The driver's load option that asks it for the demo scene.
+const CHAR16 kDemoOption[] = u"demo";
+
 // Steps 4-5: load the driver from its file and call its entry.
 EFI_STATUS StartDriver(EFI_HANDLE ImageHandle) {
   DRIVER_FILE_PATH Path;
@@ -185,6 +209,15 @@ EFI_STATUS StartDriver(EFI_HANDLE ImageHandle) {
   LoaderPrint("LoadImage Fv(%g)/FvFile(%g): %r\n", &kVolumeName, &kDriverFile, Status);
   if (EFI_ERROR(Status)) return Status;
   ReportLoadedImage(gLoader.Driver);
+  if (gLoader.Demo) {
+    EFI_GUID Guid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+    EFI_LOADED_IMAGE_PROTOCOL *Image = NULL;
+    if (!EFI_ERROR(Bs()->HandleProtocol(gLoader.Driver, &Guid, (VOID **)&Image)) && Image != NULL) {
+      Image->LoadOptions = (VOID *)kDemoOption;
+      Image->LoadOptionsSize = sizeof kDemoOption;
+      LoaderPrint("the driver starts with the load option \"demo\": its demo scene, until ESC\n");
+    }
+  }
   UINTN ExitDataSize = 0;
   CHAR16 *ExitData = NULL;
   Status = Bs()->StartImage(gLoader.Driver, &ExitDataSize, &ExitData);
@@ -278,6 +311,7 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   if (EFI_ERROR(Echo)) LoaderPrint("no status-code handler protocol (%r): driver debug reports are not shown\n", Echo);
   else LoaderPrint("showing driver debug reports from the status-code router\n");
 
+  gLoader.Demo = HasCommandLineWord(ImageHandle, u"--demo");
   EFI_STATUS Status = InstallDriverVolume(ImageHandle);
   gLoader.FirmwareBrowser = LocateInterface(&kFormBrowser2Guid);
   ReportConsoleProtocols();

@@ -1,6 +1,7 @@
 // Shows the debug reports that drivers make through the status-code router on
-// the console, as a board's serial debug output would: the loader registers a
-// status-code handler for as long as it runs.
+// the serial port, as a board's serial debug output does (on the console when
+// the machine has no serial port): the loader registers a status-code handler
+// for as long as it runs. The screen stays the drivers' own.
 #pragma once
 #include "efi/Efi.h"
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "GfxTestSupport.h"
+#include "toolkit/gfx/GfxBuiltinFont.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(GfxStream, FileStreamKeepsReadsInsideTheFile) {
   EXPECT_EQ(0u, Missing.GetLength());
 }
 
-TEST(GfxStream, HostPortServesOnlyTheBuiltInFontName) {
+TEST(GfxStream, DefaultPortServesOnlyTheBuiltInFontName) {
   EXPECT_TRUE(CGfxFileStream(kGfxBuiltinFontName).IsValid());
   EXPECT_FALSE(CGfxFileStream("droidsans.ttf").IsValid());
   EXPECT_FALSE(CGfxFileStream("file://DroidSans.ttf").IsValid());
@@ -138,4 +139,37 @@ TEST(GfxStream, TypefaceByNameComesThroughTheInstalledPort) {
   EXPECT_EQ(1, Fake.Opens);
   EXPECT_EQ(1, Fake.Closes);
   EXPECT_EQ(nullptr, CGfxTypeface::CreateFromName(kGfxBuiltinFontName));  // the fake port has no built-in font
+}
+
+// The built-in font is the embedded bytes, read through the port as the
+// firmware's file layer reads: a read or skip past the end does nothing.
+TEST(GfxStream, TheBuiltInFontIsTheEmbeddedTrueTypeFile) {
+  UINT32 Size = 0;
+  const UINT8 *Bytes = GfxBuiltinFont(&Size);
+  ASSERT_GT(Size, 1024u);
+  EXPECT_EQ(0, std::memcmp(Bytes, "\x00\x01\x00\x00", 4));  // a TrueType outline font
+  const GfxFilePort *Port = GfxGetFilePort();
+  VOID *File = Port->Open(kGfxBuiltinFontName);
+  ASSERT_NE(nullptr, File);
+  EXPECT_EQ(Size, Port->Size(File));
+  UINT8 Head[16] = {};
+  ASSERT_EQ(16u, Port->Read(File, Head, 16));
+  EXPECT_EQ(0, std::memcmp(Head, Bytes, 16));
+  EXPECT_TRUE(Port->Skip(File, Size - 20));
+  EXPECT_EQ(0u, Port->Read(File, Head, 5));   // 4 left: nothing is read
+  EXPECT_FALSE(Port->Skip(File, 5));
+  EXPECT_EQ(4u, Port->Read(File, Head, 4));
+  EXPECT_EQ(0, std::memcmp(Head, Bytes + Size - 4, 4));
+  EXPECT_TRUE(Port->Rewind(File));
+  ASSERT_EQ(4u, Port->Read(File, Head, 4));
+  EXPECT_EQ(0, std::memcmp(Head, Bytes, 4));
+  Port->Close(File);
+
+  CGfxFileStream Stream(kGfxBuiltinFontName);
+  VOID *All = nullptr;
+  UINT32 Read = 0;
+  ASSERT_TRUE(Stream.ReadAll(&All, &Read));
+  ASSERT_EQ(Size, Read);
+  EXPECT_EQ(0, std::memcmp(All, Bytes, Size));
+  GfxFree(All);
 }

@@ -1,0 +1,68 @@
+// Where the toolkit's demo scene (DemoScene.h) puts things, so tests can
+// check the screen of the simulator and of the driver under QEMU. Colours are
+// 0x00RRGGBB as the frame buffer holds them. Freestanding: the driver built
+// for real firmware draws the same scene.
+#pragma once
+#include <stdint.h>
+
+namespace sim {
+namespace demo {
+
+struct Box {
+  int32_t X, Y, W, H;
+};
+
+constexpr uint32_t kScreenWidth = 1024, kScreenHeight = 768;
+constexpr uint32_t kBackground = 0x1E2A38;
+constexpr Box kTitle = {0, 0, 1024, 72};
+constexpr uint32_t kTitleColour = 0x2F4A6A;
+
+// The tiles and the frame around the focused one (the first at the start).
+constexpr int kTileCount = 4;
+constexpr Box kTiles[kTileCount] = {{64, 120, 200, 120}, {304, 120, 200, 120}, {544, 120, 200, 120},
+                                    {784, 120, 200, 120}};
+constexpr uint32_t kTileColours[kTileCount] = {0xD04040, 0x40A050, 0x4070D0, 0xE0A030};
+constexpr int32_t kFocusMargin = 8;
+constexpr uint32_t kFocusColour = 0xFFE060;
+
+// White at element alpha 128, partly over an opaque block.
+constexpr Box kTranslucent = {64, 300, 180, 120};
+constexpr uint32_t kTranslucentColour = 0xFFFFFF;
+constexpr uint8_t kTranslucentAlpha = 128;
+constexpr Box kUnderTranslucent = {164, 330, 140, 60};
+constexpr uint32_t kUnderColour = 0x40A050;
+
+// A bar turned about its middle; Up and Down turn it by kTurnStep degrees.
+constexpr Box kTurned = {384, 338, 180, 44};
+constexpr uint32_t kTurnedColour = 0x30C0C0;
+constexpr int32_t kTurnedStartDegrees = 30, kTurnStep = 15;
+
+// A clipping window and its child, which lies partly outside it (the
+// child's position is relative to the window).
+constexpr Box kClipWindow = {704, 300, 160, 120};
+constexpr uint32_t kClipWindowColour = 0x2A3A4C;
+constexpr Box kClippedChild = {80, 60, 160, 120};
+constexpr uint32_t kClippedColour = 0xC050C0;
+
+// A composite group drawn at one alpha: its two opaque children overlap, and
+// the overlap shows only the upper one, blended once.
+constexpr Box kGroup = {64, 500, 260, 140};
+constexpr uint8_t kGroupAlpha = 160;
+constexpr Box kGroupLower = {0, 0, 160, 100};
+constexpr uint32_t kGroupLowerColour = 0xE08030;
+constexpr Box kGroupUpper = {100, 40, 160, 100};
+constexpr uint32_t kGroupUpperColour = 0x3070E0;
+
+// Four equal vertical bands, and the same through a greyscale matrix.
+constexpr Box kBands = {384, 500, 240, 60};
+constexpr Box kGreyBands = {384, 580, 240, 60};
+constexpr uint32_t kBandColours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+// Luma weights of the greyscale matrix.
+constexpr float kGreyWeights[3] = {0.299f, 0.587f, 0.114f};
+
+// The bar the timer turns by kSpinStep degrees every kSpinPeriodMs.
+constexpr Box kSpinner = {754, 558, 160, 24};
+constexpr int32_t kSpinPeriodMs = 40, kSpinStep = 6;
+
+}  // namespace demo
+}  // namespace sim
