@@ -33,6 +33,10 @@ struct BootOptionsState {
 };
 extern BootOptionsState gBootOptions;
 
+// The lists once EnumerateBootOptions built them; NULL before.
+const BOOT_OPTION_LIST *EFIAPI BuiltBootOptionList(VOID);
+const BOOT_OPTION_LIST *EFIAPI BuiltDriverOptionList(VOID);
+
 // The fields of a load option as they lie in the variable. Pointers point
 // into the variable's data.
 struct LOAD_OPTION_VIEW {

@@ -81,8 +81,10 @@ class ScreenCopy {
   UINTN Width_ = 0, Height_ = 0;
 };
 
-UINT32 EFIAPI StoreSidePostState(VOID) { return gPostServices.PostState; }
-UINT32 EFIAPI ReadyMask(VOID) { return gPostServices.ConsoleReadyMask; }
+}  // namespace
+
+UINT32 EFIAPI CurrentPostState(VOID) { return gPostServices.PostState; }
+UINT32 EFIAPI ArrivedConsoleMask(VOID) { return gPostServices.ConsoleReadyMask; }
 
 EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
   for (UINTN I = 0; I < POST_NOTIFY_RECORD_COUNT; I++)
@@ -90,8 +92,6 @@ EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
       return (EFI_CONSOLE_CONTROL_PROTOCOL *)gPostServices.Records[I].Interface;
   return NULL;
 }
-
-}  // namespace
 
 VOID EFIAPI ResetPostServicesState(VOID) {
   gPostServices = kLoadedState;
@@ -101,17 +101,6 @@ VOID EFIAPI ResetPostServicesState(VOID) {
   ResetLaunchState();
   ResetDriveSecurityState();
   ResetHandshakeState();
-}
-
-VOID EFIAPI ConnectPostServices(VOID) {
-  gTextUiExternals.PostState = &gPostServices.PostState;
-  gTextUiExternals.ConsoleReadyMask = ReadyMask;
-  gTextUiExternals.ArrivedConsoleControl = ArrivedConsoleControl;
-  gTextUiExternals.PostAdvanceProgressBar = PostAdvanceProgressBar;
-  gStoreExternals.PostState = StoreSidePostState;
-  ConnectLanguageTable();
-  ConnectBootFlow();
-  ConnectBootLaunch();
 }
 
 EFI_STATUS EFIAPI PostHandshake(VOID) {

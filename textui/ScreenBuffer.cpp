@@ -2,7 +2,7 @@
 
 #include "engine/core/DriverLib.h"
 #include "textui/Externals.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 constinit TextScreenState gTextScreen = {
     NULL, NULL, SCREEN_MAX_ROWS, SCREEN_MAX_COLUMNS, SCREEN_ROW_NONE, SCREEN_ROW_NONE, NULL, NULL, 0, NULL,

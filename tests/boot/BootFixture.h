@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "StandAlone.h"
 #include "boot/PostServices.h"
 #include "console/ConsoleControl.h"
 #include "console/Display.h"
@@ -24,6 +25,7 @@ class BootTest : public ::testing::Test {
     EXPECT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
     host::InstallStatusCodeProtocol();
     ResetPostServicesState();
+    ResetHandshakeLinks();
     ConnectPostServices();
     ResetPostMessageArea();
   }
@@ -34,6 +36,7 @@ class BootTest : public ::testing::Test {
     host::UninstallTextConsole();
     host::UninstallDisplay();
     ResetPostServicesState();
+    ResetHandshakeLinks();
     ResetTextUiExternals();
     ResetStoreExternals();
     host::PoolClearFailures();

@@ -170,6 +170,7 @@ class SpecialActionsTest : public BootTest {
     gLaunchResults.clear();
     gBoxAnswer = CONFIRM_BOX_YES;
     ResetHandshakeState();
+    ResetHandshakeLinks();
     gSaveActions = SaveActionsState{};
     gVariableStore = VariableStoreState{};
     ResetSpecialActionExternals();
@@ -187,6 +188,7 @@ class SpecialActionsTest : public BootTest {
     ReleaseSetupDataBlob();
     ResetSpecialActionExternals();
     ResetHandshakeState();
+    ResetHandshakeLinks();
     gSaveActions = SaveActionsState{};
     FreePool(gHiiStrings.PlatformLanguage);
     gHiiStrings = HiiStringState{};
@@ -458,7 +460,7 @@ TEST_F(SpecialActionsTest, DriveSecurityRefreshesTheCopyOfItsVariable) {
   Bytes Before(16, 0);
   Before[3] = 0x33;
   ASSERT_EQ(SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, 16, Before.data()), EFI_SUCCESS);
-  // The own version keeps the copy as it was.
+  // The stand-in keeps the copy as it was.
   EXPECT_FALSE(RunSpecialControlAction(Special));
   EXPECT_EQ(Cached(VAR_INDEX_DRIVE_SECURITY), Before);
   gSpecialActionExternals.GetHddSecurityStatus = FakeDriveStatus;

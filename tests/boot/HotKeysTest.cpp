@@ -50,12 +50,14 @@ class HotKeysTest : public BootTest {
  protected:
   HotKeysTest() {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     ResetBootFlowState();
     ResetHotKeyState();
   }
   ~HotKeysTest() override {
     FreeBootOptions();
     ResetHandshakeState();
+    ResetHandshakeLinks();
     ResetBootFlowState();
     gHiiStrings = HiiStringState{};
   }
@@ -127,6 +129,7 @@ TEST_F(HotKeysTest, EachPostKeySetsItsRequest) {
   WithKeyboard();
   for (const KeyCase &C : Cases) {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     host::PushKey(C.Scan, C.Char, C.Shift);
     EXPECT_EQ(PollHotKeysOnce(), EFI_SUCCESS) << C.What;
     EXPECT_EQ(gHandshake.EnterSetupRequest, C.Setup) << C.What;
@@ -197,6 +200,7 @@ TEST_F(HotKeysTest, TheSecondOfTwoHotKeysChoosesTheSecondOption) {
   EXPECT_EQ(gHandshake.CurrentBootFlow, (uint32_t)BOOT_FLOW_HOT_KEY_OPTION);
   EXPECT_EQ(gBootFlow.HotKeyBootOption, 2);
   ResetHandshakeState();
+  ResetHandshakeLinks();
   host::PushKey(0x0B, 0, kValid);
   PollHotKeysOnce();
   EXPECT_EQ(gBootFlow.HotKeyBootOption, 1);

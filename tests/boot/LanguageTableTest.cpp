@@ -23,7 +23,7 @@ class LanguageTableTest : public BootTest {
                                                   (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,
                                                   nullptr, &gHiiStrings.SystemHiiHandle),
               EFI_SUCCESS);
-    gTextUiExternals.SetHiiStringForLanguage = SetHiiStringForLanguage;
+    gStoreExternals.SetHiiStringForLanguage = SetHiiStringForLanguage;
   }
   ~LanguageTableTest() override {
     FreePlatformLanguages();
@@ -121,8 +121,7 @@ TEST_F(LanguageTableTest, OutOfPoolLeavesTheTableAsFarAsItWasBuilt) {
 TEST_F(LanguageTableTest, TheSlotsOfTheTextScreensAndTheStoreReadTheTable) {
   SetGlobal(u"PlatformLangCodes", "en-US;fr-FR");
   gTextUiExternals.InitPlatformLanguages();
-  EXPECT_EQ(gTextUiExternals.LanguageCount(), 2u);
-  EXPECT_EQ(std::u16string((const char16_t *)gTextUiExternals.LanguageCode(1)), u"fr-FR");
+  EXPECT_EQ(std::u16string((const char16_t *)gStoreExternals.LanguageUnicodeCode(1)), u"fr-FR");
   EXPECT_EQ(gStoreExternals.LanguageCount(), 2u);
   EXPECT_STREQ(gStoreExternals.LanguageCode(0), "en-US");
   EXPECT_EQ(gStoreExternals.LanguageCode(2), nullptr);

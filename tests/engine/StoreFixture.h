@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StandAlone.h"
 #include "BlobBuilder.h"
 #include "EngineBlob.h"
 #include "EngineFixture.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "StandAlone.h"
 #include "console/ConsoleControl.h"
 #include "console/Display.h"
 #include "console/TextConsole.h"

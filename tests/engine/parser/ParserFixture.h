@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StandAlone.h"
 #include "../EngineFixture.h"
 #include "IfrBuilder.h"
 #include "StringPackage.h"

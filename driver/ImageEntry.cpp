@@ -3,7 +3,7 @@
 // library forgets its tables first.
 #include "efi/Efi.h"
 #include "engine/core/DriverLib.h"
-#include "engine/startup/Startup.h"
+#include "driver/Startup.h"
 
 extern "C" EFI_STATUS EFIAPI DriverImageEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   EFI_STATUS Status = DriverLibConstructor(ImageHandle, SystemTable);

@@ -1,4 +1,4 @@
-#include "engine/startup/Startup.h"
+#include "driver/Startup.h"
 
 #include "HookIds.h"
 #include "PostServicesProtocol.h"
@@ -6,7 +6,8 @@
 #include "efi/protocols/FormBrowser2.h"
 #include "efi/protocols/HiiPackageList.h"
 #include "efi/protocols/LoadedImage.h"
-#include "engine/hooks/BoardHooks.h"
+#include "driver/StandIns.h"
+#include "driver/Wiring.h"
 #include "engine/expr/Conditions.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/core/DebugLog.h"
@@ -91,16 +92,6 @@ VOID RecordTables(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   gDriverLib.RuntimeServices = S.RuntimeServices;
 }
 
-// The modules below and beside the engine reach these routines through
-// their slots.
-VOID ConnectModules() {
-  gTextUiExternals.GetStringWidth = GetStringWidth;
-  gTextUiExternals.SetHiiStringForLanguage = SetHiiStringForLanguage;
-  ConnectPostServices();
-  ConnectFormsetLoading();
-  ConnectConditions();
-}
-
 // 2. The image's own package list becomes the driver's strings. Failures are
 // only logged: the driver then shows no texts of its own.
 VOID RegisterOwnStrings(EFI_HANDLE ImageHandle) {
@@ -165,7 +156,7 @@ VOID WithdrawSystemProtocols() {
 EFI_STATUS EFIAPI SetupDriverInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (ImageHandle == NULL || SystemTable == NULL || SystemTable->BootServices == NULL) return EFI_INVALID_PARAMETER;
   RecordTables(ImageHandle, SystemTable);
-  ConnectModules();
+  WireDriverModules();
   RegisterOwnStrings(ImageHandle);
   // 3.
   EFI_STATUS Status = LocateHiiProtocols();

@@ -1,20 +1,25 @@
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "BlobBuilder.h"
 #include "FvBuilder.h"
-#include "../HiiFixture.h"
+#include "../engine/HiiFixture.h"
 #include "PostServicesProtocol.h"
 #include "SetupStringIds.h"
+#include "StandAlone.h"
 #include "boot/PostServices.h"
 #include "core/FirmwareVolume.h"
 #include "core/StatusCode.h"
 #include "core/Trace.h"
 #include "efi/protocols/FormBrowser2.h"
 #include "engine/browser/FormBrowser.h"
-#include "engine/startup/Startup.h"
+#include "driver/HookTable.h"
+#include "driver/StandIns.h"
+#include "driver/Startup.h"
+#include "driver/Wiring.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 #include "textui/Externals.h"
@@ -83,6 +88,7 @@ class StartupTest : public HiiTest {
     gStartup = StartupState{};
     gFormBrowser = FormBrowserState{};
     ResetPostServicesState();
+    ResetHandshakeLinks();
     gVariableStore = VariableStoreState{};
     host::RegisterSimulatedImage("startuptest", [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; });
   }
@@ -95,8 +101,8 @@ class StartupTest : public HiiTest {
     gStartup = StartupState{};
     gFormBrowser = FormBrowserState{};
     ResetPostServicesState();
-    ResetTextUiExternals();
-    ResetStoreExternals();
+    ResetHandshakeLinks();
+    UseStandAloneSlots();
   }
 
   // Loads the driver from a volume whose driver file has Sections after its
@@ -389,6 +395,61 @@ TEST_F(StartupTest, WhenThePostServicesCannotBeInstalledTheEarlierBrowserStays) 
   for (const POST_NOTIFY_RECORD &R : gPostServices.Records) EXPECT_NE(R.Event, nullptr);
 }
 
+// The stand-ins' sections (driver/StandIns.h).
+extern "C" const char __start_x900_stand_ins[], __stop_x900_stand_ins[];
+extern "C" const char __start_x900_stand_in_data[], __stop_x900_stand_in_data[];
+
+bool IsStandIn(const void *P) {
+  auto In = [P](const char *Begin, const char *End) { return (const char *)P >= Begin && (const char *)P < End; };
+  return In(__start_x900_stand_ins, __stop_x900_stand_ins) ||
+         In(__start_x900_stand_in_data, __stop_x900_stand_in_data);
+}
+
+TEST_F(StartupTest, EverySlotIsWiredAndOnlyTheListedOnesToAStandIn) {
+  ASSERT_EQ(SetupDriverInit(StandardDriver(), M.SystemTable()), EFI_SUCCESS);
+  std::set<const void *> ListedSlots, ListedStandIns;
+  for (UINTN I = 0; I < kNotBuiltYetCount; I++) {
+    const NOT_BUILT_ENTRY &E = kNotBuiltYet[I];
+    if (E.StandIn != nullptr) {
+      EXPECT_TRUE(IsStandIn(E.StandIn)) << "entry " << I << " (" << E.Owner << ") is no stand-in";
+      ListedStandIns.insert(E.StandIn);
+    }
+    if (E.Slot != nullptr) {
+      EXPECT_EQ(*(const void *const *)E.Slot, E.StandIn) << "entry " << I << " (" << E.Owner << ")";
+      ListedSlots.insert(E.Slot);
+    }
+  }
+  for (UINTN S = 0; S < kSlotStructureCount; S++) {
+    const SLOT_STRUCTURE &Structure = kSlotStructures[S];
+    const void *const *Words = (const void *const *)Structure.Address;
+    for (UINTN W = 0; W < Structure.Size / sizeof(void *); W++) {
+      EXPECT_NE(Words[W], nullptr) << Structure.Name << " slot " << W << " is not wired";
+      if (IsStandIn(Words[W])) {
+        EXPECT_TRUE(ListedSlots.count(&Words[W])) << Structure.Name << " slot " << W << " holds an unlisted stand-in";
+      }
+    }
+  }
+  // The hook table's handlers: a stand-in among them is listed, and every
+  // listed handler stand-in is still in the table.
+  std::set<const void *> TableStandIns;
+  for (const HOOK_GROUP *G = SetupHookTable; G->Id != HOOK_ID_END; G++) {
+    EXPECT_NE((const void *)G->Entry.Void, nullptr) << std::hex << G->Id;
+    for (UINT32 H = 0; H < G->HandlerCount; H++) {
+      const void *Handler = (const void *)G->Handlers[H].Void;
+      EXPECT_NE(Handler, nullptr) << std::hex << G->Id;
+      if (!IsStandIn(Handler)) continue;
+      EXPECT_TRUE(ListedStandIns.count(Handler)) << "hook " << std::hex << G->Id << " handler " << H;
+      TableStandIns.insert(Handler);
+    }
+  }
+  for (UINTN I = 0; I < kNotBuiltYetCount; I++) {
+    const NOT_BUILT_ENTRY &E = kNotBuiltYet[I];
+    if (E.Slot == nullptr && E.StandIn != nullptr && E.HookId == 0) {
+      EXPECT_TRUE(TableStandIns.count(E.StandIn)) << "entry " << I << " is in no hook group";
+    }
+  }
+}
+
 TEST_F(StartupTest, TheImageEntryForgetsTheTablesWhenStartUpFails) {
   EFI_HANDLE Image = LoadDriver({});
   EXPECT_EQ(DriverImageEntry(Image, M.SystemTable()), EFI_NOT_FOUND);
@@ -411,9 +472,9 @@ TEST(StartupWithoutHii, AMissingHiiProtocolEndsStartUpWithItsStatus) {
   EXPECT_EQ(gTextScreen.Live, nullptr);  // nothing after the HII protocols ran
   gStartup = StartupState{};
   gHiiStrings = HiiStringState{};
-  ResetTextUiExternals();
-  ResetStoreExternals();
+  UseStandAloneSlots();
   ResetPostServicesState();
+  ResetHandshakeLinks();
   DriverLibDestructor();
 }
 
