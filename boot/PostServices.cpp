@@ -93,15 +93,7 @@ EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
   return NULL;
 }
 
-VOID EFIAPI ResetPostServicesState(VOID) {
-  gPostServices = kLoadedState;
-  ForgetPlatformLanguages();
-  ResetBootFlowState();
-  ResetHotKeyState();
-  ResetLaunchState();
-  ResetDriveSecurityState();
-  ResetHandshakeState();
-}
+VOID EFIAPI ResetPostServicesState(VOID) { gPostServices = kLoadedState; }
 
 EFI_STATUS EFIAPI PostHandshake(VOID) {
   DebugLog(DEBUG_INFO, "PostHandshake: end of POST, state %d\n", (INT32)gPostServices.PostState);

@@ -6,6 +6,7 @@
 #include "efi/protocols/FormBrowser2.h"
 #include "efi/protocols/HiiPackageList.h"
 #include "efi/protocols/LoadedImage.h"
+#include "driver/ModuleStates.h"
 #include "driver/StandIns.h"
 #include "driver/Wiring.h"
 #include "engine/expr/Conditions.h"
@@ -40,25 +41,6 @@ namespace {
 // The text screen's first attribute: light grey on black.
 #define INITIAL_TEXT_ATTRIBUTE 7
 
-// A start that is not a later start on the first start's system is a new
-// load of the driver: what the modules kept from before belongs to a system
-// that is gone (its pool and events with it) and must not be freed or used.
-// A firmware loads the driver with fresh data anyway; a simulated machine
-// that restarts in the same process does not.
-VOID ForgetEarlierSystem() {
-  gHiiStrings = HiiStringState{};
-  gFormBrowser = FormBrowserState{};
-  ResetPostServicesState();
-  gSetupData = SetupDataState{};
-  gVariableStore = VariableStoreState{};
-  gTextScreen.Live = NULL;
-  gTextScreen.Shadow = NULL;
-  gTextScreen.GraphicsOutput = NULL;
-  gTextScreen.ConsoleControl = NULL;
-  gTextScreen.PostTimerEvent = NULL;
-  gStartup = StartupState{};
-}
-
 // Whether this start runs on the system of the first start: the same system
 // table, and the first start's image still loaded on it. A start of that
 // very image is a new load (an image is started once), as after a reset.
@@ -78,7 +60,11 @@ BOOLEAN IsLaterStart(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
 VOID RecordTables(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   StartupState &S = gStartup;
   if (!IsLaterStart(ImageHandle, SystemTable)) {
-    if (S.TablesRecorded) ForgetEarlierSystem();
+    // Another system: what the modules kept from before belongs to one that
+    // is gone (its pool and events with it) and must not be freed or used. A
+    // firmware loads the driver with fresh data anyway; a simulated machine
+    // that restarts in the same process does not.
+    if (S.TablesRecorded) ForgetModuleStates();
     S.SystemTable = SystemTable;
     S.BootServices = SystemTable->BootServices;
     S.RuntimeServices = SystemTable->RuntimeServices;

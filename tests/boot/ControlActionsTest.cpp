@@ -169,10 +169,7 @@ class SpecialActionsTest : public BootTest {
     gEvents.clear();
     gLaunchResults.clear();
     gBoxAnswer = CONFIRM_BOX_YES;
-    ResetHandshakeState();
     ResetHandshakeLinks();
-    gSaveActions = SaveActionsState{};
-    gVariableStore = VariableStoreState{};
     ResetSpecialActionExternals();
     gSpecialActionExternals.LaunchBootListEntry = FakeBootEntry;
     gSpecialActionExternals.LaunchFirmwareFile = FakeFirmwareFile;
@@ -181,17 +178,8 @@ class SpecialActionsTest : public BootTest {
     gStoreExternals.ShowConfirmBox = FakeConfirm;
   }
   ~SpecialActionsTest() override {
-    FreeVariableCache();
-    FreeVariableReadCopies();
-    gVariableStore = VariableStoreState{};
-    ResetDriverHealthState();
-    ReleaseSetupDataBlob();
     ResetSpecialActionExternals();
-    ResetHandshakeState();
     ResetHandshakeLinks();
-    gSaveActions = SaveActionsState{};
-    FreePool(gHiiStrings.PlatformLanguage);
-    gHiiStrings = HiiStringState{};
   }
 
   // Installs the blob, points the special control's condition at "question
@@ -245,7 +233,6 @@ class SpecialActionsTest : public BootTest {
   }
   void WithStrings() {
     ASSERT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
-    gHiiStrings = HiiStringState{};
     ASSERT_EQ(host::HiiDatabase()->NewPackageList(host::HiiDatabase(),
                                                   (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,
                                                   nullptr, &gHiiStrings.SystemHiiHandle),
@@ -332,7 +319,7 @@ TEST_F(SpecialActionsTest, APendingResetSavesAndExitsAndStayInSetupSkipsTheLaunc
     WithScreen();
     LoadOne(Record(C.Flags, C.Kind, u"\\a.efi"), 2);
     gEvents.clear();
-    gSaveActions = SaveActionsState{};
+    FreeModuleState("gSaveActions");
     gSaveActions.SetupResetRequired = C.ResetRequired;
     gHandshake.StayInSetup = C.StayInSetup;
     gBoxAnswer = C.Answer;
@@ -667,7 +654,7 @@ TEST_F(SpecialActionsTest, TheOwnConfirmationsAskTheirBoxAndRunTheExitActionWhen
       gVariableStore.StdDefaults = {(SETUP_VARIABLE_ENTRY *)AllocateZeroPool(kVariableCount *
                                                                               sizeof(SETUP_VARIABLE_ENTRY)),
                                     kVariableCount};
-      gSaveActions = SaveActionsState{};
+      FreeModuleState("gSaveActions");
       gEvents.clear();
       size_t SignalsBefore = Signals().size();
       gBoxAnswer = Answer;

@@ -48,19 +48,8 @@ TEST(MatchKeyShiftState, BothKeysOfAPairInThePatternAcceptEither) {
 
 class HotKeysTest : public BootTest {
  protected:
-  HotKeysTest() {
-    ResetHandshakeState();
-    ResetHandshakeLinks();
-    ResetBootFlowState();
-    ResetHotKeyState();
-  }
-  ~HotKeysTest() override {
-    FreeBootOptions();
-    ResetHandshakeState();
-    ResetHandshakeLinks();
-    ResetBootFlowState();
-    gHiiStrings = HiiStringState{};
-  }
+  HotKeysTest() { ResetHandshakeLinks(); }
+  ~HotKeysTest() override { ResetHandshakeLinks(); }
   void WithKeyboard(bool KeyCode = true) {
     host::KeyboardConfig Config;
     Config.KeyCodeProtocol = KeyCode;
@@ -69,7 +58,6 @@ class HotKeysTest : public BootTest {
   void WithConsoleAndStrings() {
     ASSERT_NE(host::InstallTextConsole(), nullptr);
     ASSERT_EQ(AllocateScreenBuffers(7), EFI_SUCCESS);
-    gHiiStrings = HiiStringState{};
     ASSERT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
     ASSERT_EQ(host::HiiDatabase()->NewPackageList(host::HiiDatabase(),
                                                   (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,

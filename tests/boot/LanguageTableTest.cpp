@@ -17,18 +17,12 @@ namespace {
 class LanguageTableTest : public BootTest {
  protected:
   LanguageTableTest() {
-    gHiiStrings = HiiStringState{};
     EXPECT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
     EXPECT_EQ(host::HiiDatabase()->NewPackageList(host::HiiDatabase(),
                                                   (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,
                                                   nullptr, &gHiiStrings.SystemHiiHandle),
               EFI_SUCCESS);
     gStoreExternals.SetHiiStringForLanguage = SetHiiStringForLanguage;
-  }
-  ~LanguageTableTest() override {
-    FreePlatformLanguages();
-    ResetLanguageCaches();
-    gHiiStrings = HiiStringState{};
   }
   void SetGlobal(const CHAR16 *Name, const std::string &Value) {
     EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;

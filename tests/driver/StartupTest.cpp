@@ -17,6 +17,7 @@
 #include "efi/protocols/FormBrowser2.h"
 #include "engine/browser/FormBrowser.h"
 #include "driver/HookTable.h"
+#include "driver/ModuleStates.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
 #include "driver/Wiring.h"
@@ -85,23 +86,10 @@ class StartupTest : public HiiTest {
  protected:
   StartupTest() {
     host::InstallStatusCodeProtocol();
-    gStartup = StartupState{};
-    gFormBrowser = FormBrowserState{};
-    ResetPostServicesState();
-    ResetHandshakeLinks();
-    gVariableStore = VariableStoreState{};
     host::RegisterSimulatedImage("startuptest", [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; });
   }
   ~StartupTest() override {
     if (St()->ConOut == &Out_.Protocol) St()->ConOut = nullptr;
-    UnregisterConsoleNotifications();
-    FreeVariableCache();
-    FreeVariableReadCopies();
-    ReleaseTextScreen();
-    gStartup = StartupState{};
-    gFormBrowser = FormBrowserState{};
-    ResetPostServicesState();
-    ResetHandshakeLinks();
     UseStandAloneSlots();
   }
 
@@ -325,6 +313,25 @@ TEST_F(StartupTest, EarlyFailuresEndStartUpBeforeAnyProtocolIsInstalled) {
   EXPECT_EQ(Bs->HandleProtocol(Earlier, &kBrowserGuid, &Interface), EFI_SUCCESS);
 }
 
+// The firmware unloads an image whose entry failed without freeing its pool:
+// the entry frees what the modules allocated before it returns.
+TEST_F(StartupTest, AFailedImageEntryLeavesNoPoolOfTheDriverBehind) {
+  const std::vector<Bytes> Cases[] = {
+      {fvtool::FreeformSection(kDecoyGuid, {1})},
+      {fvtool::FreeformSection(kBlobGuid, {1, 2, 3})},
+      {fvtool::FreeformSection(kBlobGuid, Blob(0, 0, false))},
+  };
+  for (const std::vector<Bytes> &Sections : Cases) {
+    EFI_HANDLE Image = LoadDriver(Sections);
+    uint64_t Before = LiveBlocks();
+    ASSERT_TRUE(EFI_ERROR(DriverImageEntry(Image, M.SystemTable())));
+    EXPECT_EQ(LiveBlocks(), Before);
+    EXPECT_EQ(gTextScreen.Live, nullptr);
+    EXPECT_EQ(gSetupData.Section, nullptr);
+    ASSERT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
+  }
+}
+
 // Fails the Nth RegisterProtocolNotify from when it is armed.
 struct NotifyFailure {
   static inline int Countdown;
@@ -462,20 +469,15 @@ TEST_F(StartupTest, TheImageEntryForgetsTheTablesWhenStartUpFails) {
 
 TEST(StartupWithoutHii, AMissingHiiProtocolEndsStartUpWithItsStatus) {
   host::Machine M{host::MachineConfig{}};
-  gStartup = StartupState{};
-  gHiiStrings = HiiStringState{};
   ASSERT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
+  ForgetModuleStates();
   EXPECT_EQ(SetupDriverInit(host::FirmwareImageHandle(), M.SystemTable()), EFI_NOT_FOUND);
   EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
   VOID *Interface = nullptr;
   EXPECT_EQ(M.BootServices()->LocateProtocol(&Guid, nullptr, &Interface), EFI_NOT_FOUND);
   EXPECT_EQ(gTextScreen.Live, nullptr);  // nothing after the HII protocols ran
-  gStartup = StartupState{};
-  gHiiStrings = HiiStringState{};
+  FreeModuleStates();
   UseStandAloneSlots();
-  ResetPostServicesState();
-  ResetHandshakeLinks();
-  DriverLibDestructor();
 }
 
 }  // namespace

@@ -98,11 +98,7 @@ class StoreTest : public EngineTest {
  protected:
   StoreTest() {
     EXPECT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
-    gHiiStrings = HiiStringState{};
     ResetStoreExternals();
-    gVariableStore = VariableStoreState{};
-    gSaveActions = SaveActionsState{};
-    gDefaults = DefaultsState{};
     Self() = this;
     gStoreExternals.LanguageCount = [](VOID) EFIAPI -> UINTN { return Self()->Languages.size(); };
     gStoreExternals.LanguageCode = [](UINTN I) EFIAPI -> const CHAR8 * {
@@ -120,13 +116,6 @@ class StoreTest : public EngineTest {
     };
   }
   ~StoreTest() override {
-    FreeVariableCache();
-    FreeVariableReadCopies();
-    FreeDefaultsState();
-    FreePool(gHiiStrings.PlatformLanguage);
-    FreePool(gHiiStrings.GlyphWidthCache);
-    gHiiStrings = HiiStringState{};
-    gVariableStore = VariableStoreState{};
     ResetStoreExternals();
     Self() = nullptr;
   }

@@ -52,7 +52,6 @@ class FormBrowserTest : public StoreTest {
     if (St()->ConOut == &Out_) St()->ConOut = nullptr;
     ResetFormBrowserState();
     ResetFormBrowserLinks();
-    gSetupSession = SetupSessionState{};
     FreePageValuesState();
     FreePackageChangeQueue();
     gHandshake.SetupActive = 0;
