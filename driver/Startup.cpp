@@ -9,7 +9,6 @@
 #include "driver/ModuleStates.h"
 #include "driver/StandIns.h"
 #include "driver/Wiring.h"
-#include "engine/expr/Conditions.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/core/DebugLog.h"
 #include "engine/health/DriverHealth.h"
@@ -26,7 +25,6 @@
 #include "engine/blob/SetupData.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
-#include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"
 
 StartupState gStartup;

@@ -1,15 +1,13 @@
 #include "driver/HookTable.h"
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../engine/EngineFixture.h"
+#include "SourceTree.h"
 #include "boot/BoardHooks.h"
 #include "driver/StandIns.h"
 #include "engine/core/Support.h"
@@ -86,20 +84,12 @@ TEST_F(HookTableTest, TheKeyPollEntryWorksAsATimerNotifyFunction) {
   EXPECT_EQ(InvokeHookWithArg(HOOK_RESERVED_10, ReturnZero, &Key), 0u);
 }
 
-std::string ReadFile(const std::filesystem::path &Path) {
-  std::ifstream In(Path);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
 // Every hook id is invoked by a module that is built, or is on the list of
 // what is not built yet with the module that will, or is one the table
 // leaves to nobody; an id on the list is not invoked yet.
 TEST(HookDispatchTest, EveryIdIsInvokedOrListedAsNotBuilt) {
-  const std::filesystem::path Root = X900_SOURCE_DIR;
   std::map<std::string, UINT32> Ids;
-  std::string Header = ReadFile(Root / "include" / "HookIds.h");
+  std::string Header = sourcetree::ReadFile(sourcetree::kRoot / "include" / "HookIds.h");
   std::regex Define(R"(#define (HOOK_[A-Z0-9_]+) (0xFFFF00[0-9A-F]{2})U)");
   for (std::sregex_iterator M(Header.begin(), Header.end(), Define), End; M != End; ++M)
     if ((*M)[1] != "HOOK_ID_BASE" && (*M)[1] != "HOOK_ID_FIRST" && (*M)[1] != "HOOK_ID_LAST")
@@ -115,11 +105,10 @@ TEST(HookDispatchTest, EveryIdIsInvokedOrListedAsNotBuilt) {
                                         "HOOK_BBS_MENU",    "HOOK_RESERVED_24", "HOOK_RESERVED_27"};
   // The product's sources, less the dispatcher and the table that name every id.
   std::string Product;
-  for (const char *Folder : {"engine", "textui", "boot", "toolkit", "driver"})
-    for (const auto &F : std::filesystem::recursive_directory_iterator(Root / Folder))
-      if (F.path().extension() == ".cpp" && F.path().parent_path().filename() != "hooks" &&
-          F.path().filename() != "HookTable.cpp" && F.path().filename() != "StandIns.cpp")
-        Product += ReadFile(F.path());
+  for (const auto &File : sourcetree::Sources({"engine", "textui", "boot", "toolkit", "driver"}))
+    if (File.parent_path().filename() != "hooks" && File.filename() != "HookTable.cpp" &&
+        File.filename() != "StandIns.cpp")
+      Product += sourcetree::ReadFile(File);
   std::set<UINT32> Listed;
   for (UINTN I = 0; I < kNotBuiltYetCount; I++)
     if (kNotBuiltYet[I].HookId != 0 && kNotBuiltYet[I].StandIn == nullptr) Listed.insert(kNotBuiltYet[I].HookId);

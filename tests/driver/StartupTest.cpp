@@ -12,6 +12,7 @@
 #include "StandAlone.h"
 #include "boot/PostServices.h"
 #include "core/FirmwareVolume.h"
+#include "core/LegacyBios.h"
 #include "core/StatusCode.h"
 #include "core/Trace.h"
 #include "efi/protocols/FormBrowser2.h"
@@ -455,6 +456,26 @@ TEST_F(StartupTest, EverySlotIsWiredAndOnlyTheListedOnesToAStandIn) {
       EXPECT_TRUE(TableStandIns.count(E.StandIn)) << "entry " << I << " is in no hook group";
     }
   }
+}
+
+// Two routines the boot code has and the modules below it once went without:
+// the console's start reads the boot options' hot keys (and says so in
+// BootOptionSupport), and the store finds the legacy BIOS when there is one.
+TEST_F(StartupTest, TheConsoleStartLoadsTheHotKeysAndTheStoreFindsTheLegacyBios) {
+  ASSERT_EQ(SetupDriverInit(StandardDriver(), M.SystemTable()), EFI_SUCCESS);
+  EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;
+  UINT32 Support = 0;
+  UINTN Size = sizeof Support;
+  ASSERT_EQ(M.RuntimeServices()->GetVariable((CHAR16 *)u"BootOptionSupport", &Global, nullptr, &Size, &Support),
+            EFI_NOT_FOUND);
+  gTextUiExternals.LoadBootOptionHotKeys();
+  ASSERT_EQ(M.RuntimeServices()->GetVariable((CHAR16 *)u"BootOptionSupport", &Global, nullptr, &Size, &Support),
+            EFI_SUCCESS);
+  EXPECT_EQ(Support & 1, 1u);
+
+  EXPECT_EQ(gStoreExternals.LocateLegacyBios(), EFI_NOT_FOUND);
+  ASSERT_NE(host::InstallLegacyBios({host::LegacyDevice{}}), nullptr);
+  EXPECT_EQ(gStoreExternals.LocateLegacyBios(), EFI_SUCCESS);
 }
 
 TEST_F(StartupTest, TheImageEntryForgetsTheTablesWhenStartUpFails) {
