@@ -82,6 +82,5 @@ EFI_STATUS EFIAPI NormalizeDriverOrder(VOID);
 EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name);
 EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID);
 
-// Frees both lists and the hot keys and points the store's slots back at
-// their stand-ins (tests, shutdown).
+// Frees both lists and the hot keys (tests, shutdown).
 VOID EFIAPI FreeBootOptions(VOID);

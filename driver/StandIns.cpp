@@ -135,6 +135,8 @@ STAND_IN EFI_STATUS EFIAPI NoGraphicalSetup(VOID) {
 
 STAND_IN VOID EFIAPI NoPageNodes(UINT32) {}
 
+STAND_IN VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *) {}
+
 // Formsets unknown to the blob hang under the main page.
 STAND_IN UINT16 EFIAPI MainPageAsParent(VOID) { return 0; }
 
@@ -340,6 +342,7 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("graphical setup", gFormBrowserLinks.RunSetup, RunSetupSession),
     SLOT("graphical setup", gStoreExternals.BuildAdvancedFormNodes, NoPageNodes),
     SLOT("graphical setup", gStoreExternals.GoToAdvancedForm, NoPageNodes),
+    SLOT("graphical setup", gStoreExternals.RebindPageWidgets, NoPageWidgets),
     SLOT("graphical setup", gStoreExternals.DynamicParentPage, MainPageAsParent),
     SLOT("graphical setup", gStoreExternals.HandleBrowserActionRequest, DefaultBrowserActionRequest),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveAndExit, SaveAndExit),

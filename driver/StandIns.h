@@ -89,6 +89,7 @@ EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
 // The graphical setup.
 EFI_STATUS EFIAPI NoGraphicalSetup(VOID);  // the handshake's: EFI_NOT_FOUND
 VOID EFIAPI NoPageNodes(UINT32 PageIndex);
+VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *PageList);
 UINT16 EFIAPI MainPageAsParent(VOID);
 VOID EFIAPI SaveAndExit(VOID);
 VOID EFIAPI ExitWithoutSaving(VOID);

@@ -68,6 +68,7 @@ const StoreExternals kStoreExternals = {
     .ParseAllFormsets = ParseAllFormsets,
     .BuildAdvancedFormNodes = NoPageNodes,
     .GoToAdvancedForm = NoPageNodes,
+    .RebindPageWidgets = NoPageWidgets,
     .TakeReopenRequest = TakeReopenRequest,
     .DynamicParentPage = MainPageAsParent,
     .HandleBrowserActionRequest = DefaultBrowserActionRequest,

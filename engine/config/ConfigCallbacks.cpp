@@ -1,5 +1,5 @@
-// Config-access callbacks of interactive controls, the old-value snapshots,
-// the ActionRequest handler's stand-in and device path text.
+// Config-access callbacks of interactive controls, the old-value snapshots
+// and device path text.
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/ConfigStrings.h"
 

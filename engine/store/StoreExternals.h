@@ -97,9 +97,11 @@ struct StoreExternals {
   // Parses every formset of the HII database into pages and variables.
   EFI_STATUS(EFIAPI *ParseAllFormsets)(VOID);
 
-  // The front end's nodes of one page, and opening a page.
+  // The front end's nodes of one page, opening a page, and its page widgets
+  // bound to the records of new tables.
   VOID(EFIAPI *BuildAdvancedFormNodes)(UINT32 PageIndex);
   VOID(EFIAPI *GoToAdvancedForm)(UINT32 PageIndex);
+  VOID(EFIAPI *RebindPageWidgets)(const SETUP_OFFSET_TABLE *PageList);
   // The formset loader's request to reopen a form after a change, taken
   // (and cleared); FALSE when there is none.
   BOOLEAN(EFIAPI *TakeReopenRequest)(EFI_HII_HANDLE *Handle, UINT16 *FormId);
