@@ -14,6 +14,7 @@
 #include "BenchRatio.h"
 #include "BlobBuilder.h"
 #include "EngineBlob.h"
+#include "StandAlone.h"
 #include "boot/BootOptions.h"
 #include "boot/Handshake.h"
 #include "boot/PostServices.h"

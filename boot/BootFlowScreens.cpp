@@ -130,9 +130,3 @@ EFI_STATUS EFIAPI ReadRawSectionFromFvs(const EFI_GUID *FileGuid, VOID **Buffer,
   FreePool(Handles);
   return Result;
 }
-
-VOID EFIAPI ConnectBootFlow(VOID) {
-  gTextUiExternals.ReadRawSectionFromFvs = ReadRawSectionFromFvs;
-  gHandshake.BootFlowProcess = BootFlowProcess;
-  gHandshake.BootFlowOnBootFailure = BootFlowOnBootFailure;
-}

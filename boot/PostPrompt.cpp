@@ -3,7 +3,7 @@
 // shown, drawn over the logo's screen where the text image can be rendered
 // and always written through ConOut, so that a serial console shows it too.
 #include "boot/PostServices.h"
-#include "engine/hooks/BoardHooks.h"
+#include "boot/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 
 namespace {

@@ -81,8 +81,10 @@ class ScreenCopy {
   UINTN Width_ = 0, Height_ = 0;
 };
 
-UINT32 EFIAPI StoreSidePostState(VOID) { return gPostServices.PostState; }
-UINT32 EFIAPI ReadyMask(VOID) { return gPostServices.ConsoleReadyMask; }
+}  // namespace
+
+UINT32 EFIAPI CurrentPostState(VOID) { return gPostServices.PostState; }
+UINT32 EFIAPI ArrivedConsoleMask(VOID) { return gPostServices.ConsoleReadyMask; }
 
 EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
   for (UINTN I = 0; I < POST_NOTIFY_RECORD_COUNT; I++)
@@ -91,28 +93,7 @@ EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
   return NULL;
 }
 
-}  // namespace
-
-VOID EFIAPI ResetPostServicesState(VOID) {
-  gPostServices = kLoadedState;
-  ForgetPlatformLanguages();
-  ResetBootFlowState();
-  ResetHotKeyState();
-  ResetLaunchState();
-  ResetDriveSecurityState();
-  ResetHandshakeState();
-}
-
-VOID EFIAPI ConnectPostServices(VOID) {
-  gTextUiExternals.PostState = &gPostServices.PostState;
-  gTextUiExternals.ConsoleReadyMask = ReadyMask;
-  gTextUiExternals.ArrivedConsoleControl = ArrivedConsoleControl;
-  gTextUiExternals.PostAdvanceProgressBar = PostAdvanceProgressBar;
-  gStoreExternals.PostState = StoreSidePostState;
-  ConnectLanguageTable();
-  ConnectBootFlow();
-  ConnectBootLaunch();
-}
+VOID EFIAPI ResetPostServicesState(VOID) { gPostServices = kLoadedState; }
 
 EFI_STATUS EFIAPI PostHandshake(VOID) {
   DebugLog(DEBUG_INFO, "PostHandshake: end of POST, state %d\n", (INT32)gPostServices.PostState);

@@ -1,11 +1,10 @@
 // What the text screens need from modules of the driver that sit above or
-// beside them: string widths and HII strings, the language table, the
-// password variable, the POST services' state, the boot-option hot keys, the
-// firmware-volume reader and the logo drawer.
+// beside them: string widths, the language table, the password variable, the
+// POST services' state, the boot-option hot keys, the firmware-volume reader
+// and the logo drawer.
 //
-// Each slot starts at this module's own minimal version (ExternalStandIns.cpp);
-// the owning module points the slot at its routine when it starts, and tests
-// put fakes here. Every slot is always set: callers never check for NULL.
+// The driver's wiring sets every slot at start-up (driver/Wiring.cpp), and
+// tests put fakes here. Callers never check for NULL.
 #pragma once
 #include "efi/Efi.h"
 #include "efi/Hii.h"
@@ -29,16 +28,9 @@
 struct TextUiExternals {
   // A text's display width: cells x 19.
   UINTN(EFIAPI *GetStringWidth)(const CHAR16 *String);
-  // Sets (Id non-zero) or adds (Id 0) a string in one language of a package;
-  // the string id, or 0xFFFF on failure.
-  UINT16(EFIAPI *SetHiiStringForLanguage)(EFI_HII_HANDLE HiiHandle, UINT16 Id, const CHAR16 *Language,
-                                          const CHAR16 *String);
 
-  // The platform's language table: build it, count it, and the UCS-2 code of
-  // one entry (NULL past the end).
+  // Builds the platform's language table.
   VOID(EFIAPI *InitPlatformLanguages)(VOID);
-  UINTN(EFIAPI *LanguageCount)(VOID);
-  const CHAR16 *(EFIAPI *LanguageCode)(UINTN Index);
 
   // The 81-byte password variable in a new pool buffer that the caller frees.
   EFI_STATUS(EFIAPI *ReadPasswordVariable)(VOID **Buffer, UINTN *Size);
@@ -64,6 +56,3 @@ struct TextUiExternals {
                                         BOOLEAN AllowModeSwitch, UINTN *Width, UINTN *Height);
 };
 extern TextUiExternals gTextUiExternals;
-
-// Puts every slot back to this module's own version (for tests).
-VOID EFIAPI ResetTextUiExternals(VOID);

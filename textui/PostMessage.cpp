@@ -1,6 +1,5 @@
 #include "textui/PostMessage.h"
 
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/core/Support.h"
@@ -9,7 +8,7 @@
 #include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"
 #include "textui/TextDraw.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 constinit PostMessageState gPostMessage = {0, SCREEN_MAX_ROWS, 0, SCREEN_MAX_COLUMNS, 0, 0, 0, FALSE};
 

@@ -112,3 +112,8 @@ VOID EFIAPI FreeGlyphWidthCache(VOID);
 EFI_STATUS EFIAPI RenderHiiString(const CHAR16 *String, EFI_GRAPHICS_OUTPUT_BLT_PIXEL Foreground,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL Background, UINTN *Width,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Pixels, UINTN *LineWidth);
+
+// Adds Text to a package list so that one string id shows it in every
+// language of the platform's language table. The id, or 0xFFFF when the text
+// could not be added even in the first language.
+UINT16 EFIAPI AddStringAllLanguages(EFI_HII_HANDLE HiiHandle, const CHAR16 *Text);

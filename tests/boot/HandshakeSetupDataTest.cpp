@@ -68,8 +68,9 @@ class HandshakeSetupDataTest : public BootTest {
  protected:
   HandshakeSetupDataTest() {
     ResetHandshakeState();
-    gHandshake.BootFlowProcess = FlowSkipsTheWait;
-    gHandshake.RunSetup = SetupCannotStart;
+    ResetHandshakeLinks();
+    gHandshakeLinks.BootFlowProcess = FlowSkipsTheWait;
+    gHandshakeLinks.RunSetup = SetupCannotStart;
     gLanguageBuilds = gPolls = gSetupRuns = 0;
     gSizeAtDefaultBoot.clear();
     gTextUiExternals.InitPlatformLanguages = CountLanguageBuilds;
@@ -81,6 +82,7 @@ class HandshakeSetupDataTest : public BootTest {
     FreeVariableReadCopies();
     ReleaseSetupDataBlob();
     ResetHandshakeState();
+    ResetHandshakeLinks();
   }
   void LoadBlob() {
     blobtool::BlobSpec Desc = blobtool::ParseBlobDescription(kBlob, "test");
@@ -178,8 +180,9 @@ TEST_F(HandshakeSetupDataTest, AShortPasswordVariableIsRewrittenAtFullSizeBefore
   for (const Case &C : Cases) {
     LoadBlob();
     ResetHandshakeState();
-    gHandshake.BootFlowProcess = FlowSkipsTheWait;
-    gHandshake.RunSetup = SetupCannotStart;
+    ResetHandshakeLinks();
+    gHandshakeLinks.BootFlowProcess = FlowSkipsTheWait;
+    gHandshakeLinks.RunSetup = SetupCannotStart;
     gSizeAtDefaultBoot.clear();
     EFI_GUID G = kPasswordGuid;
     M.RuntimeServices()->SetVariable((CHAR16 *)u"PasswordVar", &G, 7, 0, nullptr);

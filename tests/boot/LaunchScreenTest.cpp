@@ -23,6 +23,7 @@ class LaunchScreenTest : public BootTest {
  protected:
   LaunchScreenTest() {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     ResetLastImageDraw();
     host::DisplayConfig Config;
     Config.Modes = kModes;
@@ -41,6 +42,7 @@ class LaunchScreenTest : public BootTest {
     if (OneShotHandle != nullptr) Bs->UninstallProtocolInterface(OneShotHandle, &kOneShotGuid, &OneShot);
     ResetLastImageDraw();
     ResetHandshakeState();
+    ResetHandshakeLinks();
   }
   EFI_STATUS Launch(const std::vector<uint8_t> &Path) {
     return LaunchBootOption((EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0, TRUE);

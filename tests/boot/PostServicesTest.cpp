@@ -185,7 +185,6 @@ TEST_F(PostServicesTest, TheTextImageIsRenderedOnlyOverTheBootLogo) {
   CHAR16 Text[] = u"Please press DEL or F2 to enter UEFI BIOS setting";
   CHAR16 Empty[] = u"";
   const EFI_GRAPHICS_OUTPUT_BLT_PIXEL Grey = {0x98, 0x98, 0x98, 0}, Black = {0, 0, 0, 0};
-  gHiiStrings = HiiStringState{};
   EXPECT_EQ(PostDrawTextImage(Text, 0, 60, 5, Grey, Black), EFI_NOT_READY);
   WithConsole();
   EXPECT_EQ(PostDrawTextImage(Text, 0, 60, 5, Grey, Black), EFI_UNSUPPORTED);  // no HII protocols
@@ -197,7 +196,6 @@ TEST_F(PostServicesTest, TheTextImageIsRenderedOnlyOverTheBootLogo) {
   uint64_t Before = host::GetPoolStats().LiveBlocks;
   EXPECT_EQ(PostDrawTextImage(Text, 0, 60, 5, Grey, Black), EFI_SUCCESS);
   EXPECT_EQ(host::GetPoolStats().LiveBlocks, Before);  // the image is freed
-  gHiiStrings = HiiStringState{};
 }
 
 // With the override installed, each box and the progress bar go to its

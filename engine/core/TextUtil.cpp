@@ -1,9 +1,8 @@
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 #include "engine/core/DriverLib.h"
 #include "engine/core/Print.h"
 #include "engine/core/Support.h"
-#include "textui/Externals.h"
 
 UINT64 EFIAPI StrToNumber(const CHAR16 *Text, UINTN Base) {
   if (Text == NULL) return 0;
@@ -59,37 +58,6 @@ CHAR8 *EFIAPI UnicodeToAsciiDup(const CHAR16 *Text) {
   if (Copy == NULL) return NULL;
   for (UINTN I = 0; I < Length; I++) Copy[I] = (CHAR8)(Text[I] & 0xFF);
   return Copy;
-}
-
-// Each language of the table gets the text under the current id; a language
-// that refuses the id gets the text as a new string, whose id becomes the
-// current one, and the walk starts again so that every other language holds
-// that id too. A package whose languages never agree could make that go on
-// for ever, so the walk starts again at most once per language.
-UINT16 EFIAPI AddStringAllLanguages(EFI_HII_HANDLE HiiHandle, const CHAR16 *Text) {
-  TextUiExternals &X = gTextUiExternals;
-  UINTN Count = X.LanguageCount();
-  const CHAR16 *First = X.LanguageCode(0);
-  if (Count == 0 || First == NULL) return 0xFFFF;
-  UINT16 FirstId = X.SetHiiStringForLanguage(HiiHandle, 0, First, Text);
-  if (FirstId == 0xFFFF) return 0xFFFF;
-  UINT16 Current = FirstId;
-  UINTN AddedAt = 0;
-  UINTN Restarts = 0;
-  for (UINTN I = 1; I < Count; I++) {
-    if (I == AddedAt) continue;
-    const CHAR16 *Language = X.LanguageCode(I);
-    if (Language == NULL) break;
-    if (X.SetHiiStringForLanguage(HiiHandle, Current, Language, Text) != 0xFFFF) continue;
-    UINT16 NewId = X.SetHiiStringForLanguage(HiiHandle, 0, Language, Text);
-    if (NewId == 0xFFFF) return FirstId;
-    Current = NewId;
-    if (++Restarts > Count) break;
-    // Start again with the first language, which has not got the new id yet.
-    AddedAt = I;
-    I = (UINTN)-1;
-  }
-  return Current;
 }
 
 EFI_STATUS EFIAPI CreateTimerEvent(EFI_EVENT *Event, EFI_EVENT_NOTIFY Notify, VOID *Context, EFI_TIMER_DELAY Type,

@@ -1,12 +1,11 @@
 // SetupHookTable: every hook id in ascending order, with its shape, its entry
 // function and its handlers in the order they run. The board maker extends the
 // engine by adding functions to these lists.
-#include "engine/hooks/BoardHooks.h"
-#include "engine/hooks/Hooks.h"
-#include "engine/core/Support.h"
+#include "driver/HookTable.h"
 
-VOID EFIAPI HookNoOperation(VOID) {}
-VOID EFIAPI HookNoOperationArgs(VOID *, VOID *) {}
+#include "boot/BoardHooks.h"
+#include "driver/StandIns.h"
+#include "engine/core/Support.h"
 
 namespace {
 

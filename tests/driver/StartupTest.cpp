@@ -1,20 +1,27 @@
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "BlobBuilder.h"
 #include "FvBuilder.h"
-#include "../HiiFixture.h"
+#include "../engine/HiiFixture.h"
 #include "PostServicesProtocol.h"
 #include "SetupStringIds.h"
+#include "StandAlone.h"
 #include "boot/PostServices.h"
 #include "core/FirmwareVolume.h"
+#include "core/LegacyBios.h"
 #include "core/StatusCode.h"
 #include "core/Trace.h"
 #include "efi/protocols/FormBrowser2.h"
 #include "engine/browser/FormBrowser.h"
-#include "engine/startup/Startup.h"
+#include "driver/HookTable.h"
+#include "driver/ModuleStates.h"
+#include "driver/StandIns.h"
+#include "driver/Startup.h"
+#include "driver/Wiring.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 #include "textui/Externals.h"
@@ -80,23 +87,11 @@ class StartupTest : public HiiTest {
  protected:
   StartupTest() {
     host::InstallStatusCodeProtocol();
-    gStartup = StartupState{};
-    gFormBrowser = FormBrowserState{};
-    ResetPostServicesState();
-    gVariableStore = VariableStoreState{};
     host::RegisterSimulatedImage("startuptest", [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; });
   }
   ~StartupTest() override {
     if (St()->ConOut == &Out_.Protocol) St()->ConOut = nullptr;
-    UnregisterConsoleNotifications();
-    FreeVariableCache();
-    FreeVariableReadCopies();
-    ReleaseTextScreen();
-    gStartup = StartupState{};
-    gFormBrowser = FormBrowserState{};
-    ResetPostServicesState();
-    ResetTextUiExternals();
-    ResetStoreExternals();
+    UseStandAloneSlots();
   }
 
   // Loads the driver from a volume whose driver file has Sections after its
@@ -319,6 +314,25 @@ TEST_F(StartupTest, EarlyFailuresEndStartUpBeforeAnyProtocolIsInstalled) {
   EXPECT_EQ(Bs->HandleProtocol(Earlier, &kBrowserGuid, &Interface), EFI_SUCCESS);
 }
 
+// The firmware unloads an image whose entry failed without freeing its pool:
+// the entry frees what the modules allocated before it returns.
+TEST_F(StartupTest, AFailedImageEntryLeavesNoPoolOfTheDriverBehind) {
+  const std::vector<Bytes> Cases[] = {
+      {fvtool::FreeformSection(kDecoyGuid, {1})},
+      {fvtool::FreeformSection(kBlobGuid, {1, 2, 3})},
+      {fvtool::FreeformSection(kBlobGuid, Blob(0, 0, false))},
+  };
+  for (const std::vector<Bytes> &Sections : Cases) {
+    EFI_HANDLE Image = LoadDriver(Sections);
+    uint64_t Before = LiveBlocks();
+    ASSERT_TRUE(EFI_ERROR(DriverImageEntry(Image, M.SystemTable())));
+    EXPECT_EQ(LiveBlocks(), Before);
+    EXPECT_EQ(gTextScreen.Live, nullptr);
+    EXPECT_EQ(gSetupData.Section, nullptr);
+    ASSERT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
+  }
+}
+
 // Fails the Nth RegisterProtocolNotify from when it is armed.
 struct NotifyFailure {
   static inline int Countdown;
@@ -389,6 +403,81 @@ TEST_F(StartupTest, WhenThePostServicesCannotBeInstalledTheEarlierBrowserStays) 
   for (const POST_NOTIFY_RECORD &R : gPostServices.Records) EXPECT_NE(R.Event, nullptr);
 }
 
+// The stand-ins' sections (driver/StandIns.h).
+extern "C" const char __start_x900_stand_ins[], __stop_x900_stand_ins[];
+extern "C" const char __start_x900_stand_in_data[], __stop_x900_stand_in_data[];
+
+bool IsStandIn(const void *P) {
+  auto In = [P](const char *Begin, const char *End) { return (const char *)P >= Begin && (const char *)P < End; };
+  return In(__start_x900_stand_ins, __stop_x900_stand_ins) ||
+         In(__start_x900_stand_in_data, __stop_x900_stand_in_data);
+}
+
+TEST_F(StartupTest, EverySlotIsWiredAndOnlyTheListedOnesToAStandIn) {
+  ASSERT_EQ(SetupDriverInit(StandardDriver(), M.SystemTable()), EFI_SUCCESS);
+  std::set<const void *> ListedSlots, ListedStandIns;
+  for (UINTN I = 0; I < kNotBuiltYetCount; I++) {
+    const NOT_BUILT_ENTRY &E = kNotBuiltYet[I];
+    if (E.StandIn != nullptr) {
+      EXPECT_TRUE(IsStandIn(E.StandIn)) << "entry " << I << " (" << E.Owner << ") is no stand-in";
+      ListedStandIns.insert(E.StandIn);
+    }
+    if (E.Slot != nullptr) {
+      EXPECT_EQ(*(const void *const *)E.Slot, E.StandIn) << "entry " << I << " (" << E.Owner << ")";
+      ListedSlots.insert(E.Slot);
+    }
+  }
+  for (UINTN S = 0; S < kSlotStructureCount; S++) {
+    const SLOT_STRUCTURE &Structure = kSlotStructures[S];
+    const void *const *Words = (const void *const *)Structure.Address;
+    for (UINTN W = 0; W < Structure.Size / sizeof(void *); W++) {
+      EXPECT_NE(Words[W], nullptr) << Structure.Name << " slot " << W << " is not wired";
+      if (IsStandIn(Words[W])) {
+        EXPECT_TRUE(ListedSlots.count(&Words[W])) << Structure.Name << " slot " << W << " holds an unlisted stand-in";
+      }
+    }
+  }
+  // The hook table's handlers: a stand-in among them is listed, and every
+  // listed handler stand-in is still in the table.
+  std::set<const void *> TableStandIns;
+  for (const HOOK_GROUP *G = SetupHookTable; G->Id != HOOK_ID_END; G++) {
+    EXPECT_NE((const void *)G->Entry.Void, nullptr) << std::hex << G->Id;
+    for (UINT32 H = 0; H < G->HandlerCount; H++) {
+      const void *Handler = (const void *)G->Handlers[H].Void;
+      EXPECT_NE(Handler, nullptr) << std::hex << G->Id;
+      if (!IsStandIn(Handler)) continue;
+      EXPECT_TRUE(ListedStandIns.count(Handler)) << "hook " << std::hex << G->Id << " handler " << H;
+      TableStandIns.insert(Handler);
+    }
+  }
+  for (UINTN I = 0; I < kNotBuiltYetCount; I++) {
+    const NOT_BUILT_ENTRY &E = kNotBuiltYet[I];
+    if (E.Slot == nullptr && E.StandIn != nullptr && E.HookId == 0) {
+      EXPECT_TRUE(TableStandIns.count(E.StandIn)) << "entry " << I << " is in no hook group";
+    }
+  }
+}
+
+// Two routines the boot code has and the modules below it once went without:
+// the console's start reads the boot options' hot keys (and says so in
+// BootOptionSupport), and the store finds the legacy BIOS when there is one.
+TEST_F(StartupTest, TheConsoleStartLoadsTheHotKeysAndTheStoreFindsTheLegacyBios) {
+  ASSERT_EQ(SetupDriverInit(StandardDriver(), M.SystemTable()), EFI_SUCCESS);
+  EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;
+  UINT32 Support = 0;
+  UINTN Size = sizeof Support;
+  ASSERT_EQ(M.RuntimeServices()->GetVariable((CHAR16 *)u"BootOptionSupport", &Global, nullptr, &Size, &Support),
+            EFI_NOT_FOUND);
+  gTextUiExternals.LoadBootOptionHotKeys();
+  ASSERT_EQ(M.RuntimeServices()->GetVariable((CHAR16 *)u"BootOptionSupport", &Global, nullptr, &Size, &Support),
+            EFI_SUCCESS);
+  EXPECT_EQ(Support & 1, 1u);
+
+  EXPECT_EQ(gStoreExternals.LocateLegacyBios(), EFI_NOT_FOUND);
+  ASSERT_NE(host::InstallLegacyBios({host::LegacyDevice{}}), nullptr);
+  EXPECT_EQ(gStoreExternals.LocateLegacyBios(), EFI_SUCCESS);
+}
+
 TEST_F(StartupTest, TheImageEntryForgetsTheTablesWhenStartUpFails) {
   EFI_HANDLE Image = LoadDriver({});
   EXPECT_EQ(DriverImageEntry(Image, M.SystemTable()), EFI_NOT_FOUND);
@@ -401,20 +490,15 @@ TEST_F(StartupTest, TheImageEntryForgetsTheTablesWhenStartUpFails) {
 
 TEST(StartupWithoutHii, AMissingHiiProtocolEndsStartUpWithItsStatus) {
   host::Machine M{host::MachineConfig{}};
-  gStartup = StartupState{};
-  gHiiStrings = HiiStringState{};
   ASSERT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
+  ForgetModuleStates();
   EXPECT_EQ(SetupDriverInit(host::FirmwareImageHandle(), M.SystemTable()), EFI_NOT_FOUND);
   EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
   VOID *Interface = nullptr;
   EXPECT_EQ(M.BootServices()->LocateProtocol(&Guid, nullptr, &Interface), EFI_NOT_FOUND);
   EXPECT_EQ(gTextScreen.Live, nullptr);  // nothing after the HII protocols ran
-  gStartup = StartupState{};
-  gHiiStrings = HiiStringState{};
-  ResetTextUiExternals();
-  ResetStoreExternals();
-  ResetPostServicesState();
-  DriverLibDestructor();
+  FreeModuleStates();
+  UseStandAloneSlots();
 }
 
 }  // namespace

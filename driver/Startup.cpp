@@ -1,4 +1,4 @@
-#include "engine/startup/Startup.h"
+#include "driver/Startup.h"
 
 #include "HookIds.h"
 #include "PostServicesProtocol.h"
@@ -6,8 +6,9 @@
 #include "efi/protocols/FormBrowser2.h"
 #include "efi/protocols/HiiPackageList.h"
 #include "efi/protocols/LoadedImage.h"
-#include "engine/hooks/BoardHooks.h"
-#include "engine/expr/Conditions.h"
+#include "driver/ModuleStates.h"
+#include "driver/StandIns.h"
+#include "driver/Wiring.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/core/DebugLog.h"
 #include "engine/health/DriverHealth.h"
@@ -24,7 +25,6 @@
 #include "engine/blob/SetupData.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
-#include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"
 
 StartupState gStartup;
@@ -38,25 +38,6 @@ namespace {
 
 // The text screen's first attribute: light grey on black.
 #define INITIAL_TEXT_ATTRIBUTE 7
-
-// A start that is not a later start on the first start's system is a new
-// load of the driver: what the modules kept from before belongs to a system
-// that is gone (its pool and events with it) and must not be freed or used.
-// A firmware loads the driver with fresh data anyway; a simulated machine
-// that restarts in the same process does not.
-VOID ForgetEarlierSystem() {
-  gHiiStrings = HiiStringState{};
-  gFormBrowser = FormBrowserState{};
-  ResetPostServicesState();
-  gSetupData = SetupDataState{};
-  gVariableStore = VariableStoreState{};
-  gTextScreen.Live = NULL;
-  gTextScreen.Shadow = NULL;
-  gTextScreen.GraphicsOutput = NULL;
-  gTextScreen.ConsoleControl = NULL;
-  gTextScreen.PostTimerEvent = NULL;
-  gStartup = StartupState{};
-}
 
 // Whether this start runs on the system of the first start: the same system
 // table, and the first start's image still loaded on it. A start of that
@@ -77,7 +58,11 @@ BOOLEAN IsLaterStart(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
 VOID RecordTables(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   StartupState &S = gStartup;
   if (!IsLaterStart(ImageHandle, SystemTable)) {
-    if (S.TablesRecorded) ForgetEarlierSystem();
+    // Another system: what the modules kept from before belongs to one that
+    // is gone (its pool and events with it) and must not be freed or used. A
+    // firmware loads the driver with fresh data anyway; a simulated machine
+    // that restarts in the same process does not.
+    if (S.TablesRecorded) ForgetModuleStates();
     S.SystemTable = SystemTable;
     S.BootServices = SystemTable->BootServices;
     S.RuntimeServices = SystemTable->RuntimeServices;
@@ -89,16 +74,6 @@ VOID RecordTables(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   gDriverLib.SystemTable = S.SystemTable;
   gDriverLib.BootServices = S.BootServices;
   gDriverLib.RuntimeServices = S.RuntimeServices;
-}
-
-// The modules below and beside the engine reach these routines through
-// their slots.
-VOID ConnectModules() {
-  gTextUiExternals.GetStringWidth = GetStringWidth;
-  gTextUiExternals.SetHiiStringForLanguage = SetHiiStringForLanguage;
-  ConnectPostServices();
-  ConnectFormsetLoading();
-  ConnectConditions();
 }
 
 // 2. The image's own package list becomes the driver's strings. Failures are
@@ -165,7 +140,7 @@ VOID WithdrawSystemProtocols() {
 EFI_STATUS EFIAPI SetupDriverInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   if (ImageHandle == NULL || SystemTable == NULL || SystemTable->BootServices == NULL) return EFI_INVALID_PARAMETER;
   RecordTables(ImageHandle, SystemTable);
-  ConnectModules();
+  WireDriverModules();
   RegisterOwnStrings(ImageHandle);
   // 3.
   EFI_STATUS Status = LocateHiiProtocols();

@@ -1,9 +1,9 @@
-// The driver's start-up and the release of what setup built. Start-up brings
-// the engine to the state in which the boot manager can call the POST
-// services: the driver's strings registered, the HII protocols found, the
-// text screen's buffers made, the setup data loaded, every setup variable
-// cached, the board's start-up hook run and the system's three protocols
-// installed on one handle.
+// The driver's start-up and the release of what setup built. Start-up wires
+// every module's slots (driver/Wiring.h), then brings the engine to the state
+// in which the boot manager can call the POST services: the driver's strings
+// registered, the HII protocols found, the text screen's buffers made, the
+// setup data loaded, every setup variable cached, the board's start-up hook
+// run and the system's three protocols installed on one handle.
 #pragma once
 #include "efi/Efi.h"
 

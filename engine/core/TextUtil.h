@@ -1,11 +1,9 @@
 // Small routines that the engine, the text screens and the boot code share:
 // number parsing and two-digit formatting for the date, time and numeric
-// controls, string copies and ASCII/UCS-2 conversions, one HII string in
-// every language, and timer events. Every allocating routine returns pool
-// that the caller frees.
+// controls, string copies and ASCII/UCS-2 conversions, and timer events.
+// Every allocating routine returns pool that the caller frees.
 #pragma once
 #include "efi/Efi.h"
-#include "efi/Hii.h"
 
 // Bases of StrToNumber besides 10 and 16: signed decimal.
 #define STR_TO_NUMBER_SIGNED_DECIMAL 32
@@ -27,11 +25,6 @@ CHAR8 *EFIAPI AsciiStrDuplicate(const CHAR8 *Text);
 CHAR16 *EFIAPI AsciiToUnicodeDup(const CHAR8 *Text);
 // The low byte of each character.
 CHAR8 *EFIAPI UnicodeToAsciiDup(const CHAR16 *Text);
-
-// Adds Text to a package list so that one string id shows it in every
-// language of the platform's language table. The id, or 0xFFFF when the text
-// could not be added even in the first language.
-UINT16 EFIAPI AddStringAllLanguages(EFI_HII_HANDLE HiiHandle, const CHAR16 *Text);
 
 // A timer event (with EVT_NOTIFY_SIGNAL when Notify is given) at Tpl, set to
 // Type and TriggerTime (100 ns units). CreateEvent's or SetTimer's failure;
