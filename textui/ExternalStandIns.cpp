@@ -128,6 +128,19 @@ EFI_STATUS EFIAPI StandInDrawImageOnScreen(VOID *Image, UINTN ImageSize, UINTN P
   return EFI_UNSUPPORTED;
 }
 
+UINT8 gStandInConsoleFlags[8];
+
+// Nearest-neighbour sampling until the board's bilinear scaler is connected.
+VOID EFIAPI StandInScaleImageBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
+                                      UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
+                                      UINTN DestinationWidth, UINTN DestinationHeight) {
+  if (DestinationWidth == 0 || DestinationHeight == 0) return;
+  for (UINTN R = 0; R < DestinationHeight; R++)
+    for (UINTN C = 0; C < DestinationWidth; C++)
+      Destination[R * DestinationWidth + C] =
+          Source[R * SourceHeight / DestinationHeight * SourceWidth + C * SourceWidth / DestinationWidth];
+}
+
 constexpr TextUiExternals kStandIns = {
     StandInGetStringWidth,        StandInSetHiiStringForLanguage,
     StandInInitPlatformLanguages, StandInLanguageCount,
@@ -135,7 +148,7 @@ constexpr TextUiExternals kStandIns = {
     &gStandInPostState,           StandInConsoleReadyMask,
     StandInArrivedConsoleControl, StandInPostAdvanceProgressBar,
     StandInLoadBootOptionHotKeys, StandInReadRawSectionFromFvs,
-    StandInDrawImageOnScreen,
+    StandInDrawImageOnScreen,     gStandInConsoleFlags,         StandInScaleImageBilinear,
 };
 
 }  // namespace
@@ -145,4 +158,5 @@ constinit TextUiExternals gTextUiExternals = kStandIns;
 VOID EFIAPI ResetTextUiExternals(VOID) {
   gTextUiExternals = kStandIns;
   gStandInPostState = POST_STATE_CONSOLE_NOT_STARTED;
+  ZeroMem(gStandInConsoleFlags, sizeof gStandInConsoleFlags);
 }

@@ -1,7 +1,7 @@
 // What the text screens need from modules of the driver that sit above or
 // beside them: string widths and HII strings, the language table, the
-// password variable, the POST services' state, the boot-option hot keys, the
-// firmware-volume reader and the logo drawer.
+// password variable, the POST services' state and console flags, the
+// boot-option hot keys, the firmware-volume reader and the image scaler.
 //
 // Each slot starts at this module's own minimal version (ExternalStandIns.cpp);
 // the owning module points the slot at its routine when it starts, and tests
@@ -10,6 +10,7 @@
 #include "efi/Efi.h"
 #include "efi/Hii.h"
 #include "efi/protocols/ConsoleControl.h"
+#include "efi/protocols/GraphicsOutput.h"
 
 // Bits of the console-ready mask: which console protocols have arrived.
 #define CONSOLE_READY_GRAPHICS_OUTPUT 0x01U
@@ -62,6 +63,13 @@ struct TextUiExternals {
   // Height receive the decoded size.
   EFI_STATUS(EFIAPI *DrawImageOnScreen)(VOID *Image, UINTN ImageSize, UINTN Position, UINTN X, UINTN Y,
                                         BOOLEAN AllowModeSwitch, UINTN *Width, UINTN *Height);
+  // The console flags shared with the POST-screen override (8 bytes), read in place.
+  UINT8 *ConsoleFlags;
+  // Scales a 32-bit image whose rows are its width apart into a destination
+  // of DestinationWidth x DestinationHeight (rows as far apart).
+  VOID(EFIAPI *ScaleImageBilinear)(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
+                                   UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
+                                   UINTN DestinationWidth, UINTN DestinationHeight);
 };
 extern TextUiExternals gTextUiExternals;
 
