@@ -114,20 +114,6 @@ EFI_STATUS EFIAPI StandInReadRawSectionFromFvs(const EFI_GUID *FileGuid, VOID **
   return EFI_NOT_FOUND;
 }
 
-// No image decoders yet: nothing is drawn and no size is reported.
-EFI_STATUS EFIAPI StandInDrawImageOnScreen(VOID *Image, UINTN ImageSize, UINTN Position, UINTN X, UINTN Y,
-                                           BOOLEAN AllowModeSwitch, UINTN *Width, UINTN *Height) {
-  (VOID)Image;
-  (VOID)ImageSize;
-  (VOID)Position;
-  (VOID)X;
-  (VOID)Y;
-  (VOID)AllowModeSwitch;
-  if (Width != NULL) *Width = 0;
-  if (Height != NULL) *Height = 0;
-  return EFI_UNSUPPORTED;
-}
-
 UINT8 gStandInConsoleFlags[8];
 
 // Nearest-neighbour sampling until the board's bilinear scaler is connected.
@@ -148,7 +134,7 @@ constexpr TextUiExternals kStandIns = {
     &gStandInPostState,           StandInConsoleReadyMask,
     StandInArrivedConsoleControl, StandInPostAdvanceProgressBar,
     StandInLoadBootOptionHotKeys, StandInReadRawSectionFromFvs,
-    StandInDrawImageOnScreen,     gStandInConsoleFlags,         StandInScaleImageBilinear,
+    gStandInConsoleFlags,         StandInScaleImageBilinear,
 };
 
 }  // namespace

@@ -59,10 +59,6 @@ struct TextUiExternals {
   // that has it into a new pool buffer; frees Handles in every case.
   EFI_STATUS(EFIAPI *ReadRawSectionFromFvs)(const EFI_GUID *FileGuid, VOID **Buffer, UINTN *Size, UINTN HandleCount,
                                             EFI_HANDLE *Handles);
-  // Decodes a BMP or JPEG image and draws it at a badge position; Width and
-  // Height receive the decoded size.
-  EFI_STATUS(EFIAPI *DrawImageOnScreen)(VOID *Image, UINTN ImageSize, UINTN Position, UINTN X, UINTN Y,
-                                        BOOLEAN AllowModeSwitch, UINTN *Width, UINTN *Height);
   // The console flags shared with the POST-screen override (8 bytes), read in place.
   UINT8 *ConsoleFlags;
   // Scales a 32-bit image whose rows are its width apart into a destination

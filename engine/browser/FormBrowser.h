@@ -22,6 +22,8 @@ struct FormBrowserState {
   EFI_HANDLE EarlierHandle;
   EFI_FORM_BROWSER2_PROTOCOL *EarlierBrowser;
 
+  // Fills the version and title lines before setup; nothing while NULL.
+  VOID(EFIAPI *FormatVersionString)(VOID);
   // What SendForm runs as setup; RunSetupSession while NULL.
   EFI_STATUS(EFIAPI *RunSetup)(VOID);
   // The session RunSetupSession plays; none: setup opens and closes at once.
