@@ -68,11 +68,29 @@ check on  present "^x900loader: $post found \(the setup driver's\): calling the 
                                                                       "the launcher finds the POST services and hands over"
 check on  absent  "^x900loader: end-of-POST handshake returned "      "the end-of-POST handshake boots and never returns to the boot manager"
 check on  present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
+check on  present "^x900loader: read X900BootLogo.ffs: Success"    "the loader adds the board's boot logo file to the volume"
+check on  present "^debug: Boot logo 640x320: Success"              "the driver draws the board's boot logo at POST"
 check on  present "^x900os: started as the boot option"                "the handshake boots the first boot option"
 check on  present "^x900os: ExitBootServices Success"                 "the driver lets the OS loader take the machine over"
 check on  absent  "X900 runtime trap"                                 "no runtime trap"
 # The handshake boots, so the stand-in ends the run and the loader never returns.
 check off present "^x900loader: done: Success"                        "the loader ends cleanly and removes its volume"
+
+# The screen when the run ended still shows the logo (the console's lines
+# scroll it up): the board's orange, of which nothing else shows as much.
+screen_check() {
+  local png=$1 least=$2 what=$3 count=0
+  [ -f "$png" ] && count=$(/usr/bin/convert "$png" -fuzz 12% -fill black +opaque '#E2452B' -fill white \
+    -opaque '#E2452B' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
+  if [ "${count:-0}" -ge "$least" ]; then
+    passed=$((passed + 1))
+    echo "ok      $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED  $what: $count pixels of the logo's orange in $png, at least $least expected"
+  fi
+}
+screen_check "$out/boot1/screen.png" 1000 "the screen shows the board's boot logo"
 
 # The next boot: the firmware's own boot manager takes the first option.
 text=$out/boot2/serial.txt
