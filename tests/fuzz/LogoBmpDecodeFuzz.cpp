@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Pool.h"
 #include "engine/core/DriverLib.h"

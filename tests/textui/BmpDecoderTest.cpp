@@ -19,10 +19,13 @@ struct Decoded {
   Picture Pixels;
 };
 
+// Decodes the first Size bytes, from a copy of exactly that many, so that
+// the sanitizer sees any read past them.
 Decoded Decode(const std::vector<uint8_t> &Bmp, UINTN Size) {
   Decoded D;
+  std::vector<uint8_t> Copy(Bmp.begin(), Bmp.begin() + Size);
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer = nullptr;
-  D.Status = DecodeBmpImage(Bmp.data(), Size, &Buffer, &D.BufferSize, &D.Height, &D.Width);
+  D.Status = DecodeBmpImage(Copy.data(), Size, &Buffer, &D.BufferSize, &D.Height, &D.Width);
   if (EFI_ERROR(D.Status)) {
     EXPECT_EQ(Buffer, nullptr);
     return D;
@@ -120,7 +123,7 @@ TEST_F(BmpDecoderTest, WhatIsNotAnUncompressedBmpOfThoseDepthsIsRefusedWithNothi
       {"a top-down (negative) height", Edited(22, uint32_t(-3), 4), Good.size()},
       {"pixels past the end of the file", Good, Good.size() - 1},
       {"a pixel offset past the end", Edited(10, Good.size(), 4), Good.size()},
-      {"a header cut short", Good, 53},
+      {"a header cut short", Good, 33},
       {"a palette index past the colours used", IndexPast, IndexPast.size()},
       {"no room for the colour table", NoTable, NoTable.size()},
   };
@@ -144,7 +147,9 @@ TEST_F(BmpDecoderTest, AnImageOfTheLimitsPixelsIsRefusedBeforeItsDataIsTouched) 
   Put(Header, 18, 0x8000, 4);
   Put(Header, 22, 0x8000, 4);
   UINTN Claimed = 14 + 40 + 8 + (UINTN)0x8000 * (0x8000 / 8);
-  EXPECT_EQ(Decode(Header, Claimed).Status, EFI_UNSUPPORTED);
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Buffer = nullptr;
+  UINTN Size = 0, Width = 0, Height = 0;
+  EXPECT_EQ(DecodeBmpImage(Header.data(), Claimed, &Buffer, &Size, &Height, &Width), EFI_UNSUPPORTED);
 }
 
 TEST_F(BmpDecoderTest, ACallersBufferMustHoldTheImageAndOnlyItsColoursAreWritten) {

@@ -200,6 +200,8 @@ TEST_F(JpegDecoderTest, OtherFramesDamagedFilesAndTablesPastTheSlotsAreRefusedWi
       {"progressive", oracle::EncodeJpeg(P, Progressive), 0},
       {"arithmetic coding", oracle::EncodeJpeg(P, Arithmetic), 0},
       {"one component", oracle::EncodeJpeg(P, Grey), 0},
+      {"a frame of two components", Edit([&](JpegSegments &S) { (*Frame(S))[5] = 2; }), 0},
+      {"one quantisation table", Edit([](JpegSegments &S) { S.Find(0xDB, 1)->Marker = 0xE7; }), 0},
       {"not SOI", std::vector<uint8_t>(Good.begin() + 1, Good.end()), 0},
       {"a marker of code 00", TwoSoi, 0},
       {"zero width", Edit([&](JpegSegments &S) { (*Frame(S))[3] = (*Frame(S))[4] = 0; }), 0},
