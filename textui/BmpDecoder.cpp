@@ -84,15 +84,10 @@ EFI_STATUS EFIAPI DecodeBmpImage(const VOID *Image, UINTN ImageSize, EFI_GRAPHIC
   EFI_STATUS Status = ReadLayout((const UINT8 *)Image, ImageSize, &L);
   if (EFI_ERROR(Status)) return Status;
   UINTN Needed = (UINTN)L.Width * L.Height * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
-  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Out = *Buffer;
-  BOOLEAN Allocated = Out == NULL;
-  if (Allocated) {
-    Out = (EFI_GRAPHICS_OUTPUT_BLT_PIXEL *)AllocatePool(Needed);
-    if (Out == NULL) return EFI_OUT_OF_RESOURCES;
-  } else if (*BufferSize < Needed) {
-    *BufferSize = Needed;
-    return EFI_BUFFER_TOO_SMALL;
-  }
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Out = NULL;
+  BOOLEAN Allocated = FALSE;
+  Status = TakeLogoBuffer(Buffer, BufferSize, Needed, &Out, &Allocated);
+  if (EFI_ERROR(Status)) return Status;
   *Width = L.Width;
   *Height = L.Height;
   // Rows are stored bottom row first.

@@ -383,15 +383,10 @@ EFI_STATUS EFIAPI DecodeJpegImage(const VOID *Image, UINTN ImageSize, EFI_GRAPHI
   UINT32 PaddedW = (W + 15) / 16 * 16, PaddedH = (H + 15) / 16 * 16;
   if ((UINT64)PaddedW * PaddedH >= LOGO_IMAGE_PIXEL_LIMIT) return EFI_UNSUPPORTED;
   UINT32 Needed = PaddedW * PaddedH * (UINT32)sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
-  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Out = *Buffer;
-  BOOLEAN Allocated = Out == NULL;
-  if (Allocated) {
-    Out = (EFI_GRAPHICS_OUTPUT_BLT_PIXEL *)AllocatePool(Needed);
-    if (Out == NULL) return EFI_OUT_OF_RESOURCES;
-  } else if (*BufferSize < Needed) {
-    *BufferSize = Needed;
-    return EFI_BUFFER_TOO_SMALL;
-  }
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Out = NULL;
+  BOOLEAN Allocated = FALSE;
+  EFI_STATUS Status = TakeLogoBuffer(Buffer, BufferSize, Needed, &Out, &Allocated);
+  if (EFI_ERROR(Status)) return Status;
   ZeroMem(Out, Needed);
   *Width = W;
   *Height = H;
