@@ -14,6 +14,7 @@
 #include "engine/hooks/Hooks.h"
 #include "engine/core/Support.h"
 #include "engine/store/VariableStore.h"
+#include "textui/VersionLine.h"
 
 namespace {
 
@@ -311,6 +312,7 @@ EFI_STATUS EFIAPI RunPostHandshake(VOID) {
   Bs()->RestoreTPL(TPL_APPLICATION);
   EnumerateBootOptions();
   InitPlatformLanguages();
+  FormatVersionString();
   gPostServices.PostState = 3;
   if (WaitForHotKeys() == EFI_UNSUPPORTED) {
     ResetBootFlow();

@@ -34,6 +34,8 @@
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
 #include "textui/Bgrt.h"
+#include "textui/JpegDecoder.h"
+#include "textui/PostImage.h"
 #include "textui/PostMessage.h"
 #include "textui/ScreenBuffer.h"
 
@@ -103,6 +105,8 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
     {"gTextScreen", ForgetTextScreen, ReleaseTextScreen},
     {"gPostMessage", ResetPostMessageArea, ResetPostMessageArea},
     {"gBgrt", [](VOID) EFIAPI { gBgrt = BgrtState{NULL, 0, BGRT_OEM_ID}; }, ForgetBgrt},
+    PLAIN(gPostImage, PostImageState),
+    {"gJpeg", ForgetJpegDecoder, ForgetJpegDecoder},
     // The POST side.
     {"gPostServices", ResetPostServicesState,
      [](VOID) EFIAPI {

@@ -195,13 +195,17 @@ STAND_IN VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
   Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
 }
 
-// ---- The image decoders ----
+// ---- The board's image scaler ----
 
-// Nothing is drawn and no size is reported.
-STAND_IN EFI_STATUS EFIAPI NoImageDecoders(VOID *, UINTN, UINTN, UINTN, UINTN, BOOLEAN, UINTN *Width, UINTN *Height) {
-  if (Width != NULL) *Width = 0;
-  if (Height != NULL) *Height = 0;
-  return EFI_UNSUPPORTED;
+// Nearest-neighbour sampling until the board's bilinear scaler lands.
+STAND_IN VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
+                                           UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
+                                           UINTN DestinationWidth, UINTN DestinationHeight) {
+  if (DestinationWidth == 0 || DestinationHeight == 0) return;
+  for (UINTN R = 0; R < DestinationHeight; R++)
+    for (UINTN C = 0; C < DestinationWidth; C++)
+      Destination[R * DestinationWidth + C] =
+          Source[R * SourceHeight / DestinationHeight * SourceWidth + C * SourceWidth / DestinationWidth];
 }
 
 // ---- The legacy device order ----
@@ -326,7 +330,7 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     UNINVOKED("text popups and controls", HOOK_TEXT_COLORS),
     UNINVOKED("text popups and controls", HOOK_POINTER_TO_ACTION),
     // The image decoders.
-    SLOT("image decoders", gTextUiExternals.DrawImageOnScreen, NoImageDecoders),
+    SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
     // The legacy device order.
     SLOT("legacy device order", gStoreExternals.CurrentLegacyGroup, NoLegacyGroup),
     SLOT("legacy device order", gStoreExternals.SetCurrentLegacyGroup, IgnoreLegacyGroup),

@@ -103,9 +103,10 @@ VOID EFIAPI RestoreAsUserDefaults(VOID);
 // POST services' own.
 UINTN EFIAPI CancelBox(UINT16 TitleId, UINT16 TextId);
 VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId);
-// The image decoders: nothing is drawn (EFI_UNSUPPORTED, sizes 0).
-EFI_STATUS EFIAPI NoImageDecoders(VOID *Image, UINTN ImageSize, UINTN Position, UINTN X, UINTN Y,
-                                  BOOLEAN AllowModeSwitch, UINTN *Width, UINTN *Height);
+// The board's bilinear scaler: nearest-neighbour sampling.
+VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
+                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
+                                  UINTN DestinationHeight);
 // The legacy device order: no groups, nothing to order (EFI_UNSUPPORTED).
 BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID);
 VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *Record);

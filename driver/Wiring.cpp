@@ -23,6 +23,7 @@
 #include "engine/strings/HiiStrings.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
+#include "textui/VersionLine.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ const FormBrowserLinks kFormBrowserLinks = {
     .StartConsole = StartConsoleOnce,
     .StopPostKeyPoll = StopPostTimer,
     .RunSetup = RunSetupSession,
+    .FormatVersionString = FormatVersionString,
 };
 
 const TextUiExternals kTextUiExternals = {
@@ -95,7 +97,8 @@ const TextUiExternals kTextUiExternals = {
     .PostAdvanceProgressBar = PostAdvanceProgressBar,
     .LoadBootOptionHotKeys = LoadHotKeysOnConsoleStart,
     .ReadRawSectionFromFvs = ReadRawSectionFromFvs,
-    .DrawImageOnScreen = NoImageDecoders,
+    .ConsoleFlags = gPostServices.ConsoleFlags,
+    .ScaleImageBilinear = NearestNeighbourScale,
 };
 
 const SpecialActionExternals kSpecialActionExternals = {

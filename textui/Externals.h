@@ -1,7 +1,7 @@
 // What the text screens need from modules of the driver that sit above or
-// beside them: string widths, the language table, the password variable, the
-// POST services' state, the boot-option hot keys, the firmware-volume reader
-// and the logo drawer.
+// beside them: string widths and HII strings, the language table, the
+// password variable, the POST services' state and console flags, the
+// boot-option hot keys, the firmware-volume reader and the image scaler.
 //
 // The driver's wiring sets every slot at start-up (driver/Wiring.cpp), and
 // tests put fakes here. Callers never check for NULL.
@@ -9,6 +9,7 @@
 #include "efi/Efi.h"
 #include "efi/Hii.h"
 #include "efi/protocols/ConsoleControl.h"
+#include "efi/protocols/GraphicsOutput.h"
 
 // Bits of the console-ready mask: which console protocols have arrived.
 #define CONSOLE_READY_GRAPHICS_OUTPUT 0x01U
@@ -50,9 +51,12 @@ struct TextUiExternals {
   // that has it into a new pool buffer; frees Handles in every case.
   EFI_STATUS(EFIAPI *ReadRawSectionFromFvs)(const EFI_GUID *FileGuid, VOID **Buffer, UINTN *Size, UINTN HandleCount,
                                             EFI_HANDLE *Handles);
-  // Decodes a BMP or JPEG image and draws it at a badge position; Width and
-  // Height receive the decoded size.
-  EFI_STATUS(EFIAPI *DrawImageOnScreen)(VOID *Image, UINTN ImageSize, UINTN Position, UINTN X, UINTN Y,
-                                        BOOLEAN AllowModeSwitch, UINTN *Width, UINTN *Height);
+  // The console flags shared with the POST-screen override (8 bytes), read in place.
+  UINT8 *ConsoleFlags;
+  // Scales a 32-bit image whose rows are its width apart into a destination
+  // of DestinationWidth x DestinationHeight (rows as far apart).
+  VOID(EFIAPI *ScaleImageBilinear)(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
+                                   UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
+                                   UINTN DestinationWidth, UINTN DestinationHeight);
 };
 extern TextUiExternals gTextUiExternals;

@@ -83,8 +83,7 @@ VOID PrepareSetupEntry() {
   }
   Bs()->RaiseTPL(TPL_HIGH_LEVEL);
   Bs()->RestoreTPL(TPL_APPLICATION);
-  // The version line belongs to the POST screen's version strings, which are
-  // filled here once the POST screen graphics provide them.
+  gFormBrowserLinks.FormatVersionString();
   if (St()->ConIn != NULL) St()->ConIn->Reset(St()->ConIn, FALSE);
 }
 

@@ -35,6 +35,8 @@ struct FormBrowserLinks {
   VOID(EFIAPI *StopPostKeyPoll)(VOID);
   // Setup on the accepted handles; its status becomes SendForm's.
   EFI_STATUS(EFIAPI *RunSetup)(VOID);
+  // Fills the version and title lines before setup runs.
+  VOID(EFIAPI *FormatVersionString)(VOID);
 };
 extern FormBrowserLinks gFormBrowserLinks;
 

@@ -381,7 +381,7 @@ VOID EFIAPI FreeGlyphWidthCache(VOID) { FreePoolAndClear(&gHiiStrings.GlyphWidth
 
 EFI_STATUS EFIAPI RenderHiiString(const CHAR16 *String, EFI_GRAPHICS_OUTPUT_BLT_PIXEL Foreground,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL Background, UINTN *Width,
-                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Pixels, UINTN *LineWidth) {
+                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Pixels, UINTN *LineWidth, UINTN *Height) {
   if (String == NULL || Width == NULL || Pixels == NULL || LineWidth == NULL) return EFI_INVALID_PARAMETER;
   *Pixels = NULL;
   if (gHiiStrings.HiiFont == NULL && EFI_ERROR(LocateHiiProtocols()) && gHiiStrings.HiiFont == NULL)
@@ -427,6 +427,7 @@ EFI_STATUS EFIAPI RenderHiiString(const CHAR16 *String, EFI_GRAPHICS_OUTPUT_BLT_
   *Pixels = Image.Image.Bitmap;
   *Width = RowWidth;
   *LineWidth = RowWidth;
+  if (Height != NULL) *Height = RowHeight;
   return EFI_SUCCESS;
 }
 

@@ -360,7 +360,8 @@ TEST_F(SetupDataTest, RunTimeTablesReplaceTheCurrentOnesUntilRestored) {
 }
 
 // The sample board as the build makes it: its blob description and its volume
-// manifest, with the blob's path filled in as the build does.
+// manifest, with the blob's path filled in as the build does (and stand-ins
+// for the logos the build draws).
 TEST_F(SetupDataTest, TheSampleBoardFindsItsBlobPastTheDecoy) {
   const std::string Board = X900_SOURCE_DIR "/sim/board";
   Bytes Blob = blobtool::BuildBlob(blobtool::LoadBlobDescription(Board + "/board-blob.txt"));
@@ -368,10 +369,15 @@ TEST_F(SetupDataTest, TheSampleBoardFindsItsBlobPastTheDecoy) {
   std::filesystem::create_directories(Dir);
   std::string BlobPath = (Dir / "setup-data.bin").string();
   std::ofstream(BlobPath, std::ios::binary).write((const char *)Blob.data(), (std::streamsize)Blob.size());
+  std::string LogoPath = (Dir / "logo").string();
+  std::ofstream(LogoPath, std::ios::binary) << "BM";
   std::ifstream In(Board + "/board-fv.txt");
   std::string Manifest((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   for (auto [Key, Value] :
-       {std::pair<std::string, std::string>{"@X900_BOARD_BLOB@", BlobPath}, {"@X900_BOARD_DIR@", Board}})
+       {std::pair<std::string, std::string>{"@X900_BOARD_BLOB@", BlobPath},
+        {"@X900_BOARD_DIR@", Board},
+        {"@X900_BOARD_BOOT_LOGO@", LogoPath},
+        {"@X900_BOARD_TEXT_LOGO@", LogoPath}})
     for (size_t At; (At = Manifest.find(Key)) != std::string::npos;) Manifest.replace(At, Key.size(), Value);
   Bytes Volume = fvtool::BuildManifest(Manifest, "board-fv.txt", Dir.string());
   std::filesystem::remove_all(Dir);
