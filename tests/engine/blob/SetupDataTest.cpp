@@ -218,6 +218,69 @@ TEST(SetupBlobCheck, EveryOffsetAndCountIsCheckedAgainstTheSize) {
   EXPECT_EQ(Check(B), EFI_VOLUME_CORRUPTED);
 }
 
+// The blob at Skew bytes past an 8-byte boundary, with zeros after it: a
+// check that read past the size would find them.
+EFI_STATUS CheckAt(const Bytes &B, size_t Skew) {
+  std::vector<uint64_t> Aligned((B.size() + Skew + 7) / 8 + 2, 0);
+  memcpy((uint8_t *)Aligned.data() + Skew, B.data(), B.size());
+  return ValidateSetupDataBlob((const UINT8 *)Aligned.data() + Skew, B.size());
+}
+
+// A copy of Size bytes at At, appended Skew bytes past the next multiple of 8;
+// returns where the copy starts.
+size_t AppendCopy(Bytes &B, size_t At, size_t Size, size_t Skew) {
+  Bytes Copy(B.begin() + At, B.begin() + At + Size);
+  size_t To = ((B.size() + 7) & ~(size_t)7) + Skew;
+  B.resize(To, 0);
+  B.insert(B.end(), Copy.begin(), Copy.end());
+  return To;
+}
+void Put32(Bytes &B, size_t At, uint32_t V) { memcpy(B.data() + At, &V, 4); }
+
+// Pages, controls and variables stand on 8-byte boundaries and lie wholly
+// inside the blob: each is moved to the end of the blob, whole and aligned
+// (accepted), misaligned, or with more control offsets than the blob holds.
+TEST(SetupBlobCheck, RecordsAreAlignedAndWhole) {
+  struct Case {
+    const char *What;
+    size_t Skew;
+    uint32_t ExtraControls;
+    EFI_STATUS Want;
+  };
+  const Case Pages[] = {{"page at the end", 0, 0, EFI_SUCCESS},
+                        {"page misaligned", 4, 0, EFI_VOLUME_CORRUPTED},
+                        {"page with an offset past the end", 0, 1, EFI_VOLUME_CORRUPTED}};
+  for (const Case &C : Pages) {
+    Bytes B = TestBlob();
+    uint32_t Count = U32(B, Page(B, 1) + 28);
+    size_t To = AppendCopy(B, Page(B, 1), sizeof(PAGE_INFO) + 4 * Count, C.Skew);
+    Put32(B, Header(B).PageListOffset + 4 + 4 * 1, (uint32_t)To);
+    Put32(B, To + 28, Count + C.ExtraControls);
+    EXPECT_EQ(CheckAt(B, 0), C.Want) << C.What;
+  }
+  for (size_t Skew : {0, 4}) {
+    Bytes B = TestBlob();
+    const CONTROL_INFO &Old = *(const CONTROL_INFO *)(B.data() + Control(B, 1, 1));
+    size_t Size = ControlInfoSize(Old.ValueWidth, Old.DefaultEntryCount);
+    size_t To = AppendCopy(B, Control(B, 1, 1), Size, Skew);
+    Put32(B, Page(B, 1) + sizeof(PAGE_INFO) + 4, (uint32_t)(To - Header(B).ControlTableOffset));
+    EXPECT_EQ(CheckAt(B, 0), Skew == 0 ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED) << "control, skew " << Skew;
+  }
+  for (size_t Skew : {0, 4}) {
+    Bytes B = TestBlob();
+    size_t To = AppendCopy(B, Variable(B, 1), sizeof(VARIABLE_INFO), Skew);
+    Put32(B, Header(B).VariableListOffset + 4 + 4 * 1, (uint32_t)(To - Header(B).VariableListOffset));
+    EXPECT_EQ(CheckAt(B, 0), Skew == 0 ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED) << "variable, skew " << Skew;
+  }
+}
+
+// The blob itself must start on an 8-byte boundary, as a pool buffer does.
+TEST(SetupBlobCheck, TheBlobStartsOnAnEightByteBoundary) {
+  const Bytes Blob = TestBlob();
+  for (size_t Skew : {0, 1, 2, 4})
+    EXPECT_EQ(CheckAt(Blob, Skew), Skew == 0 ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED) << Skew;
+}
+
 TEST_F(SetupDataTest, AnImageNotFromAFirmwareFileHasNoBlob) {
   EXPECT_EQ(LoadSetupDataBlob(nullptr), EFI_INVALID_PARAMETER);
   // The firmware core's own handle has a Loaded Image without a device.

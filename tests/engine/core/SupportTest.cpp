@@ -132,6 +132,27 @@ TEST_F(SupportTest, AppendDevicePathJoinsTheNodesWithOneEnd) {
   EXPECT_EQ(EngineAppendDevicePath(Dp(First), Dp(Broken)), nullptr);
 }
 
+// A node must hold at least its own header. Each short node below is
+// followed by bytes that a reader stepping over its length would take for a
+// node of 4 and an end node, so only the length check refuses it.
+TEST_F(SupportTest, DevicePathNodesShorterThanTheirHeaderAreRefused) {
+  Bytes One(1 + 256 + 4, 0);
+  Bytes Head = {HARDWARE_DEVICE_PATH, HW_PCI_DP, 1, 0, 1};  // the node at 1 is 0x100 long
+  std::copy(Head.begin(), Head.end(), One.begin());
+  std::copy(kEnd.begin(), kEnd.end(), One.begin() + 1 + 256);
+  struct Case {
+    const char *What;
+    Bytes Path;
+    UINTN Size;
+  } Cases[] = {
+      {"header only", {HARDWARE_DEVICE_PATH, HW_PCI_DP, 4, 0, 0x7F, 0xFF, 4, 0}, 8},
+      {"three", {HARDWARE_DEVICE_PATH, HW_PCI_DP, 3, 0, 0, 4, 0, 0x7F, 0xFF, 4, 0}, 0},
+      {"two", {HARDWARE_DEVICE_PATH, HW_PCI_DP, 2, 0, 4, 0, 0x7F, 0xFF, 4, 0}, 0},
+      {"one", One, 0},
+  };
+  for (const Case &C : Cases) EXPECT_EQ(GetDevicePathSize(Dp(C.Path)), C.Size) << C.What;
+}
+
 Bytes FileNode(const std::u16string &Name) {
   Bytes Data;
   for (char16_t C : Name) Data.insert(Data.end(), {(UINT8)C, (UINT8)(C >> 8)});

@@ -151,6 +151,53 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"GUID index past the table", Record(0x82, {200, 'M', 'i', 'd', 'd', 'l', 'e', 0}), true}),
     [](const ::testing::TestParamInfo<Damage> &I) { return "case" + std::to_string(I.index); });
 
+// Records by hand after one built variable, whose GUID is index 0 of the table.
+Bytes StoreWith(const Bytes &Middle) {
+  nvartool::StoreBuilder B;
+  B.Add(Var(u"First", kA, "f"));
+  B.Raw(Middle);
+  return B.Build();
+}
+
+// An extended header holds at least its own size field; a smaller one would
+// leave part of that field to be read as data.
+TEST(NvarStore, TheExtendedHeaderHoldsAtLeastItsSize) {
+  struct Case {
+    uint8_t ExtSize;
+    std::string Want;
+  } Cases[] = {{2, "data"}, {1, ""}, {0, ""}};
+  for (const Case &C : Cases) {
+    Bytes Image = StoreWith(Record(0x92, {0, 'M', 'i', 'd', 0, 'd', 'a', 't', 'a', C.ExtSize, 0}));
+    EXPECT_EQ(Lookup(Image, u"Mid", kA), C.Want) << (int)C.ExtSize;
+  }
+}
+
+// The name ends before the data area does: a terminator that only the
+// extended header supplies leaves the record without a name.
+TEST(NvarStore, ANameMustEndBeforeTheExtendedHeader) {
+  struct Case {
+    const char *What;
+    Bytes Middle;
+    bool Found;
+  } Cases[] = {
+      {"ASCII name ending at the data end", Record(0x92, {0, 'M', 'i', 'd', 0, 2, 0}), true},
+      {"ASCII terminator in the extended header", Record(0x92, {0, 'M', 'i', 'd', 0, 3, 0}), false},
+      {"UTF-16 name ending at the data end", Record(0x90, {0, 'M', 0, 0, 0, 2, 0}), true},
+      {"UTF-16 terminator across the extended header", Record(0x90, {0, 'M', 0, 0, 0, 3, 0}), false},
+  };
+  for (const Case &C : Cases) {
+    Bytes Image = StoreWith(C.Middle);
+    NVAR_STORE Store;
+    NvarInitStore(&Store, Image.data(), Image.size(), 0);
+    const UINT8 *Found = NvarFind((const CHAR16 *)(C.Middle[9] & 0x02 ? u"Mid" : u"M"), &kA, nullptr, &Store);
+    EXPECT_EQ(Found != nullptr, C.Found) << C.What;
+    if (Found == nullptr) continue;
+    UINTN Size = 99;
+    EXPECT_NE(NvarGetData(Found, 0, &Size, &Store), nullptr) << C.What;
+    EXPECT_EQ(Size, 0u) << C.What;
+  }
+}
+
 TEST(NvarStore, GetVariableChecksItsArguments) {
   nvartool::StoreBuilder B;
   B.Add(Var(u"Fan", kA, "1234"));

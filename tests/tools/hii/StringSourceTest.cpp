@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
+#include <regex>
+
+#include "hii/PackageReader.h"
 
 namespace hiitool {
 namespace {
@@ -163,6 +168,16 @@ TEST(StringSourceTest, HeaderDefinesEveryId) {
 namespace hiitool {
 namespace {
 
+// An error of the parser names the file and a line of the text, then says what is wrong.
+void ExpectNamesALineOf(const std::string &Message, const std::string &File, const std::string &Text) {
+  size_t Lines = (size_t)std::count(Text.begin(), Text.end(), '\n') + 1;
+  std::smatch M;
+  ASSERT_TRUE(std::regex_match(Message, M, std::regex(File + ":([0-9]+): .+"))) << Message;
+  size_t Line = std::stoul(M[1]);
+  EXPECT_GE(Line, 1u) << Message;
+  EXPECT_LE(Line, Lines) << Message;
+}
+
 // Damaged sources are refused with an Error or parse into packages; nothing
 // else may come out of the parser.
 TEST(StringSourceTest, DamagedSourcesGiveErrorsOnly) {
@@ -183,10 +198,29 @@ TEST(StringSourceTest, DamagedSourcesGiveErrorsOnly) {
       }
       if (S.empty()) S = "x";
     }
+    StringSource Src;
     try {
-      StringSource Src = ParseStringSource(S, "f.txt");
-      BuildStringPackages(Src.Languages);
-    } catch (const Error &) {
+      Src = ParseStringSource(S, "f.txt");
+    } catch (const Error &E) {
+      ExpectNamesALineOf(E.what(), "f.txt", S);
+      continue;
+    }
+    std::vector<Bytes> Packages;
+    try {
+      Packages = BuildStringPackages(Src.Languages);
+    } catch (const Error &E) {
+      EXPECT_NE(std::string(E.what()), "") << S;
+      continue;
+    }
+    // What parsed reads back from the packages as it was written.
+    ASSERT_EQ(Packages.size(), Src.Languages.size()) << S;
+    for (size_t L = 0; L < Packages.size(); L++) {
+      host::hii::StringPackage Read;
+      ASSERT_EQ(host::hii::ReadStringPackage(Packages[L].data(), Packages[L].size(), &Read), EFI_SUCCESS) << S;
+      EXPECT_EQ(Read.Language, Src.Languages[L].Language) << S;
+      std::map<EFI_STRING_ID, std::u16string> Texts;
+      for (const auto &[Id, Entry] : Read.Strings) Texts[Id] = Entry.Text;
+      EXPECT_EQ(Texts, Src.Languages[L].Strings) << S;
     }
   }
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
+#include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "../TempDir.h"
@@ -253,9 +256,35 @@ TEST(NvarSourceTest, DamagedDescriptionsGiveErrorsOnly) {
       }
       if (S.empty()) S = "x";
     }
+    std::optional<StoreBuilder> Store;
     try {
-      ParseStoreSource(S, "d.txt", "/nonexistent").Build();
-    } catch (const Error &) {
+      Store.emplace(ParseStoreSource(S, "d.txt", "/nonexistent"));
+    } catch (const Error &E) {
+      // The parser names the file and a line of the text, then what is wrong.
+      std::smatch M;
+      std::string Message = E.what();
+      ASSERT_TRUE(std::regex_match(Message, M, std::regex("d\\.txt:([0-9]+): .+"))) << Message;
+      EXPECT_GE(std::stoul(M[1]), 1u) << Message;
+      EXPECT_LE(std::stoul(M[1]), (size_t)std::count(S.begin(), S.end(), '\n') + 1) << Message;
+      continue;
+    }
+    Bytes Image;
+    try {
+      Image = Store->Build();
+    } catch (const Error &E) {
+      EXPECT_NE(std::string(E.what()), "") << S;
+      continue;
+    }
+    // An image builds the same every time, and a reader's walk over its
+    // records stays inside it.
+    ASSERT_FALSE(Image.empty()) << S;
+    EXPECT_EQ(Store->Build(), Image) << S;
+    nvartest::NvarReader R(Image.data(), Image.size());
+    size_t Records = 0;
+    for (const uint8_t *At = R.FirstValid(); At != nullptr; At = R.NextValid(At), Records++) {
+      ASSERT_GE(At, Image.data()) << S;
+      ASSERT_LE(At + 10, Image.data() + Image.size()) << S;
+      ASSERT_LT(Records, Image.size()) << S;
     }
   }
 }
