@@ -1,10 +1,12 @@
-# Compile every product source for the x86-64 UEFI target with clang, with no
-# host headers at all, so nothing in product code depends on the host.
+# Compile every product and freestanding source for the x86-64 UEFI target
+# with clang, with no host headers at all, so nothing in them depends on the host.
 find_program(X900_CLANG NAMES clang++ clang++-14)
 if(NOT X900_CLANG)
   message(FATAL_ERROR "clang++ is needed for the UEFI-target check (./scripts/setup.sh installs it)")
 endif()
 get_property(srcs GLOBAL PROPERTY X900_PRODUCT_SOURCES)
+get_property(freestanding GLOBAL PROPERTY X900_FREESTANDING_SOURCES)
+list(APPEND srcs ${freestanding})
 set(objs)
 foreach(src ${srcs})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})

@@ -1,7 +1,5 @@
 #include "MemoryFv.h"
 
-#include "FfsImage.h"
-
 namespace {
 
 const EFI_GUID kFfs2Guid = EFI_FIRMWARE_FILE_SYSTEM2_GUID;
@@ -16,23 +14,17 @@ constexpr UINTN kHeaderLength = kFixedHeader + 2 * sizeof(EFI_FV_BLOCK_MAP_ENTRY
 UINTN AlignUp8(UINTN Value) { return (Value + 7) & ~(UINTN)7; }
 
 UINT16 Load16(const UINT8 *P) { return (UINT16)(P[0] | (P[1] << 8)); }
-UINT32 Load32(const UINT8 *P) { return (UINT32)Load16(P) | ((UINT32)Load16(P + 2) << 16); }
 
 VOID Fill(UINT8 *To, UINTN Size, UINT8 Value) {
   for (UINTN I = 0; I < Size; I++) To[I] = Value;
 }
 
-// The erased-state test that marks the free space ending the file list.
-BOOLEAN IsErasedState(UINT8 RawState, BOOLEAN ErasePolarity) {
-  return (ErasePolarity ? (UINT8)~RawState : RawState) == 0 ? TRUE : FALSE;
-}
-
 // Checks one file given to the builder: one whole valid file and nothing else.
 EFI_STATUS CheckGivenFile(const UINT8 *Data, UINTN Size, BOOLEAN ErasePolarity, FFS_FILE_VIEW *File) {
-  EFI_STATUS Status = FfsCheckFile(Data, Size, ErasePolarity, TRUE, File);
+  EFI_STATUS Status = FfsCheckFile(Data, Size, ErasePolarity, TRUE, File, NULL);
   if (EFI_ERROR(Status)) return Status;
   if (!File->Present || File->Size != Size) return EFI_VOLUME_CORRUPTED;
-  if (FfsTypeHasSections(File->Type)) return FfsCheckSections(Data + File->HeaderSize, Size - File->HeaderSize);
+  if (FfsTypeHasSections(File->Type)) return FfsWalkSections(Data, File->HeaderSize, Size, NULL, NULL, NULL);
   return EFI_SUCCESS;
 }
 
@@ -99,95 +91,10 @@ EFI_STATUS MemoryFvBuild(EFI_BOOT_SERVICES *Bs, const EFI_GUID *Name, BOOLEAN Er
 
 namespace {
 
-// The volume header's own checks; fills the layout fields of Fv.
-EFI_STATUS CheckHeader(MEMORY_FV *Fv, const UINT8 *Data, UINTN Size) {
-  if (Data == NULL || Size < kHeaderLength) return EFI_VOLUME_CORRUPTED;
-  EFI_FIRMWARE_VOLUME_HEADER H;
-  __builtin_memcpy(&H, Data, sizeof H);
-  if (H.Signature != EFI_FVH_SIGNATURE || H.Revision != EFI_FVH_REVISION) return EFI_VOLUME_CORRUPTED;
-  if (H.HeaderLength < kHeaderLength || (H.HeaderLength & 1) != 0 || H.HeaderLength > Size) return EFI_VOLUME_CORRUPTED;
-  if (H.FvLength < H.HeaderLength || H.FvLength > Size) return EFI_VOLUME_CORRUPTED;
-  UINT16 Sum = 0;
-  for (UINTN I = 0; I < H.HeaderLength; I += 2) Sum = (UINT16)(Sum + Load16(Data + I));
-  if (Sum != 0) return EFI_VOLUME_CORRUPTED;
-  // The block map ends with a {0, 0} entry inside the header and covers the volume exactly.
-  UINT64 Covered = 0;
-  for (UINTN Off = kFixedHeader;; Off += sizeof(EFI_FV_BLOCK_MAP_ENTRY)) {
-    if (Off + sizeof(EFI_FV_BLOCK_MAP_ENTRY) > H.HeaderLength) return EFI_VOLUME_CORRUPTED;
-    UINT32 Blocks = Load32(Data + Off), BlockLength = Load32(Data + Off + 4);
-    if (Blocks == 0 && BlockLength == 0) break;
-    if (Blocks == 0 || BlockLength == 0) return EFI_VOLUME_CORRUPTED;
-    Covered += (UINT64)Blocks * BlockLength;
-    if (Covered > H.FvLength) return EFI_VOLUME_CORRUPTED;
-  }
-  if (Covered != H.FvLength) return EFI_VOLUME_CORRUPTED;
-  if (H.FileSystemGuid != kFfs2Guid && H.FileSystemGuid != kFfs3Guid) return EFI_UNSUPPORTED;
-  // The device path names the volume, so it must have a name.
-  UINTN Ext = H.ExtHeaderOffset;
-  if (Ext == 0) return EFI_UNSUPPORTED;
-  if (Ext < H.HeaderLength || Ext > H.FvLength || H.FvLength - Ext < sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER))
-    return EFI_VOLUME_CORRUPTED;
-  UINT32 ExtSize = Load32(Data + Ext + __builtin_offsetof(EFI_FIRMWARE_VOLUME_EXT_HEADER, ExtHeaderSize));
-  if (ExtSize < sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER) || ExtSize > H.FvLength - Ext) return EFI_VOLUME_CORRUPTED;
-  __builtin_memcpy(&Fv->Name, Data + Ext, sizeof(EFI_GUID));
-  Fv->Volume = Data;
-  Fv->Size = (UINTN)H.FvLength;
-  Fv->FilesStart = Ext + ExtSize;
-  Fv->ErasePolarity = (H.Attributes & EFI_FVB2_ERASE_POLARITY) != 0;
-  Fv->Ffs3 = H.FileSystemGuid == kFfs3Guid;
-  return EFI_SUCCESS;
-}
-
-}  // namespace
-
-EFI_STATUS MemoryFvNextFile(const MEMORY_FV *Fv, UINTN *Offset, FFS_FILE_VIEW *File, UINTN *FileOffset) {
-  UINTN Off = *Offset;
-  for (;;) {
-    Off = AlignUp8(Off);
-    if (Off >= Fv->Size || Fv->Size - Off < sizeof(EFI_FFS_FILE_HEADER) ||
-        IsErasedState(Fv->Volume[Off + 23], Fv->ErasePolarity)) {
-      *Offset = Fv->Size;
-      return EFI_NOT_FOUND;
-    }
-    EFI_STATUS Status = FfsCheckFile(Fv->Volume + Off, Fv->Size - Off, Fv->ErasePolarity, Fv->Ffs3, File);
-    if (EFI_ERROR(Status)) return Status;
-    UINTN At = Off;
-    Off += File->Skip ? File->HeaderSize : File->Size;
-    if (File->Present) {
-      *Offset = Off;
-      *FileOffset = At;
-      return EFI_SUCCESS;
-    }
-  }
-}
-
-namespace {
-
-// Copies Size bytes to the caller: into *Buffer when it is set (cut short with
-// EFI_WARN_BUFFER_TOO_SMALL when *BufferSize is smaller), else into new pool.
-// *BufferSize always ends as the full size.
-EFI_STATUS CopyOut(EFI_BOOT_SERVICES *Bs, const UINT8 *Data, UINTN Size, VOID **Buffer, UINTN *BufferSize) {
-  EFI_STATUS Status = EFI_SUCCESS;
-  UINTN Copy = Size;
-  if (*Buffer == NULL) {
-    Status = Bs->AllocatePool(EfiBootServicesData, Size == 0 ? 1 : Size, Buffer);
-    if (EFI_ERROR(Status)) {
-      *Buffer = NULL;
-      return Status;
-    }
-  } else if (*BufferSize < Size) {
-    Copy = *BufferSize;
-    Status = EFI_WARN_BUFFER_TOO_SMALL;
-  }
-  if (Copy != 0) __builtin_memcpy(*Buffer, Data, Copy);
-  *BufferSize = Size;
-  return Status;
-}
-
 // A present file of that name that the protocol shows; pad files only fill space.
-BOOLEAN FindFile(const MEMORY_FV *Fv, const EFI_GUID *Name, FFS_FILE_VIEW *File, UINTN *At) {
-  UINTN Offset = Fv->FilesStart;
-  while (MemoryFvNextFile(Fv, &Offset, File, At) == EFI_SUCCESS)
+BOOLEAN FindFile(const MEMORY_FV *Fv, const EFI_GUID *Name, FFS_FILE_VIEW *File) {
+  UINTN Offset = Fv->Volume.FilesStart;
+  while (FvNextFile(&Fv->Volume, &Offset, File, NULL) == EFI_SUCCESS)
     if (File->Type != EFI_FV_FILETYPE_FFS_PAD && File->Name == *Name) return TRUE;
   return FALSE;
 }
@@ -195,9 +102,7 @@ BOOLEAN FindFile(const MEMORY_FV *Fv, const EFI_GUID *Name, FFS_FILE_VIEW *File,
 EFI_STATUS EFIAPI FvGetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
   if (Fv == NULL || FvAttributes == NULL) return EFI_INVALID_PARAMETER;
-  UINT32 Attributes = Load32(Fv->Volume + __builtin_offsetof(EFI_FIRMWARE_VOLUME_HEADER, Attributes));
-  *FvAttributes =
-      EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED | (Attributes & EFI_FVB2_ALIGNMENT);
+  *FvAttributes = FvVolumeAttributes(Fv->Volume.Attributes);
   return EFI_SUCCESS;
 }
 
@@ -219,8 +124,7 @@ EFI_STATUS EFIAPI FvReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EF
       AuthenticationStatus == NULL)
     return EFI_INVALID_PARAMETER;
   FFS_FILE_VIEW File;
-  UINTN At;
-  if (!FindFile(Fv, NameGuid, &File, &At)) return EFI_NOT_FOUND;
+  if (!FindFile(Fv, NameGuid, &File)) return EFI_NOT_FOUND;
   *FoundType = File.Type;
   *FileAttributes = FfsFileAttributes(File.Attributes);
   *AuthenticationStatus = 0;
@@ -230,7 +134,7 @@ EFI_STATUS EFIAPI FvReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EF
     *BufferSize = Size;
     return EFI_SUCCESS;
   }
-  return CopyOut(Fv->Bs, Fv->Volume + At + File.HeaderSize, Size, Buffer, BufferSize);
+  return FvCopyOut(Fv->Bs, Fv->Volume.Data + File.Offset + File.HeaderSize, Size, Buffer, BufferSize);
 }
 
 EFI_STATUS EFIAPI FvReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid,
@@ -241,14 +145,13 @@ EFI_STATUS EFIAPI FvReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const
     return EFI_INVALID_PARAMETER;
   *AuthenticationStatus = 0;
   FFS_FILE_VIEW File;
-  UINTN At;
-  if (!FindFile(Fv, NameGuid, &File, &At) || !FfsTypeHasSections(File.Type)) return EFI_NOT_FOUND;
+  if (!FindFile(Fv, NameGuid, &File) || !FfsTypeHasSections(File.Type)) return EFI_NOT_FOUND;
   const UINT8 *Data = NULL;
   UINTN DataSize = 0;
-  EFI_STATUS Status = FfsFindSection(Fv->Volume + At + File.HeaderSize, File.Size - File.HeaderSize, SectionType,
-                                     SectionInstance, &Data, &DataSize);
+  EFI_STATUS Status = FfsFindSection(Fv->Volume.Data + File.Offset + File.HeaderSize, File.Size - File.HeaderSize,
+                                     SectionType, SectionInstance, &Data, &DataSize);
   if (EFI_ERROR(Status)) return Status;
-  return CopyOut(Fv->Bs, Data, DataSize, Buffer, BufferSize);
+  return FvCopyOut(Fv->Bs, Data, DataSize, Buffer, BufferSize);
 }
 
 EFI_STATUS EFIAPI FvWriteFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, UINT32, EFI_FV_WRITE_POLICY,
@@ -265,11 +168,11 @@ EFI_STATUS EFIAPI FvGetNextFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, VOID 
     return EFI_INVALID_PARAMETER;
   UINT64 Next;
   __builtin_memcpy(&Next, Key, sizeof Next);
-  UINTN Offset = Next == 0 ? Fv->FilesStart : (Next < Fv->FilesStart || Next > Fv->Size ? Fv->Size : (UINTN)Next);
+  const UINTN Start = Fv->Volume.FilesStart, End = (UINTN)Fv->Volume.Length;
+  UINTN Offset = Next == 0 ? Start : (Next < Start || Next > End ? End : (UINTN)Next);
   FFS_FILE_VIEW File;
-  UINTN At;
   EFI_STATUS Status;
-  while ((Status = MemoryFvNextFile(Fv, &Offset, &File, &At)) == EFI_SUCCESS) {
+  while ((Status = FvNextFile(&Fv->Volume, &Offset, &File, NULL)) == EFI_SUCCESS) {
     if (File.Type == EFI_FV_FILETYPE_FFS_PAD && *FileType != EFI_FV_FILETYPE_FFS_PAD) continue;
     if (*FileType != EFI_FV_FILETYPE_ALL && File.Type != *FileType) continue;
     Next = Offset;
@@ -280,7 +183,7 @@ EFI_STATUS EFIAPI FvGetNextFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, VOID 
     *Size = File.Size - File.HeaderSize;
     return EFI_SUCCESS;
   }
-  Next = Fv->Size;
+  Next = End;
   __builtin_memcpy(Key, &Next, sizeof Next);
   return Status == EFI_NOT_FOUND ? EFI_NOT_FOUND : Status;
 }
@@ -318,20 +221,21 @@ MEMORY_FV *MemoryFvFromProtocol(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This) {
 EFI_STATUS MemoryFvOpen(MEMORY_FV *Fv, EFI_BOOT_SERVICES *Bs, const UINT8 *Volume, UINTN Size) {
   if (Fv == NULL || Bs == NULL) return EFI_INVALID_PARAMETER;
   Fill((UINT8 *)Fv, sizeof *Fv, 0);
-  EFI_STATUS Status = CheckHeader(Fv, Volume, Size);
+  EFI_STATUS Status = FvReadHeader(Volume, Size, &Fv->Volume, NULL);
   if (EFI_ERROR(Status)) return Status;
-  Fv->Bs = Bs;
   // Every file and section is checked now, so a bad volume is refused whole.
-  UINTN Offset = Fv->FilesStart;
+  UINTN Offset = Fv->Volume.FilesStart;
   FFS_FILE_VIEW File;
-  UINTN At;
-  while ((Status = MemoryFvNextFile(Fv, &Offset, &File, &At)) == EFI_SUCCESS) {
+  while ((Status = FvNextFile(&Fv->Volume, &Offset, &File, NULL)) == EFI_SUCCESS) {
     if (FfsTypeHasSections(File.Type)) {
-      Status = FfsCheckSections(Volume + At + File.HeaderSize, File.Size - File.HeaderSize);
+      Status = FfsWalkSections(Volume, File.Offset + File.HeaderSize, File.Offset + File.Size, NULL, NULL, NULL);
       if (EFI_ERROR(Status)) return Status;
     }
   }
   if (Status != EFI_NOT_FOUND) return Status;
+  // The device path names the volume, so it must have a name.
+  if (!Fv->Volume.HasName) return EFI_UNSUPPORTED;
+  Fv->Bs = Bs;
 
   Fv->Signature = MEMORY_FV_SIGNATURE;
   SetProtocol(Fv);
@@ -339,7 +243,7 @@ EFI_STATUS MemoryFvOpen(MEMORY_FV *Fv, EFI_BOOT_SERVICES *Bs, const UINT8 *Volum
   Node.Header.Type = MEDIA_DEVICE_PATH;
   Node.Header.SubType = MEDIA_PIWG_FW_VOL_DP;
   SetDevicePathNodeLength(&Node.Header, sizeof Node);
-  Node.FvName = Fv->Name;
+  Node.FvName = Fv->Volume.Name;
   Fv->DevicePath.End.Type = END_DEVICE_PATH_TYPE;
   Fv->DevicePath.End.SubType = END_ENTIRE_DEVICE_PATH_SUBTYPE;
   SetDevicePathNodeLength(&Fv->DevicePath.End, sizeof(EFI_DEVICE_PATH_PROTOCOL));

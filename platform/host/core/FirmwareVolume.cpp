@@ -14,6 +14,7 @@
 #include "core/Services.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
+#include "platform/fv/FvReader.h"
 
 namespace host {
 namespace {
@@ -72,41 +73,15 @@ const FfsFileView *FindFile(const FvInstance &Fv, const EFI_GUID &Name) {
   return nullptr;
 }
 
-// Maps the FFS data-alignment bits to the log2 alignment of EFI_FV_FILE_ATTRIBUTES.
-EFI_FV_FILE_ATTRIBUTES FileAttributesOf(const FfsFileView &F) {
-  static const UINT8 kLog2[] = {0, 4, 7, 9, 10, 12, 15, 16};
-  unsigned Index = (F.Attributes & FFS_ATTRIB_DATA_ALIGNMENT) >> 3;
-  EFI_FV_FILE_ATTRIBUTES A = (F.Attributes & FFS_ATTRIB_DATA_ALIGNMENT_2) ? 17 + Index : kLog2[Index];
-  if (F.Attributes & FFS_ATTRIB_FIXED) A |= EFI_FV_FILE_ATTRIB_FIXED;
-  return A | EFI_FV_FILE_ATTRIB_MEMORY_MAPPED;
-}
-
-// Copies Size bytes to the caller: into *Buffer when it is set (truncated with
-// EFI_WARN_BUFFER_TOO_SMALL when *BufferSize is short), else into new pool.
-// *BufferSize always ends as the full size.
+// Copies into the caller's buffer or new pool, as FV2 readers expect.
 EFI_STATUS CopyOut(const uint8_t *Data, size_t Size, VOID **Buffer, UINTN *BufferSize) {
-  EFI_STATUS Status = EFI_SUCCESS;
-  size_t Copy = Size;
-  if (*Buffer == nullptr) {
-    Status = Current().BootServices()->AllocatePool(EfiBootServicesData, Size, Buffer);
-    if (EFI_ERROR(Status)) {
-      *Buffer = nullptr;
-      return Status;
-    }
-  } else if (*BufferSize < Size) {
-    Copy = *BufferSize;
-    Status = EFI_WARN_BUFFER_TOO_SMALL;
-  }
-  if (Copy != 0) std::memcpy(*Buffer, Data, Copy);
-  *BufferSize = Size;
-  return Status;
+  return FvCopyOut(Current().BootServices(), Data, Size, Buffer, BufferSize);
 }
 
 EFI_STATUS EFIAPI FvGetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
   FvInstance *Fv = FromThis(This);
   if (Fv == nullptr || FvAttributes == nullptr) return EFI_INVALID_PARAMETER;
-  *FvAttributes = EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED |
-                  (Fv->View.Attributes & EFI_FVB2_ALIGNMENT);
+  *FvAttributes = FvVolumeAttributes(Fv->View.Attributes);
   return EFI_SUCCESS;
 }
 
@@ -130,7 +105,7 @@ EFI_STATUS EFIAPI FvReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EF
   const FfsFileView *F = FindFile(*Fv, *NameGuid);
   if (F == nullptr) return EFI_NOT_FOUND;
   *FoundType = F->Type;
-  *FileAttributes = FileAttributesOf(*F);
+  *FileAttributes = FfsFileAttributes(F->Attributes);
   *AuthenticationStatus = 0;
   size_t Size = F->Size - F->HeaderSize;
   if (Buffer == nullptr) {
@@ -196,7 +171,7 @@ EFI_STATUS EFIAPI FvGetNextFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, VOID 
     std::memcpy(Key, &K, sizeof K);
     *FileType = F.Type;
     *NameGuid = F.Name;
-    *Attributes = FileAttributesOf(F);
+    *Attributes = FfsFileAttributes(F.Attributes);
     *Size = F.Size - F.HeaderSize;
     return EFI_SUCCESS;
   }
