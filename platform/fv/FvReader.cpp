@@ -277,34 +277,3 @@ EFI_STATUS FfsFindSection(const UINT8 *Stream, UINTN Size, UINT8 Type, UINTN Ins
   *DataSize = Find.DataSize;
   return EFI_SUCCESS;
 }
-
-UINT32 FfsFileAttributes(UINT8 FfsAttributes) {
-  static const UINT8 kLog2[] = {0, 4, 7, 9, 10, 12, 15, 16};
-  UINT32 Index = (FfsAttributes & FFS_ATTRIB_DATA_ALIGNMENT) >> 3;
-  UINT32 A = (FfsAttributes & FFS_ATTRIB_DATA_ALIGNMENT_2) ? 17 + Index : kLog2[Index];
-  if (FfsAttributes & FFS_ATTRIB_FIXED) A |= EFI_FV_FILE_ATTRIB_FIXED;
-  return A | EFI_FV_FILE_ATTRIB_MEMORY_MAPPED;
-}
-
-UINT64 FvVolumeAttributes(UINT32 FvbAttributes) {
-  return EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED | (FvbAttributes & EFI_FVB2_ALIGNMENT);
-}
-
-EFI_STATUS FvCopyOut(EFI_BOOT_SERVICES *Bs, const UINT8 *Data, UINTN Size, VOID **Buffer, UINTN *BufferSize) {
-  EFI_STATUS Status = EFI_SUCCESS;
-  UINTN Copy = Size;
-  if (*Buffer == NULL) {
-    // An empty section still gets a buffer the caller can free.
-    Status = Bs->AllocatePool(EfiBootServicesData, Size == 0 ? 1 : Size, Buffer);
-    if (EFI_ERROR(Status)) {
-      *Buffer = NULL;
-      return Status;
-    }
-  } else if (*BufferSize < Size) {
-    Copy = *BufferSize;
-    Status = EFI_WARN_BUFFER_TOO_SMALL;
-  }
-  if (Copy != 0) __builtin_memcpy(*Buffer, Data, Copy);
-  *BufferSize = Size;
-  return Status;
-}

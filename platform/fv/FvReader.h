@@ -135,16 +135,3 @@ EFI_STATUS FfsWalkSections(const UINT8 *Base, UINTN Start, UINTN End, FFS_SECTIO
 // EFI_VOLUME_CORRUPTED for a malformed stream.
 EFI_STATUS FfsFindSection(const UINT8 *Stream, UINTN Size, UINT8 Type, UINTN Instance, const UINT8 **Data,
                           UINTN *DataSize);
-
-// The FV2 attributes of a file: its data alignment (log2), the fixed bit,
-// memory-mapped.
-UINT32 FfsFileAttributes(UINT8 FfsAttributes);
-
-// The FV2 attributes of a read-only, memory-mapped volume with the given FVB
-// attributes.
-UINT64 FvVolumeAttributes(UINT32 FvbAttributes);
-
-// Copies Size bytes to an FV2 caller: into *Buffer when it is set (cut short
-// with EFI_WARN_BUFFER_TOO_SMALL when *BufferSize is smaller), else into new
-// pool from Bs. *BufferSize always ends as the full size.
-EFI_STATUS FvCopyOut(EFI_BOOT_SERVICES *Bs, const UINT8 *Data, UINTN Size, VOID **Buffer, UINTN *BufferSize);

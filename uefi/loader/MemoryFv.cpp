@@ -91,67 +91,34 @@ EFI_STATUS MemoryFvBuild(EFI_BOOT_SERVICES *Bs, const EFI_GUID *Name, BOOLEAN Er
 
 namespace {
 
-// A present file of that name that the protocol shows; pad files only fill space.
-BOOLEAN FindFile(const MEMORY_FV *Fv, const EFI_GUID *Name, FFS_FILE_VIEW *File) {
-  UINTN Offset = Fv->Volume.FilesStart;
-  while (FvNextFile(&Fv->Volume, &Offset, File, NULL) == EFI_SUCCESS)
-    if (File->Type != EFI_FV_FILETYPE_FFS_PAD && File->Name == *Name) return TRUE;
-  return FALSE;
-}
-
 EFI_STATUS EFIAPI FvGetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
   if (Fv == NULL || FvAttributes == NULL) return EFI_INVALID_PARAMETER;
-  *FvAttributes = FvVolumeAttributes(Fv->Volume.Attributes);
+  *FvAttributes = FvProtocolVolumeAttributes(&Fv->Volume);
   return EFI_SUCCESS;
 }
 
-// The volume cannot change: asking for its current attributes succeeds, any
-// change is refused.
 EFI_STATUS EFIAPI FvSetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
-  EFI_FV_ATTRIBUTES Now = 0;
-  if (FvAttributes == NULL || EFI_ERROR(FvGetVolumeAttributes(This, &Now))) return EFI_INVALID_PARAMETER;
-  if (*FvAttributes == Now) return EFI_SUCCESS;
-  *FvAttributes = Now;
-  return EFI_UNSUPPORTED;
+  MEMORY_FV *Fv = MemoryFvFromProtocol(This);
+  return Fv == NULL ? EFI_INVALID_PARAMETER : FvProtocolSetVolumeAttributes(&Fv->Volume, FvAttributes);
 }
 
 EFI_STATUS EFIAPI FvReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid, VOID **Buffer,
                              UINTN *BufferSize, EFI_FV_FILETYPE *FoundType, EFI_FV_FILE_ATTRIBUTES *FileAttributes,
                              UINT32 *AuthenticationStatus) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
-  if (Fv == NULL || NameGuid == NULL || BufferSize == NULL || FoundType == NULL || FileAttributes == NULL ||
-      AuthenticationStatus == NULL)
-    return EFI_INVALID_PARAMETER;
-  FFS_FILE_VIEW File;
-  if (!FindFile(Fv, NameGuid, &File)) return EFI_NOT_FOUND;
-  *FoundType = File.Type;
-  *FileAttributes = FfsFileAttributes(File.Attributes);
-  *AuthenticationStatus = 0;
-  UINTN Size = File.Size - File.HeaderSize;
-  // Without a buffer pointer only the size and type are asked for.
-  if (Buffer == NULL) {
-    *BufferSize = Size;
-    return EFI_SUCCESS;
-  }
-  return FvCopyOut(Fv->Bs, Fv->Volume.Data + File.Offset + File.HeaderSize, Size, Buffer, BufferSize);
+  if (Fv == NULL) return EFI_INVALID_PARAMETER;
+  return FvProtocolReadFile(Fv->Bs, &Fv->Volume, NameGuid, Buffer, BufferSize, FoundType, FileAttributes,
+                            AuthenticationStatus);
 }
 
 EFI_STATUS EFIAPI FvReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid,
                                 EFI_SECTION_TYPE SectionType, UINTN SectionInstance, VOID **Buffer, UINTN *BufferSize,
                                 UINT32 *AuthenticationStatus) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
-  if (Fv == NULL || NameGuid == NULL || Buffer == NULL || BufferSize == NULL || AuthenticationStatus == NULL)
-    return EFI_INVALID_PARAMETER;
-  *AuthenticationStatus = 0;
-  FFS_FILE_VIEW File;
-  if (!FindFile(Fv, NameGuid, &File) || !FfsTypeHasSections(File.Type)) return EFI_NOT_FOUND;
-  const UINT8 *Data = NULL;
-  UINTN DataSize = 0;
-  EFI_STATUS Status = FfsFindSection(Fv->Volume.Data + File.Offset + File.HeaderSize, File.Size - File.HeaderSize,
-                                     SectionType, SectionInstance, &Data, &DataSize);
-  if (EFI_ERROR(Status)) return Status;
-  return FvCopyOut(Fv->Bs, Data, DataSize, Buffer, BufferSize);
+  if (Fv == NULL) return EFI_INVALID_PARAMETER;
+  return FvProtocolReadSection(Fv->Bs, &Fv->Volume, NameGuid, SectionType, SectionInstance, Buffer, BufferSize,
+                               AuthenticationStatus);
 }
 
 EFI_STATUS EFIAPI FvWriteFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, UINT32, EFI_FV_WRITE_POLICY,
@@ -159,33 +126,11 @@ EFI_STATUS EFIAPI FvWriteFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, UINT32,
   return MemoryFvFromProtocol(This) == NULL ? EFI_INVALID_PARAMETER : EFI_WRITE_PROTECTED;
 }
 
-// The key holds the offset of the next file to consider; a zeroed key starts
-// from the first file.
 EFI_STATUS EFIAPI FvGetNextFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, VOID *Key, EFI_FV_FILETYPE *FileType,
                                 EFI_GUID *NameGuid, EFI_FV_FILE_ATTRIBUTES *Attributes, UINTN *Size) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
-  if (Fv == NULL || Key == NULL || FileType == NULL || NameGuid == NULL || Attributes == NULL || Size == NULL)
-    return EFI_INVALID_PARAMETER;
-  UINT64 Next;
-  __builtin_memcpy(&Next, Key, sizeof Next);
-  const UINTN Start = Fv->Volume.FilesStart, End = (UINTN)Fv->Volume.Length;
-  UINTN Offset = Next == 0 ? Start : (Next < Start || Next > End ? End : (UINTN)Next);
-  FFS_FILE_VIEW File;
-  EFI_STATUS Status;
-  while ((Status = FvNextFile(&Fv->Volume, &Offset, &File, NULL)) == EFI_SUCCESS) {
-    if (File.Type == EFI_FV_FILETYPE_FFS_PAD && *FileType != EFI_FV_FILETYPE_FFS_PAD) continue;
-    if (*FileType != EFI_FV_FILETYPE_ALL && File.Type != *FileType) continue;
-    Next = Offset;
-    __builtin_memcpy(Key, &Next, sizeof Next);
-    *FileType = File.Type;
-    *NameGuid = File.Name;
-    *Attributes = FfsFileAttributes(File.Attributes);
-    *Size = File.Size - File.HeaderSize;
-    return EFI_SUCCESS;
-  }
-  Next = End;
-  __builtin_memcpy(Key, &Next, sizeof Next);
-  return Status == EFI_NOT_FOUND ? EFI_NOT_FOUND : Status;
+  if (Fv == NULL) return EFI_INVALID_PARAMETER;
+  return FvProtocolGetNextFile(&Fv->Volume, Key, FileType, NameGuid, Attributes, Size);
 }
 
 EFI_STATUS EFIAPI FvGetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_GUID *, UINTN *, VOID *) {
@@ -204,7 +149,7 @@ VOID SetProtocol(MEMORY_FV *Fv) {
   P.ReadSection = FvReadSection;
   P.WriteFile = FvWriteFile;
   P.GetNextFile = FvGetNextFile;
-  P.KeySize = sizeof(UINT64);
+  P.KeySize = FV_PROTOCOL_KEY_SIZE;
   P.ParentHandle = NULL;
   P.GetInfo = FvGetInfo;
   P.SetInfo = FvSetInfo;

@@ -7,7 +7,7 @@
 // is given, so the host tests run it on the simulated firmware.
 #pragma once
 #include "efi/Efi.h"
-#include "platform/fv/FvReader.h"
+#include "platform/fv/FvProtocol.h"
 
 #define MEMORY_FV_SIGNATURE SIGNATURE_64('X', '9', 'M', 'E', 'M', 'F', 'V', '2')
 #define MEMORY_FV_BLOCK_SIZE 0x1000

@@ -1,5 +1,5 @@
-// The firmware-volume reader on its own: where it says a fault lies, how the
-// file and section walks move on, and what it hands to FV2 callers.
+// The firmware-volume reader on its own: where it says a fault lies, and how
+// the file and section walks move on.
 #include "platform/fv/FvReader.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "../../tools/FvTestSupport.h"
-#include "core/Machine.h"
-#include "core/Pool.h"
 
 namespace {
 
@@ -81,8 +79,8 @@ TEST(FvReader, FaultsSayWhereTheyLie) {
   EXPECT_EQ(E.Offset, Second);
 
   Bytes Stream = fvtool::JoinSections({fvtool::RawSection({1, 2, 3}), fvtool::RawSection({4})});
-  Bytes Padded(100, 0xEE);
-  Padded.insert(Padded.end(), Stream.begin(), Stream.end());
+  Bytes Padded(100 + Stream.size(), 0xEE);
+  std::memcpy(Padded.data() + 100, Stream.data(), Stream.size());
   Write24(Padded.data() + 100 + 8, 0x40);  // the second section runs past the stream
   EXPECT_EQ(FfsWalkSections(Padded.data(), 100, Padded.size(), nullptr, nullptr, &E), EFI_VOLUME_CORRUPTED);
   EXPECT_EQ(E.Fault, FvFaultSectionPastStream);
@@ -150,7 +148,9 @@ TEST(FvReader, EncapsulationsNestSixteenDeepAtMost) {
     EXPECT_EQ(FfsWalkSections(S.data(), 0, S.size(), nullptr, nullptr, &E),
               Levels < 16 ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED)
         << Levels;
-    if (Levels == 16) EXPECT_EQ(E.Fault, FvFaultSectionDepth);
+    if (Levels == 16) {
+      EXPECT_EQ(E.Fault, FvFaultSectionDepth);
+    }
   }
 }
 
@@ -175,44 +175,6 @@ TEST(FvReader, LargeFilesArePresentOnlyInFfs3) {
   EXPECT_EQ(E.Fault, FvFaultLargeFileHeader);
   EXPECT_EQ(FfsCheckFile(F.data(), 33, TRUE, TRUE, &View, &E), EFI_VOLUME_CORRUPTED);
   EXPECT_EQ(E.Fault, FvFaultFilePastVolume);
-}
-
-TEST(FvReader, AttributesForFv2Callers) {
-  struct Case {
-    UINT8 Ffs;
-    UINT32 Want;
-  } Cases[] = {
-      {0, EFI_FV_FILE_ATTRIB_MEMORY_MAPPED},
-      {0x08, 4 | EFI_FV_FILE_ATTRIB_MEMORY_MAPPED},  // 16 bytes
-      {0x38, 16 | EFI_FV_FILE_ATTRIB_MEMORY_MAPPED},
-      {FFS_ATTRIB_DATA_ALIGNMENT_2 | 0x38, 24 | EFI_FV_FILE_ATTRIB_MEMORY_MAPPED},
-      {FFS_ATTRIB_FIXED, EFI_FV_FILE_ATTRIB_FIXED | EFI_FV_FILE_ATTRIB_MEMORY_MAPPED},
-  };
-  for (const Case &C : Cases) EXPECT_EQ(FfsFileAttributes(C.Ffs), C.Want) << (int)C.Ffs;
-  EXPECT_EQ(FvVolumeAttributes(EFI_FVB2_ALIGNMENT_8 | EFI_FVB2_ERASE_POLARITY | EFI_FVB2_WRITE_STATUS),
-            EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED | EFI_FVB2_ALIGNMENT_8);
-}
-
-// Into the caller's buffer, cut short with a warning, or into new pool.
-TEST(FvReader, CopyOutFillsOrAllocates) {
-  host::Machine M{host::MachineConfig{}};
-  const UINT8 Data[] = {1, 2, 3, 4};
-  UINT8 Small[2] = {};
-  VOID *Buffer = Small;
-  UINTN Size = sizeof Small;
-  EXPECT_EQ(FvCopyOut(M.BootServices(), Data, 4, &Buffer, &Size), EFI_WARN_BUFFER_TOO_SMALL);
-  EXPECT_EQ(Size, 4u);
-  EXPECT_EQ(Small[1], 2);
-  for (UINTN Want : {(UINTN)4, (UINTN)0}) {
-    Buffer = nullptr;
-    Size = 0;
-    ASSERT_EQ(FvCopyOut(M.BootServices(), Data, Want, &Buffer, &Size), EFI_SUCCESS);
-    EXPECT_EQ(Size, Want);
-    ASSERT_NE(Buffer, nullptr);  // an empty section still gets a buffer to free
-    EXPECT_TRUE(host::IsLivePoolBlock(Buffer));
-    EXPECT_EQ(std::memcmp(Buffer, Data, Want), 0);
-    M.BootServices()->FreePool(Buffer);
-  }
 }
 
 }  // namespace
