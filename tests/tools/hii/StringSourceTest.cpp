@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
-#include <random>
-#include <regex>
 
+#include "../DamagedText.h"
 #include "hii/PackageReader.h"
 
 namespace hiitool {
@@ -168,41 +166,20 @@ TEST(StringSourceTest, HeaderDefinesEveryId) {
 namespace hiitool {
 namespace {
 
-// An error of the parser names the file and a line of the text, then says what is wrong.
-void ExpectNamesALineOf(const std::string &Message, const std::string &File, const std::string &Text) {
-  size_t Lines = (size_t)std::count(Text.begin(), Text.end(), '\n') + 1;
-  std::smatch M;
-  ASSERT_TRUE(std::regex_match(Message, M, std::regex(File + ":([0-9]+): .+"))) << Message;
-  size_t Line = std::stoul(M[1]);
-  EXPECT_GE(Line, 1u) << Message;
-  EXPECT_LE(Line, Lines) << Message;
-}
-
 // Damaged sources are refused with an Error or parse into packages; nothing
 // else may come out of the parser.
 TEST(StringSourceTest, DamagedSourcesGiveErrorsOnly) {
   const std::string Good =
       "#name-id 1\n#language en-US \"English\"\n#language fr-FR \"Fran\xC3\xA7" "ais\"\n"
       "#string STR_A 3\nen-US \"a\\n\\u00E9\\e[0m\" \"b\"\n      \"c\"\nfr-FR \"x\"\n#string STR_B\nen-US \"\\x1B\"\n";
-  std::mt19937 Rng(1234);
-  const char Alphabet[] = "#\"\\ \n0x9azAZ-_;/\xC3\xA9\xFF";
+  toolstest::DamagedText Damaged(Good, "#\"\\ \n0x9azAZ-_;/\xC3\xA9\xFF", 1234);
   for (int Round = 0; Round < 3000; Round++) {
-    std::string S = Good;
-    int Edits = 1 + (int)(Rng() % 4);
-    for (int E = 0; E < Edits; E++) {
-      size_t At = Rng() % S.size();
-      switch (Rng() % 3) {
-        case 0: S[At] = Alphabet[Rng() % (sizeof Alphabet - 1)]; break;
-        case 1: S.erase(At, 1 + Rng() % 6); break;
-        default: S.insert(At, 1, Alphabet[Rng() % (sizeof Alphabet - 1)]); break;
-      }
-      if (S.empty()) S = "x";
-    }
+    std::string S = Damaged.Next();
     StringSource Src;
     try {
       Src = ParseStringSource(S, "f.txt");
     } catch (const Error &E) {
-      ExpectNamesALineOf(E.what(), "f.txt", S);
+      toolstest::ExpectNamesALineOf(E.what(), "f.txt", S);
       continue;
     }
     std::vector<Bytes> Packages;

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <algorithm>
 #include <optional>
-#include <random>
-#include <regex>
 #include <sstream>
 
+#include "../DamagedText.h"
 #include "../TempDir.h"
 #include "NvarReader.h"
 #include "NvarTool.h"
@@ -242,30 +240,14 @@ TEST(NvarSourceTest, DamagedDescriptionsGiveErrorsOnly) {
       "store free=4\ndefine S EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9\n"
       "variable \"A b\" guid=S checksum=yes name=utf16\n hex 0102 03\n u16 0x10 9\n utf16 \"\\u00E9\\x41\"\n"
       "update \"A b\" ext-header=yes\n u64 1\n ascii \"q\"\nraw\n hex 4E564152\nvariable C guid=S valid=no\n zeros 3\n";
-  std::mt19937 Rng(99);
-  const char Alphabet[] = "#\"\\ =\n0x9FzZ-_{}\xC3\xFF";
+  toolstest::DamagedText Damaged(Good, "#\"\\ =\n0x9FzZ-_{}\xC3\xFF", 99);
   for (int Round = 0; Round < 3000; Round++) {
-    std::string S = Good;
-    int Edits = 1 + (int)(Rng() % 4);
-    for (int E = 0; E < Edits; E++) {
-      size_t At = Rng() % S.size();
-      switch (Rng() % 3) {
-        case 0: S[At] = Alphabet[Rng() % (sizeof Alphabet - 1)]; break;
-        case 1: S.erase(At, 1 + Rng() % 6); break;
-        default: S.insert(At, 1, Alphabet[Rng() % (sizeof Alphabet - 1)]); break;
-      }
-      if (S.empty()) S = "x";
-    }
+    std::string S = Damaged.Next();
     std::optional<StoreBuilder> Store;
     try {
       Store.emplace(ParseStoreSource(S, "d.txt", "/nonexistent"));
     } catch (const Error &E) {
-      // The parser names the file and a line of the text, then what is wrong.
-      std::smatch M;
-      std::string Message = E.what();
-      ASSERT_TRUE(std::regex_match(Message, M, std::regex("d\\.txt:([0-9]+): .+"))) << Message;
-      EXPECT_GE(std::stoul(M[1]), 1u) << Message;
-      EXPECT_LE(std::stoul(M[1]), (size_t)std::count(S.begin(), S.end(), '\n') + 1) << Message;
+      toolstest::ExpectNamesALineOf(E.what(), "d.txt", S);
       continue;
     }
     Bytes Image;
