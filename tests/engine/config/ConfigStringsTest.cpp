@@ -63,6 +63,7 @@ TEST(ConfigStringText, AnswersMustHoldTheirFieldsInOrder) {
       {u"GUID=1&NAME=2&PATH=3&Speed=01", FALSE, EFI_NOT_FOUND},
       {u"GUID=1&PATH=3&NAME=2&OFFSET=0&WIDTH=2&VALUE=01", FALSE, EFI_NOT_FOUND},
       {u"NAME=2&GUID=1&PATH=3", TRUE, EFI_NOT_FOUND},
+      {u"XUID=1&NAME=2&PATH=3", TRUE, EFI_NOT_FOUND},  // the fields are there, the GUID is not first
       {u"GUID=1&NAME=2&PATH=3&WIDTH=2&OFFSET=0&VALUE=01", FALSE, EFI_NOT_FOUND},
       {u"", TRUE, EFI_NOT_FOUND},
   };

@@ -153,6 +153,23 @@ TEST_F(SupportTest, DevicePathNodesShorterThanTheirHeaderAreRefused) {
   for (const Case &C : Cases) EXPECT_EQ(GetDevicePathSize(Dp(C.Path)), C.Size) << C.What;
 }
 
+// A path is at most 1 MiB long, its end node included.
+TEST_F(SupportTest, DevicePathsAreAtMostOneMebibyte) {
+  for (UINTN Size : {(UINTN)0x100000, (UINTN)0x100001}) {
+    Bytes P;
+    UINTN Left = Size - 4;
+    while (Left > 0) {
+      UINTN Length = Left >= 0xFFFC + 4 ? 0xFFFC : Left;
+      Bytes N = Node(HARDWARE_DEVICE_PATH, HW_VENDOR_DP, Bytes(Length - 4, 0));
+      P.insert(P.end(), N.begin(), N.end());
+      Left -= Length;
+    }
+    P.insert(P.end(), kEnd.begin(), kEnd.end());
+    ASSERT_EQ(P.size(), Size);
+    EXPECT_EQ(GetDevicePathSize(Dp(P)), Size <= MAX_DEVICE_PATH_SIZE ? Size : 0u) << Size;
+  }
+}
+
 Bytes FileNode(const std::u16string &Name) {
   Bytes Data;
   for (char16_t C : Name) Data.insert(Data.end(), {(UINT8)C, (UINT8)(C >> 8)});

@@ -407,6 +407,22 @@ TEST_F(FormParser, ShortFormMapIsRefused) {
   EXPECT_EQ(R->Handled, 1);
 }
 
+// A FORM_MAP holds at least one method (a title and a GUID): 22 bytes.
+TEST_F(FormParser, AFormMapHoldsAMethod) {
+  for (size_t Length : {21, 22}) {
+    Bytes Body = {1, 0, 7, 0};
+    Body.insert(Body.end(), (const uint8_t *)&kStandardForm, (const uint8_t *)&kStandardForm + 16);
+    Body.resize(Length - 2, 0);
+    IfrBuilder B;
+    B.FormSet(kFormsetGuid, 1, 2);
+    B.Op(EFI_IFR_FORM_MAP_OP, Body, Scope::Open).End();
+    B.End();
+    FreeFormTables();
+    EXPECT_EQ(Parse(B.Package()), Length < 22 ? EFI_INVALID_PARAMETER : EFI_SUCCESS) << Length;
+    EXPECT_EQ(PageCount(), Length < 22 ? 1u : 2u) << Length;
+  }
+}
+
 TEST_F(FormParser, FormsetOfAnotherClassIsSkipped) {
   IfrBuilder B;
   B.FormSet(kFormsetGuid, 1, 2, {kOtherGuid, kSetupClass});

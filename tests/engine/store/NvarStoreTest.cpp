@@ -198,6 +198,54 @@ TEST(NvarStore, ANameMustEndBeforeTheExtendedHeader) {
   }
 }
 
+// A record lies wholly inside the image, its extended header inside the
+// record's data area: each at the exact fit and one past it, with the bytes
+// past the image still in memory.
+TEST(NvarStore, RecordsAndExtendedHeadersFitWhatHoldsThem) {
+  Bytes R = Record(0x82, {0, 'M', 0, 'x'});
+  Bytes Memory = R;
+  Memory.resize(R.size() + 32, 0);
+  for (size_t Cut : {0, 1}) {
+    NVAR_STORE Store;
+    NvarInitStore(&Store, Memory.data(), R.size() - Cut, 0);
+    EXPECT_EQ(NvarIsValid(Memory.data(), &Store), Cut == 0) << Cut;
+  }
+  // The extended header takes the whole data area (valid) or a byte more.
+  for (size_t Past : {0, 1}) {
+    Bytes Ext = Record(0x92, {0, 'M', 0, 0, 0});
+    uint16_t Size = (uint16_t)(Ext.size() - 10 + Past);
+    Ext[Ext.size() - 2] = (uint8_t)Size;
+    Ext[Ext.size() - 1] = (uint8_t)(Size >> 8);
+    NVAR_STORE Store;
+    NvarInitStore(&Store, Ext.data(), Ext.size(), 0);
+    EXPECT_EQ(NvarIsValid(Ext.data(), &Store), Past == 0) << Past;
+  }
+}
+
+// A GUID index reaches no further back than the image's first byte: the GUID
+// 16 bytes before the image is never taken for the one asked for.
+TEST(NvarStore, GuidIndicesStayInsideTheImage) {
+  const EFI_GUID kBefore = kB;
+  Bytes R = Record(0x82, {0, 'M', 0});
+  for (uint8_t Index : {1, 2}) {
+    // An image of two GUIDs' size: index 1 reaches its start (the record's own
+    // bytes), index 2 one GUID before it.
+    Bytes Memory(16, 0);
+    memcpy(Memory.data(), &kBefore, 16);
+    Bytes Image = R;
+    Image[10] = Index;
+    Image.resize(32, 0xFF);
+    Memory.insert(Memory.end(), Image.begin(), Image.end());
+    const UINT8 *Start = Memory.data() + 16;
+    NVAR_STORE Store;
+    NvarInitStore(&Store, Start, Image.size(), 0);
+    EFI_GUID AtStart;
+    memcpy(&AtStart, Start, 16);
+    EXPECT_EQ(NvarMatch(Start, (const CHAR16 *)u"M", &AtStart, nullptr, &Store), Index == 1) << (int)Index;
+    EXPECT_FALSE(NvarMatch(Start, (const CHAR16 *)u"M", &kBefore, nullptr, &Store)) << (int)Index;
+  }
+}
+
 TEST(NvarStore, GetVariableChecksItsArguments) {
   nvartool::StoreBuilder B;
   B.Add(Var(u"Fan", kA, "1234"));

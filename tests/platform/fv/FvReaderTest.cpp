@@ -88,6 +88,56 @@ TEST(FvReader, FaultsSayWhereTheyLie) {
   EXPECT_EQ(E.Value, 0x40u);
 }
 
+void FixChecksum(Bytes &Fv) {
+  uint16_t HeaderLength;
+  std::memcpy(&HeaderLength, Fv.data() + 48, 2);
+  Fv[50] = Fv[51] = 0;
+  uint16_t Sum = 0;
+  for (size_t I = 0; I < HeaderLength; I += 2) Sum = (uint16_t)(Sum + (Fv[I] | Fv[I + 1] << 8));
+  Sum = (uint16_t)(0x10000 - Sum);
+  std::memcpy(Fv.data() + 50, &Sum, 2);
+}
+
+// The extended header follows the volume header. A volume without one, told
+// that it starts inside the block map (whose first entry would read as a
+// size that ends it where the files begin), is refused.
+TEST(FvReader, TheExtendedHeaderFollowsTheVolumeHeader) {
+  fvtool::VolumeSpec Spec;
+  Spec.BlockSize = 0x1000;
+  Spec.Files.push_back(File(kDriver, EFI_FV_FILETYPE_RAW, {1}));
+  Bytes Fv = fvtool::BuildVolume(Spec);
+  ASSERT_EQ(Fv.size(), 0x1000u);
+  const uint32_t Map[2] = {0x20, 0x80};  // the same 4 KiB in blocks of 128 bytes
+  std::memcpy(Fv.data() + 0x38, Map, sizeof Map);
+  FixChecksum(Fv);
+  FV_VOLUME_VIEW V;
+  ASSERT_EQ(FvReadHeader(Fv.data(), Fv.size(), &V, nullptr), EFI_SUCCESS);
+  EXPECT_FALSE(V.HasName);
+  const uint16_t Inside = 0x28;
+  std::memcpy(Fv.data() + 52, &Inside, 2);
+  FixChecksum(Fv);
+  FV_ERROR E{};
+  EXPECT_EQ(FvReadHeader(Fv.data(), Fv.size(), &V, &E), EFI_VOLUME_CORRUPTED);
+  EXPECT_EQ(E.Fault, FvFaultExtHeaderOffset);
+}
+
+// A section lies inside its stream, to the byte; the bytes after the stream
+// are in memory all the same.
+TEST(FvReader, SectionsEndInsideTheirStream) {
+  Bytes Stream = fvtool::JoinSections({fvtool::RawSection({1, 2, 3, 4}), fvtool::RawSection({5, 6, 7, 8})});
+  Bytes Memory = Stream;
+  Memory.resize(Stream.size() + 8, 0);
+  for (size_t Cut : {0, 1}) {
+    FV_ERROR E{};
+    EXPECT_EQ(FfsWalkSections(Memory.data(), 0, Stream.size() - Cut, nullptr, nullptr, &E),
+              Cut == 0 ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED)
+        << Cut;
+    if (Cut == 1) {
+      EXPECT_EQ(E.Fault, FvFaultSectionPastStream);
+    }
+  }
+}
+
 struct Seen {
   std::vector<std::pair<UINT8, UINTN>> Sections;  // type, depth
   size_t StopAfter = ~(size_t)0;
