@@ -5,8 +5,6 @@
 // buffer or into pool the caller frees.
 #include "core/FirmwareVolume.h"
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "core/Machine.h"
