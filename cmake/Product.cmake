@@ -36,6 +36,21 @@ function(x900_product_library name)
   endforeach()
 endfunction()
 
+# Freestanding code below the product that host code and the UEFI images
+# share (the firmware-volume reader): built with the product's flags and
+# compiled by the UEFI-target check, but not part of the driver.
+set_property(GLOBAL PROPERTY X900_FREESTANDING_SOURCES "")
+function(x900_freestanding_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${X900_PRODUCT_FLAGS})
+  target_link_libraries(${name} PUBLIC x900_include)
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(abs ${src} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY X900_FREESTANDING_SOURCES ${abs})
+  endforeach()
+endfunction()
+
 function(x900_host_target name)
   target_compile_options(${name} PRIVATE ${X900_HOST_FLAGS})
 endfunction()
