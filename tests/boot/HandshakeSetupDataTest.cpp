@@ -261,7 +261,8 @@ TEST_F(HandshakeSetupDataTest, TimeoutsTooLongForTenthsWaitTheLongestInstead) {
   for (const Case &C : Cases) {
     ASSERT_EQ(M.RuntimeServices()->SetVariable((CHAR16 *)u"Timeout", &Global, 7, 2, (VOID *)&C.Seconds), EFI_SUCCESS);
     ResetHandshakeState();
-    gHandshake.RunSetup = SetupCannotStart;
+    ResetHandshakeLinks();
+    gHandshakeLinks.RunSetup = SetupCannotStart;
     gWaitStartMs = NowMs();
     RunPostHandshake();
     uint64_t Waited = NowMs() - gWaitStartMs;
