@@ -6,6 +6,7 @@
 #include "toolkit/FrameBuffer.h"
 #include "toolkit/GuiManager.h"
 #include "toolkit/ImageSource.h"
+#include "toolkit/PointerObject.h"
 #include "toolkit/RenderManager.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/View.h"
@@ -115,36 +116,6 @@ CPanelView *Label(CElement *Layer, const CHAR16 *Text, INT32 X, INT32 Baseline) 
   return V;
 }
 
-// The front end's pointer object over the firmware pointer device: a
-// reading is reported only when the position or the button code changed.
-class CDemoPointer : public CPointerObject {
- public:
-  EFI_STATUS GetMousePointerState(PointerState *State) override {
-    if (Device == NULL || Device->Refresh == NULL || Device->GetPosition == NULL || Device->GetButtonState == NULL)
-      return EFI_NOT_READY;
-    Device->Refresh(Device);
-    INT32 X = 0, Y = 0, Z = 0;
-    UINT32 Code = POINTER_BUTTON_NONE;
-    Device->GetPosition(Device, &X, &Y, &Z);
-    Device->GetButtonState(Device, &Code);
-    if (X == LastX && Y == LastY && Code == LastCode) return EFI_NOT_READY;
-    LastX = X, LastY = Y, LastCode = Code;
-    *State = {};
-    State->X = X;
-    State->Y = Y;
-    State->Primary = Code == POINTER_BUTTON_PRIMARY;
-    State->Secondary = Code == POINTER_BUTTON_SECONDARY;
-    State->Tertiary = Code == POINTER_BUTTON_TERTIARY;
-    State->WheelUp = Code == POINTER_BUTTON_WHEEL_UP;
-    State->WheelDown = Code == POINTER_BUTTON_WHEEL_DOWN;
-    return EFI_SUCCESS;
-  }
-
- private:
-  INT32 LastX = -1, LastY = -1;
-  UINT32 LastCode = 0xFFFFFFFF;
-};
-
 class CDemoKeys : public CKeyListener {
  public:
   VOID DispatchKey(UINT32 Action) override;
@@ -201,7 +172,7 @@ struct Scene {
   CElement *Turned = nullptr;
   CDemoKeys Keys;
   CSpinTimer Spin;
-  CDemoPointer Pointer;
+  CFirmwarePointerObject Pointer;
   CGfxBitmap *PointerImage = nullptr;
 
   // Left and Right move the focus round the tiles.
