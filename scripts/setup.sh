@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpixman-1-dev libfreetype-dev libpng-dev zlib1g-dev liblzma-dev uthash-dev
   libsdl2-dev unifont fonts-droid-fallback fonts-open-sans fonts-dejavu-core
+  libjpeg62-turbo-dev
   llvm ovmf qemu-system-x86 socat
 )
 

@@ -1,5 +1,7 @@
 #include "toolkit/ToolkitRuntime.h"
 
+#include "toolkit/platform/FileLayer.h"
+
 ToolkitRuntimeState gToolkitRuntime;
 
 EFI_STATUS ToolkitInitialize(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
@@ -8,6 +10,8 @@ EFI_STATUS ToolkitInitialize(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTab
   gToolkitRuntime.SystemTable = SystemTable;
   gToolkitRuntime.BootServices = SystemTable->BootServices;
   gToolkitRuntime.ShuttingDown = FALSE;
+  // The drawing library reads its files, the built-in font first, through the file layer.
+  InstallFileLayer();
   return EFI_SUCCESS;
 }
 
@@ -20,6 +24,7 @@ VOID ToolkitShutdown(VOID) {
     gToolkitRuntime.ShutdownFns[Index] = NULL;
     if (Release != NULL) Release();
   }
+  ShutDownFileLayer();
   gToolkitRuntime.ImageHandle = NULL;
   gToolkitRuntime.SystemTable = NULL;
   gToolkitRuntime.BootServices = NULL;
