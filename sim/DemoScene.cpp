@@ -5,7 +5,7 @@
 #include "toolkit/Element.h"
 #include "toolkit/FrameBuffer.h"
 #include "toolkit/GuiManager.h"
-#include "toolkit/ImageSource.h"
+#include "toolkit/ImageCache.h"
 #include "toolkit/PointerObject.h"
 #include "toolkit/RenderManager.h"
 #include "toolkit/ToolkitRuntime.h"
@@ -133,11 +133,8 @@ class CSpinTimer : public CTimerTarget {
 // The loop's key-to-action hook: the scan code above the character.
 UINT32 KeyAction(const UI_KEY_RECORD *Key) { return (UINT32)Key->ScanCode << 16 | Key->UnicodeChar; }
 
-// The pointer image the cursor view asks for; the scene owns it.
-const CGfxBitmap *gPointerImage;
-const CGfxBitmap *LoadPointerImage(const EFI_GUID *, UINT32, UINT32 ImageId) {
-  return ImageId == TOOLKIT_POINTER_IMAGE_ID ? gPointerImage : nullptr;
-}
+// The key of the pointer image the scene gives the cursor from memory.
+constexpr EFI_GUID kPointerImageKey = {0x3B8D61F2, 0x0A57, 0x4C2E, {0x9D, 0x14, 0x5E, 0x7A, 0xC0, 0x33, 0x86, 0x1F}};
 
 // A white arrow with a black edge, the size of the cursor element.
 CGfxBitmap *DrawPointerImage() {
@@ -173,7 +170,6 @@ struct Scene {
   CDemoKeys Keys;
   CSpinTimer Spin;
   CFirmwarePointerObject Pointer;
-  CGfxBitmap *PointerImage = nullptr;
 
   // Left and Right move the focus round the tiles.
   void MoveFocus(int Delta) {
@@ -304,15 +300,19 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, std::string *Error)
   if (Gui == nullptr) return Fail(Error, "no GUI manager");
   // A loop that reads no keyboard would never move the clock, nor see ESC.
   if (Gui->KeyCodeInput == nullptr && Gui->TextInputEx == nullptr) return Fail(Error, "the demo needs a keyboard");
-  S->PointerImage = DrawPointerImage();
-  gPointerImage = S->PointerImage;
-  gToolkitImageLoaders.LoadById = LoadPointerImage;
 
   CFrameBuffer *Fb = GetFrameBuffer();
   if (Fb == nullptr || EFI_ERROR(Fb->SetGraphicsOutput(Gop))) return Fail(Error, "no frame buffer on the display");
   CApplicationView *App = GetApplicationView();
   if (App == nullptr || EFI_ERROR(App->BuildScreen((INT32)Fb->Width, (INT32)Fb->Height)))
     return Fail(Error, "the toolkit could not build the screen");
+  // The cursor shows an arrow drawn here, through the image cache's memory images.
+  if (CGfxBitmap *Arrow = DrawPointerImage()) {
+    CElement *Cursor = App->CursorView->GetElement();
+    Cursor->SetImageFromMemory(Arrow->GetPixels(), (UINTN)Arrow->GetSize(), &kPointerImageKey);
+    Cursor->SetDrawImage(TRUE);
+    delete Arrow;
+  }
   CElement *Layer = App->GetElement();
   if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer))
     return Fail(Error, "out of memory for the demo scene");
@@ -340,9 +340,6 @@ void RunScene(Scene *S) {
 
 void FreeScene(Scene *S) {
   if (S == nullptr) return;
-  if (gToolkitImageLoaders.LoadById == LoadPointerImage) gToolkitImageLoaders.LoadById = nullptr;
-  if (gPointerImage == S->PointerImage) gPointerImage = nullptr;
-  delete S->PointerImage;
   delete S;
 }
 

@@ -1,6 +1,6 @@
 #include "toolkit/View.h"
 
-#include "toolkit/ImageSource.h"
+#include "toolkit/ImageCache.h"
 #include "toolkit/RenderManager.h"
 
 TOOLKIT_CLASS_RECORD(CView, NULL);
