@@ -224,7 +224,8 @@ const CGfxBitmap *LoadImageById(CImageCache *Cache, const EFI_GUID *Package, UIN
 const CGfxBitmap *LoadImageFromMemory(CImageCache *Cache, const VOID *Pixels, UINTN Length, INT32 Width,
                                       INT32 Height, const EFI_GUID *Key) {
   // 1.
-  if (Cache == NULL || Pixels == NULL || Length == 0 || Key == NULL) return Placeholder(Cache);
+  if (Cache == NULL || Pixels == NULL || Length == 0 || Key == NULL || Width <= 0 || Height <= 0)
+    return Placeholder(Cache);
   // 2: a buffer shorter than the image copies nothing.
   CGfxBitmap *Image = new CGfxBitmap();
   if (Image == NULL || !Image->SetConfig(GfxConfigARGB8888, Width, Height) || !Image->AllocPixels()) {
