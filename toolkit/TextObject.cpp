@@ -120,6 +120,11 @@ BOOLEAN SetLayoutText(TextLayout *Layout, const CHAR16 *Text, UINT64 Length) {
 }
 
 UINT32 MeasureWidth(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Paint) {
+  INT64 Sum = MeasureWidthFixed(Start, End, Paint);
+  return Sum > 0 ? (UINT32)(Sum >> 16) : 0;
+}
+
+INT64 MeasureWidthFixed(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Paint) {
   UINT32 Length = Units(Start, End), I = 0;
   INT64 Sum = 0;
   CGfxGlyphMetrics Previous, Current;
@@ -130,7 +135,7 @@ UINT32 MeasureWidth(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Pai
     Previous = Current;
     HavePrevious = TRUE;
   }
-  return Sum > 0 ? (UINT32)(Sum >> 16) : 0;
+  return Sum;
 }
 
 UINT32 BreakWords(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Paint, float Width) {
@@ -431,9 +436,10 @@ VOID CTextObject::Paint(CGfxCanvas *Canvas) {
   Layout.VAlignMode = TextTop;
   if (VerticalAlign == 1) Layout.Rect.Top += (Layout.Rect.Height() - ShownHeight(Layout)) * 0.5f;
   else if (VerticalAlign == 2) Layout.Rect.Top = Layout.Rect.Bottom - ShownHeight(Layout);
-  // 7.
+  // 7: the width rounded up, so that the aligned text still fits its line.
   if (HorizontalAlign == 1 || HorizontalAlign == 2) {
-    float PlainWidth = (float)MeasureWidth(Layout.PlainText, Layout.PlainText + Layout.PlainLength, TextPaint);
+    INT64 Fixed = MeasureWidthFixed(Layout.PlainText, Layout.PlainText + Layout.PlainLength, TextPaint);
+    float PlainWidth = (float)((Fixed + 0xFFFF) >> 16);
     Layout.Rect.Left = HorizontalAlign == 1 ? (float)(Element->GetWidth() / 2) - PlainWidth * 0.5f
                                             : (float)Element->GetWidth() - PlainWidth;
   }

@@ -69,8 +69,9 @@ UINT32 TextEscapeColour(UINT32 Code);
 BOOLEAN SetLayoutText(TextLayout *Layout, const CHAR16 *Text, UINT64 Length);
 VOID FreeLayoutText(TextLayout *Layout);
 
-// The advance of [Start, End) in whole pixels.
+// The advance of [Start, End) in whole pixels (truncated), and in 16.16.
 UINT32 MeasureWidth(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Paint);
+INT64 MeasureWidthFixed(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Paint);
 // How many units of [Start, End) fit on a line Width pixels wide, breaking
 // before a word that does not fit; a line feed ends the line and belongs to
 // it; the first character of a line always stays on it.

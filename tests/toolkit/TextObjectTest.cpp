@@ -166,9 +166,13 @@ TEST_F(TextViewTest, SizeZeroIsTheDefaultTwelveAndRightAlignmentMayStartLeftOfTh
   CGfxPaint Twelve;
   Twelve.SetTextSize(12);
   EXPECT_EQ(T->TextPaint.GetTextSize(), 12.0f);
-  UINT32 W = MeasureWidth(Text, Text + 18, Twelve);
-  EXPECT_EQ(T->TextRect.Left, 40.0f - float(W));
+  // The width is rounded up, so the aligned text keeps to one line.
+  INT64 W = MeasureWidthFixed(Text, Text + 18, Twelve);
+  EXPECT_EQ(T->TextRect.Left, 40.0f - float((W + 0xFFFF) >> 16));
   EXPECT_LT(T->TextRect.Left, 0.0f);
+  T->MultiLine = TRUE;
+  RenderAndCompose();
+  EXPECT_EQ(T->Layout.LineCount, 1u);
 }
 
 TEST_F(TextViewTest, AnElementThatSizesItselfTakesTheTextsSize) {
