@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "support/LibjpegTurbo.h"
+#include "JpegTestSupport.h"
 #include "core/Machine.h"
 #include "toolkit/TextObject.h"
 #include "toolkit/ToolkitRuntime.h"
@@ -29,13 +29,9 @@ std::u16string HelpText() {
 }
 
 std::vector<uint8_t> EncodeJpeg() {
-  std::vector<uint8_t> Rgb(size_t(kJpegW) * kJpegH * 3);
-  for (int Y = 0; Y < kJpegH; Y++)
-    for (int X = 0; X < kJpegW; X++) {
-      uint8_t *P = &Rgb[(size_t(Y) * kJpegW + X) * 3];
-      P[0] = uint8_t(X / 4), P[1] = uint8_t(Y / 3), P[2] = uint8_t((X ^ Y) & 0xFF);
-    }
-  return bench::EncodeJpeg(Rgb, kJpegW, kJpegH);
+  jpegtest::EncodeOptions Options;
+  Options.Quality = 85;
+  return jpegtest::Encode(jpegtest::Picture(kJpegW, kJpegH), Options);
 }
 
 struct Fixture {
@@ -133,12 +129,10 @@ void BM_JpegDecode(benchmark::State &State) {
 }
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
 
-// Baseline: libjpeg-turbo on the same file, to RGB rows.
+// Baseline: libjpeg-turbo on the same file, to RGB pixels.
 void BM_LibjpegTurboDecode(benchmark::State &State) {
   Fixture &X = F();
-  std::vector<uint8_t> Row;
-  for (auto _ : State)
-    if (!bench::DecodeJpegRows(X.Jpeg, &Row)) State.SkipWithError("decode failed");
+  for (auto _ : State) benchmark::DoNotOptimize(jpegtest::Decode(X.Jpeg).Pixels.data());
 }
 BENCHMARK(BM_LibjpegTurboDecode)->Unit(benchmark::kMillisecond);
 

@@ -51,16 +51,22 @@ UINT32 EscapeAt(const CHAR16 *Text, UINT64 Length, UINT64 I, BOOLEAN *HasColour,
   return 0;
 }
 
-// The advance of one code point after Previous in 16.16, with the kerning
-// correction of the two glyphs' side-bearing deltas.
-INT64 AdvanceOf(const CGfxPaint &Paint, UINT32 CodePoint, const CGfxGlyphMetrics *Previous, CGfxGlyphMetrics *Out) {
-  if (!Paint.GetGlyphMetrics(CodePoint, Out)) {
-    *Out = {};
-    return 0;
+// Advances along a run in 16.16, each with the kerning correction of its
+// glyph's and the previous glyph's side-bearing deltas.
+struct AdvanceWalker {
+  const CGfxPaint &Paint;
+  CGfxGlyphMetrics Previous = {};
+  BOOLEAN HavePrevious = FALSE;
+  explicit AdvanceWalker(const CGfxPaint &P) : Paint(P) {}
+  INT64 Next(UINT32 CodePoint) {
+    CGfxGlyphMetrics Current;
+    if (!Paint.GetGlyphMetrics(CodePoint, &Current)) Current = {};
+    INT32 Kern = HavePrevious ? (Current.LsbDelta - Previous.RsbDelta + 32) / 64 : 0;
+    Previous = Current;
+    HavePrevious = TRUE;
+    return (INT64)Current.AdvanceX + ((INT64)Kern << 16);
   }
-  INT32 Kern = Previous != NULL ? (Out->LsbDelta - Previous->RsbDelta + 32) / 64 : 0;
-  return (INT64)Out->AdvanceX + ((INT64)Kern << 16);
-}
+};
 
 UINT32 Units(const CHAR16 *Start, const CHAR16 *End) { return End > Start ? (UINT32)(End - Start) : 0; }
 
@@ -127,14 +133,8 @@ UINT32 MeasureWidth(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Pai
 INT64 MeasureWidthFixed(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Paint) {
   UINT32 Length = Units(Start, End), I = 0;
   INT64 Sum = 0;
-  CGfxGlyphMetrics Previous, Current;
-  BOOLEAN HavePrevious = FALSE;
-  while (I < Length) {
-    UINT32 CodePoint = GfxNextCodePoint(Start, Length, &I);
-    Sum += AdvanceOf(Paint, CodePoint, HavePrevious ? &Previous : NULL, &Current);
-    Previous = Current;
-    HavePrevious = TRUE;
-  }
+  AdvanceWalker Walk(Paint);
+  while (I < Length) Sum += Walk.Next(GfxNextCodePoint(Start, Length, &I));
   return Sum;
 }
 
@@ -144,26 +144,23 @@ UINT32 BreakWords(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Paint
   // 1: a line feed ends the line.
   UINT32 BeforeFeed = 0;
   while (BeforeFeed < Length && Start[BeforeFeed] != 0 && Start[BeforeFeed] != u'\n') BeforeFeed++;
-  UINT32 End_ = 0;
-  while (End_ < Length && Start[End_] != 0) End_++;
+  UINT32 TextEnd = 0;
+  while (TextEnd < Length && Start[TextEnd] != 0) TextEnd++;
   // 2-3.
   INT64 Sum = 0;
-  UINT32 I = 0, WordStart = 0, Taken = End_;
+  UINT32 I = 0, WordStart = 0, Taken = TextEnd;
   BOOLEAN AfterSpace = TRUE;
-  CGfxGlyphMetrics Previous, Current;
-  BOOLEAN HavePrevious = FALSE;
-  while (I < End_) {
+  AdvanceWalker Walk(Paint);
+  while (I < TextEnd) {
     UINT32 At = I;
-    UINT32 CodePoint = GfxNextCodePoint(Start, End_, &I);
+    UINT32 CodePoint = GfxNextCodePoint(Start, TextEnd, &I);
     BOOLEAN Space = IsSpace(CodePoint);
     if (!Space && AfterSpace) WordStart = At;
-    Sum += AdvanceOf(Paint, CodePoint, HavePrevious ? &Previous : NULL, &Current);
-    Previous = Current;
-    HavePrevious = TRUE;
+    Sum += Walk.Next(CodePoint);
     if (Sum > Limit) {
       if (Space) {
         Taken = I;
-        while (Taken < End_ && IsSpace(Start[Taken])) Taken++;
+        while (Taken < TextEnd && IsSpace(Start[Taken])) Taken++;
       } else {
         Taken = WordStart > 0 ? WordStart : At;
         if (Taken == 0) Taken = I;  // the first character always stays on its line
@@ -180,13 +177,9 @@ UINT32 BreakChars(const CHAR16 *Start, const CHAR16 *End, const CGfxPaint &Paint
   UINT32 Length = Units(Start, End), I = 0;
   while (Length > 0 && Start[Length - 1] == 0) Length--;
   INT64 Limit = (INT64)(Width * 65536.0f), Sum = 0;
-  CGfxGlyphMetrics Previous, Current;
-  BOOLEAN HavePrevious = FALSE;
+  AdvanceWalker Walk(Paint);
   while (I < Length) {
-    UINT32 CodePoint = GfxNextCodePoint(Start, Length, &I);
-    Sum += AdvanceOf(Paint, CodePoint, HavePrevious ? &Previous : NULL, &Current);
-    Previous = Current;
-    HavePrevious = TRUE;
+    Sum += Walk.Next(GfxNextCodePoint(Start, Length, &I));
     if (Sum >= Limit) return I;
   }
   return Length;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   float TextSize = float(Data[1] % 40);
   UINT8 Mode = Data[2] & 3;
   std::vector<CHAR16> Text((Size - 3) / 2);
-  memcpy(Text.data(), Data + 3, Text.size() * 2);
+  if (!Text.empty()) memcpy(Text.data(), Data + 3, Text.size() * 2);
   std::vector<CHAR16> Before = Text;
   CGfxPaint Paint;
   Paint.SetTextSize(TextSize);

@@ -35,6 +35,12 @@ class CTarget : public CAnimationTarget {
 
 class AnimationTest : public ToolkitFixture {
  protected:
+  // The counter's frequency is measured across a 1 ms stall on first use;
+  // measuring it here keeps that millisecond out of the timed runs.
+  void SetUp() override {
+    ToolkitFixture::SetUp();
+    TscFrequency();
+  }
   // One animation pass, as the main loop runs it when requested.
   void Step() { GetAnimationManager()->StepAnimations(); }
 };

@@ -76,6 +76,7 @@ TEST_F(ImageCacheTest, TheInvalidImageIsThePlaceholderOfEveryFailure) {
   // Bounds: a name of 255 characters is looked up, 256 are refused without a
   // lookup; ids are 16 bits.
   Write(std::string(255 - 7, 'n'), SolidBmp(1, 1, 0xFF123456));
+  Write(std::string(256 - 7, 'n'), SolidBmp(1, 1, 0xFF654321));
   EXPECT_EQ(Colour(LoadImageByName(Cache, ("file://" + std::string(255 - 7, 'n')).c_str())), 0xFF123456u);
   EXPECT_EQ(LoadImageByName(Cache, ("file://" + std::string(256 - 7, 'n')).c_str()), Cache->Placeholder);
   EXPECT_EQ(LoadImageById(Cache, &kPackageA, 0x10000 + 77), Cache->Placeholder);
@@ -102,6 +103,8 @@ TEST_F(ImageCacheTest, IdsAreCachedPerPackageAndGroupedIdsAskByIndex) {
   EXPECT_EQ(Colour(FromA), 0xFFAA0000u);
   EXPECT_EQ(Colour(FromB), 0xFF00AA00u) << "the same id of another package is another image";
   EXPECT_EQ(LoadImageById(Cache, &kPackageA, 2561), FromA);
+  // Ids are 16 bits: one with a bit above them names no image.
+  EXPECT_EQ(LoadImageById(Cache, &kPackageA, 0x10000 + 2561), nullptr);
   // 2384 and 2414 share index 29 with 2444 only through their own groups.
   EXPECT_EQ(Colour(LoadImageById(Cache, &kPackageA, 2384)), 0xFF000010u);
   EXPECT_EQ(Colour(LoadImageById(Cache, &kPackageA, 2414)), 0xFF000020u);

@@ -69,6 +69,7 @@ TEST_F(MouseIntegrationTest, TheWindowsDrawsBecomeTheCursorImage) {
   EXPECT_EQ(Blt(Patch, EfiBltBufferToVideo, kLeft + kW - 5, kTop + kH - 5, 10, 10), EFI_SUCCESS);
   EXPECT_EQ(Image()->GetPixel(kW - 1, kH - 1), 0xFFABCDEFu);
   EXPECT_EQ(Image()->GetPixel(kW - 6, kH - 6), 0xFF102030u);
+  EXPECT_EQ(Image()->GetPixel(0, kH - 4), 0xFF102030u) << "the part past the right edge went nowhere";
   std::vector<UINT32> Far(4, 0xFF00FF00);
   EXPECT_EQ(Blt(Far, EfiBltBufferToVideo, 900, 700, 2, 2), EFI_SUCCESS);
   EXPECT_EQ(Blt(Far, EfiBltBufferToVideo, 0, 0, 2, 2), EFI_SUCCESS);

@@ -793,6 +793,8 @@ VOID InstallFileLayer(VOID) {
 
 VOID ShutDownFileLayer(VOID) {
   FreeLists();
+  // The registered buffers were their owners' for this run only.
+  ToolkitZeroMem(gFileLayer.Memory, sizeof gFileLayer.Memory);
   if (!gFileLayer.PortInstalled) return;
   GfxSetFilePort(gFileLayer.PreviousPort);
   gFileLayer.PortInstalled = FALSE;

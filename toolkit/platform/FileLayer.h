@@ -115,6 +115,7 @@ BOOLEAN FileLayerRegisterMemory(const VOID *Base, UINT64 Size);
 VOID FileLayerForgetMemory(const VOID *Base);
 
 // Makes the layer the drawing library's file port (the previous port comes
-// back at toolkit shutdown), and frees the device lists then.
+// back at toolkit shutdown, when the device lists are freed and the
+// registered buffers forgotten).
 VOID InstallFileLayer(VOID);
 VOID ShutDownFileLayer(VOID);
