@@ -6,9 +6,13 @@
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/widgets/jpeg/JpegDecoder.h"
 
-// The tables allocate from the pool and survive an allocation failure.
+// The tables allocate from the pool, survive an allocation failure and call
+// nothing of a C library.
 #define uthash_malloc(Size) ToolkitAllocate(Size)
 #define uthash_free(Pointer, Size) ToolkitFree(Pointer)
+#define uthash_bzero(Block, Size) __builtin_memset(Block, 0, Size)
+#define uthash_strlen(Text) __builtin_strlen(Text)
+#define HASH_KEYCMP(A, B, Size) __builtin_memcmp(A, B, Size)
 #define HASH_NONFATAL_OOM 1
 #define uthash_nonfatal_oom(Element) (gImageCache.OutOfMemory = TRUE)
 #include <uthash.h>
