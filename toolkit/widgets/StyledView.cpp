@@ -32,11 +32,12 @@ VOID CStyledView::PlaceInner() {
 }
 
 VOID CStyledView::OnWidthChanged() {
-  if (Inner != NULL && Element != NULL) Inner->SetWidth(Element->GetWidth() - 2 * InnerOffsetX);
+  // An element smaller than its offsets leaves the inner part empty, not negative.
+  if (Inner != NULL && Element != NULL) Inner->SetWidth(ToolkitMax(0, Element->GetWidth() - 2 * InnerOffsetX));
 }
 
 VOID CStyledView::OnHeightChanged() {
-  if (Inner != NULL && Element != NULL) Inner->SetHeight(Element->GetHeight() - 2 * InnerOffsetY);
+  if (Inner != NULL && Element != NULL) Inner->SetHeight(ToolkitMax(0, Element->GetHeight() - 2 * InnerOffsetY));
 }
 
 VOID CStyledView::Paint(CGfxCanvas *Canvas) {
