@@ -312,7 +312,9 @@ TEST_F(FileLayerTest, ADamagedRecordIsRefusedByEveryOperation) {
   EXPECT_EQ(SeekFileCore(F, 0, 0), EFI_INVALID_PARAMETER);
   EXPECT_EQ(CloseFileCore(F), EFI_INVALID_PARAMETER);
   *Tail = Saved;
+  ASSERT_EQ(SeekFileCore(F, 1, 0), EFI_SUCCESS);
   EXPECT_EQ(SeekFileCore(F, UINT64(-1), 1), EFI_NOT_FOUND) << "a position that would wrap";
+  EXPECT_EQ(F->Position, 1u);
   EXPECT_EQ(CloseFileCore(F), EFI_SUCCESS);
   EXPECT_EQ(ParseDevicePath("", 1, 0), nullptr);
   EXPECT_EQ(ParseDevicePath("relative.png", 1, 0), nullptr) << "no current directory";

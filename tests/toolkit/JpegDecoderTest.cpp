@@ -130,7 +130,8 @@ TEST_F(JpegDecoderTest, CorruptEntropyDataEndsTheDecodeAsAFailure) {
     bool Decodes;
   } Cases[] = {
       {"three runs then end of block", 0xF1, Dc + Run + Run + Run + "0" + Dc + "0" + Dc + "0", true},
-      {"a run past coefficient 63", 0xF1, Dc + Run + Run + Run + Run, false},
+      // Well-formed chroma blocks follow, so only the check of the run ends the decode.
+      {"a run past coefficient 63", 0xF1, Dc + Run + Run + Run + Run + Dc + "0" + Dc + "0", false},
       {"a code that matches nothing", 0x01, Dc + "1111111111111111", false},
       {"data that runs out", 0x01, Dc, false},
   };
