@@ -319,8 +319,6 @@ BOOLEAN DecodeJpegScan(const UINT8 *Image, UINTN Size, EFI_GRAPHICS_OUTPUT_BLT_P
 
 // The rounding of the transform: 32-bit products of 14-bit fractions. Wider
 // arithmetic keeps what corrupt data produces defined.
-INT64 Fraction(INT64 Value, INT64 Factor) { return (Value * Factor) >> 14; }
-
 }  // namespace
 
 UINTN EFIAPI BuildHuffmanTable(JPEG_HUFFMAN_CODE *Table, const UINT8 *Segment) {
@@ -339,32 +337,6 @@ UINTN EFIAPI BuildHuffmanTable(JPEG_HUFFMAN_CODE *Table, const UINT8 *Segment) {
   Table[Entry].Code = 0;
   Table[Entry].Symbol = 0;
   return Entry;
-}
-
-VOID EFIAPI InverseDct8x8(INT16 *Values, UINTN Stride) {
-  INT64 X[8];
-  for (UINTN I = 0; I < 8; I++) X[I] = Values[I * Stride];
-  INT64 A0 = Fraction(X[0], 11585), A4 = Fraction(X[4], 11585), M = Fraction(X[2] + X[6], 11585);
-  INT64 C1 = Fraction(X[2] + M, 8867), C3 = Fraction(X[2] - M, 21407);
-  INT64 E0 = A0 + A4 + C1, E3 = A0 + A4 - C1, E1 = A0 - A4 + C3, E2 = A0 - A4 - C3;
-  INT64 P = Fraction(X[3] + X[5], 11585), Q = Fraction(X[1] + X[3] + X[5] + X[7], 11585), S = X[1] + X[3];
-  INT64 C2 = Fraction(S + Q, 8867), C4 = Fraction(S - Q, 21407);
-  INT64 C5 = Fraction(X[1] + P + C2, 8352), C8 = Fraction(X[1] + P - C2, 41990);
-  INT64 C6 = Fraction(X[1] - P + C4, 9852), C7 = Fraction(X[1] - P - C4, 14745);
-  const INT64 Y[8] = {E0 + C5, E1 + C6, E2 + C7, E3 + C8, E3 - C8, E2 - C7, E1 - C6, E0 - C5};
-  for (UINTN I = 0; I < 8; I++) Values[I * Stride] = (INT16)(Y[I] >> 1);
-}
-
-UINT32 EFIAPI YCbCrToRgb(INT16 Y, INT16 Cb, INT16 Cr) {
-  INT32 T = (INT32)Y * 16384;
-  INT32 Channel[3] = {(T + Cr * 23400) >> 14, (T - Cb * 5638 - Cr * 11700) >> 14,
-                      (T + ((Cb * 5638) >> 3) + Cb * 28190) >> 14};
-  UINT32 Pixel = 0;
-  for (INT32 C : Channel) {
-    UINT32 V = C < 0 || (C & 0x8000) != 0 ? 0 : C > 255 ? 255 : (UINT32)C;
-    Pixel = Pixel << 8 | V;
-  }
-  return Pixel;
 }
 
 EFI_STATUS EFIAPI DecodeJpegImage(const VOID *Image, UINTN ImageSize, EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Buffer,

@@ -4,6 +4,7 @@
 // a time; fixed-point arithmetic only.
 #pragma once
 #include "efi/Efi.h"
+#include "JpegArithmetic.h"
 #include "efi/protocols/GraphicsOutput.h"
 
 // One code of a decoding table: a table holds up to JPEG_HUFFMAN_CODES codes
@@ -37,12 +38,6 @@ EFI_STATUS EFIAPI DecodeJpegImage(const VOID *Image, UINTN ImageSize, EFI_GRAPHI
 // code counts, then its symbols; the counts must add up to at most
 // JPEG_HUFFMAN_CODES); returns the index of the closing entry.
 UINTN EFIAPI BuildHuffmanTable(JPEG_HUFFMAN_CODE *Table, const UINT8 *Segment);
-// One 8-point inverse transform in place over Values[0], Values[Stride], ...
-// Values[7 x Stride], in 14-bit fixed point.
-VOID EFIAPI InverseDct8x8(INT16 *Values, UINTN Stride);
-// A 0x00RRGGBB pixel of a luminance (level-shifted) and two chrominance
-// values centred on 0.
-UINT32 EFIAPI YCbCrToRgb(INT16 Y, INT16 Cb, INT16 Cr);
 
 // Forgets the decoder's working state (each decode starts from zero anyway).
 VOID EFIAPI ForgetJpegDecoder(VOID);
