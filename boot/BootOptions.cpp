@@ -1,6 +1,7 @@
 // Boot and driver option lists and the orders built from them.
 #include "BootOptions.h"
 
+#include "SetupGuids.h"
 #include "efi/Guids.h"
 #include "efi/protocols/BlockIo.h"
 #include "engine/core/DebugLog.h"
@@ -14,23 +15,13 @@ BootOptionsState gBootOptions;
 namespace {
 
 EFI_GUID gGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
-EFI_GUID gBootFlowGuid = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
-EFI_GUID gBootManagerGuid = {0xB4909CF3, 0x7B93, 0x4751, {0x9B, 0xD8, 0x5B, 0xA8, 0x22, 0x0B, 0x9B, 0xB2}};
-EFI_GUID gDriverManagerGuid = {0xC0B4FB05, 0x15E5, 0x4588, {0x9F, 0xE9, 0xB3, 0xD3, 0x9C, 0x06, 0x77, 0x15}};
-EFI_GUID gBootNowCountGuid = {0x052E6EB0, 0xF240, 0x42C5, {0x83, 0x09, 0x45, 0x87, 0x45, 0x45, 0xC6, 0xB4}};
+EFI_GUID gBootFlowGuid = BOOT_FLOW_VARIABLE_GUID;
+EFI_GUID gBootManagerGuid = BOOT_MANAGER_VARIABLE_GUID;
+EFI_GUID gDriverManagerGuid = DRIVER_MANAGER_VARIABLE_GUID;
+EFI_GUID gBootNowCountGuid = BOOT_NOW_COUNT_VARIABLE_GUID;
 EFI_GUID gBlockIoGuid = EFI_BLOCK_IO_PROTOCOL_GUID;
 
 #define LIST_GROWTH 10
-#define VAR_NV_BS_RT 0x7U
-#define VAR_BS 0x2U
-#define VAR_BS_RT 0x6U
-#define ENGINE_VAR_BOOT_ORDER 7
-#define ENGINE_VAR_LEGACY_ORDER 8
-#define ENGINE_VAR_DRIVER_ORDER 23
-
-UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return (UINT16)(Node->Length[0] | (Node->Length[1] << 8));
-}
 
 CHAR16 Lower(CHAR16 C) { return (C >= u'A' && C <= u'Z') ? (CHAR16)(C + 32) : C; }
 
@@ -98,7 +89,7 @@ CHAR16 *SizeSuffix(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN PathSize) {
             // Cut at the last node of the consumed part: that node is the partition.
             UINTN Last = 0;
             for (UINTN O = 0; O < Prefix;) {
-              UINT16 L = NodeLength((const EFI_DEVICE_PATH_PROTOCOL *)(P + O));
+              UINTN L = DevicePathNodeLength((const EFI_DEVICE_PATH_PROTOCOL *)(P + O));
               if (L < 4) break;
               Last = O;
               O += L;
@@ -124,7 +115,7 @@ CHAR16 *SizeSuffix(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN PathSize) {
         }
       }
     }
-    UINT16 L = NodeLength(Node);
+    UINTN L = DevicePathNodeLength(Node);
     if (L < 4) break;
     Off += L;
   }
@@ -245,7 +236,7 @@ VOID TrimHotKeys(VOID) {
 // The first number of BootOrder (the one-option mode); FALSE without one.
 BOOLEAN FirstBootOrderEntry(UINT16 *Number) {
   UINT64 Size = 0;
-  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(VAR_INDEX_BOOT_ORDER, &Size));
   UINTN NvSize = 0;
   if (!Order) {
     Order.Reset((UINT16 *)GetVariableAlloc(u"BootOrder", &gGlobalVariable, NULL, &NvSize));
@@ -286,7 +277,9 @@ EFI_STATUS WriteOrder(const BOOT_OPTION_LIST *List, const CHAR16 *Name, BOOLEAN 
     }
   }
   (VOID) IsBoot;
-  return Rt()->SetVariable((CHAR16 *)Name, &gGlobalVariable, VAR_NV_BS_RT, (UINTN)N * 2, Order);
+  return Rt()->SetVariable((CHAR16 *)Name, &gGlobalVariable,
+                           EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                           (UINTN)N * 2, Order);
 }
 
 }  // namespace
@@ -432,7 +425,7 @@ const CHAR16 *EFIAPI GetBootListEntryName(UINT16 N, UINTN Ignored, BOOLEAN InBoo
     R = GetBootListEntryRecord(N, &Device);
   } else {
     UINT64 Size = 0;
-    PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+    PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(VAR_INDEX_BOOT_ORDER, &Size));
     if (!Order) return NULL;
     UINT64 Count = Size / 2;
     UINT32 At = 0;
@@ -456,7 +449,7 @@ BOOLEAN EFIAPI IsBootOptionDisabled(const BOOT_OPTION_RECORD *Record, BOOLEAN Fr
   if (Record == NULL) return TRUE;
   if (!FromCache) return (Record->Attributes & BOOT_OPTION_ACTIVE) == 0;
   UINT64 Size = 0;
-  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(VAR_INDEX_BOOT_ORDER, &Size));
   if (!Order) return TRUE;
   for (UINT64 I = 0; I < Size / 2 && I < gBootOptions.Boot.Count; I++)
     if (Order[I] == Record->OptionNumber) return FALSE;
@@ -465,20 +458,20 @@ BOOLEAN EFIAPI IsBootOptionDisabled(const BOOT_OPTION_RECORD *Record, BOOLEAN Fr
 
 EFI_STATUS EFIAPI NormalizeBootOrder(VOID) {
   EFI_STATUS Status = WriteOrder(&gBootOptions.Boot, u"BootOrder", TRUE);
-  ReloadCachedVariable(ENGINE_VAR_BOOT_ORDER);
-  ReloadCachedVariable(ENGINE_VAR_LEGACY_ORDER);
+  ReloadCachedVariable(VAR_INDEX_BOOT_ORDER);
+  ReloadCachedVariable(VAR_INDEX_LEGACY_DEV_ORDER);
   UINT16 Count = (UINT16)gBootOptions.Boot.Count;
-  Rt()->SetVariable((CHAR16 *)u"BootManager", &gBootManagerGuid, VAR_BS, 2, &Count);
+  Rt()->SetVariable((CHAR16 *)u"BootManager", &gBootManagerGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Count);
   UINT16 Entries = GetBootListEntryCount();
-  Rt()->SetVariable((CHAR16 *)u"BootNowCount", &gBootNowCountGuid, VAR_BS, 2, &Entries);
+  Rt()->SetVariable((CHAR16 *)u"BootNowCount", &gBootNowCountGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Entries);
   return Status;
 }
 
 EFI_STATUS EFIAPI NormalizeDriverOrder(VOID) {
   EFI_STATUS Status = WriteOrder(&gBootOptions.Driver, u"DriverOrder", FALSE);
   UINT16 Count = (UINT16)gBootOptions.Driver.Count;
-  Rt()->SetVariable((CHAR16 *)u"DriverManager", &gDriverManagerGuid, VAR_BS, 2, &Count);
-  ReloadCachedVariable(ENGINE_VAR_DRIVER_ORDER);
+  Rt()->SetVariable((CHAR16 *)u"DriverManager", &gDriverManagerGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Count);
+  ReloadCachedVariable(VAR_INDEX_DRIVER_ORDER);
   return Status;
 }
 
@@ -528,14 +521,14 @@ EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name) {
 
 EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID) {
   gBootOptions.HotKeyCount = 0;
-  UINT32 Attributes = VAR_BS_RT;
+  UINT32 Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
   UINTN Size = 0;
   UINT32 Value = 0;
   PoolPtr<UINT8> Support((UINT8 *)GetVariableAlloc(u"BootOptionSupport", &gGlobalVariable, &Attributes, &Size));
   if (Support && Size >= 4) {
     CopyMem(&Value, Support.Get(), 4);
   } else {
-    Attributes = VAR_BS_RT;
+    Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
   }
   Value |= 1;
   Rt()->SetVariable((CHAR16 *)u"BootOptionSupport", &gGlobalVariable, Attributes, 4, &Value);

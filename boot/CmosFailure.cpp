@@ -2,6 +2,7 @@
 // lost CMOS in its own protocol; a second platform protocol judges whether
 // the user is told, and the platform's prompt may ask for setup.
 #include "CmosFailureProtocol.h"
+#include "SetupGuids.h"
 #include "boot/BootFlow.h"
 #include "boot/Handshake.h"
 #include "engine/core/DriverLib.h"
@@ -12,7 +13,7 @@
 namespace {
 
 EFI_GUID gCmosFailFlagGuid = CMOS_FAIL_FLAG_VARIABLE_GUID;
-EFI_GUID gSetupVariableGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
+EFI_GUID gSetupVariableGuid = SETUP_VARIABLE_GUID;
 
 // The bytes of Setup the check reads, all inside this size.
 #define SETUP_READ_SIZE 456

@@ -15,8 +15,6 @@
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 
-#define MESSAGE_BOX_OK 1
-
 namespace {
 
 VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }

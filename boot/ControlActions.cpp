@@ -11,8 +11,6 @@
 #include "engine/store/VariableStore.h"
 #include "textui/ScreenBuffer.h"
 
-#define CONSOLE_CLEAR_ATTRIBUTE 15
-
 const BOARD_ACTION_ROW gBoardActionTable[] = {
     {BOARD_ACTION_FIRMWARE_UPDATE, &SpecialActionExternals::LaunchJxFlash},
     {BOARD_ACTION_SAVE_AND_EXIT, &SpecialActionExternals::ConfirmSaveAndExit},
@@ -55,7 +53,7 @@ VOID ClearConsole(ActionRun *Run) {
   if (St() == NULL || St()->ConOut == NULL) return;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out = St()->ConOut;
   Out->EnableCursor(Out, FALSE);
-  Out->SetAttribute(Out, CONSOLE_CLEAR_ATTRIBUTE);
+  Out->SetAttribute(Out, EFI_TEXT_ATTR(EFI_WHITE, EFI_BLACK));
   Out->ClearScreen(Out);
 }
 

@@ -18,23 +18,20 @@
 namespace {
 
 EFI_GUID gGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
-EFI_GUID gBootFlowGuid = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
-EFI_GUID gEnterJxUpdateGuid = {0x96569704, 0xFCF8, 0x4D11, {0x99, 0x72, 0x95, 0xC0, 0xE1, 0xFF, 0x65, 0xB7}};
-EFI_GUID gKeysPolled = {0xFEF8E123, 0x4A35, 0x404C, {0x94, 0x95, 0xDC, 0xCE, 0x76, 0x37, 0x11, 0xEF}};
-EFI_GUID gWaitBegins = {0x1CBFC9B6, 0x7F1E, 0x4E9E, {0x80, 0x1F, 0xFB, 0xCE, 0x4D, 0x92, 0xA7, 0x6D}};
-EFI_GUID gWaitEnded = {0xCAD40D6E, 0xC871, 0x4398, {0x91, 0x0D, 0x2D, 0x74, 0xEE, 0x94, 0x71, 0x1A}};
-EFI_GUID gSetupReturned = {0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 0xCF, 0xD9, 0xE2, 0x39}};
-EFI_GUID gFirstBootReturned = {0xC48D651C, 0x9D0E, 0x4CE7, {0xAD, 0x39, 0xED, 0xD1, 0xAB, 0x83, 0x6B, 0x30}};
+EFI_GUID gBootFlowGuid = BOOT_FLOW_VARIABLE_GUID;
+EFI_GUID gEnterJxUpdateGuid = ENTER_JX_UPDATE_VARIABLE_GUID;
+EFI_GUID gKeysPolled = KEYS_POLLED_SIGNAL_GUID;
+EFI_GUID gWaitBegins = WAIT_BEGINS_SIGNAL_GUID;
+EFI_GUID gWaitEnded = WAIT_ENDED_SIGNAL_GUID;
+EFI_GUID gSetupReturned = SETUP_RETURNED_SIGNAL_GUID;
+EFI_GUID gFirstBootReturned = FIRST_BOOT_RETURNED_SIGNAL_GUID;
 
-#define ONE_SHOT 7
 #define KBC_STATUS_PORT 0x64
 #define KBC_OUTPUT_FULL 0x01
 #define POST_CODE_PORT 0x80
 #define KEY_POLL_PERIOD 1000000ULL  // 100 ms in 100 ns units
 #define KEY_POLL_GRACE_US 1000000U
 #define FOREVER 0xFFFFU
-#define ENGINE_VAR_TIMEOUT 2
-#define ENGINE_VAR_LEGACY_ORDER 8
 
 // No graphical setup in this build: setup cannot be entered. The log line
 // shows that the handshake got as far as asking for it.
@@ -59,7 +56,7 @@ VOID EFIAPI PollKeysNotify(EFI_EVENT Event, VOID *Context) {
 // A one-shot boot can begin with a key byte already waiting in the keyboard
 // controller: the key poll gets a second, every 100 ms, to take it.
 VOID PollWaitingKeyboardByte(VOID) {
-  if (gHandshake.EnterSetupRequest != 0 || ReadBootFlowVariable(NULL) != ONE_SHOT) return;
+  if (gHandshake.EnterSetupRequest != 0 || ReadBootFlowVariable(NULL) != BOOT_FLOW_ONE_SHOT) return;
   UINT8 KbcStatus = IoRead8(KBC_STATUS_PORT);
   if (!(KbcStatus & KBC_OUTPUT_FULL)) return;
   EFI_EVENT Timer = NULL;
@@ -74,12 +71,12 @@ VOID PollWaitingKeyboardByte(VOID) {
 // The timeout in tenths of a second.
 UINT16 ReadTimeout(VOID) {
   UINT64 Size = 0;
-  PoolPtr<UINT16> Value((UINT16 *)ReadSetupVariable(ENGINE_VAR_TIMEOUT, &Size));
+  PoolPtr<UINT16> Value((UINT16 *)ReadSetupVariable(VAR_INDEX_BOOT_TIMEOUT, &Size));
   UINT16 Seconds = 10;
   if (Value && Size >= 2) {
     Seconds = Value[0];
   } else {
-    WriteSetupVariable(ENGINE_VAR_TIMEOUT, &Seconds, 2);
+    WriteSetupVariable(VAR_INDEX_BOOT_TIMEOUT, &Seconds, 2);
   }
   if (Seconds == FOREVER) return FOREVER;
   return Seconds < 6553 ? (UINT16)(Seconds * 10) : (UINT16)0xFFFE;
@@ -93,8 +90,8 @@ EFI_STATUS WaitForHotKeys(VOID) {
   if (gHandshake.CurrentBootFlow != 0 || gHandshake.EnterSetupRequest == 1) {
     BOOLEAN Present = FALSE;
     UINT32 Stored = ReadBootFlowVariable(&Present);
-    if (Stored == ONE_SHOT) {
-      if (gHandshake.CurrentBootFlow != ONE_SHOT || gHandshake.EnterSetupRequest) return EFI_UNSUPPORTED;
+    if (Stored == BOOT_FLOW_ONE_SHOT) {
+      if (gHandshake.CurrentBootFlow != BOOT_FLOW_ONE_SHOT || gHandshake.EnterSetupRequest) return EFI_UNSUPPORTED;
       gHandshake.CurrentBootFlow = 0;
     } else if (Stored != 0) {
       gHandshake.CurrentBootFlow = 0;
@@ -113,7 +110,7 @@ EFI_STATUS WaitForHotKeys(VOID) {
   } else if (Flow == EFI_NOT_STARTED) {
     gHandshake.WaitDone = 1;
   }
-  if (gHandshake.CurrentBootFlow == ONE_SHOT) {
+  if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) {
     // A one-shot boot must not pass by a user password nobody has typed yet.
     if (gHandshake.SystemAccessLevel == 0 && (gBootFlowLinks.InstalledPasswords() & PASSWORD_USER_INSTALLED))
       return EFI_UNSUPPORTED;
@@ -163,7 +160,7 @@ enum WALK_RESULT { WalkNoBoot, WalkEnterSetup, WalkReturn };
 // device index carries 0xFF in its high byte).
 BOOLEAN LegacyGroupBootable(const BOOT_OPTION_RECORD *R) {
   UINT64 Size = 0;
-  PoolPtr<UINT8> Order((UINT8 *)ReadSetupVariable(ENGINE_VAR_LEGACY_ORDER, &Size));
+  PoolPtr<UINT8> Order((UINT8 *)ReadSetupVariable(VAR_INDEX_LEGACY_DEV_ORDER, &Size));
   UINT64 At = R->LegacyGroupOffset;
   if (!Order || Size < 8 || At > Size - 8) return FALSE;
   UINT16 Length = 0;
@@ -179,7 +176,7 @@ BOOLEAN BootNext(VOID) {
   if (!Next || Size != 2) return FALSE;
   UINT16 Number = Next[0];
   Rt()->SetVariable((CHAR16 *)u"BootNext", &gGlobalVariable, 0x7, 0, NULL);
-  if (gHandshake.CurrentBootFlow == ONE_SHOT) return TRUE;
+  if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) return TRUE;
   LaunchBootOptionByNumber(Number, NULL, 0);
   return FALSE;
 }
@@ -216,7 +213,7 @@ WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
       if (!gHandshake.FirstAttemptDone) {
         gHandshake.FirstAttemptDone = TRUE;
         SignalGuidEvent(&gFirstBootReturned);
-        if (gHandshake.CurrentBootFlow == ONE_SHOT) {
+        if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) {
           *Result = Status;
           return WalkReturn;
         }

@@ -2,6 +2,7 @@
 // fills these loaders when it starts; until then (and for a NULL loader) an
 // element gets no image.
 #pragma once
+#include "SetupGuids.h"
 #include "toolkit/gfx/GfxBitmap.h"
 
 struct ToolkitImageLoaders {
@@ -15,7 +16,5 @@ struct ToolkitImageLoaders {
 };
 extern ToolkitImageLoaders gToolkitImageLoaders;
 
-// The toolkit's image package and the normal pointer image in it.
-#define TOOLKIT_IMAGE_PACKAGE_GUID \
-  { 0xCC5840D2, 0xD8EA, 0x459E, { 0xBA, 0xF4, 0x34, 0x9A, 0xC7, 0x10, 0xEB, 0xBE } }
+// The toolkit's image package (SetupGuids.h) and the normal pointer image in it.
 #define TOOLKIT_POINTER_IMAGE_ID 2560

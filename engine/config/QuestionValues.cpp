@@ -14,16 +14,6 @@
 
 namespace {
 
-#define CONTROL_TYPE_TEXT 3
-#define CONTROL_TYPE_DATE 4
-#define CONTROL_TYPE_TIME 5
-#define CONTROL_TYPE_ONE_OF 6
-#define CONTROL_TYPE_CHECKBOX 10
-#define CONTROL_TYPE_NUMERIC 11
-#define CONTROL_TYPE_PASSWORD 13
-#define CONTROL_TYPE_ORDERED_LIST 15
-#define CONTROL_TYPE_STRING 19
-
 UINT8 StorageOf(const UINT8 *Opcode) {
   UINT8 Flags = Opcode[0] == EFI_IFR_REF_OP ? IfrByte(Opcode, 12) : IfrByte(Opcode, 13);
   return (UINT8)(Flags & QUESTION_STORAGE_MASK);

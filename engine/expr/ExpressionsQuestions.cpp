@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr UINTN kMaxValueBytes = 8;
-
 struct QuestionMatch {
   PAGE_INFO *Page;
   CONTROL_INFO *Control;
@@ -64,7 +62,7 @@ EFI_STATUS ReadControlValue(const CONTROL_INFO *Control, EXPR_VALUE *Value) {
   const UINT8 *Opcode = ControlOpcode(Control);
   if (Opcode == NULL) return EFI_NOT_FOUND;
   UINTN Width = IfrGetQuestionWidth(Opcode);
-  if (Width > kMaxValueBytes) Width = kMaxValueBytes;
+  if (Width > EXPR_MAX_VALUE_BYTES) Width = EXPR_MAX_VALUE_BYTES;
   if (Width == 0) return EFI_SUCCESS;
   return GetVariableValue(Control->VariableIndex, IfrGetVarOffset(Opcode), Width, Value->Value, FALSE);
 }
@@ -261,7 +259,7 @@ EFI_STATUS EFIAPI SetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, cons
   const UINT8 *Opcode = ControlOpcode(Match.Control);
   if (IsOwnerEntry || Opcode == NULL) return EFI_UNSUPPORTED;
   UINTN Width = IfrGetQuestionWidth(Opcode);
-  if (Width > kMaxValueBytes) Width = kMaxValueBytes;
+  if (Width > EXPR_MAX_VALUE_BYTES) Width = EXPR_MAX_VALUE_BYTES;
   if (Width == 0) return EFI_SUCCESS;
   return SetVariableValue(Match.Control->VariableIndex, IfrGetVarOffset(Opcode), Width, Value->Value);
 }

@@ -1,6 +1,7 @@
 // The form hierarchy of the formset being parsed: which page each form gets,
 // and which page a form hangs under (the form that links to it), with link
 // cycles broken so that every chain of parents ends at the first form.
+#include "SetupGuids.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"

@@ -22,8 +22,6 @@ const CHAR16 HealthStateTexts[HEALTH_STATE_COUNT][HEALTH_STATE_TEXT_CHARS] = {
 namespace {
 
 // Box types of the POST message box.
-#define MESSAGE_BOX_OK 1
-#define MESSAGE_BOX_OK_CANCEL 2
 
 // Between a name and its state in a prompt.
 #define NAME_STATE_FORMAT u"%s     %s"

@@ -18,8 +18,6 @@ SpecialOptionsState gSpecialOptions;
 
 namespace {
 
-// The string of the system's own package that names a language in itself.
-#define LANGUAGE_OWN_NAME_ID 1
 // Where a question header keeps its variable offset.
 #define QUESTION_VAR_OFFSET 10
 // The legacy group record's type and length in front of its entries.
@@ -292,7 +290,7 @@ UINT16 LanguageNameId(UINTN Index) {
     N++;
   }
   Wide[N] = 0;
-  PoolPtr<CHAR16> Name(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, LANGUAGE_OWN_NAME_ID, Wide));
+  PoolPtr<CHAR16> Name(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, LANGUAGE_NAME_STRING_ID, Wide));
   UINT16 Kept = S.LanguageNameIds[Index];
   UINT16 Id = SetInAllLanguages(HII_HANDLE_SYSTEM, Kept == HII_STRING_ID_NONE ? 0 : Kept, Name ? Name.Get() : Wide);
   if (Id == HII_STRING_ID_NONE) return HII_STRING_ID_NONE;

@@ -36,9 +36,6 @@ namespace {
 #define TITLE_LINE_STRING_ID 3
 #define VERSION_LINE_STRING_ID 4
 
-// The text screen's first attribute: light grey on black.
-#define INITIAL_TEXT_ATTRIBUTE 7
-
 // A start that is not a later start on the first start's system is a new
 // load of the driver: what the modules kept from before belongs to a system
 // that is gone (its pool and events with it) and must not be freed or used.
@@ -171,7 +168,7 @@ EFI_STATUS EFIAPI SetupDriverInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Syst
   EFI_STATUS Status = LocateHiiProtocols();
   if (EFI_ERROR(Status)) return Status;
   // 4.
-  Status = AllocateScreenBuffers(INITIAL_TEXT_ATTRIBUTE);
+  Status = AllocateScreenBuffers(EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK));
   if (EFI_ERROR(Status)) DebugLog(DEBUG_ERROR, "Text screen buffers: %r\n", Status);
   // 5.-7.
   Status = LoadSetupDataBlob(ImageHandle);

@@ -27,8 +27,6 @@ namespace {
 const EFI_GUID kChangesDiscarded = CHANGES_DISCARDED_SIGNAL_GUID;
 const EFI_GUID kDefaultsLoaded = DEFAULTS_LOADED_SIGNAL_GUID;
 
-#define CONTROL_TYPE_ORDERED_LIST 15
-
 // The option number of the current legacy group while it is one of the boot
 // list's records.
 struct RememberedGroup {

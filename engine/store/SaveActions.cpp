@@ -21,8 +21,8 @@ const EFI_GUID kBeforeSave = BEFORE_SAVE_SIGNAL_GUID;
 const EFI_GUID kAfterSave = AFTER_SAVE_SIGNAL_GUID;
 const EFI_GUID kBootOrderChanged = BOOT_ORDER_CHANGED_SIGNAL_GUID;
 const EFI_GUID kGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
-const EFI_GUID kLegacyDevOrderGuid = {0xA56074DB, 0x65FE, 0x45F7, {0xBD, 0x21, 0x2D, 0x2B, 0xDD, 0x8E, 0x96, 0x52}};
-const EFI_GUID kDisabledDevsGuid = DISABLED_DEVS_GUID;
+const EFI_GUID kLegacyDevOrderGuid = LEGACY_DEV_ORDER_GUID;
+const EFI_GUID kDisabledDevsGuid = BOOT_MANAGER_VARIABLE_GUID;
 const UINT32 kOrderAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
                                 EFI_VARIABLE_RUNTIME_ACCESS;
 

@@ -4,6 +4,7 @@
 
 #include "BootFixture.h"
 #include "BootTestOptions.h"
+#include "SetupGuids.h"
 #include "boot/BootOptions.h"
 #include "efi/Guids.h"
 
@@ -128,7 +129,7 @@ TEST_F(BootOptionsTest, OneShotFlowReadsOnlyTheFirstOptionAndKeepsTheOrder) {
   Set(u"Boot0001", LoadOption(1, u"A", u"\\a"));
   Set(u"Boot0002", LoadOption(1, u"B", u"\\b"));
   SetOrder(u"BootOrder", {2, 1, 7});
-  EFI_GUID Flow = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
+  EFI_GUID Flow = BOOT_FLOW_VARIABLE_GUID;
   Set(u"BootFlow", {7, 0, 0, 0}, &Flow);
   ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
   ASSERT_EQ(gBootOptions.Boot.Count, 1u);
