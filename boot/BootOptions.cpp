@@ -461,16 +461,19 @@ EFI_STATUS EFIAPI NormalizeBootOrder(VOID) {
   ReloadCachedVariable(VAR_INDEX_BOOT_ORDER);
   ReloadCachedVariable(VAR_INDEX_LEGACY_DEV_ORDER);
   UINT16 Count = (UINT16)gBootOptions.Boot.Count;
-  Rt()->SetVariable((CHAR16 *)u"BootManager", &gBootManagerGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Count);
+  LOG_IF_FAILED(
+      Rt()->SetVariable((CHAR16 *)u"BootManager", &gBootManagerGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Count));
   UINT16 Entries = GetBootListEntryCount();
-  Rt()->SetVariable((CHAR16 *)u"BootNowCount", &gBootNowCountGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Entries);
+  LOG_IF_FAILED(
+      Rt()->SetVariable((CHAR16 *)u"BootNowCount", &gBootNowCountGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Entries));
   return Status;
 }
 
 EFI_STATUS EFIAPI NormalizeDriverOrder(VOID) {
   EFI_STATUS Status = WriteOrder(&gBootOptions.Driver, u"DriverOrder", FALSE);
   UINT16 Count = (UINT16)gBootOptions.Driver.Count;
-  Rt()->SetVariable((CHAR16 *)u"DriverManager", &gDriverManagerGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Count);
+  LOG_IF_FAILED(
+      Rt()->SetVariable((CHAR16 *)u"DriverManager", &gDriverManagerGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Count));
   ReloadCachedVariable(VAR_INDEX_DRIVER_ORDER);
   return Status;
 }
@@ -531,7 +534,7 @@ EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID) {
     Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
   }
   Value |= 1;
-  Rt()->SetVariable((CHAR16 *)u"BootOptionSupport", &gGlobalVariable, Attributes, 4, &Value);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootOptionSupport", &gGlobalVariable, Attributes, 4, &Value));
   EFI_STATUS Status = WalkVariableNames(VisitName, TRUE);
   TrimHotKeys();
   return Status;

@@ -5,6 +5,7 @@
 #include "SetupGuids.h"
 #include "boot/BootFlow.h"
 #include "boot/Handshake.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 #include "textui/Bgrt.h"
@@ -82,8 +83,9 @@ VOID EFIAPI CheckCmosFailure(const UINT8 *FailFlag) {
   // The user has been told: the next boot does not tell again.
   if (FailFlag != NULL && FailFlag[1] == 1) {
     UINT8 Cleared[CMOS_FAIL_FLAG_SIZE] = {FailFlag[0], 0};
-    Rt()->SetVariable((CHAR16 *)CMOS_FAIL_FLAG_VARIABLE_NAME, &gCmosFailFlagGuid,
-                      EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-                      CMOS_FAIL_FLAG_SIZE, Cleared);
+    LOG_IF_FAILED(Rt()->SetVariable(
+        (CHAR16 *)CMOS_FAIL_FLAG_VARIABLE_NAME, &gCmosFailFlagGuid,
+        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, CMOS_FAIL_FLAG_SIZE,
+        Cleared));
   }
 }

@@ -92,11 +92,11 @@ EFI_STATUS WatchProtocol(EFI_GUID *Protocol, EFI_EVENT_NOTIFY Notify, VOID *Cont
   }
   Status = Bs()->RegisterProtocolNotify(Protocol, *Event, Registration);
   if (EFI_ERROR(Status)) {
-    Bs()->CloseEvent(*Event);
+    LOG_IF_FAILED(Bs()->CloseEvent(*Event));
     *Event = NULL;
     return Status;
   }
-  Bs()->SignalEvent(*Event);
+  LOG_IF_FAILED(Bs()->SignalEvent(*Event));
   return EFI_SUCCESS;
 }
 
@@ -173,10 +173,10 @@ EFI_STATUS EFIAPI RegisterConsoleNotifications(VOID) {
 VOID EFIAPI UnregisterConsoleNotifications(VOID) {
   PostServicesState &S = gPostServices;
   for (UINTN I = 0; I < POST_NOTIFY_RECORD_COUNT; I++) {
-    if (S.Records[I].Event != NULL && Bs() != NULL) Bs()->CloseEvent(S.Records[I].Event);
+    if (S.Records[I].Event != NULL && Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(S.Records[I].Event));
     S.Records[I] = POST_NOTIFY_RECORD{};
   }
-  if (S.GraphicsOutputEvent != NULL && Bs() != NULL) Bs()->CloseEvent(S.GraphicsOutputEvent);
+  if (S.GraphicsOutputEvent != NULL && Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(S.GraphicsOutputEvent));
   S.GraphicsOutputEvent = NULL;
   S.ConsoleReadyMask = 0;
   S.ConsoleStarted = FALSE;

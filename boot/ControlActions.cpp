@@ -97,7 +97,7 @@ BOOLEAN ChangedCallback(ActionRun *Run) {
 
 BOOLEAN LegacyGroup(ActionRun *Run) {
   UINT16 Count = gSpecialActionExternals.SelectLegacyBootGroup(Run->Value);
-  SetVariableValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof Count, &Count);
+  LOG_IF_FAILED(SetVariableValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof Count, &Count));
   return FALSE;
 }
 
@@ -111,7 +111,7 @@ BOOLEAN DriveSecurity(ActionRun *Run) {
   PoolPtr<UINT8> Copy((UINT8 *)AllocateZeroPool((UINTN)Size));
   if (!Copy || EFI_ERROR(GetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy.Get(), FALSE))) return FALSE;
   gSpecialActionExternals.GetHddSecurityStatus(Copy.Get(), Run->Value);
-  SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy.Get());
+  LOG_IF_FAILED(SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy.Get()));
   return FALSE;
 }
 

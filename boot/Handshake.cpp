@@ -29,7 +29,8 @@ EFI_GUID gFirstBootReturned = FIRST_BOOT_RETURNED_SIGNAL_GUID;
 #define KBC_STATUS_PORT 0x64
 #define KBC_OUTPUT_FULL 0x01
 #define POST_CODE_PORT 0x80
-#define KEY_POLL_PERIOD 1000000ULL  // 100 ms in 100 ns units
+#define TENTH_SECOND 1000000ULL  // in 100 ns units
+#define KEY_POLL_PERIOD TENTH_SECOND
 #define KEY_POLL_GRACE_US 1000000U
 #define FOREVER 0xFFFFU
 
@@ -61,11 +62,11 @@ VOID PollWaitingKeyboardByte(VOID) {
   if (!(KbcStatus & KBC_OUTPUT_FULL)) return;
   EFI_EVENT Timer = NULL;
   if (!EFI_ERROR(Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, PollKeysNotify, NULL, &Timer)))
-    Bs()->SetTimer(Timer, TimerPeriodic, KEY_POLL_PERIOD);
+    LOG_IF_FAILED(Bs()->SetTimer(Timer, TimerPeriodic, KEY_POLL_PERIOD));
   IoWrite8(POST_CODE_PORT, KbcStatus);
-  Bs()->Stall(KEY_POLL_GRACE_US);
+  LOG_IF_FAILED(Bs()->Stall(KEY_POLL_GRACE_US));
   PollKeys();
-  if (Timer != NULL) Bs()->CloseEvent(Timer);
+  if (Timer != NULL) LOG_IF_FAILED(Bs()->CloseEvent(Timer));
 }
 
 // The timeout in tenths of a second.
@@ -76,10 +77,24 @@ UINT16 ReadTimeout(VOID) {
   if (Value && Size >= 2) {
     Seconds = Value[0];
   } else {
-    WriteSetupVariable(VAR_INDEX_BOOT_TIMEOUT, &Seconds, 2);
+    LOG_IF_FAILED(WriteSetupVariable(VAR_INDEX_BOOT_TIMEOUT, &Seconds, 2));
   }
   if (Seconds == FOREVER) return FOREVER;
   return Seconds < 6553 ? (UINT16)(Seconds * 10) : (UINT16)0xFFFE;
+}
+
+// The hot-key wait's one-shot timer of Tenths x 100 ms, which sets the
+// wait-done flag. FALSE, with *Timer NULL, when it cannot be made or set.
+BOOLEAN ArmWaitTimer(UINT16 Tenths, EFI_EVENT *Timer) {
+  *Timer = NULL;
+  EFI_STATUS Status =
+      Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlagCallback, &gHandshake.WaitDone, Timer);
+  if (!EFI_ERROR(Status)) Status = Bs()->SetTimer(*Timer, TimerRelative, (UINT64)Tenths * TENTH_SECOND);
+  if (!EFI_ERROR(Status)) return TRUE;
+  DebugLog(DEBUG_ERROR, "Hot-key wait: no timer (%r), the polls count the time\n", Status);
+  if (*Timer != NULL) LOG_IF_FAILED(Bs()->CloseEvent(*Timer));
+  *Timer = NULL;
+  return FALSE;
 }
 
 // The hot-key wait; EFI_UNSUPPORTED to return at once (one-shot refusal).
@@ -118,10 +133,10 @@ EFI_STATUS WaitForHotKeys(VOID) {
     gHandshake.CurrentBootFlow = 0;
   }
   EFI_EVENT Timer = NULL;
-  if (Timeout != FOREVER &&
-      !EFI_ERROR(Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlagCallback, &gHandshake.WaitDone,
-                                   &Timer)))
-    Bs()->SetTimer(Timer, TimerRelative, (UINT64)Timeout * 1000000ULL);
+  // Without its timer the wait would never end: each poll stalls 1 ms, so
+  // the polls themselves count the timeout then.
+  BOOLEAN CountPolls = Timeout != FOREVER && !ArmWaitTimer(Timeout, &Timer);
+  UINT64 PollsLeft = (UINT64)Timeout * 100;
   SignalGuidEvent(&gWaitBegins);
   while (!gHandshake.WaitDone) {
     if (gHandshake.EnterSetupRequest || gHandshake.CurrentBootFlow != 0) {
@@ -130,10 +145,11 @@ EFI_STATUS WaitForHotKeys(VOID) {
     }
     PollKeys();
     InvokeHook(HOOK_POST_WAIT, NULL);
-    Bs()->Stall(1000);  // lets the timer's time pass between polls
+    LOG_IF_FAILED(Bs()->Stall(1000));  // lets the timer's time pass between polls
+    if (CountPolls && PollsLeft-- == 0) gHandshake.WaitDone = 1;
   }
   SignalGuidEvent(&gWaitEnded);
-  if (Timer != NULL) Bs()->CloseEvent(Timer);
+  if (Timer != NULL) LOG_IF_FAILED(Bs()->CloseEvent(Timer));
   if (!gHandshake.StayInSetup && gHandshake.CurrentBootFlow != 0) {
     WriteBootFlowVariable(gHandshake.CurrentBootFlow);
     gHandshake.BootFlowProcess();
@@ -175,7 +191,7 @@ BOOLEAN BootNext(VOID) {
   PoolPtr<UINT16> Next((UINT16 *)GetVariableAlloc(u"BootNext", &gGlobalVariable, NULL, &Size));
   if (!Next || Size != 2) return FALSE;
   UINT16 Number = Next[0];
-  Rt()->SetVariable((CHAR16 *)u"BootNext", &gGlobalVariable, 0x7, 0, NULL);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootNext", &gGlobalVariable, 0x7, 0, NULL));
   if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) return TRUE;
   LaunchBootOptionByNumber(Number, NULL, 0);
   return FALSE;
@@ -198,7 +214,7 @@ WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
     while (Failure == EFI_NOT_STARTED) {
       if (St()->ConOut != NULL) St()->ConOut->OutputString(St()->ConOut, (CHAR16 *)u"No option to boot to.\r\n\r\n\r");
       UINTN Index = 0;
-      if (St()->ConIn != NULL) Bs()->WaitForEvent(1, &St()->ConIn->WaitForKey, &Index);
+      if (St()->ConIn != NULL) LOG_IF_FAILED(Bs()->WaitForEvent(1, &St()->ConIn->WaitForKey, &Index));
       PollKeys();
       if (gHandshake.EnterSetupRequest) return WalkEnterSetup;
       Failure = gHandshake.BootFlowOnBootFailure();
@@ -290,7 +306,7 @@ UINT32 EFIAPI ReadBootFlowVariable(BOOLEAN *Present) {
 }
 
 VOID EFIAPI WriteBootFlowVariable(UINT32 Value) {
-  Rt()->SetVariable((CHAR16 *)u"BootFlow", &gBootFlowGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 4, &Value);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootFlow", &gBootFlowGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 4, &Value));
 }
 
 VOID EFIAPI ResetHandshakeState(VOID) { gHandshake = kLoadedHandshake; }

@@ -68,8 +68,8 @@ EFI_STATUS SignalReadyToBoot(VOID) {
   EFI_EVENT Event = NULL;
   EFI_STATUS Status = Bs()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NoNotify, NULL, &gReadyToBoot, &Event);
   if (EFI_ERROR(Status)) return Status;
-  Bs()->SignalEvent(Event);
-  Bs()->CloseEvent(Event);
+  LOG_IF_FAILED(Bs()->SignalEvent(Event));
+  LOG_IF_FAILED(Bs()->CloseEvent(Event));
   return EFI_SUCCESS;
 }
 
@@ -116,7 +116,7 @@ EFI_STATUS LoadBootImage(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
   EFI_HANDLE Handle = NULL;
   EFI_STATUS Status = Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, Path, NULL, 0, &Handle);
   if (EFI_ERROR(Status)) {
-    if (Handle != NULL) Bs()->UnloadImage(Handle);
+    if (Handle != NULL) LOG_IF_FAILED(Bs()->UnloadImage(Handle));
     return Status;
   }
   *Image = Handle;
@@ -336,9 +336,9 @@ EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, U
   (VOID) Ignored;
   BOOT_OPTION_RECORD *R = FindBootOption(Number);
   if (R == NULL) return EFI_NOT_FOUND;
-  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number));
   EFI_STATUS Status = LaunchBootOption(R->FilePathList, R->OptionalData, R->OptionalDataSize, TRUE);
-  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL));
   return Status;
 }
 
@@ -351,11 +351,11 @@ EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored) {
   if (R == NULL) return EFI_OUT_OF_RESOURCES;
   if (IsLegacyBootOption(R)) return EFI_UNSUPPORTED;  // no legacy BIOS to give the device priority
   UINT16 Number = R->OptionNumber;
-  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number));
   EFI_HANDLE Handle = NULL;
-  Bs()->InstallProtocolInterface(&Handle, &gBootByEntry, EFI_NATIVE_INTERFACE, NULL);
+  LOG_IF_FAILED(Bs()->InstallProtocolInterface(&Handle, &gBootByEntry, EFI_NATIVE_INTERFACE, NULL));
   EFI_STATUS Status = LaunchBootOption(R->FilePathList, R->OptionalData, R->OptionalDataSize, TRUE);
-  if (Handle != NULL) Bs()->UninstallProtocolInterface(Handle, &gBootByEntry, NULL);
-  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL);
+  if (Handle != NULL) LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, &gBootByEntry, NULL));
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL));
   return Status;
 }

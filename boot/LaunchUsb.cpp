@@ -5,6 +5,7 @@
 #include "efi/protocols/DiskIo.h"
 #include "efi/protocols/SimpleFileSystem.h"
 #include "efi/protocols/UsbIo.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 
@@ -88,7 +89,7 @@ BOOLEAN RemovableFileLoads(EFI_HANDLE Controller) {
   if (!File) return FALSE;
   EFI_HANDLE Image = NULL;
   EFI_STATUS Status = Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, File, NULL, 0, &Image);
-  if (Image != NULL) Bs()->UnloadImage(Image);
+  if (Image != NULL) LOG_IF_FAILED(Bs()->UnloadImage(Image));
   return !EFI_ERROR(Status);
 }
 

@@ -5,6 +5,7 @@
 
 #include "HookIds.h"
 #include "efi/protocols/DevicePathToText.h"
+#include "engine/core/DebugLog.h"
 #include "engine/hooks/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
@@ -136,7 +137,7 @@ EFI_STATUS ReadCurrentValue(CONTROL_INFO *Control, CallbackValue *V) {
   if (EFI_ERROR(Status)) return Status;
   if (S.OldValue != NULL) {
     UINT64 Old = S.OldValueSize < V->Width ? S.OldValueSize : V->Width;
-    SetVariableValueQuiet(Control->VariableIndex, V->Offset, Old, S.OldValue);
+    LOG_IF_FAILED(SetVariableValueQuiet(Control->VariableIndex, V->Offset, Old, S.OldValue));
     V->Restored = TRUE;
   }
   return EFI_SUCCESS;

@@ -1,3 +1,4 @@
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 
 DriverLibState gDriverLib;
@@ -76,7 +77,7 @@ VOID *EFIAPI AllocateCopyPool(UINTN Size, const VOID *Source) {
 }
 
 VOID EFIAPI FreePool(VOID *Buffer) {
-  if (Buffer != NULL && gDriverLib.BootServices != NULL) gDriverLib.BootServices->FreePool(Buffer);
+  if (Buffer != NULL && gDriverLib.BootServices != NULL) LOG_IF_FAILED(gDriverLib.BootServices->FreePool(Buffer));
 }
 
 EFI_STATUS EFIAPI FreePoolAndClear(VOID **Address) {

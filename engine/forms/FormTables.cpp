@@ -1,3 +1,4 @@
+#include "engine/core/DebugLog.h"
 #include "engine/forms/FormTables.h"
 
 #include "PostServicesProtocol.h"
@@ -481,7 +482,7 @@ VOID EFIAPI FreeFormTables(VOID) {
   FreeFormBuildBuffers();
   // The copies point into forms packages that go with the tables.
   for (UINTN I = 0; I < T.RefreshGroupCount; I++) {
-    if (T.RefreshGroups[I].Event != NULL && Bs() != NULL) Bs()->CloseEvent(T.RefreshGroups[I].Event);
+    if (T.RefreshGroups[I].Event != NULL && Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(T.RefreshGroups[I].Event));
     FreePool(T.RefreshGroups[I].Control);
   }
   FreePool(T.RefreshGroups);
@@ -547,7 +548,7 @@ VOID EFIAPI CloseRefreshEventGroup(const CONTROL_INFO *Control) {
     if (E.Event == NULL || E.Control->HiiHandle != Control->HiiHandle || E.Control->Opcode != Control->Opcode ||
         E.Control->Condition != Control->Condition)
       continue;
-    if (Bs() != NULL) Bs()->CloseEvent(E.Event);
+    if (Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(E.Event));
     E.Event = NULL;
   }
 }

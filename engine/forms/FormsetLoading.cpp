@@ -1,5 +1,6 @@
 // The full parse: the blob's pages merged with the formsets that drivers
 // registered, the main page of links, and the tables' release.
+#include "engine/core/DebugLog.h"
 #include "engine/forms/FormsetLoading.h"
 
 #include "efi/Hii.h"
@@ -640,8 +641,8 @@ EFI_STATUS EFIAPI ResetFormTables(VOID) {
 VOID EFIAPI StoreDynamicPageCount(VOID) {
   if (Rt() == NULL) return;
   UINT64 Count = gFormTables.DynamicPageCount;
-  Rt()->SetVariable((CHAR16 *)u"DynamicPageCount", (EFI_GUID *)&kDynamicPageCountGuid, DYNAMIC_PAGE_COUNT_ATTRIBUTES,
-                    sizeof Count, &Count);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"DynamicPageCount", (EFI_GUID *)&kDynamicPageCountGuid,
+                                  DYNAMIC_PAGE_COUNT_ATTRIBUTES, sizeof Count, &Count));
   if (GetVariableCount() > VAR_INDEX_DYNAMIC_PAGE_COUNT) ReloadCachedVariable(VAR_INDEX_DYNAMIC_PAGE_COUNT);
 }
 

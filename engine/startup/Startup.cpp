@@ -134,9 +134,9 @@ VOID InstallSystemProtocols() {
   gStartup.ServicesHandle = Handle;
   RemoveEarlierFormBrowser();
   EFI_GUID BrowserGuid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
-  Bs()->InstallProtocolInterface(&Handle, &BrowserGuid, EFI_NATIVE_INTERFACE, &gFormBrowser2Protocol);
+  LOG_IF_FAILED(Bs()->InstallProtocolInterface(&Handle, &BrowserGuid, EFI_NATIVE_INTERFACE, &gFormBrowser2Protocol));
   EFI_GUID RefreshGuid = SCREEN_REFRESH_PROTOCOL_GUID;
-  Bs()->InstallProtocolInterface(&Handle, &RefreshGuid, EFI_NATIVE_INTERFACE, &gScreenRefreshProtocol);
+  LOG_IF_FAILED(Bs()->InstallProtocolInterface(&Handle, &RefreshGuid, EFI_NATIVE_INTERFACE, &gScreenRefreshProtocol));
 }
 
 // 12. Without its console notifications the driver takes its protocols back;
@@ -150,9 +150,9 @@ VOID WithdrawSystemProtocols() {
   EFI_GUID PostGuid = POST_SERVICES_PROTOCOL_GUID;
   EFI_GUID BrowserGuid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
   EFI_GUID RefreshGuid = SCREEN_REFRESH_PROTOCOL_GUID;
-  Bs()->UninstallProtocolInterface(Handle, &PostGuid, &gPostServicesProtocol);
-  Bs()->UninstallProtocolInterface(Handle, &BrowserGuid, &gFormBrowser2Protocol);
-  Bs()->UninstallProtocolInterface(Handle, &RefreshGuid, &gScreenRefreshProtocol);
+  LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, &PostGuid, &gPostServicesProtocol));
+  LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, &BrowserGuid, &gFormBrowser2Protocol));
+  LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, &RefreshGuid, &gScreenRefreshProtocol));
   gStartup.ServicesHandle = NULL;
   RestoreEarlierFormBrowser();
 }

@@ -211,7 +211,7 @@ EFI_STATUS CommonSave(VOID) {
   if (gSaveActions.SetupResetRequired) {
     UINT32 Index = 0;
     UINT16 One = 1;
-    if (FindResetFlagVariable(&Index) != NULL) SetVariableValue(Index, 0, sizeof One, &One);
+    if (FindResetFlagVariable(&Index) != NULL) LOG_IF_FAILED(SetVariableValue(Index, 0, sizeof One, &One));
   }
   FirstFailure Failure;
   SETUP_VARIABLE_ARRAY &Cache = gVariableStore.SetupVariableCache;

@@ -6,6 +6,8 @@
 #include "BootTestOptions.h"
 #include "SetupGuids.h"
 #include "boot/BootOptions.h"
+#include "core/StatusCode.h"
+#include "core/Variables.h"
 #include "efi/Guids.h"
 
 namespace {
@@ -123,6 +125,27 @@ TEST_F(BootOptionsTest, BootOrderKeepsListedActiveThenMissingActiveThenInactive)
   ASSERT_NE(GetBootListEntryName(3, 0, FALSE), nullptr);
   EXPECT_EQ(GetBootListEntryName(4, 0, FALSE), nullptr);
   EXPECT_TRUE(IsBootOptionDisabled(FindBootOption(2), FALSE));
+}
+
+// The option counts are informative writes: a failed one does not stop the
+// enumeration, and the log names where it failed.
+TEST_F(BootOptionsTest, AFailedCountWriteIsLoggedWithItsCallSite) {
+  Set(u"Boot0001", LoadOption(1, u"A", u"\\a"));
+  SetOrder(u"BootOrder", {1});
+  host::FailSetVariableNamed(u"BootManager");
+  size_t Base = host::StatusCodes().size();
+  EXPECT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  host::ClearVariableFaults();
+  EXPECT_EQ(Order(u"BootOrder"), (std::vector<uint16_t>{1}));
+  int Logged = 0;
+  for (size_t I = Base; I < host::StatusCodes().size(); I++) {
+    const std::string &Text = host::StatusCodes()[I].Text;
+    if (Text.find("u\"BootManager\"") == std::string::npos) continue;
+    Logged++;
+    EXPECT_EQ(Text.rfind("NormalizeBootOrder: ", 0), 0u) << Text;
+    EXPECT_NE(Text.find(": Device Error"), std::string::npos) << Text;
+  }
+  EXPECT_EQ(Logged, 1);
 }
 
 TEST_F(BootOptionsTest, OneShotFlowReadsOnlyTheFirstOptionAndKeepsTheOrder) {
