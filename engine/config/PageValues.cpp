@@ -28,7 +28,7 @@ UINT64 TransferWidth(CONTROL_INFO *Control) {
   UINT8 Type = 0;
   UINTN OptionWidth = 1;
   GetOptionValueType(Control, &Type, &OptionWidth);
-  return (UINT64)IfrByte(Opcode, 13) * OptionWidth;
+  return (UINT64)IFR_FIELD(Opcode, EFI_IFR_ORDERED_LIST, MaxContainers) * OptionWidth;
 }
 
 // The stored variable with room for the question; a variable that was never

@@ -1,5 +1,6 @@
-#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
+
+#include "engine/core/DebugLog.h"
 
 DriverLibState gDriverLib;
 

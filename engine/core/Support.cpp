@@ -1,6 +1,6 @@
-#include "engine/core/DebugLog.h"
 #include "engine/core/Support.h"
 
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 
 VOID *EFIAPI GetVariableAlloc(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes, UINTN *Size) {

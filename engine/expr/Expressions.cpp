@@ -39,7 +39,7 @@ BOOLEAN IsConditionOpcode(UINT8 Opcode) {
 }
 
 EFI_STATUS EvalRuleRef(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
-  return ExprEvaluateRule(Context, IfrByte(Context->Opcode, 2), Result);
+  return ExprEvaluateRule(Context, IFR_FIELD(Context->Opcode, EFI_IFR_RULE_REF, RuleId), Result);
 }
 
 VOID AddHandlers(const EXPR_HANDLER_ENTRY *Table, UINTN Count) {

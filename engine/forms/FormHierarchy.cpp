@@ -58,6 +58,9 @@ EFI_STATUS Add(UINT16 FormId, UINT16 Parent, UINT16 Page) {
   return EFI_SUCCESS;
 }
 
+// FORM and FORM_MAP keep their form id in the same place.
+static_assert(IFR_OFFSET(EFI_IFR_FORM, FormId) == IFR_OFFSET(EFI_IFR_FORM_MAP, FormId), "form id of FORM_MAP");
+
 // Form ids of FORM, FORM_MAP and REF opcodes, each counted once.
 EFI_STATUS CountDistinctForms(const UINT8 *FormSet, const UINT8 *End, UINTN *Count) {
   *Count = 0;
@@ -67,8 +70,8 @@ EFI_STATUS CountDistinctForms(const UINT8 *FormSet, const UINT8 *End, UINTN *Cou
   for (IfrBoundedScopeWalk W(FormSet, End); W.Current() != NULL; W.Next()) {
     const UINT8 *Op = W.Current();
     UINT16 Id;
-    if (Op[0] == EFI_IFR_FORM_OP || Op[0] == EFI_IFR_FORM_MAP_OP) Id = IfrWord(Op, 2);
-    else if (Op[0] == EFI_IFR_REF_OP) Id = IfrWord(Op, 13);
+    if (Op[0] == EFI_IFR_FORM_OP || Op[0] == EFI_IFR_FORM_MAP_OP) Id = IFR_FIELD(Op, EFI_IFR_FORM, FormId);
+    else if (Op[0] == EFI_IFR_REF_OP) Id = IFR_FIELD(Op, EFI_IFR_REF, FormId);
     else continue;
     BOOLEAN Seen = FALSE;
     for (UINTN I = 0; I < *Count && !Seen; I++) Seen = Ids[I] == Id;
@@ -86,16 +89,17 @@ EFI_STATUS CountDistinctForms(const UINT8 *FormSet, const UINT8 *End, UINTN *Cou
 }
 
 // A REF (and, as the build has always done, a FORM_MAP once more) makes the
-// form it names a child of the page that holds it.
+// form it names a child of the page that holds it; a FORM_MAP is read as a
+// REF.
 EFI_STATUS NoteLink(const UINT8 *Op, UINT16 Counter, UINT16 FirstFormId) {
-  UINT16 Target = IfrWord(Op, 13);
+  UINT16 Target = IFR_FIELD(Op, EFI_IFR_REF, FormId);
   if (Target == 0) Target = Counter;
   HierarchyEntry *E = FindForm(Target);
   if (E != NULL) {
     if (Target != FirstFormId && E->Page != (UINT16)(Counter - 1)) E->Parent = (UINT16)(Counter - 1);
     return EFI_SUCCESS;
   }
-  return Add(IfrWord(Op, 2) == 0 ? Counter : Target, (UINT16)(Counter - 1), 0);
+  return Add(IFR_FIELD(Op, EFI_IFR_REF, Question.Header.Prompt) == 0 ? Counter : Target, (UINT16)(Counter - 1), 0);
 }
 
 INT32 IndexOfPage(UINT16 Page) {
@@ -148,7 +152,7 @@ EFI_STATUS EFIAPI BuildFormHierarchy(const UINT8 *FormSet, const UINT8 *End, UIN
   for (IfrBoundedScopeWalk W(FormSet, End); W.Current() != NULL && !EFI_ERROR(Status); W.Next()) {
     const UINT8 *Op = W.Current();
     if (Op[0] == EFI_IFR_FORM_OP || Op[0] == EFI_IFR_FORM_MAP_OP) {
-      UINT16 Id = IfrWord(Op, 2);
+      UINT16 Id = IFR_FIELD(Op, EFI_IFR_FORM, FormId);  // FORM_MAP's too
       HierarchyEntry *E = FindForm(Id);
       if (E != NULL) E->Page = Counter;
       else Status = Add(Id, FirstForm ? 0 : Entries()[0].Page, Counter);
@@ -188,8 +192,8 @@ UINT16 EFIAPI GetCheckboxControlType(const UINT8 *Checkbox, const UINT8 *End) {
   static const EFI_GUID kSwitch = SWITCH_CHECKBOX_GUID;
   for (IfrBoundedScopeWalk W(Checkbox, End); W.Current() != NULL; W.Next()) {
     const UINT8 *Op = W.Current();
-    if (Op[0] == EFI_IFR_GUID_OP && IfrHas(Op, 2, sizeof(EFI_GUID)) && SameGuid((const EFI_GUID *)(Op + 2), &kSwitch))
-      return CONTROL_TYPE_SWITCH;
+    const EFI_GUID *Guid = Op[0] == EFI_IFR_GUID_OP ? IFR_FIELD_PTR(Op, EFI_IFR_GUID, Guid) : NULL;
+    if (Guid != NULL && SameGuid(Guid, &kSwitch)) return CONTROL_TYPE_SWITCH;
   }
   return CONTROL_TYPE_CHECKBOX;
 }

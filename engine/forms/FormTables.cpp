@@ -1,7 +1,7 @@
-#include "engine/core/DebugLog.h"
 #include "engine/forms/FormTables.h"
 
 #include "PostServicesProtocol.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
 #include "engine/store/StoreBytes.h"

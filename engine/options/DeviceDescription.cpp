@@ -145,7 +145,7 @@ CHAR16 *EFIAPI DescribeDevicePath(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN Pa
   BOOLEAN Found = FALSE;
   const UINT8 *At = (const UINT8 *)Path;
   for (UINTN Left = PathSize; Left >= sizeof(EFI_DEVICE_PATH_PROTOCOL);) {
-    UINTN Length = ReadUint16(At + 2);
+    UINTN Length = DevicePathNodeLength((const EFI_DEVICE_PATH_PROTOCOL *)At);
     if (Length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || Length > Left) break;
     if ((At[0] & 0x7F) == END_DEVICE_PATH_TYPE && At[1] == END_ENTIRE_DEVICE_PATH_SUBTYPE) break;
     const NODE_RULE *Rule = At[0] == MESSAGING_DEVICE_PATH ? RuleFor(At[1]) : NULL;

@@ -1,6 +1,6 @@
 // IFR definitions of this system that the UEFI headers do not carry: the GUID
 // opcodes the form parser reads (formset class and subclass, the switch look
-// of a checkbox).
+// of a checkbox), which the IFR builder of the firmware build writes.
 #pragma once
 #include "SetupGuids.h"
 #include "efi/Hii.h"
