@@ -21,7 +21,6 @@ EFI_GUID gDriverManagerGuid = DRIVER_MANAGER_VARIABLE_GUID;
 EFI_GUID gBootNowCountGuid = BOOT_NOW_COUNT_VARIABLE_GUID;
 EFI_GUID gBlockIoGuid = EFI_BLOCK_IO_PROTOCOL_GUID;
 
-#define LIST_GROWTH 10
 
 CHAR16 Lower(CHAR16 C) { return (C >= u'A' && C <= u'Z') ? (CHAR16)(C + 32) : C; }
 
@@ -35,30 +34,21 @@ INTN HexDigit(CHAR16 C) {
 const BOOT_OPTION_LIST *EFIAPI BootListSlot(VOID) { return gBootOptions.Built ? &gBootOptions.Boot : NULL; }
 const BOOT_OPTION_LIST *EFIAPI DriverListSlot(VOID) { return gBootOptions.Built ? &gBootOptions.Driver : NULL; }
 
-VOID FreeList(BOOT_OPTION_LIST *List) {
-  for (UINT32 I = 0; List->Records != NULL && I < List->Count; I++) {
-    BOOT_OPTION_RECORD *R = &List->Records[I];
-    FreePool(R->Description);
-    FreePool(R->FilePathList);
-    FreePool(R->OptionalData);
-    FreePool(R->LegacyDevices);
-  }
-  FreePoolAndClear(&List->Records);
-  List->Count = 0;
+// Points the engine's view of a list at its records.
+VOID Show(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
+  List->Records = Records.Data();
+  List->Count = (UINT32)Records.Count();
 }
 
-// Appends a zeroed record, growing the array by LIST_GROWTH records.
-BOOT_OPTION_RECORD *AppendRecord(BOOT_OPTION_LIST *List, UINT32 *Capacity) {
-  if (List->Count == *Capacity) {
-    UINTN Old = (UINTN)*Capacity * sizeof(BOOT_OPTION_RECORD);
-    VOID *New = ReallocateBuffer(List->Records, Old, Old + LIST_GROWTH * sizeof(BOOT_OPTION_RECORD));
-    if (New == NULL) return NULL;
-    List->Records = (BOOT_OPTION_RECORD *)New;
-    *Capacity += LIST_GROWTH;
+VOID FreeList(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
+  for (BOOT_OPTION_RECORD &R : Records) {
+    FreePool(R.Description);
+    FreePool(R.FilePathList);
+    FreePool(R.OptionalData);
+    FreePool(R.LegacyDevices);
   }
-  BOOT_OPTION_RECORD *R = &List->Records[List->Count];
-  ZeroMem(R, sizeof(*R));
-  return R;
+  Records.Free();
+  Show(List, Records);
 }
 
 // Whole-disk size of the first storage node's device as " (%dMB) ", or NULL.
@@ -158,9 +148,10 @@ EFI_STATUS AddOption(const CHAR16 *Name, UINT16 Number, BOOLEAN IsBoot) {
     return EFI_SUCCESS;
   }
   BOOT_OPTION_LIST *List = IsBoot ? &gBootOptions.Boot : &gBootOptions.Driver;
-  BOOT_OPTION_RECORD *R = AppendRecord(List, IsBoot ? &gBootOptions.BootCapacity : &gBootOptions.DriverCapacity);
-  if (R == NULL) return EFI_UNSUPPORTED;
-  List->Count++;
+  BOOT_OPTION_RECORDS &Records = IsBoot ? gBootOptions.BootRecords : gBootOptions.DriverRecords;
+  BOOT_OPTION_RECORD *R = NULL;
+  if (EFI_ERROR(Records.AppendZeroed(&R))) return EFI_UNSUPPORTED;
+  Show(List, Records);
   return FillRecord(R, Number, View, IsBoot);
 }
 
@@ -177,18 +168,11 @@ UINT16 ComputeMarker(const BOOT_OPTION_LIST *List) {
   return Marker;
 }
 
-VOID TrimList(BOOT_OPTION_LIST *List, UINT32 *Capacity) {
-  if (List->Count == *Capacity || List->Records == NULL) return;
-  UINTN Old = (UINTN)*Capacity * sizeof(BOOT_OPTION_RECORD);
-  if (List->Count == 0) {
-    FreePoolAndClear(&List->Records);
-    *Capacity = 0;
-    return;
-  }
-  VOID *New = ReallocateBuffer(List->Records, Old, List->Count * sizeof(BOOT_OPTION_RECORD));
-  if (New == NULL) return;
-  List->Records = (BOOT_OPTION_RECORD *)New;
-  *Capacity = List->Count;
+// The records in storage of their own number; kept as they are when the
+// pool has no room for the copy.
+VOID TrimList(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
+  LOG_IF_FAILED(Records.ShrinkToFit());
+  Show(List, Records);
 }
 
 typedef EFI_STATUS (*NAME_VISITOR)(const CHAR16 *Name, UINTN Chars, BOOLEAN KeysOnly);
@@ -224,14 +208,6 @@ EFI_STATUS VisitName(const CHAR16 *Name, UINTN Chars, BOOLEAN KeysOnly) {
   return EFI_SUCCESS;
 }
 
-VOID TrimHotKeys(VOID) {
-  if (gBootOptions.HotKeyCount == gBootOptions.HotKeyCapacity || gBootOptions.HotKeys == NULL) return;
-  UINTN Old = gBootOptions.HotKeyCapacity * sizeof(BOOT_OPTION_HOT_KEY);
-  VOID *New = ReallocateBuffer(gBootOptions.HotKeys, Old, gBootOptions.HotKeyCount * sizeof(BOOT_OPTION_HOT_KEY));
-  if (New == NULL && gBootOptions.HotKeyCount != 0) return;
-  gBootOptions.HotKeys = (BOOT_OPTION_HOT_KEY *)New;
-  gBootOptions.HotKeyCapacity = gBootOptions.HotKeyCount;
-}
 
 // The first number of BootOrder (the one-option mode); FALSE without one.
 BOOLEAN FirstBootOrderEntry(UINT16 *Number) {
@@ -339,9 +315,9 @@ BOOLEAN EFIAPI MatchOptionName(const CHAR16 *Name, const CHAR16 *Prefix, UINT16 
 }
 
 VOID EFIAPI FreeBootOptions(VOID) {
-  FreeList(&gBootOptions.Boot);
-  FreeList(&gBootOptions.Driver);
-  FreePool(gBootOptions.HotKeys);
+  FreeList(&gBootOptions.Boot, gBootOptions.BootRecords);
+  FreeList(&gBootOptions.Driver, gBootOptions.DriverRecords);
+  gBootOptions.HotKeys.Free();
   ZeroMem(&gBootOptions, sizeof(gBootOptions));
   gStoreExternals.BootOptionList = BootListSlot;
   gStoreExternals.DriverOptionList = DriverListSlot;
@@ -367,9 +343,9 @@ EFI_STATUS EFIAPI EnumerateBootOptions(VOID) {
   }
   gBootOptions.Boot.DisabledMarker = ComputeMarker(&gBootOptions.Boot);
   gBootOptions.Driver.DisabledMarker = ComputeMarker(&gBootOptions.Driver);
-  TrimList(&gBootOptions.Boot, &gBootOptions.BootCapacity);
-  TrimList(&gBootOptions.Driver, &gBootOptions.DriverCapacity);
-  TrimHotKeys();
+  TrimList(&gBootOptions.Boot, gBootOptions.BootRecords);
+  TrimList(&gBootOptions.Driver, gBootOptions.DriverRecords);
+  LOG_IF_FAILED(gBootOptions.HotKeys.ShrinkToFit());
   gBootOptions.Built = TRUE;
   if (EFI_ERROR(Status)) return Status;
   if (!OneOption) {
@@ -479,13 +455,8 @@ EFI_STATUS EFIAPI NormalizeDriverOrder(VOID) {
 }
 
 EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name) {
-  if (gBootOptions.HotKeyCount == gBootOptions.HotKeyCapacity) {
-    UINTN Old = gBootOptions.HotKeyCapacity * sizeof(BOOT_OPTION_HOT_KEY);
-    VOID *New = ReallocateBuffer(gBootOptions.HotKeys, Old, Old + LIST_GROWTH * sizeof(BOOT_OPTION_HOT_KEY));
-    if (New == NULL) return EFI_OUT_OF_RESOURCES;
-    gBootOptions.HotKeys = (BOOT_OPTION_HOT_KEY *)New;
-    gBootOptions.HotKeyCapacity += LIST_GROWTH;
-  }
+  // The list grows before the key is read.
+  if (EFI_ERROR(gBootOptions.HotKeys.Reserve(gBootOptions.HotKeys.Count() + 1))) return EFI_OUT_OF_RESOURCES;
   UINTN Size = 0;
   PoolPtr<UINT8> Key((UINT8 *)GetVariableAlloc(Name, &gGlobalVariable, NULL, &Size));
   if (!Key || Size < 10) return EFI_NOT_FOUND;
@@ -503,8 +474,8 @@ EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name) {
   PoolPtr<UINT8> Boot((UINT8 *)GetVariableAlloc(BootName, &gGlobalVariable, NULL, &BootSize));
   UINT32 Actual = 0;
   if (!Boot || EFI_ERROR(Bs()->CalculateCrc32(Boot.Get(), BootSize, &Actual)) || Actual != Crc) return EFI_NOT_FOUND;
-  BOOT_OPTION_HOT_KEY *H = &gBootOptions.HotKeys[gBootOptions.HotKeyCount];
-  ZeroMem(H, sizeof(*H));
+  BOOT_OPTION_HOT_KEY *H = NULL;
+  if (EFI_ERROR(gBootOptions.HotKeys.AppendZeroed(&H))) return EFI_OUT_OF_RESOURCES;  // the room is there
   H->ShiftState = 0x80000000U;
   static const UINT32 ShiftBits[6] = {0x3, 0xC, 0x30, 0xC0, 0x100, 0x200};
   for (UINT32 B = 0; B < 6; B++)
@@ -518,12 +489,11 @@ EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name) {
   }
   H->BootOption = Option;
   H->BootOptionCrc = Crc;
-  gBootOptions.HotKeyCount++;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID) {
-  gBootOptions.HotKeyCount = 0;
+  gBootOptions.HotKeys.Clear();
   UINT32 Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
   UINTN Size = 0;
   UINT32 Value = 0;
@@ -536,6 +506,6 @@ EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID) {
   Value |= 1;
   LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootOptionSupport", &gGlobalVariable, Attributes, 4, &Value));
   EFI_STATUS Status = WalkVariableNames(VisitName, TRUE);
-  TrimHotKeys();
+  LOG_IF_FAILED(gBootOptions.HotKeys.ShrinkToFit());
   return Status;
 }

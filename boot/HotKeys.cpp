@@ -47,8 +47,7 @@ VOID EnterBootMenu(VOID) {
 
 // The first Key#### record the key matches, in list order; NULL when none.
 const BOOT_OPTION_HOT_KEY *FindHotKey(const KEY_CODE_RECORD &Key) {
-  for (UINT32 I = 0; gBootOptions.HotKeys != NULL && I < gBootOptions.HotKeyCount; I++) {
-    const BOOT_OPTION_HOT_KEY &H = gBootOptions.HotKeys[I];
+  for (const BOOT_OPTION_HOT_KEY &H : gBootOptions.HotKeys) {
     if (H.ScanCode == Key.ScanCode && H.UnicodeChar == Key.UnicodeChar && MatchKeyShiftState(Key.ShiftState, H.ShiftState))
       return &H;
   }

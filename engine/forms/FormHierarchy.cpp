@@ -2,6 +2,7 @@
 // and which page a form hangs under (the form that links to it), with link
 // cycles broken so that every chain of parents ends at the first form.
 #include "SetupGuids.h"
+#include "base/PoolArray.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
@@ -64,9 +65,9 @@ static_assert(IFR_OFFSET(EFI_IFR_FORM, FormId) == IFR_OFFSET(EFI_IFR_FORM_MAP, F
 // Form ids of FORM, FORM_MAP and REF opcodes, each counted once.
 EFI_STATUS CountDistinctForms(const UINT8 *FormSet, const UINT8 *End, UINTN *Count) {
   *Count = 0;
-  UINTN Capacity = 100;
-  PoolPtr<UINT16> Ids((UINT16 *)AllocatePool(Capacity * sizeof(UINT16)));
-  if (!Ids) return EFI_OUT_OF_RESOURCES;
+  // Room for 100 ids first, then 50 more at a time.
+  ScopedPoolArray<UINT16, 50> Ids;
+  if (EFI_ERROR(Ids.Reserve(100, 100))) return EFI_OUT_OF_RESOURCES;
   for (IfrBoundedScopeWalk W(FormSet, End); W.Current() != NULL; W.Next()) {
     const UINT8 *Op = W.Current();
     UINT16 Id;
@@ -74,23 +75,16 @@ EFI_STATUS CountDistinctForms(const UINT8 *FormSet, const UINT8 *End, UINTN *Cou
     else if (Op[0] == EFI_IFR_REF_OP) Id = IFR_FIELD(Op, EFI_IFR_REF, FormId);
     else continue;
     BOOLEAN Seen = FALSE;
-    for (UINTN I = 0; I < *Count && !Seen; I++) Seen = Ids[I] == Id;
+    for (UINTN I = 0; I < Ids.Count() && !Seen; I++) Seen = Ids[I] == Id;
     if (Seen) continue;
-    if (*Count == Capacity) {
-      UINT16 *Grown = (UINT16 *)ReallocateBuffer(Ids, Capacity * sizeof(UINT16), (Capacity + 50) * sizeof(UINT16));
-      if (Grown == NULL) return EFI_OUT_OF_RESOURCES;
-      Ids.Release();
-      Ids.Reset(Grown);
-      Capacity += 50;
-    }
-    Ids[(*Count)++] = Id;
+    if (EFI_ERROR(Ids.Append(Id))) return EFI_OUT_OF_RESOURCES;
   }
+  *Count = Ids.Count();
   return EFI_SUCCESS;
 }
 
-// A REF (and, as the build has always done, a FORM_MAP once more) makes the
-// form it names a child of the page that holds it; a FORM_MAP is read as a
-// REF.
+// A REF (and, as the build has always done, a FORM_MAP once more, read as a
+// REF) makes the form it names a child of the page that holds it.
 EFI_STATUS NoteLink(const UINT8 *Op, UINT16 Counter, UINT16 FirstFormId) {
   UINT16 Target = IFR_FIELD(Op, EFI_IFR_REF, FormId);
   if (Target == 0) Target = Counter;

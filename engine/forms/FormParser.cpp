@@ -177,7 +177,7 @@ EFI_STATUS AddControl(FormWalk *W, const UINT8 *Op, UINT16 Type, const UINT8 **S
   ParseQuestionScope(W->Handle, Op, W->End, Condition, &Q);
   if (W->Locked) Q.Flags |= CONTROL_FLAG_READ_ONLY;
   // The record counts its entries in one byte.
-  UINT8 Entries = (UINT8)(Q.DefaultCount > 0xFF ? 0xFF : Q.DefaultCount);
+  UINT8 Entries = (UINT8)(Q.Defaults.Count() > 0xFF ? 0xFF : Q.Defaults.Count());
   UINTN Size = ControlInfoSize(Q.Width, Entries);
   PoolPtr<UINT8> Record((UINT8 *)AllocateZeroPool(Size));
   if (!Record) {
@@ -399,13 +399,13 @@ BOOLEAN ReadClassGuids(FormsetWalk *W, const UINT8 *Op) {
 CONTROL_INFO *FindMainPageLink(EFI_HII_HANDLE Handle) {
   const FormBuildBuffer &M = gFormTables.MainPage;
   const FormBuildBuffer &Pool = gFormTables.Controls;
-  if (M.Data == NULL || M.Used < sizeof(PAGE_INFO) || Pool.Data == NULL) return NULL;
-  const PAGE_INFO *Main = (const PAGE_INFO *)M.Data;
-  UINTN Room = (M.Used - sizeof(PAGE_INFO)) / sizeof(UINT32);
+  if (M.Data() == NULL || M.Count() < sizeof(PAGE_INFO) || Pool.Data() == NULL) return NULL;
+  const PAGE_INFO *Main = (const PAGE_INFO *)M.Data();
+  UINTN Room = (M.Count() - sizeof(PAGE_INFO)) / sizeof(UINT32);
   for (UINT32 I = 0; I < Main->ControlCount && I < Room; I++) {
     UINT32 Offset = PageControlOffset(Main, I);
-    if ((UINTN)Offset + sizeof(CONTROL_INFO) > Pool.Used) continue;
-    CONTROL_INFO *C = (CONTROL_INFO *)(Pool.Data + Offset);
+    if ((UINTN)Offset + sizeof(CONTROL_INFO) > Pool.Count()) continue;
+    CONTROL_INFO *C = (CONTROL_INFO *)(Pool.Data() + Offset);
     if (C->ControlType == CONTROL_TYPE_LINK && C->HiiHandle == (UINT64)(UINTN)Handle) return C;
   }
   return NULL;
@@ -422,12 +422,10 @@ EFI_STATUS AddMainPageLink(EFI_HII_HANDLE Handle, UINT16 Destination) {
     Existing->DestinationPage = Destination;
     return EFI_SUCCESS;
   }
-  if (M->Data == NULL) {
-    PAGE_INFO *Main = NULL;
+  if (M->Data() == NULL) {
     UINT8 Head[PAGE_INFO_HEAD_SIZE] = {};
-    EFI_STATUS Status = AppendToPageRecord(&Main, &M->Capacity, &M->Used, Head, sizeof Head);
+    EFI_STATUS Status = AppendToPageBuffer(M, Head, sizeof Head);
     if (EFI_ERROR(Status)) return Status;
-    M->Data = (UINT8 *)Main;
   }
   CONTROL_INFO Link;
   ZeroMem(&Link, sizeof Link);

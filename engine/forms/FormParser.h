@@ -4,6 +4,7 @@
 // Other drivers' IFR is outside input: no opcode is read past the package,
 // and a malformed opcode ends the formset.
 #pragma once
+#include "base/PoolArray.h"
 #include "engine/forms/FormTables.h"
 
 // One node of the varstore map of the formset being parsed.
@@ -55,9 +56,7 @@ struct QUESTION_SCOPE_INFO {
   UINT16 BufferSize;    // bytes of Mfg and Std (at least Width)
   UINT8 *Mfg;           // manufacturing default
   UINT8 *Std;           // standard default
-  QUESTION_DEFAULT_ENTRY *Defaults;  // in the order of the DEFAULT opcodes
-  UINTN DefaultCount;
-  UINTN DefaultCapacity;
+  PoolArray<QUESTION_DEFAULT_ENTRY, 8> Defaults;  // in the order of the DEFAULT opcodes
   UINT32 Flags;         // control flags, in and out
   UINT32 VariableIndex;
   EFI_GUID RefreshGroup;     // with CONTROL_FLAG_REFRESH_GROUP

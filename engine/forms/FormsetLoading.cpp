@@ -347,8 +347,8 @@ EFI_STATUS AllocateMergeContext(MergeContext *Ctx) {
 // Control Index of a page in the build, NULL when it lies outside the pool.
 CONTROL_INFO *BuildPageControl(const PAGE_INFO *Page, UINT32 Index) {
   UINT32 At = PageControlOffset(Page, Index);
-  if ((UINTN)At + sizeof(CONTROL_INFO) > gFormTables.Controls.Used) return NULL;
-  return (CONTROL_INFO *)(gFormTables.Controls.Data + At);
+  if ((UINTN)At + sizeof(CONTROL_INFO) > gFormTables.Controls.Count()) return NULL;
+  return (CONTROL_INFO *)(gFormTables.Controls.Data() + At);
 }
 
 // The main page's controls that came from the blob (later ones are links
@@ -450,10 +450,7 @@ EFI_STATUS CopyBlobPage(UINT32 J, MergeContext *Ctx) {
   }
   Ctx->Copied[J] = TRUE;
   if (J == 0) {
-    FreePool(gFormTables.MainPage.Data);
-    gFormTables.MainPage.Data = (UINT8 *)Owned.Release();
-    gFormTables.MainPage.Capacity = Capacity;
-    gFormTables.MainPage.Used = Used;
+    gFormTables.MainPage.Adopt((UINT8 *)Owned.Release(), Used, Capacity);
     return EFI_SUCCESS;
   }
   UINT32 At = NextPageIndex();

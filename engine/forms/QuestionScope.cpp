@@ -70,20 +70,11 @@ VOID SetDefault(ScopeWalk *S, BOOLEAN Standard, const UINT8 *Value, UINT16 Width
 }
 
 VOID AddDefaultEntry(ScopeWalk *S, UINT16 DefaultId, const UINT8 *Value, UINT16 Width) {
-  QUESTION_SCOPE_INFO *Q = S->Info;
-  if (Q->DefaultCount == Q->DefaultCapacity) {
-    UINTN Grown = Q->DefaultCapacity + 8;
-    VOID *Entries = ReallocateBuffer(Q->Defaults, Q->DefaultCapacity * sizeof(QUESTION_DEFAULT_ENTRY),
-                                     Grown * sizeof(QUESTION_DEFAULT_ENTRY));
-    if (Entries == NULL) {
-      S->Status = EFI_OUT_OF_RESOURCES;
-      return;
-    }
-    Q->Defaults = (QUESTION_DEFAULT_ENTRY *)Entries;
-    Q->DefaultCapacity = Grown;
+  QUESTION_DEFAULT_ENTRY *E = NULL;
+  if (EFI_ERROR(S->Info->Defaults.AppendZeroed(&E))) {
+    S->Status = EFI_OUT_OF_RESOURCES;
+    return;
   }
-  QUESTION_DEFAULT_ENTRY *E = &Q->Defaults[Q->DefaultCount++];
-  ZeroMem(E, sizeof *E);
   E->DefaultId = DefaultId;
   CopyMem(E->Value, Value, Width < sizeof E->Value ? Width : sizeof E->Value);
 }
@@ -253,14 +244,13 @@ UINTN EFIAPI ParseQuestionScope(EFI_HII_HANDLE Handle, const UINT8 *Question, co
   if (EFI_ERROR(S.Status)) DebugLog(DEBUG_ERROR, "Question scope: %r\n", S.Status);
   Finish(&S, Condition);
   if (Info->Width != 0 && !Reserve(&S, Info->Width)) Info->Width = 0;
-  return Info->DefaultCount;
+  return Info->Defaults.Count();
 }
 
 VOID EFIAPI FreeQuestionScopeInfo(QUESTION_SCOPE_INFO *Info) {
   if (Info == NULL) return;
   FreePoolAndClear(&Info->Mfg);
   FreePoolAndClear(&Info->Std);
-  FreePoolAndClear(&Info->Defaults);
+  Info->Defaults.Free();
   Info->BufferSize = 0;
-  Info->DefaultCount = Info->DefaultCapacity = 0;
 }

@@ -182,7 +182,7 @@ TEST_F(BootOptionsTest, HotKeysNeedAMatchingCrcAndTheirWholeSize) {
   Set(u"Key0003", Key(1u << 30, Crc, 5, 1));                // missing boot option
   Set(u"Key0004", {1, 2, 3});                               // short
   ASSERT_EQ(LoadBootOptionHotKeys(), EFI_SUCCESS);
-  ASSERT_EQ(gBootOptions.HotKeyCount, 1u);
+  ASSERT_EQ(gBootOptions.HotKeys.Count(), 1u);
   EXPECT_EQ(gBootOptions.HotKeys[0].ScanCode, 0x0C);
   EXPECT_EQ(gBootOptions.HotKeys[0].ShiftState, 0x8000000CU);
   EXPECT_EQ(gBootOptions.HotKeys[0].BootOption, 1);
