@@ -33,8 +33,8 @@ class FixedArray {
   // Removes the entry at Index, moving the later ones down.
   VOID RemoveAt(UINTN Index) {
     if (Index >= Count_) return;
-    for (UINTN I = Index + 1; I < Count_; I++) Items_[I - 1] = Items_[I];
     Count_--;
+    for (UINTN I = Index; I < Count_ && I + 1 < N; I++) Items_[I] = Items_[I + 1];
   }
   VOID Clear() { Count_ = 0; }
 

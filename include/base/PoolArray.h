@@ -76,7 +76,8 @@ class PoolArray {
   // Adds N entries copied from Entries at the end.
   EFI_STATUS AppendArray(const T *Entries, UINTN N) {
     if (N == 0) return EFI_SUCCESS;
-    if (Entries == NULL || N > ((UINTN)-1) - Count_) return EFI_INVALID_PARAMETER;
+    const UINTN Most = ((UINTN)-1) / sizeof(T);
+    if (Entries == NULL || N > Most || Count_ > Most - N) return EFI_INVALID_PARAMETER;
     EFI_STATUS Status = Reserve(Count_ + N);
     if (EFI_ERROR(Status)) return Status;
     __builtin_memcpy((VOID *)(Items_ + Count_), (const VOID *)Entries, N * sizeof(T));

@@ -107,7 +107,9 @@ TEST_F(PoolArrayTest, ReserveStartsAtTheFirstSizeThenAddsWholeSteps) {
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.Name);
     ScopedPoolArray<UINT8, 4096, FALSE, TestPool> B;
-    if (C.Have != 0) ASSERT_EQ(B.Reserve(C.Have, C.Have, 1), EFI_SUCCESS);
+    if (C.Have != 0) {
+      ASSERT_EQ(B.Reserve(C.Have, C.Have, 1), EFI_SUCCESS);
+    }
     size_t Before = TestPool::Sizes.size();
     ASSERT_EQ(B.Reserve(C.Needed, C.First, C.GrowBy), EFI_SUCCESS);
     EXPECT_EQ(B.Capacity(), C.Capacity);

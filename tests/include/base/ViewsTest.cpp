@@ -38,8 +38,11 @@ TEST(SpanTest, ReadsAndSubViewsStayInsideTheEntries) {
   for (const Case &C : Cases) {
     Span<UINT32> Sub = S.Sub(C.From, C.Count);
     EXPECT_EQ(Sub.Count(), C.Expected) << C.From << "+" << C.Count;
-    if (C.Expected != 0) EXPECT_EQ(Sub[0], C.First);
-    else EXPECT_EQ(Sub.At(0), nullptr);
+    if (C.Expected != 0) {
+      EXPECT_EQ(Sub[0], C.First);
+    } else {
+      EXPECT_EQ(Sub.At(0), nullptr);
+    }
   }
   Span<UINT32> None(nullptr, 5);  // no entries behind a NULL
   EXPECT_TRUE(None.Empty());
