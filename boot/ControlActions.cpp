@@ -11,7 +11,6 @@
 #include "engine/store/VariableStore.h"
 #include "textui/ScreenBuffer.h"
 
-
 SpecialActionExternals gSpecialActionExternals;
 
 const BOARD_ACTION_ROW gBoardActionTable[] = {

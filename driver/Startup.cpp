@@ -36,7 +36,6 @@ namespace {
 #define TITLE_LINE_STRING_ID 3
 #define VERSION_LINE_STRING_ID 4
 
-
 // Whether this start runs on the system of the first start: the same system
 // table, and the first start's image still loaded on it. A start of that
 // very image is a new load (an image is started once), as after a reset.
