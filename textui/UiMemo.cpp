@@ -113,11 +113,11 @@ EFI_STATUS EFIAPI UiMemoDraw(VOID *Self) {
   // is cut, never written past it.
   UINTN Walked = 0;
   CHAR16 *P = Wrapped;
-  for (UINTN J = 0; J < Lines && *P != 0; J++) {
+  for (UINTN J = 0; J < Lines && *P != 0 && J < (UINTN)M->FirstLine + C.Height; J++) {
     CHAR16 *End = LineEnd(P);
     CHAR16 *Next = NextLine(End);
     Walked++;
-    if (J >= M->FirstLine && J - M->FirstLine < C.Height) {
+    if (J >= M->FirstLine) {
       CHAR16 Break = *End;
       *End = 0;
       DrawAlignedText(C.Left, (UINTN)C.Left + C.Width, C.Top + J - M->FirstLine, M->Justify, P, Attribute);
