@@ -139,6 +139,10 @@ class PopupTest : public ::testing::Test {
       if (Row(R).find(Text) != std::string::npos) return (int)R;
     return -1;
   }
+  static std::string Pad(std::string Text, size_t Width) {
+    Text.resize(Width, ' ');
+    return Text;
+  }
   // Every row as one text, for failure messages.
   static std::string Screen() {
     std::string S;
