@@ -136,8 +136,9 @@ BOOLEAN FieldTakes(const FIELD &F, const POST_TEXT_FIELD &Item, UINTN Index, con
   if (Action.Type != UI_ACTION_KEY) return TRUE;
   CHAR16 Ch = Action.Data.Key.UnicodeChar;
   UINT32 Code = UiActionCode(&Action);
-  if (Ch == 0 || Code == UI_CODE_NONE || Code == UI_CODE_TAB || Code == UI_CODE_BACKSPACE || Code == UI_CODE_ESC)
-    return TRUE;
+  // A character without an action code ("." say) is still a character of
+  // some class: only the editing keys go past the check.
+  if (Ch == 0 || Code == UI_CODE_TAB || Code == UI_CODE_BACKSPACE || Code == UI_CODE_ESC) return TRUE;
   UI_TEXT_ENTRY_POPUP *E = EntryOf(F);
   if (!ClassAccepts(Item, Index, Ch, E->Text, Filter)) return FALSE;
   if (Ch == CHAR_CARRIAGE_RETURN) return TRUE;

@@ -26,6 +26,7 @@
 #include "textui/PostBoxes.h"
 #include "textui/PostMessage.h"
 #include "textui/ScreenBuffer.h"
+#include "textui/TextDraw.h"
 
 namespace x900res {
 extern const unsigned char kSetupStringPackageList[];
@@ -78,6 +79,7 @@ class PopupTest : public ::testing::Test {
     CHAR8 English[] = "en-US";
     ASSERT_EQ(Machine->RuntimeServices()->SetVariable((CHAR16 *)u"PlatformLang", &Global, 7, sizeof English, English),
               EFI_SUCCESS);
+    ASSERT_EQ(LocateHiiProtocols(), EFI_SUCCESS);  // as start-up does
     ASSERT_EQ(AllocateScreenBuffers(EFI_LIGHTGRAY), EFI_SUCCESS);
     gTextUiExternals.GetStringWidth = GetStringWidth;
     KeyErrors::Count() = 0;
@@ -98,6 +100,15 @@ class PopupTest : public ::testing::Test {
     ResetTextUiExternals();
     ResetPostMessageArea();
     ResetPostBoxState();
+  }
+
+  // The caches the string routines fill on first use, filled, so that pool
+  // counts before and after a box compare.
+  static void WarmCaches() {
+    PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, 56, NULL));
+    GetStringWidth(u"x");
+    UI_BOX_RECORD Record = {};
+    SetBoxStrings(&Record, u"warm", u"up");
   }
 
   // The keys arrive 100 ms apart from now on, so that each one finds the
