@@ -89,26 +89,36 @@ EFI_STATUS EFIAPI DrawTextField(VOID *Self) {
   DrawText(C.Left, C.Top, u"[", Normal);
   DrawText((UINTN)C.Left + E->MaxLength + 1, C.Top, u"]", Normal);
   if (Focused) FillRect((UINTN)C.Left + 1, C.Top, E->MaxLength, 1, C.Foreground);
+  UINT8 TextAttribute = Focused ? FOCUSED_ATTRIBUTE : Normal;
   UINT16 Count = 0;
-  PoolPtr<CHAR16> Shown(WrapText(E->Text, C.Width > 1 ? C.Width - 1U : 1U, &Count));
-  if (!Shown) return EFI_OUT_OF_RESOURCES;
   UINTN Drawn = 0;
-  CHAR16 *P = Shown;
-  for (UINTN Row = C.Top; Row < (UINTN)C.Top + C.Height && *P != 0; Row++, Drawn++) {
-    CHAR16 *End = P;
-    while (*End != 0 && *End != CHAR_LINEFEED) End++;
-    CHAR16 Break = *End;
-    *End = 0;
-    if (E->Echo != 0)
-      for (CHAR16 *Q = P; *Q != 0; Q++) *Q = E->Echo;
-    DrawText((UINTN)C.Left + 1, Row, P, Focused ? FOCUSED_ATTRIBUTE : Normal);
-    *End = Break;
-    P = Break != 0 ? End + 1 : End;
-  }
-  // Without an echo the wrapped copy still holds the password.
   if (E->Password != 0) {
-    CHAR16 *Raw = Shown.Release();
-    UiWipeAndFree(&Raw, StrLen(Raw));
+    // One line, and never a copy of the password that is not wiped: the echo
+    // is drawn in its place, or the text itself from a copy wiped at once.
+    UINTN Length = StrLen(E->Text);
+    CHAR16 *Line = (CHAR16 *)AllocateZeroPool((Length + 1) * sizeof(CHAR16));
+    if (Line == NULL) return EFI_OUT_OF_RESOURCES;
+    for (UINTN I = 0; I < Length; I++) Line[I] = E->Echo != 0 ? E->Echo : E->Text[I];
+    Line[TextFitLength(Line, C.Width > 1 ? C.Width - 1U : 1U)] = 0;
+    DrawText((UINTN)C.Left + 1, C.Top, Line, TextAttribute);
+    UiWipeAndFree(&Line, Length);
+    Count = 1;
+    Drawn = 1;
+  } else {
+    PoolPtr<CHAR16> Shown(WrapText(E->Text, C.Width > 1 ? C.Width - 1U : 1U, &Count));
+    if (!Shown) return EFI_OUT_OF_RESOURCES;
+    CHAR16 *P = Shown;
+    for (UINTN Row = C.Top; Row < (UINTN)C.Top + C.Height && *P != 0; Row++, Drawn++) {
+      CHAR16 *End = P;
+      while (*End != 0 && *End != CHAR_LINEFEED) End++;
+      CHAR16 Break = *End;
+      *End = 0;
+      if (E->Echo != 0)
+        for (CHAR16 *Q = P; *Q != 0; Q++) *Q = E->Echo;
+      DrawText((UINTN)C.Left + 1, Row, P, TextAttribute);
+      *End = Break;
+      P = Break != 0 ? End + 1 : End;
+    }
   }
   E->LinesShown = (UINT16)(Drawn < Count ? Drawn : Count);
   UINTN Last = gTextScreen.ScreenRows > FIELD_DIRTY_ROWS ? gTextScreen.ScreenRows - 1U : FIELD_DIRTY_ROWS - 1U;

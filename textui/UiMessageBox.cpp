@@ -265,7 +265,8 @@ EFI_STATUS EFIAPI UiMessageBoxDraw(VOID *Self) {
     M->Draw(B->Memo);
   }
   if (B->Type == 0 && B->Legend != NULL && C.Height != 0) {
-    PoolPtr<CHAR16> Cut(UiCutWithEllipsis(B->Legend, C.Width > 2 ? C.Width - 2U : 0U));
+    // " %s " must fit between the box's corners.
+    PoolPtr<CHAR16> Cut(UiCutWithEllipsis(B->Legend, C.Width > 4 ? C.Width - 4U : 0U));
     UINTN Length = Cut ? StrLen(Cut) + 3 : 0;
     PoolPtr<CHAR16> Padded(Length != 0 ? (CHAR16 *)AllocatePool(Length * sizeof(CHAR16)) : NULL);
     if (Padded) {

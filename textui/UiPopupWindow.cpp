@@ -125,8 +125,8 @@ VOID EFIAPI UiDrawPopupText(VOID *Self, const CHAR16 *Text, UINTN Row) {
     DrawMultiLineText((UINTN)C.Left + 2, Row, Width > 3 ? Width - 3 : 1, Lines, Text, Attribute);
     return;
   }
-  // " %s " must fit on the box's edge: the text gets two cells less.
-  PoolPtr<CHAR16> Cut(UiCutWithEllipsis(Text, C.Width > 2 ? C.Width - 2U : 0U));
+  // " %s " must fit between the box's corners.
+  PoolPtr<CHAR16> Cut(UiCutWithEllipsis(Text, C.Width > 4 ? C.Width - 4U : 0U));
   if (!Cut) return;
   UINTN Length = StrLen(Cut) + 3;
   PoolPtr<CHAR16> Padded((CHAR16 *)AllocatePool(Length * sizeof(CHAR16)));
@@ -164,7 +164,7 @@ EFI_STATUS EFIAPI UiPopupWindowDraw(VOID *Self) {
       PoolPtr<CHAR16> Line(CopyLine(W->Text, I));
       if (!Line) break;
       PoolPtr<CHAR16> Cut(UiCutWithEllipsis(Line, C.Width > 2 ? C.Width - 2U : 0U));
-      if (Cut) DrawText((UINTN)C.Left + 2, (UINTN)C.Top + C.Height + I, Cut, Attribute);
+      if (Cut) DrawText((UINTN)C.Left + 1, (UINTN)C.Top + C.Height + I, Cut, Attribute);
     }
   }
   // 4.

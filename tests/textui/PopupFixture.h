@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "DriverStrings.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +29,6 @@
 #include "textui/PostMessage.h"
 #include "textui/ScreenBuffer.h"
 #include "textui/TextDraw.h"
-
-namespace x900res {
-extern const unsigned char kSetupStringPackageList[];
-}
 
 namespace popuptest {
 
@@ -59,6 +57,37 @@ struct KeyErrors {
   static const HOOK_GROUP *Table();
 };
 
+// While on, every pool block freed is searched for the secrets first.
+struct FreeSpy {
+  static std::vector<std::u16string> &Secrets() {
+    static std::vector<std::u16string> S;
+    return S;
+  }
+  static int &Found() {
+    static int N = 0;
+    return N;
+  }
+  static EFI_FREE_POOL &Real() {
+    static EFI_FREE_POOL R = nullptr;
+    return R;
+  }
+  static void Start(EFI_BOOT_SERVICES *Bs) {
+    Found() = 0;
+    Real() = Bs->FreePool;
+    Bs->FreePool = Free;
+  }
+  static void Stop(EFI_BOOT_SERVICES *Bs) { Bs->FreePool = Real(); }
+  static EFI_STATUS EFIAPI Free(VOID *Buffer) {
+    uint64_t Size = 0;
+    if (Buffer != nullptr && host::IsLivePoolBlock(Buffer, &Size)) {
+      std::u16string Bytes((const char16_t *)Buffer, Size / 2);
+      for (const std::u16string &Secret : Secrets())
+        if (Bytes.find(Secret) != std::u16string::npos) Found()++;
+    }
+    return Real()(Buffer);
+  }
+};
+
 class PopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,17 +98,7 @@ class PopupTest : public ::testing::Test {
     ResetState();
     ASSERT_NE(host::InstallTextConsole({2}), nullptr);  // 100 x 31
     ASSERT_NE(host::InstallKeyboard(), nullptr);
-    gHiiStrings = HiiStringState{};
-    ASSERT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
-    ASSERT_EQ(host::HiiDatabase()->NewPackageList(host::HiiDatabase(),
-                                                  (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,
-                                                  nullptr, &gHiiStrings.SystemHiiHandle),
-              EFI_SUCCESS);
-    EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;
-    CHAR8 English[] = "en-US";
-    ASSERT_EQ(Machine->RuntimeServices()->SetVariable((CHAR16 *)u"PlatformLang", &Global, 7, sizeof English, English),
-              EFI_SUCCESS);
-    ASSERT_EQ(LocateHiiProtocols(), EFI_SUCCESS);  // as start-up does
+    InstallDriverStrings(*Machine);
     ASSERT_EQ(AllocateScreenBuffers(EFI_LIGHTGRAY), EFI_SUCCESS);
     gTextUiExternals.GetStringWidth = GetStringWidth;
     KeyErrors::Count() = 0;

@@ -30,6 +30,21 @@ TEST_F(PostBoxesTest, TheMessageBoxGivesTheChoiceAndMakesItsStringsOnce) {
   EXPECT_EQ(std::u16string((const char16_t *)Shown.Get()), u"Another");
 }
 
+TEST_F(PostBoxesTest, AConfirmationIsAYesNoBoxOfTheSystemsStrings) {
+  std::string Seen;
+  host::ScheduleHostCallback(host::Now100ns() + 500000, [&] { Seen = Screen(); });
+  Press({Char(kEnter)});
+  EXPECT_EQ(ShowConfirmationBox(40, 42), 0u);  // "Save & Exit Setup", confirmed
+  EXPECT_NE(Seen.find("Yes"), std::string::npos) << Seen;
+  EXPECT_NE(Seen.find("No"), std::string::npos) << Seen;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, 40, NULL));
+  ASSERT_TRUE(Title);
+  EXPECT_NE(Seen.find(host::Utf16ToUtf8((const char16_t *)Title.Get())), std::string::npos) << Seen;
+  Press({Scan(kScanRight), Char(kEnter)});
+  EXPECT_EQ(ShowConfirmationBox(40, 42), 1u);
+  EXPECT_EQ(gPostBoxes.ActionReader, nullptr);
+}
+
 TEST_F(PostBoxesTest, AnOptionBoxWithoutButtonsOrHotKeysEndsAtTheFirstKeyWithoutAChoice) {
   UINT8 Choice = 9;
   Press({Char(u'a')});

@@ -121,6 +121,19 @@ TEST_F(PostTextFieldsTest, APasswordFieldEchoesStars) {
   EXPECT_EQ(Seen.find("pass"), std::string::npos) << Seen;
 }
 
+TEST_F(PostTextFieldsTest, APasswordFieldLeavesNothingOfItBehindInFreedMemory) {
+  FreeSpy::Secrets() = {u"hunte"};
+  for (UINT8 Password : {1, 2}) {  // 2: a password without the echo
+    std::vector<POST_TEXT_FIELD> Fields = {Field(u"Secret", 8, 0, u"", Password)};
+    Type(u"hunter\r");
+    FreeSpy::Start(Machine->BootServices());
+    EXPECT_EQ(Run(Fields), EFI_SUCCESS);
+    FreeSpy::Stop(Machine->BootServices());
+    EXPECT_EQ(Text(Fields[0]), u"hunter");
+    EXPECT_EQ(FreeSpy::Found(), 0) << "mode " << (int)Password;
+  }
+}
+
 TEST_F(PostTextFieldsTest, TheBoxFreesEveryFieldAndPutsTheScreenBack) {
   std::vector<POST_TEXT_FIELD> Fields = {Field(u"One", 4, 0), Field(u"Two", 4, 0), Field(u"Three", 4, 0)};
   DrawText(0, 14, u"under the box", 0x07);
@@ -132,6 +145,16 @@ TEST_F(PostTextFieldsTest, TheBoxFreesEveryFieldAndPutsTheScreenBack) {
   EXPECT_EQ(host::GetPoolStats().LiveBlocks, Blocks) << host::PoolLeakReport();
   EXPECT_EQ(Screen(), Before);
   EXPECT_EQ(gUiTextEntryMethods.Base.Draw, UiTextEntryPopupDraw);  // the class's own Draw is back
+}
+
+TEST_F(PostTextFieldsTest, ACallersBufferIsReadNoFurtherThanItsField) {
+  // Five characters of room and no terminator in them.
+  std::unique_ptr<CHAR16[]> Full(new CHAR16[5]{u'a', u'b', u'c', u'd', u'e'});
+  std::vector<POST_TEXT_FIELD> Fields = {Field(u"One", 4, 0)};
+  Fields[0].Text = Full.get();
+  Type(u"\r");
+  EXPECT_EQ(Run(Fields), EFI_SUCCESS);
+  EXPECT_EQ(std::u16string((const char16_t *)Full.get()), u"abcd");
 }
 
 TEST_F(PostTextFieldsTest, ArgumentsAndSizesThatCannotMakeABox) {

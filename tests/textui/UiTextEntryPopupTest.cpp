@@ -135,37 +135,25 @@ TEST_F(UiTextEntryPopupTest, EscGoesBackToTheTextBeforeTheFirstChangeAndReportsN
 }
 
 TEST_F(UiTextEntryPopupTest, AnInitialTextLongerThanTheMaximumIsCut) {
+  ASSERT_EQ(UiTextEntryPopupCreate(&Entry), EFI_SUCCESS);
+  UI_TEXT_ENTRY_METHODS *M = (UI_TEXT_ENTRY_METHODS *)UiMethods(Entry);
+  // A longer text than the one set before gets a buffer of its own.
+  ASSERT_EQ(M->SetHelpText(Entry, u"ab"), EFI_SUCCESS);
+  ASSERT_EQ(M->SetHelpText(Entry, u"abcdefghijklmnop"), EFI_SUCCESS);
+  EXPECT_EQ(Text(), u"abcdefghijklmnop");
+  UiMethods(Entry)->Destroy(Entry, 1);
+  Entry = nullptr;
   Make(0x1C, 4, u"abcdefgh");
   EXPECT_EQ(Text(), u"abcd");
   EXPECT_EQ(Send(0, u'x'), EFI_SUCCESS);
   EXPECT_EQ(KeyErrors::Count(), 1);
 }
 
-// Every block freed while the spy is on, searched for the texts.
-struct FreeSpy {
-  static EFI_FREE_POOL &Real() {
-    static EFI_FREE_POOL R = nullptr;
-    return R;
-  }
-  static int &Found() {
-    static int N = 0;
-    return N;
-  }
-  static EFI_STATUS EFIAPI Free(VOID *Buffer) {
-    uint64_t Size = 0;
-    if (Buffer != nullptr && host::IsLivePoolBlock(Buffer, &Size)) {
-      std::u16string Bytes((const char16_t *)Buffer, Size / 2);
-      for (const char16_t *Secret : {u"hunte", u"prior"})
-        if (Bytes.find(Secret) != std::u16string::npos) Found()++;
-    }
-    return Real()(Buffer);
-  }
-};
-
 TEST_F(UiTextEntryPopupTest, APasswordPopupWipesWhatWasTypedBeforeItIsFreed) {
   EFI_BOOT_SERVICES *Bs = Machine->BootServices();
   FreeSpy::Real() = Bs->FreePool;
-  for (UINT8 Password : {1, 0}) {
+  // Mode 2 is a password without the echo: what is drawn is the text itself.
+  for (UINT8 Password : {1, 2, 0}) {
     FreeSpy::Found() = 0;
     Bs->FreePool = FreeSpy::Free;
     Make(0x08, 20, u"prior", Password);
@@ -174,8 +162,8 @@ TEST_F(UiTextEntryPopupTest, APasswordPopupWipesWhatWasTypedBeforeItIsFreed) {
     ASSERT_EQ(UiMethods(Entry)->Draw(Entry), EFI_SUCCESS);
     UiMethods(Entry)->Destroy(Entry, 1);
     Entry = nullptr;
-    Bs->FreePool = FreeSpy::Real();
-    if (Password == 1) EXPECT_EQ(FreeSpy::Found(), 0) << "a freed buffer held a password";
+    FreeSpy::Stop(Machine->BootServices());
+    if (Password != 0) EXPECT_EQ(FreeSpy::Found(), 0) << "a freed buffer held a password, mode " << (int)Password;
     else EXPECT_GT(FreeSpy::Found(), 0) << "the spy sees what is not wiped";
   }
 }
