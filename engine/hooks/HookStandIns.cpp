@@ -11,37 +11,6 @@ VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {}
 
 VOID EFIAPI PostDriverInit(VOID) {}
 
-UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *Key) {
-  (VOID) Key;
-  return 0;
-}
-
-EFI_STATUS EFIAPI GetTextUiColors(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
-                                  UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14,
-                                  UINT8 *C15) {
-  (VOID) C1;
-  (VOID) C2;
-  (VOID) C3;
-  (VOID) C4;
-  (VOID) C5;
-  (VOID) C6;
-  (VOID) C7;
-  (VOID) C8;
-  (VOID) C9;
-  (VOID) C10;
-  (VOID) C11;
-  (VOID) C12;
-  (VOID) C13;
-  (VOID) C14;
-  (VOID) C15;
-  return 0;
-}
-
-UINT32 EFIAPI MapClickToAction(VOID *EventRecord) {
-  (VOID) EventRecord;
-  return 0;
-}
-
 VOID EFIAPI HandlePendingResetRequest(VOID) {}
 
 VOID EFIAPI SignalBoardReadyEvent(VOID) {}
