@@ -150,12 +150,10 @@ TEST_F(UiTextEntryPopupTest, AnInitialTextLongerThanTheMaximumIsCut) {
 }
 
 TEST_F(UiTextEntryPopupTest, APasswordPopupWipesWhatWasTypedBeforeItIsFreed) {
-  EFI_BOOT_SERVICES *Bs = Machine->BootServices();
-  FreeSpy::Real() = Bs->FreePool;
+  FreeSpy::Secrets() = {u"hunte", u"prior"};
   // Mode 2 is a password without the echo: what is drawn is the text itself.
   for (UINT8 Password : {1, 2, 0}) {
-    FreeSpy::Found() = 0;
-    Bs->FreePool = FreeSpy::Free;
+    FreeSpy::Start(Machine->BootServices());
     Make(0x08, 20, u"prior", Password);
     TypeIn(u"hunter");
     EXPECT_EQ(Send(0, kBackspace), EFI_SUCCESS);  // "hunte", the "r" still behind the end
