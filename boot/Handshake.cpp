@@ -306,6 +306,11 @@ VOID EFIAPI WriteBootFlowVariable(UINT32 Value) {
 
 VOID EFIAPI ResetHandshakeState(VOID) { gHandshake = kLoadedHandshake; }
 
+VOID EFIAPI EndBootFlow(VOID) {
+  gHandshake.CurrentBootFlow = 0;
+  WriteBootFlowVariable(0);
+}
+
 VOID EFIAPI ResetBootFlow(VOID) {
   gHandshake.CurrentBootFlow = 0;
   if (gHandshake.Depth != 0) gHandshake.Depth--;

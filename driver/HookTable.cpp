@@ -4,6 +4,8 @@
 #include "driver/HookTable.h"
 
 #include "boot/BoardHooks.h"
+#include "boot/BootMenu.h"
+#include "boot/PlatformQueries.h"
 #include "driver/StandIns.h"
 #include "engine/core/Support.h"
 

@@ -9,6 +9,8 @@
 #include "boot/Handshake.h"
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
+#include "boot/LegacyOrder.h"
+#include "boot/OptionDeletion.h"
 #include "boot/PostServices.h"
 #include "driver/HookTable.h"
 #include "driver/StandIns.h"
@@ -64,12 +66,15 @@ const HookLinks kHookLinks = {
 const StoreExternals kStoreExternals = {
     .BootOptionList = BuiltBootOptionList,
     .DriverOptionList = BuiltDriverOptionList,
-    .CurrentLegacyGroup = NoLegacyGroup,
-    .SetCurrentLegacyGroup = IgnoreLegacyGroup,
-    .SetBbsOrderEntry = NoBbsOrderEntry,
-    .BuildLegacyDevOrderFromBootOrder = NoLegacyOrderBuild,
+    .DeletedBootOptionList = DeletedBootOptionList,
+    .DeletedDriverOptionList = DeletedDriverOptionList,
+    .CurrentLegacyGroup = CurrentLegacyGroup,
+    .SetCurrentLegacyGroup = SetCurrentLegacyGroup,
+    .SetBbsOrderEntry = SetBbsOrderEntry,
+    .BuildLegacyDevOrderFromBootOrder = BuildLegacyDevOrderFromBootOrder,
+    .DevicePathToDisplayText = DevicePathToDisplayText,
     .LocateLegacyBios = LegacyBiosPresent,
-    .BbsDeviceHandle = NoBbsDeviceHandle,
+    .BbsDeviceHandle = BbsDeviceHandle,
     .LanguageCount = PlatformLanguageCount,
     .LanguageCode = PlatformLanguageAscii,
     .LanguageUnicodeCode = PlatformLanguageUnicode,
@@ -129,7 +134,7 @@ const SpecialActionExternals kSpecialActionExternals = {
     .ConfirmLoadOptimizedDefaults = LoadOptimizedDefaults,
     .ConfirmSaveUserDefaults = SaveAsUserDefaults,
     .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
-    .SelectLegacyBootGroup = SelectFromBootList,
+    .SelectLegacyBootGroup = SelectLegacyBootGroup,
     .GetHddSecurityStatus = KeepDriveSecurityCopy,
     .ShowMessageBox = PostServicesMessageBox,
 };
@@ -139,8 +144,9 @@ const BootFlowLinks kBootFlowLinks = {
     .BootRemovableMedia = LaunchFileFromAnyVolume,
     .BootFirmwareFile = LaunchFirmwareFile,
     .InstalledPasswords = NoPasswords,
-    .NextBootOptionNumber = &gNoNextBootOption,
-    .NextDriverOptionNumber = &gNoNextDriverOption,
+    // The numbers no option uses: the lists' disabled markers.
+    .NextBootOptionNumber = &gBootOptions.Boot.DisabledMarker,
+    .NextDriverOptionNumber = &gBootOptions.Driver.DisabledMarker,
 };
 
 const HandshakeLinks kHandshakeLinks = {
@@ -148,6 +154,7 @@ const HandshakeLinks kHandshakeLinks = {
     .BootFlowProcess = BootFlowProcess,
     .BootFlowOnBootFailure = BootFlowOnBootFailure,
     .SetupDriverCleanup = SetupDriverCleanup,
+    .EnterSetupOnce = NoSetupEntry,
 };
 
 }  // namespace
