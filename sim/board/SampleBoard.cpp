@@ -244,10 +244,13 @@ void ConnectBoardDevices(const Options &O) {
   Disk.CapacityBytes = 64ULL << 30;
   Disk.Model = "KVT SATA SSD 64GB";
   Disk.PartitionGuid = "3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E";
-  if (host::AddFolderDrive(Disk) == nullptr)
+  EFI_HANDLE DiskPartition = host::AddFolderDrive(Disk);
+  host::DriveHandles Sata;
+  if (DiskPartition == nullptr || !host::GetDriveHandles(DiskPartition, &Sata))
     throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's disk: " + host::LastDriveError()};
-  AddBoardUsbStick();
-  InstallBoardLegacyBios();
+  host::DriveHandles Stick = AddBoardUsbStick();
+  InstallBoardPciFunctions(Sata, Stick);
+  InstallBoardLegacyBios(Sata.Disk, Stick.Disk);
   for (size_t I = 0; I < O.UsbFolders.size(); I++) {
     host::DriveConfig Usb;
     Usb.Kind = host::DriveKind::UsbStick;
