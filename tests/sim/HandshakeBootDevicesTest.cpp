@@ -86,9 +86,15 @@ TEST(HandshakeBootDevices, ALegacyOptionBootsThroughTheLegacyBios) {
   EXPECT_EQ(Count(S, kLoaderLoad), 0) << Joined(S);
 }
 
+// DisabledDevs naming the board's SATA disk: the user disabled it, so the
+// rebuild of the legacy order keeps it disabled.
+const std::string kSataDiskDisabled =
+    "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2 DisabledDevs 0x3 "
+    "02010C00D041030A0000000001010600001103120A000000FFFF00007FFF0400\n";
+
 TEST(HandshakeBootDevices, ALegacyOptionWhoseFirstDeviceIsDisabledIsSkipped) {
   for (const char *Entry : {"00FF", ""}) {  // disabled; a group without devices
-    Scenario S = RunWithNvram("legacy-off", LegacyNvram(Entry));
+    Scenario S = RunWithNvram("legacy-off", LegacyNvram(Entry) + kSataDiskDisabled);
     EXPECT_EQ(S.Run.EndLine, simtest::kSampleBootedLine) << Entry << Joined(S);
     EXPECT_EQ(Count(S, "legacy boot"), 0) << Entry << Joined(S);
   }
