@@ -180,6 +180,14 @@ EFI_STATUS EFIAPI BuildLegacyGroups(VOID) {
   StoredVariable Old, OldBoot, Disabled;
   UINT16 Groups = 0;
   if (Old.Read(u"LegacyDevOrder", &gLegacyOrderGuid) && OldBoot.Read(u"BootOrder", &gGlobalVariable)) {
+    // A damaged record anywhere abandons the rebuild before any option takes a group.
+    for (UINT64 At = 0, Size = 0; At < Old.Size; At += Size) {
+      Size = LegacyGroupRecordSize(Old.Data, Old.Size, At);
+      if (Size == 0) {
+        DebugLog(DEBUG_WARN, "LegacyDevOrder: damaged group at %d, not rebuilt\n", (UINT32)At);
+        return EFI_VOLUME_CORRUPTED;
+      }
+    }
     Disabled.Read(u"DisabledDevs", &gDisabledDevsGuid);
     PoolPtr<UINT8> NewOrder((UINT8 *)AllocateZeroPool(Old.Size));
     PoolPtr<UINT16> NewBoot((UINT16 *)AllocateZeroPool(OldBoot.Size));
@@ -197,10 +205,6 @@ EFI_STATUS EFIAPI BuildLegacyGroups(VOID) {
       }
       for (UINT64 At = 0; At < Old.Size;) {
         UINT64 RecordSize = LegacyGroupRecordSize(Old.Data, Old.Size, At);
-        if (RecordSize == 0) {
-          DebugLog(DEBUG_WARN, "LegacyDevOrder: damaged group at %d, not rebuilt\n", (UINT32)At);
-          return EFI_VOLUME_CORRUPTED;
-        }
         UINT8 *Group = Old.Data.Get() + At;
         UINT64 Count = LegacyGroupEntryCount(RecordSize);
         UINT32 Type = ReadUint32(Group);

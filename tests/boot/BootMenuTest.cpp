@@ -46,6 +46,7 @@ class BootMenuTest : public LegacyTest {
     EXPECT_NE(host::InstallKeyboard(), nullptr);
     InstallDriverStrings(M);
     EXPECT_EQ(AllocateScreenBuffers(7), EFI_SUCCESS);
+    InstallPostServices();
   }
   ~BootMenuTest() override {
     SelectHookTable(Old_);
@@ -135,7 +136,7 @@ TEST_F(BootMenuTest, TheTextMenuScrollsItsWindowOfEightAndPicksTheHighlightedEnt
   EXPECT_EQ(Row(20, 12, 29), Name(3, 40).substr(0, 25) + u"... ");
   // Entries lie above and below the window.
   EXPECT_EQ(Row(50, 10, 1), u"\u25B2");
-  EXPECT_EQ(Row(50, 17 + 1, 1), u"\u25BC");
+  EXPECT_EQ(Row(50, 17, 1), u"\u25BC");  // inside the window's last row
   EXPECT_EQ(Row(17, 9, 1), u"\u251C");
   EXPECT_EQ(Row(51, 9, 1), u"\u2524");
   EXPECT_EQ(gDefaultBoots, 0);
@@ -173,6 +174,7 @@ TEST_F(BootMenuTest, TheChosenEntryBootsFirstThenTheOtherEnabledOnesInOrder) {
 
 TEST_F(BootMenuTest, ThePopupMenuOffersTheEnabledEntriesAndEnterSetup) {
   Options(3, /*Inactive=*/0x2);
+  gPostServices.PostState = POST_STATE_HANDSHAKE;  // the popups are shown from the handshake on
   struct Case {
     uint16_t Selected;
     EFI_STATUS Status;
@@ -188,6 +190,7 @@ TEST_F(BootMenuTest, ThePopupMenuOffersTheEnabledEntriesAndEnterSetup) {
     Config.Selected = C.Selected;
     Config.BoxStatus = C.Status;
     ASSERT_NE(host::InstallPostOverride(Config), nullptr);
+    gPostServices.Override = nullptr;  // located anew: each case installs its own
     gDefaultBoots = 0;
     gBootMenu.Selection = 7;
     SetHandshakeEnterSetupRequest(0);

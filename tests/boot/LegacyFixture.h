@@ -9,7 +9,9 @@
 #include "BootFixture.h"
 #include "BootTestOptions.h"
 #include "EngineBlob.h"
+#include "PostServicesProtocol.h"
 #include "SetupGuids.h"
+#include "boot/PostServices.h"
 #include "boot/BootOptions.h"
 #include "boot/LegacyOrder.h"
 #include "core/LegacyBios.h"
@@ -122,6 +124,12 @@ class LegacyTest : public BootTest {
     if (C.Entries == nullptr || Index >= C.Count || C.Entries[Index].Buffer == nullptr) return {};
     const auto *P = (const uint8_t *)C.Entries[Index].Buffer;
     return std::vector<uint8_t>(P, P + C.Entries[Index].Size);
+  }
+  // The POST services protocol, for the menus and boxes that locate it.
+  void InstallPostServices() {
+    EFI_HANDLE Handle = nullptr;
+    EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
+    ASSERT_EQ(Bs->InstallProtocolInterface(&Handle, &Guid, EFI_NATIVE_INTERFACE, &gPostServicesProtocol), EFI_SUCCESS);
   }
   // The cache built, then the lists with the rebuilt orders.
   void Enumerate() {

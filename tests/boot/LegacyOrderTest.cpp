@@ -20,6 +20,7 @@ enum : uint16_t { kDiskA, kDiskB, kDiskC, kCd, kNet, kDevices };
 class LegacyOrderTest : public LegacyTest {
  protected:
   LegacyOrderTest() {
+    Paths_.reserve(4);  // the handles keep pointers to the paths
     std::vector<host::LegacyDevice> Devices(kDevices);
     const uint16_t Types[] = {BBS_HARDDISK, BBS_HARDDISK, BBS_HARDDISK, BBS_CDROM, BBS_EMBED_NETWORK};
     for (uint16_t I = 0; I < kDevices; I++) {
@@ -46,7 +47,10 @@ class LegacyOrderTest : public LegacyTest {
   std::vector<uint8_t> PathOf(size_t N) { return std::vector<uint8_t>(Paths_[N].begin(), Paths_[N].end()); }
   std::vector<uint16_t> Priorities() {
     std::vector<uint16_t> P;
-    for (const BBS_TABLE &E : host::LegacyBbsTable()) P.push_back(E.BootPriority);
+    for (const BBS_TABLE &E : host::LegacyBbsTable()) {
+      uint16_t Priority = E.BootPriority;  // a packed field: copied out, not referred to
+      P.push_back(Priority);
+    }
     return P;
   }
   uint16_t LegacyDev() {
