@@ -41,12 +41,7 @@ VOID Show(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
 }
 
 VOID FreeList(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
-  for (BOOT_OPTION_RECORD &R : Records) {
-    FreePool(R.Description);
-    FreePool(R.FilePathList);
-    FreePool(R.OptionalData);
-    FreePool(R.LegacyDevices);
-  }
+  for (BOOT_OPTION_RECORD &R : Records) FreeBootOptionRecord(&R);
   Records.Free();
   Show(List, Records);
 }
@@ -333,6 +328,14 @@ BOOLEAN EFIAPI MatchOptionName(const CHAR16 *Name, const CHAR16 *Prefix, UINT16 
 const BOOT_OPTION_LIST *EFIAPI BuiltBootOptionList(VOID) { return gBootOptions.Built ? &gBootOptions.Boot : NULL; }
 const BOOT_OPTION_LIST *EFIAPI BuiltDriverOptionList(VOID) {
   return gBootOptions.Built ? &gBootOptions.Driver : NULL;
+}
+
+VOID EFIAPI FreeBootOptionRecord(BOOT_OPTION_RECORD *Record) {
+  FreePool(Record->Description);
+  FreePool(Record->FilePathList);
+  FreePool(Record->OptionalData);
+  FreePool(Record->LegacyDevices);
+  ZeroMem(Record, sizeof(*Record));
 }
 
 VOID EFIAPI FreeBootOptions(VOID) {

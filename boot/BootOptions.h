@@ -115,5 +115,7 @@ EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID);
 // up and the current legacy group follows its record. EFI_NOT_FOUND without one.
 EFI_STATUS EFIAPI TakeOptionRecord(BOOLEAN Driver, UINT16 Number, BOOT_OPTION_RECORD *Record);
 
+// Frees what one record owns and clears it.
+VOID EFIAPI FreeBootOptionRecord(BOOT_OPTION_RECORD *Record);
 // Frees both lists and the hot keys (tests, shutdown).
 VOID EFIAPI FreeBootOptions(VOID);

@@ -28,12 +28,7 @@ VOID ShowDeleted(BOOT_OPTION_LIST *List, DELETED_RECORDS &Records) {
 }
 
 VOID FreeDeleted(BOOT_OPTION_LIST *List, DELETED_RECORDS &Records) {
-  for (BOOT_OPTION_RECORD &R : Records) {
-    FreePool(R.Description);
-    FreePool(R.FilePathList);
-    FreePool(R.OptionalData);
-    FreePool(R.LegacyDevices);
-  }
+  for (BOOT_OPTION_RECORD &R : Records) FreeBootOptionRecord(&R);
   Records.Free();
   ShowDeleted(List, Records);
 }

@@ -48,30 +48,27 @@ host::DriveHandles AddBoardUsbStick() {
   return Handles;
 }
 
+namespace {
+
+host::LegacyDevice BbsDevice(uint16_t Type, const char *Description, uint8_t PciDevice, EFI_HANDLE Handle,
+                             uint8_t DriveNumber) {
+  host::LegacyDevice D;
+  D.DeviceType = Type;
+  D.Description = Description;
+  D.Device = PciDevice;
+  D.Handle = Handle;
+  D.DriveNumber = DriveNumber;
+  return D;
+}
+
+}  // namespace
+
 void InstallBoardLegacyBios(EFI_HANDLE SataDisk, EFI_HANDLE StickDisk) {
-  host::LegacyDevice Disk;
-  Disk.DeviceType = BBS_HARDDISK;
-  Disk.Description = "KVT SATA SSD 64GB";
-  Disk.Device = 0x11;
-  Disk.Handle = SataDisk;
-  Disk.DriveNumber = 0x80;
-  host::LegacyDevice Stick;
-  Stick.DeviceType = BBS_USB;
-  Stick.Description = "KVT USB Stick 4GB";
-  Stick.Device = 0x14;
-  Stick.Handle = StickDisk;
-  Stick.DriveNumber = 0x81;
-  host::LegacyDevice Second;
-  Second.DeviceType = BBS_HARDDISK;
-  Second.Description = "KVT SATA HDD 1TB";
-  Second.Device = 0x11;
-  Second.DriveNumber = 0x82;
-  host::LegacyDevice Reader;
-  Reader.DeviceType = BBS_USB;
-  Reader.Description = "KVT USB Card Reader";
-  Reader.Device = 0x14;
-  Reader.DriveNumber = 0x83;
-  if (host::InstallLegacyBios({Disk, Stick, Second, Reader}) == nullptr)
+  // In the order of the kBoardBbs... indices.
+  if (host::InstallLegacyBios({BbsDevice(BBS_HARDDISK, "KVT SATA SSD 64GB", 0x11, SataDisk, 0x80),
+                               BbsDevice(BBS_USB, "KVT USB Stick 4GB", 0x14, StickDisk, 0x81),
+                               BbsDevice(BBS_HARDDISK, "KVT SATA HDD 1TB", 0x11, nullptr, 0x82),
+                               BbsDevice(BBS_USB, "KVT USB Card Reader", 0x14, nullptr, 0x83)}) == nullptr)
     throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's Legacy BIOS did not install"};
 }
 

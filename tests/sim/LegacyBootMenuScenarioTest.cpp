@@ -40,7 +40,7 @@ std::string LegacyNvram(const std::string &Order) {
                                        kLegacyGuidText + std::string(" LegacyDevOrder 0x7 ") + Order + "\n");
 }
 
-// HD(1,...) of the board's SATA disk (GPT) and of its USB stick (MBR).
+// HD(1,...) of the board's SATA disk (GPT) and of its USB stick (MBR), alone.
 std::vector<uint8_t> SataPartition() {
   std::vector<uint8_t> N = {4, 1, 42, 0};
   Put(N, 1, 4);
@@ -51,25 +51,10 @@ std::vector<uint8_t> SataPartition() {
   return N;
 }
 std::vector<uint8_t> StickPartition() {
-  std::vector<uint8_t> N = {4, 1, 42, 0};
-  Put(N, 1, 4);
-  Put(N, 0x800, 8);
-  Put(N, 0x800000, 8);
-  Put(N, sim::kBoardUsbStickSignature, 4);
-  Put(N, 0, 12);
-  N.insert(N.end(), {1, 1, 0x7F, 0xFF, 4, 0});
+  std::vector<uint8_t> N = StickPartitionNode();
+  N.insert(N.end(), {0x7F, 0xFF, 4, 0});
   return N;
 }
-// PciRoot(0x0)/Pci(0x14,0x0)/USB(0x8,0x0)/HD(...): the stick's whole path.
-std::vector<uint8_t> StickPath() {
-  std::vector<uint8_t> P = {2, 1, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0, 1, 1, 6, 0, 0, 0x14,
-                            3, 5, 6, 0, (uint8_t)sim::kBoardUsbStickPort, 0};
-  std::vector<uint8_t> Hd = StickPartition();
-  P.insert(P.end(), Hd.begin(), Hd.end());
-  return P;
-}
-const std::string kStickBooted =
-    "booted PciRoot(0x0)/Pci(0x14,0x0)/USB(0x8,0x0)/HD(1,MBR,0x5842900A,0x800,0x800000)/\\EFI\\BOOT\\BOOTX64.EFI";
 
 struct LinkedRun {
   sim::RunResult Result;
@@ -169,7 +154,7 @@ TEST(LegacyBootMenuScenario, ADamagedLegacyOrderIsLeftAsItWasAndItsGroupsAreNotB
 }
 
 TEST(LegacyBootMenuScenario, TheTextBootMenuThroughItsHookBootsThePickedEntry) {
-  std::string Nvram = NvramWith("00000200", Variable("Boot0002", LoadOption("USB stick", StickPath())));
+  std::string Nvram = NvramWith("00000200", Variable("Boot0002", LoadOption("USB stick", StickFullPath())));
   // BbsMenuHook without the board's handler: its default, the text menu.
   static const HOOK_GROUP kNoHandlers[] = {{HOOK_ID_END, HookShapeVoid, {.Void = nullptr}, nullptr, 0}};
   UINT32 Entries = 0;
@@ -197,7 +182,7 @@ TEST(LegacyBootMenuScenario, TheTextBootMenuThroughItsHookBootsThePickedEntry) {
 }
 
 TEST(LegacyBootMenuScenario, ThePopupBootMenuOffersEnterSetupLast) {
-  std::string Nvram = NvramWith("00000200", Variable("Boot0002", LoadOption("USB stick", StickPath())));
+  std::string Nvram = NvramWith("00000200", Variable("Boot0002", LoadOption("USB stick", StickFullPath())));
   UINT8 EnterSetup = 0;
   auto Harness = [&](const sim::SetupEngine &E) {
     if (EFI_ERROR(E.Link->PrepareBootMenuList())) return;
@@ -235,7 +220,7 @@ TEST(LegacyBootMenuScenario, BootOptionsShowThePortOrControllerOfTheirDrive) {
 }
 
 TEST(LegacyBootMenuScenario, ADeletedOptionLeavesBootOrderAndItsVariableWithTheSave) {
-  std::string Nvram = NvramWith("02000000", Variable("Boot0002", LoadOption("USB stick", StickPath())));
+  std::string Nvram = NvramWith("02000000", Variable("Boot0002", LoadOption("USB stick", StickFullPath())));
   EFI_STATUS Deleted = EFI_NOT_STARTED;
   auto Session = [&](const sim::SetupEngine &E) -> EFI_STATUS {
     Deleted = E.Link->DeleteBootOption(2);

@@ -38,13 +38,23 @@ size_t WidthBytes(EFI_PCI_IO_PROTOCOL_WIDTH Width) {
   return 0;
 }
 
-// The function's 4 KiB of configuration space; absent functions read all ones.
+// The function of a configuration access of Count values of Width at
+// Offset inside its 4 KiB, and the access's bytes; NULL for a bad access.
+PciFunction *Access(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDTH Width, UINT32 Offset, UINTN Count,
+                    VOID *Buffer, size_t *Bytes) {
+  PciFunction *F = FromThis(This);
+  size_t Unit = WidthBytes(Width);
+  if (F == nullptr || Buffer == nullptr || Unit == 0 || Count > 4096 || Offset + Unit * Count > 4096) return nullptr;
+  *Bytes = Unit * Count;
+  return F;
+}
+
+// Absent functions read all ones.
 EFI_STATUS EFIAPI ConfigRead(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDTH Width, UINT32 Offset, UINTN Count,
                              VOID *Buffer) {
-  PciFunction *F = FromThis(This);
-  size_t Bytes = WidthBytes(Width) * Count;
-  if (F == nullptr || Buffer == nullptr || WidthBytes(Width) == 0 || Offset + Bytes > 4096 || Offset + Bytes < Offset)
-    return EFI_INVALID_PARAMETER;
+  size_t Bytes = 0;
+  PciFunction *F = Access(This, Width, Offset, Count, Buffer, &Bytes);
+  if (F == nullptr) return EFI_INVALID_PARAMETER;
   std::vector<uint8_t> Space = GetPciConfig(F->Bus, F->Device, F->Function);
   if (Space.size() < 4096) Space.resize(4096, Space.empty() ? 0xFF : 0);
   std::memcpy(Buffer, Space.data() + Offset, Bytes);
@@ -53,10 +63,9 @@ EFI_STATUS EFIAPI ConfigRead(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDT
 
 EFI_STATUS EFIAPI ConfigWrite(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDTH Width, UINT32 Offset, UINTN Count,
                               VOID *Buffer) {
-  PciFunction *F = FromThis(This);
-  size_t Bytes = WidthBytes(Width) * Count;
-  if (F == nullptr || Buffer == nullptr || WidthBytes(Width) == 0 || Offset + Bytes > 4096 || Offset + Bytes < Offset)
-    return EFI_INVALID_PARAMETER;
+  size_t Bytes = 0;
+  PciFunction *F = Access(This, Width, Offset, Count, Buffer, &Bytes);
+  if (F == nullptr) return EFI_INVALID_PARAMETER;
   std::vector<uint8_t> Space = GetPciConfig(F->Bus, F->Device, F->Function);
   Space.resize(4096, 0);
   std::memcpy(Space.data() + Offset, Buffer, Bytes);
