@@ -14,12 +14,12 @@
 
 // The bytes of the group record at At of an order of Size bytes (4 + its
 // length), or 0 when the record does not lie whole inside the order: a length
-// below 2 (no room for the entries' length), one not below the order's size,
-// or one that runs past its end ends every walk.
+// of 0, one not below the order's size, or one that runs past its end ends
+// every walk. A length of 1 holds no entry.
 inline UINT64 LegacyGroupRecordSize(const UINT8 *Order, UINT64 Size, UINT64 At) {
   if (Order == NULL || At > Size || Size - At < LEGACY_GROUP_HEAD) return 0;
   UINT16 Length = (UINT16)(Order[At + 4] | (Order[At + 5] << 8));
-  if (Length < 2 || Length >= Size || Length > Size - At - 4) return 0;
+  if (Length == 0 || Length >= Size || Length > Size - At - 4) return 0;
   return (UINT64)Length + 4;
 }
 

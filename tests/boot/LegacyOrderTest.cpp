@@ -139,7 +139,6 @@ TEST_F(LegacyOrderTest, ADamagedStoredOrderIsNeitherRebuiltNorLost) {
       {"a second group running one byte past the end", 12, 5},
       {"a second group of length 0", 12, 0},
       {"a first group as long as the variable", 4, (uint16_t)Good.size()},
-      {"a length too short for the length field", 4, 1},
   };
   for (const Case &C : Cases) {
     std::vector<uint8_t> Damaged = Good;
@@ -314,6 +313,26 @@ TEST_F(LegacyOrderTest, ADeviceDisabledInTheStoredGroupIsNotBootedFrom) {
   ASSERT_EQ(PrepareLegacyBootPriorities(FindBootOption(1), nullptr, 0), EFI_SUCCESS);
   EXPECT_EQ(Priorities(), (std::vector<uint16_t>{0, BBS_DO_NOT_BOOT_FROM, 1, BBS_UNPRIORITIZED_ENTRY,
                                                  BBS_UNPRIORITIZED_ENTRY}));
+}
+
+TEST_F(LegacyOrderTest, EntriesPastTheBbsTableAreNeitherReadNorRanked) {
+  // Index 9 names no BBS entry: the group's first, and a disabled one.
+  SetOrder({1});
+  SetLegacyOrder(Group(BBS_HARDDISK, {9, kDiskA, 0xFF09}));
+  Enumerate();
+  const BOOT_OPTION_RECORD *Disks = FindBootOption(1);
+  ASSERT_EQ(Disks->LegacyDeviceCount, 3);
+  EXPECT_EQ(Disks->LegacyDevices[0].BbsIndex, 9);
+  EXPECT_EQ(Disks->LegacyDevices[0].Name[0], 0);  // nothing to name it by
+  EFI_HANDLE Handle = nullptr;
+  EXPECT_EQ(BbsDeviceHandle(9, &Handle), EFI_NOT_FOUND);
+  EXPECT_EQ(BbsDeviceHandle(kDevices, &Handle), EFI_NOT_FOUND);
+  EXPECT_EQ(BbsDeviceHandle(kDevices - 1, &Handle), EFI_SUCCESS);
+  ASSERT_EQ(PrepareLegacyBootPriorities(Disks, nullptr, 0), EFI_SUCCESS);
+  EXPECT_EQ(Priorities(), (std::vector<uint16_t>{0, BBS_UNPRIORITIZED_ENTRY, BBS_UNPRIORITIZED_ENTRY,
+                                                 BBS_UNPRIORITIZED_ENTRY, BBS_UNPRIORITIZED_ENTRY}));
+  EXPECT_EQ(MoveLegacyDeviceFirst(Disks, 0), EFI_SUCCESS);
+  EXPECT_EQ(Priorities()[kDiskA], 1);
 }
 
 TEST_F(LegacyOrderTest, TheDefaultsOrderFollowsTheLegacyOptionsOfBootOrder) {
