@@ -31,9 +31,10 @@ struct EditedGroup {
     Count = LegacyGroupEntryCount(RecordSize);
     return EFI_SUCCESS;
   }
-  // The position of the entry at Offset of the order; FALSE outside the group.
+  // The position of the entry at Offset of the order; FALSE outside the group
+  // (an offset before it wraps to a position past its end).
   BOOLEAN PositionOf(UINT64 Offset, UINT64 *Position) const {
-    if (Offset < Start || (Offset - Start) / 2 >= Count) return FALSE;
+    if ((Offset - Start) / 2 >= Count) return FALSE;
     *Position = (Offset - Start) / 2;
     return TRUE;
   }

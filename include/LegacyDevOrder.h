@@ -19,7 +19,8 @@
 inline UINT64 LegacyGroupRecordSize(const UINT8 *Order, UINT64 Size, UINT64 At) {
   if (Order == NULL || At > Size || Size - At < LEGACY_GROUP_HEAD) return 0;
   UINT16 Length = (UINT16)(Order[At + 4] | (Order[At + 5] << 8));
-  if (Length == 0 || Length >= Size || Length > Size - At - 4) return 0;
+  // Not past the end is also below the order's size.
+  if (Length == 0 || Length > Size - At - 4) return 0;
   return (UINT64)Length + 4;
 }
 

@@ -65,6 +65,7 @@ TEST_F(BootListTest, TheBootOrderWalkPutsTheOptionsItLeavesOutAtItsDisabledMarke
       {"a marker first", {M, 1}, u"ACD---", u"x.xx."},
       {"no marker: the walk ends where the order does", {1}, u"B-----", u"x.xx."},
       {"a number without a record ends the walk", {0, 9, 1}, u"A-----", u"..xx."},
+      {"the walk takes no more numbers than there are options", {0, 1, 2, 3, 0}, u"ABCD--", u"....."},
   };
   for (const Case &C : Cases) {
     CacheOrder(C.Cached);

@@ -101,19 +101,18 @@ TEST_F(BootMenuTest, TheListHasOneEntryPerBootListEntryWhateverBootNowCountSays)
     EXPECT_EQ(gBootMenu.List[I].Index, I);
     EXPECT_EQ(std::u16string((const char16_t *)gBootMenu.List[I].Name), Name((int)I));
   }
-  // A BootNowCount that the list's own writes cannot keep: the list never
-  // holds more entries than the boot list, nor an entry without a name.
-  gHandshakeLinks.EnterSetupOnce = [](VOID) EFIAPI {
-    EFI_GUID G = BOOT_NOW_COUNT_VARIABLE_GUID;
-    UINT16 Many = 9;
-    Rt()->SetVariable((CHAR16 *)u"BootNowCount", &G, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Many);
-  };
+  // A BootNowCount the list's own write cannot replace (it has other
+  // attributes): the list never holds more entries than the boot list, nor
+  // an entry without a name.
   FreeBootOptions();
   Set(u"Boot0001", {});
   Set(u"Boot0002", {});
+  Set(u"BootNowCount", {}, &NowGuid);
+  Set(u"BootNowCount", {9, 0}, &NowGuid);
   Enumerate();
   ASSERT_EQ(GetBootListEntryCount(), 1);
   ASSERT_EQ(PrepareBootMenuList(), EFI_SUCCESS);
+  EXPECT_EQ(Read(u"BootNowCount", &NowGuid), (std::vector<uint8_t>{9, 0}));
   EXPECT_EQ(gBootMenu.EntryCount, 1u);
   ASSERT_NE(gBootMenu.List[0].Name, nullptr);
   ResetHandshakeLinks();

@@ -91,11 +91,15 @@ TEST_F(LegacyOrderTest, TheRebuildKeepsOneGroupPerLegacyOptionOfBootOrder) {
        Group(BBS_HARDDISK, {kDiskA, kDiskB, kDiskB, (uint16_t)(Off | kDiskC)}), {1}, 1},
       {"a disabled network device is always enabled again", Group(BBS_EMBED_NETWORK, {(uint16_t)(Off | kNet)}), {3},
        {} /* set below */, Group(BBS_EMBED_NETWORK, {kNet}), {3}, 1},
+      {"a DisabledDevs path whose node runs past the variable lists nothing", Group(BBS_HARDDISK, {kDiskA, (uint16_t)(Off | kDiskB)}), {1},
+       {} /* set below */, Group(BBS_HARDDISK, {kDiskA, kDiskB}), {1}, 1},
       {"a group without devices fits no option", Joined({Group(BBS_HARDDISK, {}), Group(BBS_HARDDISK, {kDiskC})}),
        {1}, {}, Group(BBS_HARDDISK, {kDiskC}), {1}, 1},
   };
   Cases[4].DisabledDevs = PathOf(0);
   Cases[6].DisabledDevs = PathOf(1);
+  Cases[7].DisabledDevs = PathOf(0);
+  Cases[7].DisabledDevs[2] = 28;  // the vendor node claims the end node and 4 bytes more
   for (const Case &C : Cases) {
     SetLegacyOrder(C.Stored);
     Enumerate();
@@ -169,6 +173,12 @@ TEST(LegacyGroupRecord, ARecordMustLieWholeInsideTheOrder) {
   EXPECT_EQ(LegacyGroupRecordSize(Order.data(), Order.size() - 1, 10), 0u);
   EXPECT_EQ(LegacyGroupRecordSize(Order.data(), Order.size(), 11), 0u);
   EXPECT_EQ(LegacyGroupRecordSize(Order.data(), Order.size(), 17), 0u);
+  // A length field that lies past the order's size is not read: here the
+  // bytes past it would make a record of no entries.
+  std::vector<uint8_t> Cut = Joined({Group(2, {1, 2}), Group(3, {})});
+  Cut[14] = 1;
+  EXPECT_EQ(LegacyGroupRecordSize(Cut.data(), 15, 10), 0u);
+  EXPECT_EQ(LegacyGroupRecordSize(Cut.data(), 16, 10), 5u);
   EXPECT_EQ(LegacyGroupEntryCount(10), 2u);
   EXPECT_EQ(LegacyGroupEntryCount(6), 0u);
 }
