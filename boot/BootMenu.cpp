@@ -242,7 +242,8 @@ VOID EFIAPI TextBootMenu(VOID) {
       return;
     }
     if (Key.UnicodeChar == CHAR_CARRIAGE_RETURN) {
-      if (gBootMenu.Current < gBootMenu.EntryCount) gBootMenu.Selection = (UINT16)gBootMenu.List[gBootMenu.Current].Index;
+      if (gBootMenu.Current < gBootMenu.EntryCount)
+        gBootMenu.Selection = (UINT16)gBootMenu.List[gBootMenu.Current].Index;
       FlushScreenBuffer();
       return;
     }

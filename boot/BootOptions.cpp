@@ -453,8 +453,9 @@ ENTRY_LOOKUP FindBootListEntry(UINT16 N, BOOLEAN InBootOrder, BOOT_OPTION_RECORD
     Length = I;
     for (UINT32 R = 0; R < Options; R++) {
       BOOLEAN Listed = FALSE;
-      for (UINT64 C = 0; C < CachedCount && !Listed; C++) Listed = ReadUint16(Cached.Get() + 2 * C) == gBootOptions.Boot.Records[R].OptionNumber;
-      if (!Listed) Order.Get()[Length++] = gBootOptions.Boot.Records[R].OptionNumber;
+      UINT16 Number = gBootOptions.Boot.Records[R].OptionNumber;
+      for (UINT64 C = 0; C < CachedCount && !Listed; C++) Listed = ReadUint16(Cached.Get() + 2 * C) == Number;
+      if (!Listed) Order.Get()[Length++] = Number;
     }
     if (Length < CachedCount) Length = CachedCount;
     break;
@@ -538,7 +539,8 @@ EFI_STATUS EFIAPI TakeOptionRecord(BOOLEAN Driver, UINT16 Number, BOOT_OPTION_RE
     for (UINTN J = I; J + 1 < Count; J++) Records[J] = Records[J + 1];
     LOG_IF_FAILED(Records.RemoveLast());
     Show(List, Records);
-    if (!Driver && Current != NULL) SetCurrentLegacyGroup(CurrentNumber == Number ? NULL : FindBootOption(CurrentNumber));
+    if (!Driver && Current != NULL)
+      SetCurrentLegacyGroup(CurrentNumber == Number ? NULL : FindBootOption(CurrentNumber));
     return EFI_SUCCESS;
   }
   return EFI_NOT_FOUND;

@@ -45,8 +45,7 @@ BOOLEAN Hardware(NodeText *N) {
       if (!N->Has(5)) return FALSE;
       PrintToBuffer(N->Text, NODE_TEXT_CHARS, u"Pccard(Socket %x)\\", (UINT32)N->Node[4]);
       return TRUE;
-    case 4:
-      return Vendor(N, u"VenHw(%g)\\");
+    case 4: return Vendor(N, u"VenHw(%g)\\");
   }
   return FALSE;
 }
@@ -66,8 +65,7 @@ BOOLEAN Messaging(NodeText *N) {
       if (!N->Has(6)) return FALSE;
       PrintToBuffer(N->Text, NODE_TEXT_CHARS, u"USB(%x,%x)\\", (UINT32)N->Node[4], (UINT32)N->Node[5]);
       return TRUE;
-    case 10:
-      return Vendor(N, u"VenMsg(%g)\\");
+    case 10: return Vendor(N, u"VenMsg(%g)\\");
   }
   return FALSE;
 }
@@ -85,8 +83,8 @@ BOOLEAN Media(NodeText *N) {
         CopyMem(&Guid, N->Node + 24, sizeof Guid);
         PrintToBuffer(N->Text, NODE_TEXT_CHARS, u"HD(Part%d,Sig%g)", Partition, &Guid);
       } else {
-        PrintToBuffer(N->Text, NODE_TEXT_CHARS, u"HD(Part%d,MBRType=%02x,SigType=%02x)", Partition,
-                      (UINT32)N->Node[40], (UINT32)SignatureType);
+        PrintToBuffer(N->Text, NODE_TEXT_CHARS, u"HD(Part%d,MBRType=%02x,SigType=%02x)", Partition, (UINT32)N->Node[40],
+                      (UINT32)SignatureType);
       }
       return TRUE;
     }
@@ -94,10 +92,8 @@ BOOLEAN Media(NodeText *N) {
       if (!N->Has(8)) return FALSE;
       PrintToBuffer(N->Text, NODE_TEXT_CHARS, u"CDROM(Entry%x)\\", N->U32(4));
       return TRUE;
-    case 3:
-      return Vendor(N, u"VenMedia(%g)\\");
-    case MEDIA_FILEPATH_DP:
-      return Vendor(N, u"%g\\");
+    case 3: return Vendor(N, u"VenMedia(%g)\\");
+    case MEDIA_FILEPATH_DP: return Vendor(N, u"%g\\");
   }
   return FALSE;
 }
@@ -106,18 +102,12 @@ BOOLEAN Media(NodeText *N) {
 BOOLEAN Describe(NodeText *N) {
   N->Text[0] = 0;
   switch (N->Node[0]) {
-    case HARDWARE_DEVICE_PATH:
-      return Hardware(N);
+    case HARDWARE_DEVICE_PATH: return Hardware(N);
     case ACPI_DEVICE_PATH:
-    case END_DEVICE_PATH_TYPE:
-      return TRUE;
-    case MESSAGING_DEVICE_PATH:
-      return Messaging(N);
-    case MEDIA_DEVICE_PATH:
-      return Media(N);
-    case 0xFF:
-      PrintToBuffer(N->Text, NODE_TEXT_CHARS, u"|");
-      return TRUE;
+    case END_DEVICE_PATH_TYPE: return TRUE;
+    case MESSAGING_DEVICE_PATH: return Messaging(N);
+    case MEDIA_DEVICE_PATH: return Media(N);
+    case 0xFF: PrintToBuffer(N->Text, NODE_TEXT_CHARS, u"|"); return TRUE;
   }
   return FALSE;
 }
@@ -135,8 +125,7 @@ CHAR16 *EFIAPI DevicePathToDisplayText(const EFI_DEVICE_PATH_PROTOCOL *Path) {
     N.Length = DevicePathNodeLength((const EFI_DEVICE_PATH_PROTOCOL *)N.Node);
     if ((N.Node[0] & 0x7F) == END_DEVICE_PATH_TYPE && N.Node[1] == END_ENTIRE_DEVICE_PATH_SUBTYPE) break;
     if (!Describe(&N))
-      PrintToBuffer(N.Text, NODE_TEXT_CHARS, u"DevicePath(Type %x, SubType %x)", (UINT32)N.Node[0],
-                    (UINT32)N.Node[1]);
+      PrintToBuffer(N.Text, NODE_TEXT_CHARS, u"DevicePath(Type %x, SubType %x)", (UINT32)N.Node[0], (UINT32)N.Node[1]);
     if (EFI_ERROR(AppendStringBounded(Buffer, PATH_TEXT_CHARS, N.Text))) break;
     At += N.Length;
   }

@@ -25,9 +25,9 @@ struct TypeName {
   UINT16 Type;
   UINT16 StringId;
 };
-const TypeName kTypeNames[] = {{BBS_FLOPPY, STR_BBS_FDD},       {BBS_HARDDISK, STR_BBS_HDD},
-                               {BBS_CDROM, STR_BBS_CDROM},      {BBS_USB, STR_BBS_USB},
-                               {BBS_EMBED_NETWORK, STR_BBS_NETWORK}, {BBS_BEV_DEVICE, STR_BBS_BEV}};
+const TypeName kTypeNames[] = {
+    {BBS_FLOPPY, STR_BBS_FDD}, {BBS_HARDDISK, STR_BBS_HDD},          {BBS_CDROM, STR_BBS_CDROM},
+    {BBS_USB, STR_BBS_USB},    {BBS_EMBED_NETWORK, STR_BBS_NETWORK}, {BBS_BEV_DEVICE, STR_BBS_BEV}};
 
 CHAR16 *TypeNameOf(UINT16 Type) {
   for (const TypeName &T : kTypeNames)

@@ -57,8 +57,8 @@ BOOLEAN ListedAsDisabled(UINT16 Index, const StoredVariable &Disabled) {
   if (PathSize == 0 || !Disabled.Data) return FALSE;
   // DisabledDevs: whole device paths one after the other.
   for (UINTN At = 0; At < Disabled.Size;) {
-    UINTN Length = GetDevicePathSizeBounded((const EFI_DEVICE_PATH_PROTOCOL *)(Disabled.Data.Get() + At),
-                                            Disabled.Size - At);
+    UINTN Length =
+        GetDevicePathSizeBounded((const EFI_DEVICE_PATH_PROTOCOL *)(Disabled.Data.Get() + At), Disabled.Size - At);
     if (Length == 0) return FALSE;
     if (Length == PathSize && CompareMem(Disabled.Data.Get() + At, Path, PathSize) == 0) return TRUE;
     At += Length;
@@ -72,7 +72,8 @@ BOOLEAN ListedAsDisabled(UINT16 Index, const StoredVariable &Disabled) {
 BOOLEAN LegacyGroupMatches(const BOOT_OPTION_RECORD *Record, UINT32 GroupType, EFI_HANDLE Device) {
   UINTN First = GetDevicePathSizeBounded(Record->FilePathList, Record->FilePathListLength);
   if (First == 0 || First >= Record->FilePathListLength) return TRUE;
-  const EFI_DEVICE_PATH_PROTOCOL *Second = (const EFI_DEVICE_PATH_PROTOCOL *)((const UINT8 *)Record->FilePathList + First);
+  const EFI_DEVICE_PATH_PROTOCOL *Second =
+      (const EFI_DEVICE_PATH_PROTOCOL *)((const UINT8 *)Record->FilePathList + First);
   UINTN SecondSize = GetDevicePathSizeBounded(Second, Record->FilePathListLength - First);
   EFI_DEVICE_PATH_PROTOCOL *Path = NULL;
   if (Device == NULL || EFI_ERROR(Bs()->HandleProtocol(Device, &gDevicePathGuid, (VOID **)&Path)) || Path == NULL)
@@ -222,15 +223,14 @@ EFI_STATUS EFIAPI BuildLegacyGroups(VOID) {
         Filled += RecordSize;
         Groups++;
         TidyGroupEntries(Copy + LEGACY_GROUP_HEAD, Count, Type, Disabled);
-        if (!FillLegacyDevices(Record, Copy + LEGACY_GROUP_HEAD, Count, Table, TableCount))
-          return EFI_OUT_OF_RESOURCES;
+        if (!FillLegacyDevices(Record, Copy + LEGACY_GROUP_HEAD, Count, Table, TableCount)) return EFI_OUT_OF_RESOURCES;
         WriteUint32(Group, 0xFF);  // no later option takes it
         break;
       }
     }
     // 3.
-    LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"LegacyDevOrder", &gLegacyOrderGuid, Old.Attributes, (UINTN)Filled,
-                                    NewOrder));
+    LOG_IF_FAILED(
+        Rt()->SetVariable((CHAR16 *)u"LegacyDevOrder", &gLegacyOrderGuid, Old.Attributes, (UINTN)Filled, NewOrder));
     LOG_IF_FAILED(
         Rt()->SetVariable((CHAR16 *)u"BootOrder", &gGlobalVariable, kOrderAttributes, BootCount * 2, NewBoot));
   }

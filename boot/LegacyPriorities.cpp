@@ -53,14 +53,15 @@ struct BbsPriorities {
   // the enabled entries whose priority Takes says get one in turn from Next.
   UINT16 Number(const BOOT_OPTION_RECORD *Record, UINT16 Next, BOOLEAN (*Takes)(UINT16 Priority)) {
     const UINT8 *Entries = NULL;
-    UINT64 Entries16 = 0;
-    if (!IsLegacyBootOption(Record) || !Group(Record, &Entries, &Entries16)) return Next;
+    UINT64 EntryCount = 0;
+    if (!IsLegacyBootOption(Record) || !Group(Record, &Entries, &EntryCount)) return Next;
     for (UINT16 D = 0; Record->LegacyDevices != NULL && D < Record->LegacyDeviceCount; D++) {
       BOOLEAN Listed = FALSE;
-      for (UINT64 E = 0; E < Entries16 && !Listed; E++) Listed = ReadUint16(Entries + 2 * E) == Record->LegacyDevices[D].BbsIndex;
+      for (UINT64 E = 0; E < EntryCount && !Listed; E++)
+        Listed = ReadUint16(Entries + 2 * E) == Record->LegacyDevices[D].BbsIndex;
       if (!Listed) Set(Record->LegacyDevices[D].BbsIndex, BBS_DO_NOT_BOOT_FROM);
     }
-    for (UINT64 E = 0; E < Entries16; E++) {
+    for (UINT64 E = 0; E < EntryCount; E++) {
       UINT16 Entry = ReadUint16(Entries + 2 * E);
       if (Entry >= LEGACY_ENTRY_DISABLED_FIRST || Entry >= Count || !Takes(Table[Entry].BootPriority)) continue;
       Table[Entry].BootPriority = Next++;

@@ -42,7 +42,9 @@ BOOLEAN ListedId(UINT32 Id, const UINT32 *Ids, UINTN Count) {
   return FALSE;
 }
 
-UINT8 PortFrom(const UINT8 (&Map)[8], UINT32 Channel) { return Channel < 8 ? (UINT8)(Map[Channel] - 1) : SATA_PORT_NONE; }
+UINT8 PortFrom(const UINT8 (&Map)[8], UINT32 Channel) {
+  return Channel < 8 ? (UINT8)(Map[Channel] - 1) : SATA_PORT_NONE;
+}
 
 // Bit 0 or bit 7 set rules out an M.2 SATA drive.
 BOOLEAN M2Free(UINT8 Value) { return (Value & 0x81) == 0; }

@@ -30,8 +30,7 @@ class BootListTest : public LegacyTest {
   void CacheOrder(const std::vector<uint16_t> &Order) {
     std::vector<uint8_t> B;
     for (uint16_t V : Order) Put16(B, V);
-    ASSERT_EQ(ReplaceCachedVariable(VAR_INDEX_BOOT_ORDER, AllocateCopyPool(B.size(), B.data()), B.size()),
-              EFI_SUCCESS);
+    ASSERT_EQ(ReplaceCachedVariable(VAR_INDEX_BOOT_ORDER, AllocateCopyPool(B.size(), B.data()), B.size()), EFI_SUCCESS);
   }
   std::u16string Names(BOOLEAN InBootOrder) {
     std::u16string All;

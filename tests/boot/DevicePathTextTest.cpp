@@ -84,9 +84,10 @@ TEST_F(DevicePathTextTest, EachNodeHasItsCompactText) {
   };
   for (const auto &C : Cases) EXPECT_EQ(Text(PathOf({C.Node})), C.Text) << std::string(C.Text.begin(), C.Text.end());
   // The texts join without separators.
-  EXPECT_EQ(Text(PathOf({Node(ACPI_DEVICE_PATH, 1, {0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0}),
-                         Node(HARDWARE_DEVICE_PATH, HW_PCI_DP, {2, 0x1F}), Node(MESSAGING_DEVICE_PATH, MSG_USB_DP, {3, 0})})),
-            u"PCI(1F|2)\\USB(3,0)\\");
+  EXPECT_EQ(
+      Text(PathOf({Node(ACPI_DEVICE_PATH, 1, {0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0}),
+                   Node(HARDWARE_DEVICE_PATH, HW_PCI_DP, {2, 0x1F}), Node(MESSAGING_DEVICE_PATH, MSG_USB_DP, {3, 0})})),
+      u"PCI(1F|2)\\USB(3,0)\\");
 }
 
 TEST_F(DevicePathTextTest, TheTextEndsBeforeItsBufferDoes) {

@@ -37,8 +37,30 @@ class LegacyOrderTest : public LegacyTest {
   }
   // A handle whose device path is one vendor node of Tag.
   EFI_HANDLE PathHandle(uint8_t Tag) {
-    Paths_.push_back({HARDWARE_DEVICE_PATH, 4, 20, 0, Tag, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                      END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
+    Paths_.push_back({HARDWARE_DEVICE_PATH,
+                      4,
+                      20,
+                      0,
+                      Tag,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      0,
+                      END_DEVICE_PATH_TYPE,
+                      END_ENTIRE_DEVICE_PATH_SUBTYPE,
+                      4,
+                      0});
     EFI_HANDLE H = nullptr;
     EFI_GUID Guid = EFI_DEVICE_PATH_PROTOCOL_GUID;
     EXPECT_EQ(Bs->InstallProtocolInterface(&H, &Guid, EFI_NATIVE_INTERFACE, Paths_.back().data()), EFI_SUCCESS);
@@ -73,28 +95,68 @@ TEST_F(LegacyOrderTest, TheRebuildKeepsOneGroupPerLegacyOptionOfBootOrder) {
     uint16_t Groups;
   } Cases[] = {
       {"the CD group of an option BootOrder leaves out is dropped",
-       Joined({Group(BBS_HARDDISK, {kDiskA, kDiskC}), Group(BBS_CDROM, {kCd})}), {1, 0}, {},
-       Group(BBS_HARDDISK, {kDiskA, kDiskC}), {1, 0}, 1},
-      {"an option without a group of its type leaves BootOrder", Group(BBS_HARDDISK, {kDiskA}), {3, 1, 0}, {},
-       Group(BBS_HARDDISK, {kDiskA}), {1, 0}, 1},
+       Joined({Group(BBS_HARDDISK, {kDiskA, kDiskC}), Group(BBS_CDROM, {kCd})}),
+       {1, 0},
+       {},
+       Group(BBS_HARDDISK, {kDiskA, kDiskC}),
+       {1, 0},
+       1},
+      {"an option without a group of its type leaves BootOrder",
+       Group(BBS_HARDDISK, {kDiskA}),
+       {3, 1, 0},
+       {},
+       Group(BBS_HARDDISK, {kDiskA}),
+       {1, 0},
+       1},
       {"the groups follow BootOrder's order",
-       Joined({Group(BBS_HARDDISK, {kDiskA}), Group(BBS_CDROM, {kCd})}), {2, 1}, {},
-       Joined({Group(BBS_CDROM, {kCd}), Group(BBS_HARDDISK, {kDiskA})}), {2, 1}, 2},
+       Joined({Group(BBS_HARDDISK, {kDiskA}), Group(BBS_CDROM, {kCd})}),
+       {2, 1},
+       {},
+       Joined({Group(BBS_CDROM, {kCd}), Group(BBS_HARDDISK, {kDiskA})}),
+       {2, 1},
+       2},
       {"a disabled disk the user did not disable is enabled again",
-       Group(BBS_HARDDISK, {kDiskA, (uint16_t)(Off | kDiskB)}), {1}, {}, Group(BBS_HARDDISK, {kDiskA, kDiskB}), {1},
+       Group(BBS_HARDDISK, {kDiskA, (uint16_t)(Off | kDiskB)}),
+       {1},
+       {},
+       Group(BBS_HARDDISK, {kDiskA, kDiskB}),
+       {1},
        1},
       {"a disabled disk in DisabledDevs stays disabled and goes last",
-       Group(BBS_HARDDISK, {(uint16_t)(Off | kDiskB), kDiskA}), {1}, {} /* set below */,
-       Group(BBS_HARDDISK, {kDiskA, (uint16_t)(Off | kDiskB)}), {1}, 1},
+       Group(BBS_HARDDISK, {(uint16_t)(Off | kDiskB), kDiskA}),
+       {1},
+       {} /* set below */,
+       Group(BBS_HARDDISK, {kDiskA, (uint16_t)(Off | kDiskB)}),
+       {1},
+       1},
       {"a disabled device without a handle counts as disabled by the user",
-       Group(BBS_HARDDISK, {(uint16_t)(Off | kDiskC), kDiskA, (uint16_t)(Off | kDiskB), kDiskB}), {1}, {},
-       Group(BBS_HARDDISK, {kDiskA, kDiskB, kDiskB, (uint16_t)(Off | kDiskC)}), {1}, 1},
-      {"a disabled network device is always enabled again", Group(BBS_EMBED_NETWORK, {(uint16_t)(Off | kNet)}), {3},
-       {} /* set below */, Group(BBS_EMBED_NETWORK, {kNet}), {3}, 1},
-      {"a DisabledDevs path whose node runs past the variable lists nothing", Group(BBS_HARDDISK, {kDiskA, (uint16_t)(Off | kDiskB)}), {1},
-       {} /* set below */, Group(BBS_HARDDISK, {kDiskA, kDiskB}), {1}, 1},
-      {"a group without devices fits no option", Joined({Group(BBS_HARDDISK, {}), Group(BBS_HARDDISK, {kDiskC})}),
-       {1}, {}, Group(BBS_HARDDISK, {kDiskC}), {1}, 1},
+       Group(BBS_HARDDISK, {(uint16_t)(Off | kDiskC), kDiskA, (uint16_t)(Off | kDiskB), kDiskB}),
+       {1},
+       {},
+       Group(BBS_HARDDISK, {kDiskA, kDiskB, kDiskB, (uint16_t)(Off | kDiskC)}),
+       {1},
+       1},
+      {"a disabled network device is always enabled again",
+       Group(BBS_EMBED_NETWORK, {(uint16_t)(Off | kNet)}),
+       {3},
+       {} /* set below */,
+       Group(BBS_EMBED_NETWORK, {kNet}),
+       {3},
+       1},
+      {"a DisabledDevs path whose node runs past the variable lists nothing",
+       Group(BBS_HARDDISK, {kDiskA, (uint16_t)(Off | kDiskB)}),
+       {1},
+       {} /* set below */,
+       Group(BBS_HARDDISK, {kDiskA, kDiskB}),
+       {1},
+       1},
+      {"a group without devices fits no option",
+       Joined({Group(BBS_HARDDISK, {}), Group(BBS_HARDDISK, {kDiskC})}),
+       {1},
+       {},
+       Group(BBS_HARDDISK, {kDiskC}),
+       {1},
+       1},
   };
   Cases[4].DisabledDevs = PathOf(0);
   Cases[6].DisabledDevs = PathOf(1);
@@ -193,13 +255,16 @@ TEST_F(LegacyOrderTest, EditingTheCurrentGroupKeepsTheMarkersLast) {
     EFI_STATUS Status;
   } Cases[] = {
       {"disabling B", {kDiskA, kDiskB, kDiskC, M}, 1, M, {kDiskA, kDiskC, M, M}, EFI_SUCCESS},
-      {"enabling A in the disabled slot", {kDiskA, kDiskB, kDiskC, M}, 3, kDiskA, {kDiskB, kDiskC, kDiskA, M},
+      {"enabling A in the disabled slot",
+       {kDiskA, kDiskB, kDiskC, M},
+       3,
+       kDiskA,
+       {kDiskB, kDiskC, kDiskA, M},
        EFI_SUCCESS},
       {"a device of another group in the disabled slot", {kDiskA, M, M}, 2, kCd, {kDiskA, kCd, M}, EFI_SUCCESS},
       {"two devices trade places", {kDiskA, kDiskB, kDiskC}, 0, kDiskC, {kDiskC, kDiskB, kDiskA}, EFI_SUCCESS},
       {"the same value", {kDiskA, kDiskB}, 1, kDiskB, {kDiskA, kDiskB}, EFI_SUCCESS},
-      {"a device outside the group over a device", {kDiskA, kDiskB}, 0, kCd, {kDiskA, kDiskB},
-       EFI_INVALID_PARAMETER},
+      {"a device outside the group over a device", {kDiskA, kDiskB}, 0, kCd, {kDiskA, kDiskB}, EFI_INVALID_PARAMETER},
       {"a position past the group", {kDiskA, kDiskB}, 2, kDiskA, {kDiskA, kDiskB}, EFI_INVALID_PARAMETER},
   };
   for (const Case &C : Cases) {
@@ -249,7 +314,7 @@ TEST_F(LegacyOrderTest, StepValuesWalkTheEnabledEntries) {
     EFI_STATUS Status;
     uint16_t Value;
   } Cases[] = {{0, TRUE, EFI_SUCCESS, kDiskA}, {0, FALSE, EFI_SUCCESS, kDiskB}, {1, TRUE, EFI_SUCCESS, kDiskA},
-               {1, FALSE, EFI_NOT_FOUND, 0},   {2, TRUE, EFI_NOT_FOUND, 0},      {3, TRUE, EFI_INVALID_PARAMETER, 0}};
+               {1, FALSE, EFI_NOT_FOUND, 0},   {2, TRUE, EFI_NOT_FOUND, 0},     {3, TRUE, EFI_INVALID_PARAMETER, 0}};
   for (const Case &C : Cases) {
     uint16_t Offset = (uint16_t)(LEGACY_GROUP_HEAD + 2 * C.Position);
     OneOf[10] = (uint8_t)Offset;
@@ -272,8 +337,8 @@ TEST_F(LegacyOrderTest, NamesAndDisabledTestsReadTheCachedGroup) {
     uint16_t Device;
     BOOLEAN FromCache;
     BOOLEAN Disabled;
-  } Cases[] = {{0, FALSE, FALSE}, {1, FALSE, FALSE}, {2, FALSE, TRUE}, {0, TRUE, FALSE}, {2, TRUE, TRUE},
-               {3, FALSE, TRUE},  {3, TRUE, TRUE}};
+  } Cases[] = {{0, FALSE, FALSE}, {1, FALSE, FALSE}, {2, FALSE, TRUE}, {0, TRUE, FALSE},
+               {2, TRUE, TRUE},   {3, FALSE, TRUE},  {3, TRUE, TRUE}};
   for (const auto &C : Cases)
     EXPECT_EQ(IsLegacyDeviceDisabled(Disks, C.Device, C.FromCache), C.Disabled) << C.Device << " " << (int)C.FromCache;
   // Boot-list entries 1 to 3 are the disks; the third is disabled.
@@ -282,9 +347,9 @@ TEST_F(LegacyOrderTest, NamesAndDisabledTestsReadTheCachedGroup) {
   EXPECT_FALSE(IsBootListEntryDisabled(4, 1, FALSE, FALSE));  // past the end
   // A first entry that is the marker names the group as disabled.
   std::vector<uint8_t> AllOff = Group(BBS_HARDDISK, {M, M, M});
-  ASSERT_EQ(ReplaceCachedVariable(VAR_INDEX_LEGACY_DEV_ORDER, AllocateCopyPool(AllOff.size(), AllOff.data()),
-                                  AllOff.size()),
-            EFI_SUCCESS);
+  ASSERT_EQ(
+      ReplaceCachedVariable(VAR_INDEX_LEGACY_DEV_ORDER, AllocateCopyPool(AllOff.size(), AllOff.data()), AllOff.size()),
+      EFI_SUCCESS);
   EXPECT_EQ(std::u16string((const char16_t *)GetLegacyGroupName(Disks)), u"Disabled in BBS Order");
   EXPECT_TRUE(IsLegacyDeviceDisabled(Disks, 0, FALSE));
   // An inactive option's devices are all disabled.
@@ -321,8 +386,8 @@ TEST_F(LegacyOrderTest, ADeviceDisabledInTheStoredGroupIsNotBootedFrom) {
   Enumerate();
   ASSERT_EQ(FindBootOption(1)->LegacyDeviceCount, 3);
   ASSERT_EQ(PrepareLegacyBootPriorities(FindBootOption(1), nullptr, 0), EFI_SUCCESS);
-  EXPECT_EQ(Priorities(), (std::vector<uint16_t>{0, BBS_DO_NOT_BOOT_FROM, 1, BBS_UNPRIORITIZED_ENTRY,
-                                                 BBS_UNPRIORITIZED_ENTRY}));
+  EXPECT_EQ(Priorities(),
+            (std::vector<uint16_t>{0, BBS_DO_NOT_BOOT_FROM, 1, BBS_UNPRIORITIZED_ENTRY, BBS_UNPRIORITIZED_ENTRY}));
 }
 
 TEST_F(LegacyOrderTest, EntriesPastTheBbsTableAreNeitherReadNorRanked) {

@@ -96,9 +96,23 @@ TEST_F(PlatformQueriesTest, TheSataPortComesFromTheControllerAndItsChannel) {
       {"CPU SATA, no M.2 drive", K::SataDisk, 0, {{0x11, 0}}, 0, 0x79011022, 1, 0, 4},
       {"CPU SATA, the M.2 channel", K::SataDisk, 1, {{0x11, 0}}, 0, 0x79011022, 0, 0, SATA_PORT_M2},
       {"CPU SATA, another channel", K::SataDisk, 6, {{0x11, 0}}, 0, 0x79011022, 0, 0, 0},
-      {"promontory, generation 5 registers", K::SataDisk, 5, {{2, 2}, {0, 0}}, 2, 0x79041022, 0, 0x00870F00,
+      {"promontory, generation 5 registers",
+       K::SataDisk,
+       5,
+       {{2, 2}, {0, 0}},
+       2,
+       0x79041022,
+       0,
+       0x00870F00,
        SATA_PORT_M2},
-      {"promontory of another device id", K::SataDisk, 3, {{2, 2}, {0, 0}}, 2, 0x79051022, 0, 0x00870F00,
+      {"promontory of another device id",
+       K::SataDisk,
+       3,
+       {{2, 2}, {0, 0}},
+       2,
+       0x79051022,
+       0,
+       0x00870F00,
        SATA_PORT_NONE},
       {"another controller", K::SataDisk, 0, {{0x12, 0}}, 0, 0x12341022, 0, 0, SATA_PORT_NONE},
       {"NVMe", K::NvmeDisk, 0, {{1, 1}, {0, 0}}, 3, 0x50121D1D, 0, 0, SATA_PORT_NONE},
@@ -118,8 +132,12 @@ TEST_F(PlatformQueriesTest, TheProcessorGenerationAndModel) {
     uint32_t Package;
     UINTN Generation;
     BOOLEAN Model800F80;
-  } Cases[] = {{0x00660F01, 2, 1, FALSE}, {0x00800F82, 2, 2, TRUE},  {0x00810F10, 2, 3, FALSE},
-               {0x00820F00, 2, 4, FALSE}, {0x00870F10, 2, 5, FALSE}, {0x00870F10, 1, CPU_GENERATION_NONE, FALSE},
+  } Cases[] = {{0x00660F01, 2, 1, FALSE},
+               {0x00800F82, 2, 2, TRUE},
+               {0x00810F10, 2, 3, FALSE},
+               {0x00820F00, 2, 4, FALSE},
+               {0x00870F10, 2, 5, FALSE},
+               {0x00870F10, 1, CPU_GENERATION_NONE, FALSE},
                {0x00A20F10, 2, CPU_GENERATION_NONE, FALSE}};
   for (const auto &C : Cases) {
     Cpu(C.Eax, C.Package);

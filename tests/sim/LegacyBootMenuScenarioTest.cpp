@@ -32,12 +32,16 @@ std::vector<uint8_t> BbsPath(uint16_t Type) {
 
 // The board's hard disks (BBS entries 0 and 2) and USB devices (1 and 3) as
 // two groups of two, the hard disks first.
-const std::string kTwoGroups = "020000000600" "00000200" "050000000600" "01000300";
+const std::string kTwoGroups =
+    "020000000600"
+    "00000200"
+    "050000000600"
+    "01000300";
 
 std::string LegacyNvram(const std::string &Order) {
   return NvramWith("030004000000", Variable("Boot0003", LoadOption("Hard disks", BbsPath(2))) +
-                                       Variable("Boot0004", LoadOption("USB devices", BbsPath(5))) +
-                                       kLegacyGuidText + std::string(" LegacyDevOrder 0x7 ") + Order + "\n");
+                                       Variable("Boot0004", LoadOption("USB devices", BbsPath(5))) + kLegacyGuidText +
+                                       std::string(" LegacyDevOrder 0x7 ") + Order + "\n");
 }
 
 // HD(1,...) of the board's SATA disk (GPT) and of its USB stick (MBR), alone.
@@ -125,8 +129,7 @@ TEST(LegacyBootMenuScenario, AnOrderEditedInSetupIsSavedAndTheMovedDeviceBootsFi
     if (E.Link->SelectLegacyBootGroup(0) != 2) return EFI_NOT_FOUND;
     const BOOT_OPTION_RECORD *Group = E.Link->CurrentLegacyGroup();
     UINT16 Second = sim::kBoardBbsSecondDisk;
-    EFI_STATUS Status =
-        E.Link->SetVariableValue(VAR_INDEX_LEGACY_DEV_ORDER, Group->LegacyGroupOffset + 6, 2, &Second);
+    EFI_STATUS Status = E.Link->SetVariableValue(VAR_INDEX_LEGACY_DEV_ORDER, Group->LegacyGroupOffset + 6, 2, &Second);
     if (EFI_ERROR(Status)) return Status;
     return E.Link->SaveAllVariables();
   };
@@ -146,7 +149,11 @@ TEST(LegacyBootMenuScenario, AnOrderEditedInSetupIsSavedAndTheMovedDeviceBootsFi
 
 TEST(LegacyBootMenuScenario, ADamagedLegacyOrderIsLeftAsItWasAndItsGroupsAreNotBooted) {
   // The USB group's length runs past the variable.
-  const std::string Damaged = "020000000600" "00000200" "050000000800" "01000300";
+  const std::string Damaged =
+      "020000000600"
+      "00000200"
+      "050000000800"
+      "01000300";
   Scenario S = RunWithNvram("legacy-damaged", LegacyNvram(Damaged));
   EXPECT_EQ(S.Run.EndLine, simtest::kSampleBootedLine) << Joined(S);
   EXPECT_EQ(Count(S, "legacy boot"), 0) << Joined(S);
@@ -186,23 +193,24 @@ TEST(LegacyBootMenuScenario, ThePopupBootMenuOffersEnterSetupLast) {
   UINT8 EnterSetup = 0;
   auto Harness = [&](const sim::SetupEngine &E) {
     if (EFI_ERROR(E.Link->PrepareBootMenuList())) return;
-    E.Link->Handshake->EnterSetupRequest = 0;  // the hot key's request; the menu decides now
+    E.Link->Handshake->EnterSetupRequest = 0;                 // the hot key's request; the menu decides now
     E.Link->InvokeHook(HOOK_BBS_MENU, E.Link->TextBootMenu);  // the board's handler, the popup
     EnterSetup = E.Link->Handshake->EnterSetupRequest;
     E.Link->BootChosenEntryThenOthers();  // setup was chosen: nothing boots
     E.Link->Handshake->EnterSetupRequest = 0;
   };
   // Down twice to "Enter Setup", the third item.
-  LinkedRun R = RunLinked("popup-menu", Nvram, "at 500\nkey F8\nat 9000\nkey DOWN\nkey DOWN\nkey ENTER\n", nullptr,
-                          Harness);
+  LinkedRun R =
+      RunLinked("popup-menu", Nvram, "at 500\nkey F8\nat 9000\nkey DOWN\nkey DOWN\nkey ENTER\n", nullptr, Harness);
   EXPECT_EQ(EnterSetup, 1) << Joined(R);
   // Nothing booted from the menu: the handshake goes on with BootOrder.
   EXPECT_EQ(R.Result.EndLine, simtest::kSampleBootedLine) << Joined(R);
 }
 
 TEST(LegacyBootMenuScenario, BootOptionsShowThePortOrControllerOfTheirDrive) {
-  std::string Nvram = NvramWith("0000050006000200", Variable("Boot0005", LoadOption("SATA disk", SataPartition())) +
-                                                        Variable("Boot0006", LoadOption("USB stick", StickPartition())));
+  std::string Nvram =
+      NvramWith("0000050006000200", Variable("Boot0005", LoadOption("SATA disk", SataPartition())) +
+                                        Variable("Boot0006", LoadOption("USB stick", StickPartition())));
   std::vector<std::u16string> Names;
   auto Session = [&](const sim::SetupEngine &E) -> EFI_STATUS {
     E.Link->UpdateBootOptionNames();
