@@ -3,6 +3,11 @@
 // (option enumeration, orders, languages, key polls, boot-flow rows, the
 // launch's signals and hooks), against the firmware's own LoadImage and
 // StartImage of the same path. The ratio printed at the end is what to watch.
+// And whether a handshake costs the same after 10,000 of them on one machine
+// as after 100: nothing the firmware or the driver keeps may grow with them.
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +133,19 @@ struct Fixture {
     host::HostSetVariable(Var, kGlobal, 7, LoadOption(u"Bench OS", Path));
     if (I == 0) FirstPath = Path;
   }
+  // One whole handshake, from its call to its return: the seconds of
+  // processor time it took, which other load on the machine leaves alone.
+  double WholeHandshake() {
+    ResetHandshakeState();
+    double Call = ThreadSeconds();
+    RunPostHandshake();
+    return ThreadSeconds() - Call;
+  }
+  static double ThreadSeconds() {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return (double)T.tv_sec + (double)T.tv_nsec * 1e-9;
+  }
   // One handshake; the seconds from its call to the first option's start.
   double Handshake() {
     ResetHandshakeState();
@@ -168,13 +186,33 @@ void BM_BaselineLoadAndStartImage(benchmark::State &State) {
   for (auto _ : State) State.SetIterationTime(Fx.DirectStart());
 }
 
+// The median time of kWindow whole handshakes after the first N on a new
+// machine (the median, so that a preempted one does not count).
+constexpr int kWindow = 201;
+void BM_HandshakeAfter(benchmark::State &State) {
+  gFixture.reset();
+  Fixture &Fx = F();
+  for (auto _ : State) {
+    for (int64_t I = 0; I < State.range(0); I++) Fx.WholeHandshake();
+    std::vector<double> Times;
+    for (int I = 0; I < kWindow; I++) Times.push_back(Fx.WholeHandshake());
+    std::nth_element(Times.begin(), Times.begin() + kWindow / 2, Times.end());
+    State.SetIterationTime(Times[kWindow / 2]);
+  }
+  gFixture.reset();
+}
+
 BENCHMARK(BM_HandshakeToFirstStartImage)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandshakeAfter)->Arg(100)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineLoadAndStartImage)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char **argv) {
   return bench::RunWithRatios(
-      argc, argv, {{"handshake vs LoadImage", "BM_HandshakeToFirstStartImage/manual_time", "BM_BaselineLoadAndStartImage/manual_time"}},
+      argc, argv,
+      {{"handshake vs LoadImage", "BM_HandshakeToFirstStartImage/manual_time", "BM_BaselineLoadAndStartImage/manual_time"},
+       {"handshake 10,000 vs 100", "BM_HandshakeAfter/10000/iterations:1/manual_time",
+        "BM_HandshakeAfter/100/iterations:1/manual_time"}},
       [] { gFixture.reset(); }, [] { F().Handshake(); });
 }
