@@ -18,6 +18,7 @@
 
 #include "BenchRatio.h"
 #include "BlobBuilder.h"
+#include "BootTestOptions.h"
 #include "EngineBlob.h"
 #include "boot/BootOptions.h"
 #include "boot/Handshake.h"
@@ -36,29 +37,6 @@ using Clock = std::chrono::steady_clock;
 constexpr EFI_GUID kGlobal = EFI_GLOBAL_VARIABLE_GUID;
 constexpr EFI_GUID kSetupGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
 constexpr int kOptions = 8;  // Boot0000 first, seven more behind it
-
-void Put16(std::vector<uint8_t> &B, uint16_t V) {
-  B.push_back(V & 0xFF);
-  B.push_back(V >> 8);
-}
-
-std::vector<uint8_t> FilePath(const std::u16string &File) {
-  std::vector<uint8_t> Path = {MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP};
-  Put16(Path, (uint16_t)(4 + (File.size() + 1) * 2));
-  for (char16_t C : File) Put16(Path, C);
-  Put16(Path, 0);
-  Path.insert(Path.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
-  return Path;
-}
-
-std::vector<uint8_t> LoadOption(const std::u16string &Desc, const std::vector<uint8_t> &Path) {
-  std::vector<uint8_t> B = {1, 0, 0, 0};  // active
-  Put16(B, (uint16_t)Path.size());
-  for (char16_t C : Desc) Put16(B, C);
-  Put16(B, 0);
-  B.insert(B.end(), Path.begin(), Path.end());
-  return B;
-}
 
 // The engine's fixed variables as a board's blob names them; index 2 is the
 // boot timeout.
@@ -112,26 +90,15 @@ struct Fixture {
   }
   void AddOption(int I) {
     std::string Name = "bench-os-" + std::to_string(I);
-    std::u16string File = u"\\os" + std::u16string(1, (char16_t)(u'0' + I)) + u".efi";
-    std::vector<uint8_t> Path = FilePath(File);
-    host::ImageOptions Opts;
-    Opts.Kind = host::ImageKind::Application;
-    host::RegisterSimulatedImage(
-        Name,
-        [this, I](EFI_HANDLE, EFI_SYSTEM_TABLE *) {
-          if (I == 0 && !Booted) {
-            Started = Clock::now();
-            Booted = true;
-          }
-          return EFI_SUCCESS;
-        },
-        Opts);
-    if (!host::RegisterImageAtDevicePath((const EFI_DEVICE_PATH_PROTOCOL *)Path.data(), Name))
-      Fail("an option's image could not be placed");
-    char16_t Var[9] = u"Boot0000";
-    Var[7] = (char16_t)(u'0' + I);
-    host::HostSetVariable(Var, kGlobal, 7, LoadOption(u"Bench OS", Path));
-    if (I == 0) FirstPath = Path;
+    bool Placed = AddApplicationOption((uint16_t)I, Name, [this, I](EFI_HANDLE, EFI_SYSTEM_TABLE *) {
+      if (I == 0 && !Booted) {
+        Started = Clock::now();
+        Booted = true;
+      }
+      return EFI_SUCCESS;
+    }, u"Bench OS");
+    if (!Placed) Fail("an option's image could not be placed");
+    if (I == 0) FirstPath = FilePath(u"\\" + std::u16string(Name.begin(), Name.end()) + u".efi");
   }
   // One whole handshake, from its call to its return: the seconds of
   // processor time it took, which other load on the machine leaves alone.

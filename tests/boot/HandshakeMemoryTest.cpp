@@ -43,8 +43,12 @@ class HandshakeMemoryTest : public BootTest {
     EXPECT_EQ(blobtool::InstallEngineBlob(blobtool::BuildBlob(S)), EFI_SUCCESS);
     EXPECT_EQ(InitVariableCache(nullptr), EFI_SUCCESS);
     std::vector<uint8_t> Order;
+    // Applications that return at once: the handshake goes on to the next.
     for (uint16_t I = 0; I < 3; I++) {
-      Option(I);
+      EXPECT_TRUE(AddApplicationOption(I, "memory-os-" + std::to_string(I), [](EFI_HANDLE, EFI_SYSTEM_TABLE *) {
+        gStarts++;
+        return EFI_SUCCESS;
+      }));
       Put16(Order, I);
     }
     Set(u"BootOrder", Order);
@@ -60,25 +64,6 @@ class HandshakeMemoryTest : public BootTest {
   void Set(const char16_t *Name, const std::vector<uint8_t> &Data) {
     ASSERT_EQ(M.RuntimeServices()->SetVariable((CHAR16 *)Name, &kGlobal, 7, Data.size(), (VOID *)Data.data()),
               EFI_SUCCESS);
-  }
-  // Boot option I: an application that returns at once (and is unloaded), so
-  // the handshake goes on.
-  void Option(uint16_t I) {
-    std::string Name = "memory-os-" + std::to_string(I);
-    std::u16string File = u"\\os" + std::u16string(1, (char16_t)(u'0' + I)) + u".efi";
-    std::vector<uint8_t> Path = FilePath(File);
-    host::ImageOptions Opts;
-    Opts.Kind = host::ImageKind::Application;
-    host::RegisterSimulatedImage(
-        Name,
-        [](EFI_HANDLE, EFI_SYSTEM_TABLE *) {
-          gStarts++;
-          return EFI_SUCCESS;
-        },
-        Opts);
-    ASSERT_TRUE(host::RegisterImageAtDevicePath((const EFI_DEVICE_PATH_PROTOCOL *)Path.data(), Name));
-    std::u16string Var = u"Boot000" + std::u16string(1, (char16_t)(u'0' + I));
-    Set(Var.c_str(), LoadOptionOf(1, u"Memory OS", Path));
   }
 };
 

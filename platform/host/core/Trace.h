@@ -6,7 +6,7 @@
 // variable.file, variable.load, image.load, image.start, image.exit, image.unload,
 // exit-boot-services, status, reset, timeout, halt, watchdog, rtc, capsule, bug,
 // io, mmio, postcode, fv, config, acpi, display, console, input, pointer, script,
-// drive, hii. Tests read lines with
+// drive, hii, pool. Tests read lines with
 // TraceLines(); the simulator writes them to --trace FILE as they happen.
 #pragma once
 #include <cstdarg>

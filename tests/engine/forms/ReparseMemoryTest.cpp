@@ -7,32 +7,32 @@
 namespace formstest {
 namespace {
 
-// One-of, numeric and checkbox questions with defaults, the checkbox under a
-// suppress-if, on two forms of formset D.
+// Formset D, two forms of questions that keep defaults, options and
+// conditions: a numeric with two defaults, a checkbox greyed out by an
+// id-to-id compare, a string, and a one-of suppressed by a value list.
 Bytes MixedFormset() {
   hiitool::IfrBuilder B;
   B.FormSet(kFormsetD, 0x70, 0x71);
   B.VarStore(kSetupStore, 1, 64, "Setup");
   for (uint16_t F = 1; F <= 2; F++) {
-    B.Form(F, (uint16_t)(0x20 + F));
+    uint16_t Id = (uint16_t)(0x400 + F * 16);
+    auto At = [&](uint16_t Offset) {
+      return hiitool::IfrQuestion{.Prompt = 0x40, .Help = 0x41, .Id = Id++, .VarStore = 1, .VarOffset = Offset};
+    };
+    B.Form(F, (uint16_t)(0x20 + F)).Subtitle(0x44, 0x45);
     if (F == 1) B.Ref({.Prompt = 0x30, .Help = 0x31}, 2);
-    for (uint16_t Q = 0; Q < 6; Q++) {
-      uint16_t Id = (uint16_t)(0x400 + F * 16 + Q);
-      hiitool::IfrQuestion Header{.Prompt = 0x40, .Help = 0x41, .Id = Id, .VarStore = 1, .VarOffset = (uint16_t)(Q * 4)};
-      if (Q % 3 == 0) {
-        B.OneOf(Header, EFI_IFR_NUMERIC_SIZE_1)
-            .Option(0x42, EFI_IFR_OPTION_DEFAULT, hiitool::IfrValue::U8(0))
-            .Option(0x43, 0, hiitool::IfrValue::U8(1))
-            .End();
-      } else if (Q % 3 == 1) {
-        B.Numeric(Header, EFI_IFR_NUMERIC_SIZE_2, 0, 1000, 1, hiitool::Scope::Open)
-            .Default(EFI_HII_DEFAULT_CLASS_STANDARD, hiitool::IfrValue::U16(10))
-            .End();
-      } else {
-        B.SuppressIf().EqIdVal(0x410, 1).Checkbox(Header, EFI_IFR_CHECKBOX_DEFAULT).End();
-      }
-    }
-    B.End();
+    B.Numeric(At(0), EFI_IFR_NUMERIC_SIZE_4, 0, 100000, 10, hiitool::Scope::Open)
+        .Default(EFI_HII_DEFAULT_CLASS_STANDARD, hiitool::IfrValue::U32(500))
+        .Default(EFI_HII_DEFAULT_CLASS_MANUFACTURING, hiitool::IfrValue::U32(700))
+        .End();
+    B.GrayOutIf().EqIdId(Id - 1, 0x411).Checkbox(At(4), EFI_IFR_CHECKBOX_DEFAULT).End();
+    B.String(At(8), 1, 8);
+    B.SuppressIf().EqIdValList(0x410, {1, 2, 3});
+    B.OneOf(At(24), EFI_IFR_NUMERIC_SIZE_1);
+    for (uint8_t V = 0; V < 3; V++) B.Option((uint16_t)(0x46 + V), V == 1 ? EFI_IFR_OPTION_DEFAULT : 0, hiitool::IfrValue::U8(V));
+    B.End().End();
+    B.Text(0x49, 0x4A);
+    B.End();  // the form
   }
   B.End();
   return B.Package();
