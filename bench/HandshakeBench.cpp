@@ -20,6 +20,7 @@
 #include "BlobBuilder.h"
 #include "BootTestOptions.h"
 #include "EngineBlob.h"
+#include "StandAlone.h"
 #include "boot/BootOptions.h"
 #include "boot/Handshake.h"
 #include "boot/PostServices.h"

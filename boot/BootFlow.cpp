@@ -12,21 +12,6 @@
 
 namespace {
 
-EFI_STATUS EFIAPI BootRemovableStandIn(const CHAR16 *Path) {
-  DebugLog(DEBUG_INFO, "Boot %S from removable media: no boot launch\n", Path);
-  return EFI_NOT_FOUND;
-}
-EFI_STATUS EFIAPI BootFileStandIn(const EFI_GUID *FileGuid) {
-  DebugLog(DEBUG_INFO, "Boot firmware file %g: no boot launch\n", FileGuid);
-  return EFI_NOT_FOUND;
-}
-UINT8 EFIAPI NoPasswords(VOID) { return 0; }
-
-UINT16 gNoNextBootOption = 0;
-UINT16 gNoNextDriverOption = 0;
-
-constexpr BootFlowLinks kStandInLinks = {LaunchBootOptionByNumber,      BootRemovableStandIn, BootFileStandIn, NoPasswords,
-                                         &gNoNextBootOption, &gNoNextDriverOption};
 constexpr BootFlowState kLoadedFlow = {BOOT_OPTION_NONE, 0, 0};
 
 // The row's page and processing flags: {class, subclass, form, OpenPage,
@@ -66,10 +51,9 @@ const BOOT_FLOW_RECORD gBootFlowTable[] = {
 };
 
 constinit BootFlowState gBootFlow = kLoadedFlow;
-constinit BootFlowLinks gBootFlowLinks = kStandInLinks;
+BootFlowLinks gBootFlowLinks;
 
 VOID EFIAPI ResetBootFlowState(VOID) { gBootFlow = kLoadedFlow; }
-VOID EFIAPI ResetBootFlowLinks(VOID) { gBootFlowLinks = kStandInLinks; }
 
 const BOOT_FLOW_RECORD *EFIAPI FindBootFlowRecord(UINT32 Id) {
   for (const BOOT_FLOW_RECORD *R = gBootFlowTable; R->Id != BOOT_FLOW_END; R++)

@@ -4,8 +4,7 @@
 //
 // The rows read and set the handshake's own flags (gHandshake). What they
 // need from the boot launch and the password code comes through
-// gBootFlowLinks; each slot starts at the launch code's routine or a
-// stand-in, and the owning module may point it at its own routine.
+// gBootFlowLinks, set by the driver's wiring.
 #pragma once
 #include "efi/Efi.h"
 
@@ -82,21 +81,19 @@ VOID EFIAPI ResetBootFlowState(VOID);
 
 struct BootFlowLinks {
   // Boots option Number; Remaining (Count entries, may be NULL) is the rest of
-  // BootOrder. Starts at the launch code's LaunchBootOptionByNumber.
+  // BootOrder.
   EFI_STATUS(EFIAPI *LaunchBootOptionByNumber)(UINT16 Number, const UINT16 *Remaining, UINTN Count);
   // Boots Path from every simple-file-system volume in turn until one starts.
-  // Stand-in: EFI_NOT_FOUND.
   EFI_STATUS(EFIAPI *BootRemovableMedia)(const CHAR16 *Path);
-  // Boots the firmware-volume file of FileGuid. Stand-in: EFI_NOT_FOUND.
+  // Boots the firmware-volume file of FileGuid.
   EFI_STATUS(EFIAPI *BootFirmwareFile)(const EFI_GUID *FileGuid);
-  // PASSWORD_*_INSTALLED bits. Stand-in: none installed.
+  // PASSWORD_*_INSTALLED bits.
   UINT8(EFIAPI *InstalledPasswords)(VOID);
   // The next free Boot#### and Driver#### numbers, handed to the override.
   UINT16 *NextBootOptionNumber;
   UINT16 *NextDriverOptionNumber;
 };
 extern BootFlowLinks gBootFlowLinks;
-VOID EFIAPI ResetBootFlowLinks(VOID);
 
 // The row of a flow code; NULL when the table has none.
 const BOOT_FLOW_RECORD *EFIAPI FindBootFlowRecord(UINT32 Id);
@@ -133,6 +130,3 @@ VOID EFIAPI ShowSecureBootViolationOnLoad(EFI_STATUS Status);
 EFI_STATUS EFIAPI ReadRawSectionFromFvs(const EFI_GUID *FileGuid, VOID **Buffer, UINTN *Size, UINTN HandleCount,
                                         EFI_HANDLE *Handles);
 
-// Points the text screens' firmware-volume reader at ReadRawSectionFromFvs
-// and the handshake's boot-flow slots at the two processors.
-VOID EFIAPI ConnectBootFlow(VOID);

@@ -12,6 +12,7 @@
 #include "textui/Bgrt.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
+#include "textui/PostImage.h"
 #include "textui/ScreenBuffer.h"
 
 namespace {
@@ -92,7 +93,7 @@ EFI_STATUS EFIAPI BootFlowShowPlatformImage(const BOOT_FLOW_RECORD *Record) {
     // The BMP header's file size bounds the decoder.
     UINT32 FileSize = (UINT32)Bytes[2] | (UINT32)Bytes[3] << 8 | (UINT32)Bytes[4] << 16 | (UINT32)Bytes[5] << 24;
     UINTN Width = 0, Height = 0;
-    gTextUiExternals.DrawImageOnScreen(Image, FileSize, IMAGE_POSITION_EXPLICIT, X, Y, FALSE, &Width, &Height);
+    DrawImageOnScreen(Image, FileSize, IMAGE_POSITION_EXPLICIT, X, Y, FALSE, &Width, &Height);
   }
   return Platform->Done(Platform);
 }
@@ -129,10 +130,4 @@ EFI_STATUS EFIAPI ReadRawSectionFromFvs(const EFI_GUID *FileGuid, VOID **Buffer,
   }
   FreePool(Handles);
   return Result;
-}
-
-VOID EFIAPI ConnectBootFlow(VOID) {
-  gTextUiExternals.ReadRawSectionFromFvs = ReadRawSectionFromFvs;
-  gHandshake.BootFlowProcess = BootFlowProcess;
-  gHandshake.BootFlowOnBootFailure = BootFlowOnBootFailure;
 }

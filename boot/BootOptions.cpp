@@ -41,9 +41,6 @@ INTN HexDigit(CHAR16 C) {
   return -1;
 }
 
-const BOOT_OPTION_LIST *EFIAPI BootListSlot(VOID) { return gBootOptions.Built ? &gBootOptions.Boot : NULL; }
-const BOOT_OPTION_LIST *EFIAPI DriverListSlot(VOID) { return gBootOptions.Built ? &gBootOptions.Driver : NULL; }
-
 VOID FreeList(BOOT_OPTION_LIST *List) {
   for (UINT32 I = 0; List->Records != NULL && I < List->Count; I++) {
     BOOT_OPTION_RECORD *R = &List->Records[I];
@@ -345,13 +342,16 @@ BOOLEAN EFIAPI MatchOptionName(const CHAR16 *Name, const CHAR16 *Prefix, UINT16 
   return TRUE;
 }
 
+const BOOT_OPTION_LIST *EFIAPI BuiltBootOptionList(VOID) { return gBootOptions.Built ? &gBootOptions.Boot : NULL; }
+const BOOT_OPTION_LIST *EFIAPI BuiltDriverOptionList(VOID) {
+  return gBootOptions.Built ? &gBootOptions.Driver : NULL;
+}
+
 VOID EFIAPI FreeBootOptions(VOID) {
   FreeList(&gBootOptions.Boot);
   FreeList(&gBootOptions.Driver);
   FreePool(gBootOptions.HotKeys);
   ZeroMem(&gBootOptions, sizeof(gBootOptions));
-  gStoreExternals.BootOptionList = BootListSlot;
-  gStoreExternals.DriverOptionList = DriverListSlot;
 }
 
 EFI_STATUS EFIAPI EnumerateBootOptions(VOID) {

@@ -33,6 +33,10 @@ struct BootOptionsState {
 };
 extern BootOptionsState gBootOptions;
 
+// The lists once EnumerateBootOptions built them; NULL before.
+const BOOT_OPTION_LIST *EFIAPI BuiltBootOptionList(VOID);
+const BOOT_OPTION_LIST *EFIAPI BuiltDriverOptionList(VOID);
+
 // The fields of a load option as they lie in the variable. Pointers point
 // into the variable's data.
 struct LOAD_OPTION_VIEW {
@@ -78,6 +82,5 @@ EFI_STATUS EFIAPI NormalizeDriverOrder(VOID);
 EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name);
 EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID);
 
-// Frees both lists and the hot keys and points the store's slots back at
-// their stand-ins (tests, shutdown).
+// Frees both lists and the hot keys (tests, shutdown).
 VOID EFIAPI FreeBootOptions(VOID);

@@ -181,3 +181,12 @@ VOID EFIAPI UnregisterConsoleNotifications(VOID) {
   S.ConsoleReadyMask = 0;
   S.ConsoleStarted = FALSE;
 }
+
+VOID EFIAPI StartConsoleOnce(VOID) {
+  PostServicesState &S = gPostServices;
+  if (S.ConsoleStarted) return;
+  ConsoleInit();
+  OnConsoleStarted();
+  S.ConsoleStarted = TRUE;
+  S.ConsoleFlags[0] = 1;
+}

@@ -13,6 +13,8 @@
 
 #define CONSOLE_CLEAR_ATTRIBUTE 15
 
+SpecialActionExternals gSpecialActionExternals;
+
 const BOARD_ACTION_ROW gBoardActionTable[] = {
     {BOARD_ACTION_FIRMWARE_UPDATE, &SpecialActionExternals::LaunchJxFlash},
     {BOARD_ACTION_SAVE_AND_EXIT, &SpecialActionExternals::ConfirmSaveAndExit},

@@ -4,12 +4,10 @@
 // update, the exit-page confirmations), selects a legacy group, refreshes the
 // drive-security copy or acts on a driver-health line.
 //
-// What the actions need from the front end, the firmware update, the legacy
-// order, the drive-security code and the popups comes through
-// gSpecialActionExternals. Each slot starts at this module's own version
-// (SpecialActionLinks.cpp, FrontEndConfirmations.cpp); the owning module
-// points it at its routine, and tests put fakes there. Every slot is always
-// set: callers never check for NULL.
+// What the actions need from the boot launch, the front end, the firmware
+// update, the legacy order, the drive-security code and the popups comes
+// through gSpecialActionExternals, set by the driver's wiring; tests put fakes
+// there. Callers never check for NULL.
 #pragma once
 #include "SetupTypes.h"
 #include "efi/Efi.h"
@@ -72,8 +70,7 @@ struct SpecialActionExternals {
   EFI_STATUS(EFIAPI *LaunchFirmwareFile)(const EFI_GUID *FileGuid);
   EFI_STATUS(EFIAPI *LaunchFileFromAnyVolume)(const CHAR16 *FilePath);
 
-  // The board actions. The firmware update from a file; own version: logs
-  // that this build has none.
+  // The board actions: the firmware update from a file.
   SPECIAL_BOARD_ACTION LaunchJxFlash;
   // The front end's confirmations: each asks its box and, when confirmed,
   // runs the engine's exit action.
@@ -92,15 +89,11 @@ struct SpecialActionExternals {
   // none).
   UINT16(EFIAPI *SelectLegacyBootGroup)(UINT16 N);
   // Fills the drive-security copy Config (engine variable 6) for drive Index.
-  // Own version: leaves the copy as it was.
   VOID(EFIAPI *GetHddSecurityStatus)(VOID *Config, UINT16 Index);
   // A modal message box with two strings of the system's own package.
   VOID(EFIAPI *ShowMessageBox)(UINT16 TitleId, UINT16 TextId);
 };
 extern SpecialActionExternals gSpecialActionExternals;
-
-// Puts every slot back to this module's own version (tests, a new machine).
-VOID EFIAPI ResetSpecialActionExternals(VOID);
 
 // One row of the board action table: a key and the slot it runs.
 struct BOARD_ACTION_ROW {

@@ -8,12 +8,13 @@
 #include "Launch.h"
 #include "PostServices.h"
 #include "efi/Guids.h"
-#include "engine/hooks/BoardHooks.h"
+#include "boot/BoardHooks.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/core/Support.h"
 #include "engine/store/VariableStore.h"
+#include "textui/VersionLine.h"
 
 namespace {
 
@@ -36,17 +37,7 @@ EFI_GUID gFirstBootReturned = {0xC48D651C, 0x9D0E, 0x4CE7, {0xAD, 0x39, 0xED, 0x
 #define ENGINE_VAR_TIMEOUT 2
 #define ENGINE_VAR_LEGACY_ORDER 8
 
-// No graphical setup in this build: setup cannot be entered. The log line
-// shows that the handshake got as far as asking for it.
-EFI_STATUS EFIAPI RunSetupStandIn(VOID) {
-  DebugLog(DEBUG_INFO, "RunSetup: no graphical setup in this build: %r\n", EFI_NOT_FOUND);
-  return EFI_NOT_FOUND;
-}
-EFI_STATUS EFIAPI FlowProcessStandIn(VOID) { return EFI_SUCCESS; }
-EFI_STATUS EFIAPI FlowFailureStandIn(VOID) { return EFI_SUCCESS; }
-
-constexpr HandshakeState kLoadedHandshake = {0, 0, 0, 0, 0, 0, 0, FALSE, RunSetupStandIn, FlowProcessStandIn,
-                                             FlowFailureStandIn};
+constexpr HandshakeState kLoadedHandshake = {0, 0, 0, 0, 0, 0, 0, FALSE};
 
 VOID PollKeys(VOID) { InvokeHookWithArgs(HOOK_POST_KEY_POLL, PollPostHotKeys, NULL, NULL); }
 
@@ -106,7 +97,7 @@ EFI_STATUS WaitForHotKeys(VOID) {
   BOOLEAN FailFlagRead = ReadCmosFailFlag(FailFlag);
   SignalGuidEvent(&gKeysPolled);
   CheckCmosFailure(FailFlagRead ? FailFlag : NULL);
-  EFI_STATUS Flow = gHandshake.BootFlowProcess();
+  EFI_STATUS Flow = gHandshakeLinks.BootFlowProcess();
   if (Flow == EFI_UNSUPPORTED) {
     Timeout = FOREVER;
     gHandshake.StayInSetup = 1;
@@ -139,7 +130,7 @@ EFI_STATUS WaitForHotKeys(VOID) {
   if (Timer != NULL) Bs()->CloseEvent(Timer);
   if (!gHandshake.StayInSetup && gHandshake.CurrentBootFlow != 0) {
     WriteBootFlowVariable(gHandshake.CurrentBootFlow);
-    gHandshake.BootFlowProcess();
+    gHandshakeLinks.BootFlowProcess();
   }
   return EFI_SUCCESS;
 }
@@ -149,7 +140,7 @@ EFI_STATUS RunSetupOnce(VOID) {
   gHandshake.SetupActive = 1;
   gPostServices.PostState = gPostServices.PostState == 6 ? 6 : 4;
   if (St()->ConIn != NULL) St()->ConIn->Reset(St()->ConIn, FALSE);
-  EFI_STATUS Status = gHandshake.RunSetup();
+  EFI_STATUS Status = gHandshakeLinks.RunSetup();
   SignalGuidEvent(&gSetupReturned);
   gHandshake.SetupActive = 0;
   gPostServices.PostOutputEnabled = 1;
@@ -197,14 +188,14 @@ WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
   }
   if (Run == 0) {
     // Nothing to boot: tell the user and wait for a key while the failure flow asks to.
-    EFI_STATUS Failure = gHandshake.BootFlowOnBootFailure();
+    EFI_STATUS Failure = gHandshakeLinks.BootFlowOnBootFailure();
     while (Failure == EFI_NOT_STARTED) {
       if (St()->ConOut != NULL) St()->ConOut->OutputString(St()->ConOut, (CHAR16 *)u"No option to boot to.\r\n\r\n\r");
       UINTN Index = 0;
       if (St()->ConIn != NULL) Bs()->WaitForEvent(1, &St()->ConIn->WaitForKey, &Index);
       PollKeys();
       if (gHandshake.EnterSetupRequest) return WalkEnterSetup;
-      Failure = gHandshake.BootFlowOnBootFailure();
+      Failure = gHandshakeLinks.BootFlowOnBootFailure();
       gHandshake.CurrentBootFlow = 0;
     }
     return WalkNoBoot;
@@ -223,7 +214,7 @@ WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
       }
     }
     if (++J < Run) continue;
-    if (gHandshake.BootFlowOnBootFailure() != EFI_NOT_STARTED) break;
+    if (gHandshakeLinks.BootFlowOnBootFailure() != EFI_NOT_STARTED) break;
     PollKeys();
     if (gHandshake.EnterSetupRequest) return WalkEnterSetup;
     J = 0;
@@ -279,9 +270,13 @@ EFI_STATUS BootLoop(UINT8 Enter, EFI_STATUS Result) {
 
 }  // namespace
 
-// Set at load, so that the slots the boot-flow table fills at start-up stay
-// filled when the first handshake begins.
 constinit HandshakeState gHandshake = kLoadedHandshake;
+HandshakeLinks gHandshakeLinks;
+
+UINT8 EFIAPI HandshakeSetupActive(VOID) { return gHandshake.SetupActive; }
+UINT8 EFIAPI HandshakeEnterSetupRequest(VOID) { return gHandshake.EnterSetupRequest; }
+VOID EFIAPI SetHandshakeEnterSetupRequest(UINT8 Request) { gHandshake.EnterSetupRequest = Request; }
+UINT8 EFIAPI HandshakeAccessLevel(VOID) { return gHandshake.SystemAccessLevel; }
 
 UINT32 EFIAPI ReadBootFlowVariable(BOOLEAN *Present) {
   UINTN Size = 0;
@@ -317,6 +312,7 @@ EFI_STATUS EFIAPI RunPostHandshake(VOID) {
   Bs()->RestoreTPL(TPL_APPLICATION);
   EnumerateBootOptions();
   InitPlatformLanguages();
+  FormatVersionString();
   gPostServices.PostState = 3;
   if (WaitForHotKeys() == EFI_UNSUPPORTED) {
     ResetBootFlow();

@@ -13,13 +13,25 @@ struct HandshakeState {
   UINT8 SystemAccessLevel;
   UINT8 WaitDone;
   BOOLEAN FirstAttemptDone;  // the first boot attempt of the walk returned
-  // Setup and the boot-flow rows, replaceable by tests; stand-ins until the
-  // front end and the boot-flow table are linked in.
+};
+extern HandshakeState gHandshake;
+
+// What the handshake takes from the front end, the boot-flow table and the
+// driver's clean-up. Set by the driver's wiring; tests put fakes here.
+struct HandshakeLinks {
   EFI_STATUS(EFIAPI *RunSetup)(VOID);
   EFI_STATUS(EFIAPI *BootFlowProcess)(VOID);
   EFI_STATUS(EFIAPI *BootFlowOnBootFailure)(VOID);
+  // Releases what setup built; returns Status.
+  EFI_STATUS(EFIAPI *SetupDriverCleanup)(EFI_STATUS Status);
 };
-extern HandshakeState gHandshake;
+extern HandshakeLinks gHandshakeLinks;
+
+// The handshake's flags as the engine reads them.
+UINT8 EFIAPI HandshakeSetupActive(VOID);
+UINT8 EFIAPI HandshakeEnterSetupRequest(VOID);
+VOID EFIAPI SetHandshakeEnterSetupRequest(UINT8 Request);
+UINT8 EFIAPI HandshakeAccessLevel(VOID);
 
 #define CMOS_FAIL_FLAG_VARIABLE_GUID                                               \
   {                                                                                \

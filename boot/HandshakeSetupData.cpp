@@ -7,7 +7,6 @@
 #include "engine/store/Defaults.h"
 #include "engine/core/DriverLib.h"
 #include "engine/blob/SetupData.h"
-#include "engine/startup/Startup.h"
 #include "engine/core/Support.h"
 #include "engine/store/VariableStore.h"
 #include "textui/Console.h"
@@ -41,5 +40,5 @@ VOID EFIAPI ReloadShortPasswordVariable(VOID) {
     return;
   // The reload writes the variable at its full size; what it built is then
   // released, as setup builds its own on entry.
-  SetupDriverCleanup(ReloadSetupData());
+  gHandshakeLinks.SetupDriverCleanup(ReloadSetupData());
 }

@@ -8,7 +8,7 @@
 #include "boot/Handshake.h"
 #include "boot/PostServices.h"
 #include "efi/protocols/KeyCodeInput.h"
-#include "engine/hooks/BoardHooks.h"
+#include "boot/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/strings/HiiStrings.h"
 

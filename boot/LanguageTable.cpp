@@ -6,7 +6,7 @@
 #include "engine/store/StoreExternals.h"
 #include "engine/core/Support.h"
 #include "textui/Externals.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 constinit LanguageTableState gLanguageTable = {NULL, 0};
 
@@ -63,10 +63,6 @@ VOID NameLanguages() {
   }
 }
 
-const CHAR16 *EFIAPI UnicodeCodeSlot(UINTN Index) { return PlatformLanguageUnicode(Index); }
-const CHAR8 *EFIAPI AsciiCodeSlot(UINTN Index) { return PlatformLanguageAscii(Index); }
-UINTN EFIAPI CountSlot(VOID) { return PlatformLanguageCount(); }
-
 }  // namespace
 
 VOID EFIAPI FreePlatformLanguages(VOID) {
@@ -121,12 +117,4 @@ const CHAR8 *EFIAPI PlatformLanguageAscii(UINTN Index) {
 
 const CHAR16 *EFIAPI PlatformLanguageUnicode(UINTN Index) {
   return Index < gLanguageTable.LanguageCount ? gLanguageTable.Table[Index].UnicodeCode : NULL;
-}
-
-VOID EFIAPI ConnectLanguageTable(VOID) {
-  gTextUiExternals.InitPlatformLanguages = InitPlatformLanguages;
-  gTextUiExternals.LanguageCount = CountSlot;
-  gTextUiExternals.LanguageCode = UnicodeCodeSlot;
-  gStoreExternals.LanguageCount = CountSlot;
-  gStoreExternals.LanguageCode = AsciiCodeSlot;
 }

@@ -35,5 +35,3 @@ UINTN EFIAPI PlatformLanguageCount(VOID);
 const CHAR8 *EFIAPI PlatformLanguageAscii(UINTN Index);
 const CHAR16 *EFIAPI PlatformLanguageUnicode(UINTN Index);
 
-// Points the text screens' and the variable store's language slots at the table.
-VOID EFIAPI ConnectLanguageTable(VOID);

@@ -283,12 +283,6 @@ EFI_STATUS EFIAPI LaunchFileFromAnyVolume(const CHAR16 *FilePath) {
   return LaunchOnEveryHandle(&gFileSystemGuid, Node);
 }
 
-VOID EFIAPI ConnectBootLaunch(VOID) {
-  gBootFlowLinks.LaunchBootOptionByNumber = LaunchBootOptionByNumber;
-  gBootFlowLinks.BootRemovableMedia = LaunchFileFromAnyVolume;
-  gBootFlowLinks.BootFirmwareFile = LaunchFirmwareFile;
-}
-
 EFI_DEVICE_PATH_PROTOCOL *EFIAPI ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
   UINTN PathSize = GetDevicePathSize(Path);
   if (PathSize == 0 || NodeLength(Path) < sizeof(HARDDRIVE_DEVICE_PATH)) return NULL;

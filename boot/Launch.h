@@ -55,8 +55,6 @@ VOID EFIAPI CloseShellNotifications(VOID);
 // A shell took over the console: the logo is off, the screens are cleared,
 // both notifications closed, the cursor on and the shell's text mode set.
 VOID EFIAPI OnShellArrival(EFI_EVENT Event, VOID *Context);
-// Points the boot-flow rows' launch slots at the routines here.
-VOID EFIAPI ConnectBootLaunch(VOID);
 // Boot-list entry N (list order); EFI_NOT_FOUND without options,
 // EFI_OUT_OF_RESOURCES past the last entry.
 EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored);

@@ -17,11 +17,15 @@
 #include "engine/core/DriverLib.h"
 #include "engine/strings/HiiStrings.h"
 #include "engine/blob/SetupData.h"
+#include "engine/browser/FormBrowser.h"
 #include "engine/store/StoreExternals.h"
 #include "textui/Bgrt.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/PostMessage.h"
+#include "textui/PostImage.h"
+#include "textui/ProgressBar.h"
+#include "textui/VersionLine.h"
 #include "textui/ScreenBuffer.h"
 
 namespace {
@@ -81,8 +85,10 @@ class ScreenCopy {
   UINTN Width_ = 0, Height_ = 0;
 };
 
-UINT32 EFIAPI StoreSidePostState(VOID) { return gPostServices.PostState; }
-UINT32 EFIAPI ReadyMask(VOID) { return gPostServices.ConsoleReadyMask; }
+}  // namespace
+
+UINT32 EFIAPI CurrentPostState(VOID) { return gPostServices.PostState; }
+UINT32 EFIAPI ArrivedConsoleMask(VOID) { return gPostServices.ConsoleReadyMask; }
 
 EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
   for (UINTN I = 0; I < POST_NOTIFY_RECORD_COUNT; I++)
@@ -91,28 +97,7 @@ EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
   return NULL;
 }
 
-}  // namespace
-
-VOID EFIAPI ResetPostServicesState(VOID) {
-  gPostServices = kLoadedState;
-  ForgetPlatformLanguages();
-  ResetBootFlowState();
-  ResetHotKeyState();
-  ResetLaunchState();
-  ResetDriveSecurityState();
-  ResetHandshakeState();
-}
-
-VOID EFIAPI ConnectPostServices(VOID) {
-  gTextUiExternals.PostState = &gPostServices.PostState;
-  gTextUiExternals.ConsoleReadyMask = ReadyMask;
-  gTextUiExternals.ArrivedConsoleControl = ArrivedConsoleControl;
-  gTextUiExternals.PostAdvanceProgressBar = PostAdvanceProgressBar;
-  gStoreExternals.PostState = StoreSidePostState;
-  ConnectLanguageTable();
-  ConnectBootFlow();
-  ConnectBootLaunch();
-}
+VOID EFIAPI ResetPostServicesState(VOID) { gPostServices = kLoadedState; }
 
 EFI_STATUS EFIAPI PostHandshake(VOID) {
   DebugLog(DEBUG_INFO, "PostHandshake: end of POST, state %d\n", (INT32)gPostServices.PostState);
@@ -142,11 +127,10 @@ EFI_STATUS EFIAPI PostDrawTextImage(CHAR16 *Text, UINTN X, UINTN Y, UINT32 Posit
       gTextScreen.QuietBoot == 0)
     return EFI_UNSUPPORTED;
   if (Text == NULL || Text[0] == 0) return EFI_SUCCESS;
-  UINTN Width = 0, LineWidth = 0;
+  UINTN Width = 0, LineWidth = 0, Height = 0;
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixels = NULL;
-  EFI_STATUS Status = RenderHiiString(Text, Foreground, Background, &Width, &Pixels, &LineWidth);
-  // The image is only rendered: placing it over the logo belongs to the POST
-  // screen's graphics, which are not here yet.
+  EFI_STATUS Status = RenderHiiString(Text, Foreground, Background, &Width, &Pixels, &LineWidth, &Height);
+  if (!EFI_ERROR(Status)) BltImageAtPosition(Pixels, Position, Width, Height, X, Y, LineWidth);
   DebugLog(DEBUG_INFO, "POST text image at %d (%d, %d), %d pixels wide: %r\n", (INT32)Position, (INT32)X, (INT32)Y,
            (INT32)Width, Status);
   FreePool(Pixels);
@@ -223,9 +207,7 @@ EFI_STATUS EFIAPI PostAdvanceProgressBar(VOID) {
   if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->AdvanceProgressBar();
   PROGRESS_BAR_STATE *Bar = gSetupData.ProgressBar;
   if (Bar == NULL || Bar->SetUp == 0) return EFI_UNSUPPORTED;
-  // The bar's drawing belongs to the POST screen's graphics; only its
-  // progress moves here.
-  if (Bar->Current + Bar->Step <= Bar->Width) Bar->Current += Bar->Step;
+  AdvanceProgressBar();
   return EFI_SUCCESS;
 }
 

@@ -50,9 +50,15 @@ extern PostServicesState gPostServices;
 extern POST_SERVICES_PROTOCOL gPostServicesProtocol;
 extern SCREEN_REFRESH_PROTOCOL gScreenRefreshProtocol;
 
-// Points the text screens and the variable store at this module's state and
-// routines. Start-up calls it before anything of the console runs.
-VOID EFIAPI ConnectPostServices(VOID);
+// What the text screens and the engine read of this module: the POST state,
+// the console protocols that have arrived (CONSOLE_BIT_* bits) and the
+// Console Control instance among them (NULL when none did).
+UINT32 EFIAPI CurrentPostState(VOID);
+UINT32 EFIAPI ArrivedConsoleMask(VOID);
+EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID);
+// Starts the console once, as the arrival of its protocols would have; nothing
+// when it has started.
+VOID EFIAPI StartConsoleOnce(VOID);
 
 // Puts the module's state back to how the driver is loaded, without closing
 // anything: what it held belonged to a system that is gone.

@@ -16,6 +16,8 @@ set(X900_HOST_FLAGS -Wall -Wextra -Werror=return-type)
 
 # Folders whose sources are product code; the UEFI-target check compiles them.
 set_property(GLOBAL PROPERTY X900_PRODUCT_SOURCES "")
+# The product's libraries, whose link edges the layering check reads.
+set_property(GLOBAL PROPERTY X900_PRODUCT_TARGETS "")
 
 # NO_UEFI_CHECK leaves a library's sources out of the UEFI-target check and
 # the driver image.
@@ -24,12 +26,28 @@ function(x900_product_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${X900_PRODUCT_FLAGS})
   target_link_libraries(${name} PUBLIC x900_include ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY X900_PRODUCT_TARGETS ${name})
   if(ARG_NO_UEFI_CHECK)
     return()
   endif()
   foreach(src ${ARG_SOURCES})
     get_filename_component(abs ${src} ABSOLUTE)
     set_property(GLOBAL APPEND PROPERTY X900_PRODUCT_SOURCES ${abs})
+  endforeach()
+endfunction()
+
+# Freestanding code below the product that host code and the UEFI images
+# share (the firmware-volume reader): built with the product's flags and
+# compiled by the UEFI-target check, but not part of the driver.
+set_property(GLOBAL PROPERTY X900_FREESTANDING_SOURCES "")
+function(x900_freestanding_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${X900_PRODUCT_FLAGS})
+  target_link_libraries(${name} PUBLIC x900_include)
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(abs ${src} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY X900_FREESTANDING_SOURCES ${abs})
   endforeach()
 endfunction()
 

@@ -128,9 +128,18 @@ include(${STACK_DIR}/Pixman.cmake)
 include(${STACK_DIR}/FreeType.cmake)
 include(${STACK_DIR}/Cairo.cmake)
 
+# uthash is header-only and takes only the C library's headers, so Debian's
+# copy is put in a folder of its own: the rest of the host's include folder
+# must stay out of the firmware build.
+find_file(X900_UTHASH_HEADER uthash.h PATHS /usr/include NO_DEFAULT_PATH)
+if(NOT X900_UTHASH_HEADER)
+  message(FATAL_ERROR "uthash.h is missing (./scripts/setup.sh installs uthash-dev)")
+endif()
+configure_file(${X900_UTHASH_HEADER} ${STACK_GEN}/uthash/uthash.h COPYONLY)
+
 # What product code needs to include the stack's public headers as the
 # libraries were built.
-set(X900_EFI_PRODUCT_INCLUDES ${libc_include}
+set(X900_EFI_PRODUCT_INCLUDES ${libc_include} -I${STACK_GEN}/uthash
     -I${STACK_DIR}/cairo/include -I${CAIRO_SRC}/src
     -I${STACK_DIR}/freetype -I${FREETYPE_SRC}/include ${FREETYPE_CONFIG_DEFINES}
     -I${STACK_GEN}/libpng -I${LIBPNG_SRC} -I${ZLIB_SRC} -DZ_SOLO

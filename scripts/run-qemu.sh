@@ -10,6 +10,12 @@
 # run ended), debug.log (the firmware's debug port), vars.fd (the variable
 # store the run leaves, which --vars gives to a next boot), qemu.log.
 #
+# Each --step 'PATTERN|COMMAND' waits, in order, until PATTERN (an extended
+# regular expression) appears on the serial console after what the step
+# before matched, then sends COMMAND to QEMU's monitor ("screendump F -f png",
+# "sendkey delete", "mouse_move 10 20", "mouse_button 1"); this is how a test
+# looks at or drives the machine at a known moment.
+#
 # With --demo-shot FILE the loader is run with --demo: the driver draws the
 # toolkit's demo scene first; once its debug log says the scene is drawn, the
 # screen is saved to FILE and ESC ends the scene, and the boot goes on.
@@ -27,12 +33,13 @@ vars=
 timeout=120
 do_build=1
 demo_shot=
+steps=()
 display=(-display none)
 
 usage() {
   cat >&2 <<EOF
 usage: scripts/run-qemu.sh [--build DIR] [--esp DIR] [--out DIR] [--vars FILE] [--timeout SECONDS] [--no-build]
-                          [--window] [--demo-shot FILE]
+                          [--window] [--demo-shot FILE] [--step 'PATTERN|COMMAND' ...]
   --build DIR      the build folder (default: build/); its uefi_images target is built first
   --esp DIR        the folder that becomes the FAT drive (default: BUILD/uefi/esp)
   --out DIR        where the run's files go (default: BUILD/uefi/run)
@@ -41,6 +48,7 @@ usage: scripts/run-qemu.sh [--build DIR] [--esp DIR] [--out DIR] [--vars FILE] [
   --no-build       use the images as they are
   --window         show the screen in a window instead of running without a display
   --demo-shot FILE run the driver's demo scene first; save its screen to FILE (PNG) once drawn, then ESC
+  --step P|C       once the serial console shows P (after the previous step), send monitor command C (repeatable)
 EOF
   exit 2
 }
@@ -55,6 +63,7 @@ while [ $# -gt 0 ]; do
     --no-build) do_build=0; shift ;;
     --window) display=(); shift ;;
     --demo-shot) [ $# -ge 2 ] || usage; demo_shot=$2; shift 2 ;;
+    --step) [ $# -ge 2 ] && [[ $2 == *"|"* ]] || usage; steps+=("$2"); shift 2 ;;
     -h|--help) usage ;;
     *) echo "run-qemu: unknown argument '$1'" >&2; usage ;;
   esac
@@ -124,7 +133,21 @@ monitor_cmd() { printf '%s\n' "$1" | socat -t 2 - UNIX-CONNECT:"$monitor" 2>/dev
 status=1
 deadline=$((SECONDS + timeout))
 shot_taken=0
+step=0 consumed=0
+# The next step's pattern is looked for in the serial text after the line the
+# step before matched, so that a repeated message is not taken twice.
+run_steps() {
+  while [ $step -lt ${#steps[@]} ]; do
+    local pattern=${steps[$step]%%|*} command=${steps[$step]#*|} line
+    line=$(tail -n +$((consumed + 1)) "$out/serial.log" 2>/dev/null | tr -d '\r' | grep -aEn -m1 -- "$pattern" | cut -d: -f1 || true)
+    [ -n "$line" ] || return 0
+    consumed=$((consumed + line))
+    monitor_cmd "$command" >/dev/null
+    step=$((step + 1))
+  done
+}
 while kill -0 "$qemu" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+  run_steps
   if [ -n "$demo_shot" ] && [ $shot_taken = 0 ] && grep -aq "demo scene drawn in" "$out/serial.log" 2>/dev/null; then
     monitor_cmd "screendump $demo_shot -f png" >/dev/null
     monitor_cmd "sendkey esc" >/dev/null
@@ -147,6 +170,10 @@ else
   status=1
 fi
 wait "$qemu" 2>/dev/null || true
+if [ $step -lt ${#steps[@]} ]; then
+  echo "run-qemu: step $((step + 1)) never came: '${steps[$step]%%|*}' not seen on the serial console" >&2
+  status=1
+fi
 
 # The serial console carries the terminal's escape sequences; the text file
 # has them removed and its lines end in "\n".

@@ -64,5 +64,38 @@ constexpr float kGreyWeights[3] = {0.299f, 0.587f, 0.114f};
 constexpr Box kSpinner = {754, 558, 160, 24};
 constexpr int32_t kSpinPeriodMs = 40, kSpinStep = 6;
 
+constexpr int kPageCount = 3;
+
+// Page 2. The button's fill in its three states.
+constexpr Box kButton = {64, 140, 260, 90};
+constexpr uint32_t kButtonColour = 0x3A5A80, kButtonHoverColour = 0x5A8AC8, kButtonPressedColour = 0xE0A030;
+// The strip inside its clipping window: a first band of its own colour,
+// then bands of two alternating colours.
+constexpr Box kStripWindow = {384, 140, 576, 120};
+constexpr int32_t kStripWidth = 2000, kFirstBandWidth = 400, kBandWidth = 100;
+constexpr uint32_t kFirstBandColour = 0xE04040, kBandColours2[2] = {0x50606C, 0x3C7A9A};
+// The easing curve's plot and the track its marker runs along, one run of
+// kEaseRunMs each way (out and back), eased by t (2 - t).
+constexpr Box kCurve = {64, 330, 300, 300};
+constexpr Box kTrack = {404, 420, 556, 40};
+constexpr int32_t kMarkerSize = 40;
+constexpr uint32_t kMarkerColour = 0xFF4080, kTrackColour = 0x2A3A4C, kCurveColour = 0xF0F0F0;
+constexpr int32_t kEaseRunMs = 2000;
+
+// Page 3: texts.
+constexpr Box kParagraph = {64, 110, 440, 250};
+constexpr Box kCentred = {560, 110, 400, 60};
+constexpr Box kRightAligned = {560, 190, 400, 60};
+constexpr Box kShadowed = {560, 270, 400, 80};
+constexpr uint32_t kTextPanelColour = 0x2A3A4C;
+// The escape colours the paragraph uses (codes 31, 32 and 44).
+constexpr uint32_t kEscapeRed = 0xFF0037, kEscapeGreen = 0x178918, kEscapeYellow = 0xFFFF10;
+// Images: by name, by key, by id; each tile shows its image stretched.
+constexpr Box kImageTiles[3] = {{64, 430, 240, 180}, {392, 430, 240, 180}, {720, 430, 240, 180}};
+constexpr const char *kDemoImageName = "file://x900-demo.png";
+constexpr uint32_t kDemoImageId = 4242;
+// Each image is two colours: left half, right half.
+constexpr uint32_t kImageColours[3][2] = {{0x2060E0, 0xF0D020}, {0x20A040, 0xFFFFFF}, {0xC02020, 0x202020}};
+
 }  // namespace demo
 }  // namespace sim

@@ -1,11 +1,14 @@
 #include "DemoScene.h"
 
 #include "DemoLayout.h"
+#include "DemoPages.h"
 #include "efi/protocols/FirmwarePointer.h"
 #include "toolkit/Element.h"
 #include "toolkit/FrameBuffer.h"
 #include "toolkit/GuiManager.h"
-#include "toolkit/ImageSource.h"
+#include "toolkit/ImageCache.h"
+#include "toolkit/PointerDispatch.h"
+#include "toolkit/PointerObject.h"
 #include "toolkit/RenderManager.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/View.h"
@@ -13,137 +16,6 @@
 
 namespace sim::demo {
 namespace {
-
-constexpr UINT32 Opaque(uint32_t Rgb) { return 0xFF000000u | Rgb; }
-
-constexpr UINT32 kLabelColour = 0xFFB0C0D0;
-constexpr UINT32 kTileText = 0xB0FFFFFF, kTileTextFocused = 0xFFFFFFFF;
-
-UINT32 Length(const CHAR16 *Text) {
-  UINT32 N = 0;
-  while (Text[N] != 0) N++;
-  return N;
-}
-
-struct TextLine {
-  const CHAR16 *Text;
-  float Size, X, Y;  // the baseline's start in the element
-  UINT32 Colour;
-};
-
-// A view that fills its element with a colour (nothing for a transparent
-// one), then with equal vertical bands, then draws up to two lines of text.
-// A view with a focus frame moves the frame around itself when it takes the
-// focus.
-class CPanelView : public CView {
- public:
-  static CPanelView *Create(CElement *Parent, UINT32 Argb, const Box &B) {
-    CPanelView *View = new CPanelView();
-    EFI_STATUS Status = View != nullptr ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES;
-    if (!EFI_ERROR(Status)) {
-      View->Fill = Argb;
-      CElement *E = View->GetElement();
-      E->SetX(B.X);
-      E->SetY(B.Y);
-      E->SetWidth(B.W);
-      E->SetHeight(B.H);
-      E->SetHasContent(TRUE);
-      E->Invalidate();
-    }
-    return Finish(View, Status);
-  }
-
-  VOID Paint(CGfxCanvas *Canvas) override {
-    CGfxPaint P;
-    if ((Fill >> 24) != 0) {
-      P.SetColor(Fill);
-      Canvas->DrawPaint(P);
-    }
-    float W = (float)Element->GetWidth(), H = (float)Element->GetHeight();
-    for (UINT32 I = 0; I < BandCount; I++) {
-      P.SetColor(Bands[I]);
-      Canvas->DrawRectCoords(W * (float)I / (float)BandCount, 0, W * (float)(I + 1) / (float)BandCount, H, P);
-    }
-    for (UINT32 I = 0; I < LineCount; I++) {
-      CGfxPaint T;
-      T.SetAntiAlias(TRUE);
-      T.SetTextSize(Lines[I].Size);
-      T.SetColor(Lines[I].Colour);
-      Canvas->DrawText(Lines[I].Text, Length(Lines[I].Text), Lines[I].X, Lines[I].Y, T);
-    }
-  }
-
-  VOID OnFocus() override {
-    if (FocusFrame != nullptr) {
-      FocusFrame->SetX(Element->GetX() - kFocusMargin);
-      FocusFrame->SetY(Element->GetY() - kFocusMargin);
-    }
-    SetTextColour(kTileTextFocused);
-  }
-  VOID OnBlur() override { SetTextColour(kTileText); }
-
-  VOID AddLine(const CHAR16 *Text, float Size, float X, float Y, UINT32 Colour) {
-    if (LineCount < 2) Lines[LineCount++] = {Text, Size, X, Y, Colour};
-    Element->Invalidate();
-  }
-  VOID SetBands(const UINT32 *Colours, UINT32 Count) {
-    for (BandCount = 0; BandCount < Count && BandCount < 4; BandCount++) Bands[BandCount] = Colours[BandCount];
-    Element->Invalidate();
-  }
-
-  UINT32 Fill = 0;
-  UINT32 Bands[4] = {};
-  UINT32 BandCount = 0;
-  TextLine Lines[2] = {};
-  UINT32 LineCount = 0;
-  CElement *FocusFrame = nullptr;
-
- protected:
-  ~CPanelView() override = default;
-
- private:
-  VOID SetTextColour(UINT32 Colour) {
-    for (UINT32 I = 0; I < LineCount; I++) Lines[I].Colour = Colour;
-    Element->Invalidate();
-  }
-};
-
-// A line of small text on the background, its baseline at (X, Baseline).
-CPanelView *Label(CElement *Layer, const CHAR16 *Text, INT32 X, INT32 Baseline) {
-  CPanelView *V = CPanelView::Create(Layer, 0, {X, Baseline - 16, 320, 22});
-  if (V != nullptr) V->AddLine(Text, 14, 0, 16, kLabelColour);
-  return V;
-}
-
-// The front end's pointer object over the firmware pointer device: a
-// reading is reported only when the position or the button code changed.
-class CDemoPointer : public CPointerObject {
- public:
-  EFI_STATUS GetMousePointerState(PointerState *State) override {
-    if (Device == NULL || Device->Refresh == NULL || Device->GetPosition == NULL || Device->GetButtonState == NULL)
-      return EFI_NOT_READY;
-    Device->Refresh(Device);
-    INT32 X = 0, Y = 0, Z = 0;
-    UINT32 Code = POINTER_BUTTON_NONE;
-    Device->GetPosition(Device, &X, &Y, &Z);
-    Device->GetButtonState(Device, &Code);
-    if (X == LastX && Y == LastY && Code == LastCode) return EFI_NOT_READY;
-    LastX = X, LastY = Y, LastCode = Code;
-    *State = {};
-    State->X = X;
-    State->Y = Y;
-    State->Primary = Code == POINTER_BUTTON_PRIMARY;
-    State->Secondary = Code == POINTER_BUTTON_SECONDARY;
-    State->Tertiary = Code == POINTER_BUTTON_TERTIARY;
-    State->WheelUp = Code == POINTER_BUTTON_WHEEL_UP;
-    State->WheelDown = Code == POINTER_BUTTON_WHEEL_DOWN;
-    return EFI_SUCCESS;
-  }
-
- private:
-  INT32 LastX = -1, LastY = -1;
-  UINT32 LastCode = 0xFFFFFFFF;
-};
 
 class CDemoKeys : public CKeyListener {
  public:
@@ -162,11 +34,8 @@ class CSpinTimer : public CTimerTarget {
 // The loop's key-to-action hook: the scan code above the character.
 UINT32 KeyAction(const UI_KEY_RECORD *Key) { return (UINT32)Key->ScanCode << 16 | Key->UnicodeChar; }
 
-// The pointer image the cursor view asks for; the scene owns it.
-const CGfxBitmap *gPointerImage;
-const CGfxBitmap *LoadPointerImage(const EFI_GUID *, UINT32, UINT32 ImageId) {
-  return ImageId == TOOLKIT_POINTER_IMAGE_ID ? gPointerImage : nullptr;
-}
+// The key of the pointer image the scene gives the cursor from memory.
+constexpr EFI_GUID kPointerImageKey = {0x3B8D61F2, 0x0A57, 0x4C2E, {0x9D, 0x14, 0x5E, 0x7A, 0xC0, 0x33, 0x86, 0x1F}};
 
 // A white arrow with a black edge, the size of the cursor element.
 CGfxBitmap *DrawPointerImage() {
@@ -201,8 +70,21 @@ struct Scene {
   CElement *Turned = nullptr;
   CDemoKeys Keys;
   CSpinTimer Spin;
-  CDemoPointer Pointer;
-  CGfxBitmap *PointerImage = nullptr;
+  CFirmwarePointerObject Pointer;
+  CElement *Pages[kPageCount] = {};
+  int Page = 0;
+  MotionPage *Motion = nullptr;
+  TextImagePage *TextImages = nullptr;
+
+  // PgDn and PgUp show the next or the previous page.
+  void ShowPage(int Delta) {
+    int Next = Page + Delta;
+    if (Next < 0 || Next >= kPageCount || Pages[Next] == nullptr) return;
+    Pages[Page]->SetVisible(FALSE);
+    Page = Next;
+    Pages[Page]->SetVisible(TRUE);
+    if (Page == 1) StartMotionPage(Motion);
+  }
 
   // Left and Right move the focus round the tiles.
   void MoveFocus(int Delta) {
@@ -223,6 +105,8 @@ void CDemoKeys::DispatchKey(UINT32 Action) {
     case SCAN_RIGHT: Owner->MoveFocus(1); break;
     case SCAN_UP: Owner->Turn(kTurnStep); break;
     case SCAN_DOWN: Owner->Turn(-kTurnStep); break;
+    case SCAN_PAGE_DOWN: Owner->ShowPage(1); break;
+    case SCAN_PAGE_UP: Owner->ShowPage(-1); break;
     case SCAN_ESC: GetGuiManager()->ExitFlag = TRUE; break;
     default: break;
   }
@@ -236,8 +120,8 @@ bool BuildTitleAndTiles(Scene *S, CElement *Layer) {
   CPanelView *Title = CPanelView::Create(Layer, Opaque(kTitleColour), kTitle);
   if (Title == nullptr) return false;
   Title->AddLine(u"X900 graphical toolkit demo", 26, 24, 34, 0xFFFFFFFF);
-  Title->AddLine(u"Left / Right: move the focus     Up / Down: turn the bar     Esc: end", 15, 24, 60,
-                 0xFFC8D8E8);
+  Title->AddLine(u"Left / Right: move the focus     Up / Down: turn the bar     PgDn / PgUp: pages     Esc: end",
+                 15, 24, 60, 0xFFC8D8E8);
   if (Label(Layer, u"Focus: a frame behind the focused tile", kTiles[0].X, 100) == nullptr) return false;
   const Box &First = kTiles[0];
   CPanelView *Frame = CPanelView::Create(Layer, Opaque(kFocusColour),
@@ -348,18 +232,46 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
   if (Gui == nullptr) return Fail(Error, "no GUI manager");
   // A loop that reads no keyboard would never move the clock, nor see ESC.
   if (Gui->KeyCodeInput == nullptr && Gui->TextInputEx == nullptr) return Fail(Error, "the demo needs a keyboard");
-  S->PointerImage = DrawPointerImage();
-  gPointerImage = S->PointerImage;
-  gToolkitImageLoaders.LoadById = LoadPointerImage;
 
   CFrameBuffer *Fb = GetFrameBuffer();
   if (Fb == nullptr || EFI_ERROR(Fb->SetGraphicsOutput(Gop))) return Fail(Error, "no frame buffer on the display");
   CApplicationView *App = GetApplicationView();
   if (App == nullptr || EFI_ERROR(App->BuildScreen((INT32)Fb->Width, (INT32)Fb->Height)))
     return Fail(Error, "the toolkit could not build the screen");
-  CElement *Layer = App->GetElement();
-  if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer))
+  // The cursor shows an arrow drawn here, through the image cache's memory images.
+  if (CGfxBitmap *Arrow = DrawPointerImage()) {
+    CElement *Cursor = App->CursorView->GetElement();
+    Cursor->SetImageFromMemory(Arrow->GetPixels(), (UINTN)Arrow->GetSize(), &kPointerImageKey);
+    Cursor->SetDrawImage(TRUE);
+    delete Arrow;
+  }
+  // One screen-sized layer per page; the first is shown.
+  static const CHAR16 *const kTitles[kPageCount] = {nullptr, u"Pointer, drag and animation", u"Text and images"};
+  for (int I = 0; I < kPageCount; I++) {
+    CElement *Page = CElement::Create(App->GetElement());
+    if (Page == nullptr) return Fail(Error, "out of memory for the demo scene");
+    Page->SetWidth((INT32)kScreenWidth);
+    Page->SetHeight((INT32)kScreenHeight);
+    Page->SetVisible(I == 0);
+    S->Pages[I] = Page;
+    if (I == 0) continue;
+    CPanelView *Title = CPanelView::Create(Page, Opaque(kTitleColour), kTitle);
+    if (CPanelView::Create(Page, Opaque(kBackground), {0, kTitle.H, (INT32)kScreenWidth, (INT32)kScreenHeight}) ==
+            nullptr ||
+        Title == nullptr)
+      return Fail(Error, "out of memory for the demo scene");
+    Title->AddLine(kTitles[I], 26, 24, 34, 0xFFFFFFFF);
+    Title->AddLine(u"PgDn / PgUp: pages     Esc: end", 15, 24, 60, 0xFFC8D8E8);
+  }
+  CElement *Layer = S->Pages[0];
+  if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer) ||
+      (S->Motion = BuildMotionPage(S->Pages[1])) == nullptr ||
+      (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr)
     return Fail(Error, "out of memory for the demo scene");
+  // The pointer reaches the elements of the page shown.
+  CPointerDispatcher *Dispatcher = GetPointerDispatcher();
+  if (Dispatcher == nullptr) return Fail(Error, "no pointer dispatcher");
+  Dispatcher->RootElement = App->GetElement();
 
   GuiLoopHooks Hooks = {KeyAction, nullptr, nullptr, nullptr, nullptr};
   Gui->SetLoopHooks(Hooks);
@@ -391,9 +303,8 @@ void RunScene(Scene *S) {
 
 void FreeScene(Scene *S) {
   if (S == nullptr) return;
-  if (gToolkitImageLoaders.LoadById == LoadPointerImage) gToolkitImageLoaders.LoadById = nullptr;
-  if (gPointerImage == S->PointerImage) gPointerImage = nullptr;
-  delete S->PointerImage;
+  FreeMotionPage(S->Motion);
+  FreeTextImagePage(S->TextImages);
   delete S;
 }
 

@@ -10,6 +10,9 @@
 
 namespace sim::demo {
 
+// The firmware-volume file whose raw section holds the image page 3 shows by key.
+constexpr EFI_GUID kDemoFvImage = {0x7E3C9A51, 0x64B2, 0x4F0D, {0x8C, 0x1E, 0x95, 0x27, 0xD4, 0x6A, 0x03, 0xB8}};
+
 struct Scene;
 
 // An empty scene; the caller frees it with FreeScene whatever happens next.

@@ -1,7 +1,6 @@
 #include "textui/Console.h"
 
 #include "SetupTypes.h"
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/blob/SetupData.h"
@@ -9,7 +8,9 @@
 #include "textui/Externals.h"
 #include "textui/PostMessage.h"
 #include "textui/ScreenBuffer.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
+
+TextUiExternals gTextUiExternals;
 
 namespace {
 
@@ -51,7 +52,7 @@ VOID ShowBootLogo() {
   TextScreenState &S = gTextScreen;
   *gTextUiExternals.PostState = POST_STATE_BOOT_LOGO;
   if (S.ConsoleControl != NULL) S.ConsoleControl->SetMode(S.ConsoleControl, EfiConsoleControlScreenGraphics);
-  InvokeHook(HOOK_LOGO, ShowBootLogoAndPrompt);
+  InvokeHook(HOOK_LOGO, gHookLinks.LogoDefault);
   PROGRESS_BAR_STATE *Bar = gSetupData.ProgressBar;
   if (Bar != NULL) {
     Bar->Shown = 1;
@@ -153,3 +154,5 @@ EFI_STATUS EFIAPI StartPostTimer(VOID) {
   if (EFI_ERROR(Status)) return Status;
   return Bs()->SignalEvent(S.PostTimerEvent);
 }
+
+VOID EFIAPI StopPostTimer(VOID) { CloseEventAndClear(&gTextScreen.PostTimerEvent); }

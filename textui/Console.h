@@ -31,3 +31,5 @@ VOID EFIAPI OnConsoleStarted(VOID);
 // The periodic 500 ms timer that polls the POST keys, signalled once at once;
 // nothing when it runs already.
 EFI_STATUS EFIAPI StartPostTimer(VOID);
+// Closes the POST timer; nothing when it does not run.
+VOID EFIAPI StopPostTimer(VOID);

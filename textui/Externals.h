@@ -1,15 +1,15 @@
 // What the text screens need from modules of the driver that sit above or
 // beside them: string widths and HII strings, the language table, the
-// password variable, the POST services' state, the boot-option hot keys, the
-// firmware-volume reader and the logo drawer.
+// password variable, the POST services' state and console flags, the
+// boot-option hot keys, the firmware-volume reader and the image scaler.
 //
-// Each slot starts at this module's own minimal version (ExternalStandIns.cpp);
-// the owning module points the slot at its routine when it starts, and tests
-// put fakes here. Every slot is always set: callers never check for NULL.
+// The driver's wiring sets every slot at start-up (driver/Wiring.cpp), and
+// tests put fakes here. Callers never check for NULL.
 #pragma once
 #include "efi/Efi.h"
 #include "efi/Hii.h"
 #include "efi/protocols/ConsoleControl.h"
+#include "efi/protocols/GraphicsOutput.h"
 
 // Bits of the console-ready mask: which console protocols have arrived.
 #define CONSOLE_READY_GRAPHICS_OUTPUT 0x01U
@@ -29,16 +29,9 @@
 struct TextUiExternals {
   // A text's display width: cells x 19.
   UINTN(EFIAPI *GetStringWidth)(const CHAR16 *String);
-  // Sets (Id non-zero) or adds (Id 0) a string in one language of a package;
-  // the string id, or 0xFFFF on failure.
-  UINT16(EFIAPI *SetHiiStringForLanguage)(EFI_HII_HANDLE HiiHandle, UINT16 Id, const CHAR16 *Language,
-                                          const CHAR16 *String);
 
-  // The platform's language table: build it, count it, and the UCS-2 code of
-  // one entry (NULL past the end).
+  // Builds the platform's language table.
   VOID(EFIAPI *InitPlatformLanguages)(VOID);
-  UINTN(EFIAPI *LanguageCount)(VOID);
-  const CHAR16 *(EFIAPI *LanguageCode)(UINTN Index);
 
   // The 81-byte password variable in a new pool buffer that the caller frees.
   EFI_STATUS(EFIAPI *ReadPasswordVariable)(VOID **Buffer, UINTN *Size);
@@ -58,12 +51,12 @@ struct TextUiExternals {
   // that has it into a new pool buffer; frees Handles in every case.
   EFI_STATUS(EFIAPI *ReadRawSectionFromFvs)(const EFI_GUID *FileGuid, VOID **Buffer, UINTN *Size, UINTN HandleCount,
                                             EFI_HANDLE *Handles);
-  // Decodes a BMP or JPEG image and draws it at a badge position; Width and
-  // Height receive the decoded size.
-  EFI_STATUS(EFIAPI *DrawImageOnScreen)(VOID *Image, UINTN ImageSize, UINTN Position, UINTN X, UINTN Y,
-                                        BOOLEAN AllowModeSwitch, UINTN *Width, UINTN *Height);
+  // The console flags shared with the POST-screen override (8 bytes), read in place.
+  UINT8 *ConsoleFlags;
+  // Scales a 32-bit image whose rows are its width apart into a destination
+  // of DestinationWidth x DestinationHeight (rows as far apart).
+  VOID(EFIAPI *ScaleImageBilinear)(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
+                                   UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
+                                   UINTN DestinationWidth, UINTN DestinationHeight);
 };
 extern TextUiExternals gTextUiExternals;
-
-// Puts every slot back to this module's own version (for tests).
-VOID EFIAPI ResetTextUiExternals(VOID);

@@ -1,15 +1,15 @@
 #include "textui/PostMessage.h"
 
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/core/Support.h"
 #include "textui/Bgrt.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
+#include "textui/PostImage.h"
 #include "textui/ScreenBuffer.h"
 #include "textui/TextDraw.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 constinit PostMessageState gPostMessage = {0, SCREEN_MAX_ROWS, 0, SCREEN_MAX_COLUMNS, 0, 0, 0, FALSE};
 
@@ -102,7 +102,7 @@ UINTN DrawTextScreenLogo() {
   if (EFI_ERROR(gTextUiExternals.ReadRawSectionFromFvs(&LogoGuid, Image.Out(), &Size, Count, Handles)) || !Image)
     return 0;
   UINTN LogoWidth = 0, LogoHeight = 0;
-  gTextUiExternals.DrawImageOnScreen(Image, Size, 0, X, Y, FALSE, &LogoWidth, &LogoHeight);
+  DrawImageOnScreen(Image, Size, IMAGE_POSITION_LEFT_TOP, X, Y, FALSE, &LogoWidth, &LogoHeight);
   Image.Reset();
   ClearBgrtDisplayedStatus();
   return (LogoHeight + 18) / 19;

@@ -2,11 +2,17 @@
 
 #include "engine/core/DriverLib.h"
 #include "textui/Externals.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
-constinit TextScreenState gTextScreen = {
+namespace {
+constexpr TextScreenState kLoadedScreen = {
     NULL, NULL, SCREEN_MAX_ROWS, SCREEN_MAX_COLUMNS, SCREEN_ROW_NONE, SCREEN_ROW_NONE, NULL, NULL, 0, NULL,
 };
+}  // namespace
+
+constinit TextScreenState gTextScreen = kLoadedScreen;
+
+VOID EFIAPI ForgetTextScreen(VOID) { gTextScreen = kLoadedScreen; }
 
 UINTN EFIAPI ScreenCellLimit(VOID) {
   UINTN Cells = (UINTN)gTextScreen.ScreenRows * gTextScreen.ScreenColumns;

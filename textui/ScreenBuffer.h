@@ -56,6 +56,9 @@ EFI_STATUS EFIAPI AllocateScreenBuffers(UINT8 Attribute);
 // Frees both buffers, closes the POST timer and puts the geometry, the dirty
 // range and the console state back to their start (driver unload, tests).
 VOID EFIAPI ReleaseTextScreen(VOID);
+// Puts the state back to its start without freeing or closing anything: what
+// it held belonged to a system that is gone.
+VOID EFIAPI ForgetTextScreen(VOID);
 
 // Sets every cell of the live buffer to a space with Attribute; marks nothing dirty.
 VOID EFIAPI ClearScreenBuffer(UINT8 Attribute);

@@ -4,7 +4,7 @@
 #include "engine/core/Support.h"
 #include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 namespace {
 

@@ -7,9 +7,13 @@ struct ToolkitClockState {
 };
 extern ToolkitClockState gToolkitClock;
 
-// Milliseconds of a counter reading. The counter frequency is measured on the
-// first call (0 is returned while it cannot be measured).
+// Time-stamp-counter ticks per second, measured on the first call across a
+// 1000-microsecond Stall and kept; 0 while it cannot be measured.
+UINT64 TscFrequency(VOID);
+
+// Milliseconds (nanoseconds) of a counter reading; 0 while the frequency is unknown.
 UINT64 TscToMilliseconds(UINT64 Tsc);
+UINT64 TscToNanoseconds(UINT64 Tsc);
 
 // TscToMilliseconds of the counter now.
 UINT64 ToolkitNowMs(VOID);

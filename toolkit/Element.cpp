@@ -2,7 +2,10 @@
 // and the property setters with their redraw side effects.
 #include "toolkit/Element.h"
 
+#include "toolkit/MouseIntegration.h"
+#include "toolkit/PointerDispatch.h"
 #include "toolkit/RenderManager.h"
+#include "toolkit/TimerService.h"
 #include "toolkit/View.h"
 
 ElementModuleState gElements;
@@ -83,6 +86,10 @@ CElement::~CElement() {
   if (BlurBehind && gElements.BlurBehindCount > 0) gElements.BlurBehindCount--;
   CRenderManager *Render = PeekRenderManager();
   if (Render != NULL) Render->ForgetElement(this);
+  // The dispatchers and timers keep plain pointers; none may outlive the element.
+  if (CPointerDispatcher *Pointer = PeekPointerDispatcher()) Pointer->ForgetElement(this);
+  if (CTimerService *Timers = PeekTimerService()) Timers->ForgetElement(this);
+  MouseIntegrationForgetElement(this);
   gElements.Live--;
 }
 

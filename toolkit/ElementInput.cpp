@@ -2,11 +2,9 @@
 // focus searches, the selection mark, clip keeping and images.
 #include "toolkit/Element.h"
 
-#include "toolkit/ImageSource.h"
+#include "toolkit/ImageCache.h"
 #include "toolkit/RenderManager.h"
 #include "toolkit/View.h"
-
-ToolkitImageLoaders gToolkitImageLoaders;
 
 namespace {
 // Links followed by the focus and selection walks; a cycle of remembered
@@ -166,16 +164,25 @@ VOID CElement::TakeImage(const CGfxBitmap *Bitmap) {
 }
 
 VOID CElement::SetImageById(const EFI_GUID *PackageGuid, UINT32 ImageId) {
-  auto Load = gToolkitImageLoaders.LoadById;
-  TakeImage(Load != NULL ? Load(PackageGuid, 1, ImageId) : NULL);
+  TakeImage(LoadImageById(GetImageCache(), PackageGuid, ImageId));
 }
 
 VOID CElement::SetImageFromMemory(const VOID *Data, UINTN Size, const EFI_GUID *Key) {
-  auto Load = gToolkitImageLoaders.LoadFromMemory;
-  TakeImage(Load != NULL ? Load(Data, Size, Key, Width, Height) : NULL);
+  TakeImage(LoadImageFromMemory(GetImageCache(), Data, Size, Width, Height, Key));
 }
 
+// Image names are ASCII file-layer names; a name with other characters or
+// longer than the cache takes gets no image.
 VOID CElement::SetImageByName(const CHAR16 *Name) {
-  auto Load = gToolkitImageLoaders.LoadByName;
-  TakeImage(Load != NULL ? Load(Name) : NULL);
+  CHAR8 Ascii[IMAGE_NAME_MAX + 1];
+  UINTN N = 0;
+  for (; Name != NULL && Name[N] != 0; N++) {
+    if (N == IMAGE_NAME_MAX || Name[N] > 0x7E) {
+      TakeImage(NULL);
+      return;
+    }
+    Ascii[N] = (CHAR8)Name[N];
+  }
+  Ascii[N] = 0;
+  TakeImage(N != 0 ? LoadImageByName(GetImageCache(), Ascii) : NULL);
 }

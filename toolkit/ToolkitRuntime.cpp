@@ -2,6 +2,7 @@
 
 #include "toolkit/gfx/GfxTypeface.h"
 #include "toolkit/gfx/GfxTypes.h"
+#include "toolkit/platform/FileLayer.h"
 
 ToolkitRuntimeState gToolkitRuntime;
 
@@ -12,6 +13,8 @@ EFI_STATUS ToolkitInitialize(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTab
   gToolkitRuntime.BootServices = SystemTable->BootServices;
   gToolkitRuntime.ShuttingDown = FALSE;
   GfxSetBootServices(SystemTable->BootServices);
+  // The drawing library reads its files, the built-in font first, through the file layer.
+  InstallFileLayer();
   return EFI_SUCCESS;
 }
 
@@ -26,6 +29,7 @@ VOID ToolkitShutdown(VOID) {
   }
   // The default typeface's blocks come from this start's pool.
   CGfxTypeface::ResetDefault();
+  ShutDownFileLayer();
   gToolkitRuntime.ImageHandle = NULL;
   gToolkitRuntime.SystemTable = NULL;
   gToolkitRuntime.BootServices = NULL;

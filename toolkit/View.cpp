@@ -1,6 +1,6 @@
 #include "toolkit/View.h"
 
-#include "toolkit/ImageSource.h"
+#include "toolkit/ImageCache.h"
 #include "toolkit/RenderManager.h"
 
 TOOLKIT_CLASS_RECORD(CView, NULL);
@@ -125,10 +125,9 @@ EFI_STATUS CApplicationView::BuildScreen(INT32 Width, INT32 Height) {
   AddRef();  // the element now holds the view too
   Layer->SetWidth(Width);
   Layer->SetHeight(Height);
-  Label = CView::Create(Root);
+  Label = CLabelView::Create(Root);
   CursorView = CView::Create(Root);
   if (Label == NULL || CursorView == NULL) return EFI_OUT_OF_RESOURCES;
-  Label->GetElement()->SetVisible(FALSE);
   CursorView->ShowPointerImage();
   CElement *Cursor = CursorView->GetElement();
   Cursor->SetX(Width / 2);

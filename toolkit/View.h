@@ -97,6 +97,31 @@ class CView : public ToolkitObject {
 
 extern const ClassRecord CViewClass;
 
+class CTextObject;
+
+// A label: a white box 6 pixels larger than its text, which sits 3 pixels
+// inside it. The label keeps its own copy of the text.
+class CLabelView : public CView {
+ public:
+  // A hidden 100 x 100 label under Parent; NULL when it cannot be made.
+  static CLabelView *Create(CElement *Parent);
+  // Copies and shows the text, and sizes the box to it. FALSE when the copy
+  // cannot be allocated (the label is then empty).
+  BOOLEAN SetLabel(const CHAR16 *Text);
+  VOID OnXChanged() override;
+  VOID OnYChanged() override;
+  VOID OnWidthChanged() override;
+  CTextObject *TextObject = NULL;
+  CHAR16 *LabelText = NULL;
+
+ protected:
+  CLabelView() = default;
+  ~CLabelView() override;
+  EFI_STATUS Construct(CElement *Parent);
+};
+
+extern const ClassRecord CLabelViewClass;
+
 // The one top view of the screen: the screen-sized root of the tree, the page
 // layer (this view's own element) under which pages and popups are built,
 // the cursor view that shows the pointer image, and the label view.
@@ -104,7 +129,7 @@ class CApplicationView : public CView {
  public:
   CElement *RootElement;
   CView *CursorView;
-  CView *Label;  // the hint label; a plain view until the text object exists
+  CLabelView *Label;  // the hint label
   INT32 ScreenWidth;
   INT32 ScreenHeight;
 

@@ -3,7 +3,7 @@
 
 #include "Hardware.h"
 #include "Runtime.h"
-#include "engine/DebugLog.h"
+#include "engine/core/DebugLog.h"
 #include "efi/protocols/GraphicsOutput.h"
 #include "efi/protocols/LoadedImage.h"
 #include "sim/DemoScene.h"

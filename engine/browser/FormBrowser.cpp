@@ -1,13 +1,10 @@
 // The Form Browser 2 protocol: SendForm runs setup on the formsets of a
 // driver's handles, and BrowserCallback gives a driver's callback the
-// browser's copy of one of its stores. Until the graphical front end exists,
-// setup is RunSetupSession: the formsets are loaded and the callbacks run as
-// on a real entry, but no screen is shown.
+// browser's copy of one of its stores. Setup itself comes from above the
+// engine (gFormBrowserLinks.RunSetup).
 #include "engine/browser/FormBrowser.h"
 
 #include "PostServicesProtocol.h"
-#include "boot/Handshake.h"
-#include "boot/PostServices.h"
 #include "efi/Hii.h"
 #include "efi/protocols/HiiDatabase.h"
 #include "engine/config/ConfigCallbacks.h"
@@ -21,16 +18,13 @@
 #include "engine/forms/Questions.h"
 #include "engine/store/SaveActions.h"
 #include "engine/blob/SetupData.h"
-#include "engine/startup/Startup.h"
 #include "engine/store/StoreBytes.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/core/Support.h"
 #include "engine/store/VariableStore.h"
-#include "textui/Console.h"
-#include "textui/ScreenBuffer.h"
-#include "textui/TextUtil.h"
 
 FormBrowserState gFormBrowser;
+FormBrowserLinks gFormBrowserLinks;
 
 EFI_FORM_BROWSER2_PROTOCOL gFormBrowser2Protocol = {SendForm, BrowserCallback};
 
@@ -79,16 +73,6 @@ BOOLEAN HandleHasForms(EFI_HII_HANDLE Handle) {
   return ListHasForms(List, Size);
 }
 
-// The console, once, as its protocols' arrival would have started it.
-VOID StartConsoleOnce() {
-  PostServicesState &P = gPostServices;
-  if (P.ConsoleStarted) return;
-  ConsoleInit();
-  OnConsoleStarted();
-  P.ConsoleStarted = TRUE;
-  P.ConsoleFlags[0] = 1;
-}
-
 // What setup needs before it starts: the variable cache, a pass through
 // TPL_HIGH_LEVEL so that pending notifications run, the version line and no
 // keys typed before.
@@ -99,16 +83,16 @@ VOID PrepareSetupEntry() {
   }
   Bs()->RaiseTPL(TPL_HIGH_LEVEL);
   Bs()->RestoreTPL(TPL_APPLICATION);
-  // The version line belongs to the POST screen's version strings, which are
-  // filled here once the POST screen graphics provide them.
+  gFormBrowserLinks.FormatVersionString();
   if (St()->ConIn != NULL) St()->ConIn->Reset(St()->ConIn, FALSE);
 }
 
 EFI_STATUS RunSetupOnAccepted() {
-  UINT8 EnterSetup = gHandshake.EnterSetupRequest;
-  CloseEventAndClear(&gTextScreen.PostTimerEvent);
-  EFI_STATUS Status = gFormBrowser.RunSetup != NULL ? gFormBrowser.RunSetup() : RunSetupSession();
-  gHandshake.EnterSetupRequest = EnterSetup;
+  FormBrowserLinks &L = gFormBrowserLinks;
+  UINT8 EnterSetup = L.EnterSetupRequest();
+  L.StopPostKeyPoll();
+  EFI_STATUS Status = L.RunSetup();
+  L.SetEnterSetupRequest(EnterSetup);
   return Status;
 }
 
@@ -301,14 +285,14 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HANDL
   (VOID) ScreenDimensions;
   (VOID) ActionRequest;
   // 1. No nesting.
-  if (gHandshake.SetupActive) {
+  if (gFormBrowserLinks.SetupActive()) {
     ShowNestedRefusal();
     return EFI_UNSUPPORTED;
   }
   // 2. Something to show.
   if (Handles == NULL || HandleCount == 0) return EFI_INVALID_PARAMETER;
   // 3. The console, and the handles whose package lists hold forms.
-  StartConsoleOnce();
+  gFormBrowserLinks.StartConsole();
   EFI_STATUS Status = EFI_NOT_FOUND;
   LocateHiiProtocols();
   gFormBrowser.FormSetGuid = FormSetGuid;
@@ -363,30 +347,6 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN 
   // 5-6.
   if (RetrieveData) return RetrieveStore(Info, Copy, CopySize, ResultsDataSize, ResultsData);
   return StoreBlocks(Index, Copy, CopySize, *ResultsDataSize, ResultsData);
-}
-
-EFI_STATUS EFIAPI RunSetupSession(VOID) {
-  UINT8 WasActive = gHandshake.SetupActive;
-  gHandshake.SetupActive = 1;
-  // The entry of the graphical setup: formsets, FORM_OPEN, defaults and
-  // cache, RETRIEVE.
-  EFI_STATUS Status = gStoreExternals.ParseAllFormsets();
-  if (EFI_ERROR(Status)) {
-    gHandshake.SetupActive = WasActive;
-    return Status;
-  }
-  gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_FORM_OPEN);
-  Status = InitSetupDefaults();
-  if (!EFI_ERROR(Status)) Status = InitVariableCache(&gVariableStore.StdDefaults);
-  if (!EFI_ERROR(Status)) {
-    gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_RETRIEVE);
-    if (gFormBrowser.SessionScript != NULL) Status = gFormBrowser.SessionScript(gFormBrowser.SessionContext);
-  }
-  // As the graphical setup ends: FORM_CLOSE, and this run's cache and tables go.
-  SetupDriverCleanup(EFI_SUCCESS);
-  gHandshake.SetupActive = WasActive;
-  DebugLog(DEBUG_INFO, "Setup session ended: %r\n", Status);
-  return Status;
 }
 
 EFI_STATUS EFIAPI ScriptedValueChange(CONTROL_INFO *Control, const VOID *Value, UINT64 Width) {

@@ -7,10 +7,6 @@
 #include "efi/Efi.h"
 #include "efi/protocols/FormBrowser2.h"
 
-// A scripted session: what a user would do between setup's start and end
-// (tests and the simulator set one). Its status becomes setup's.
-typedef EFI_STATUS(EFIAPI *SETUP_SESSION_SCRIPT)(VOID *Context);
-
 struct FormBrowserState {
   BOOLEAN FormCallbackActive;   // the engine is inside a driver's form callback
   const EFI_GUID *FormSetGuid;  // SendForm's request, during the call only
@@ -21,14 +17,28 @@ struct FormBrowserState {
   // start-up fails after removing it.
   EFI_HANDLE EarlierHandle;
   EFI_FORM_BROWSER2_PROTOCOL *EarlierBrowser;
-
-  // What SendForm runs as setup; RunSetupSession while NULL.
-  EFI_STATUS(EFIAPI *RunSetup)(VOID);
-  // The session RunSetupSession plays; none: setup opens and closes at once.
-  SETUP_SESSION_SCRIPT SessionScript;
-  VOID *SessionContext;
 };
 extern FormBrowserState gFormBrowser;
+
+// What SendForm takes from the modules above the engine: the handshake's
+// flags, the POST console and its key-poll timer, and setup itself. Set by
+// the driver's wiring; tests put fakes here.
+struct FormBrowserLinks {
+  // Setup runs: a nested SendForm is refused.
+  UINT8(EFIAPI *SetupActive)(VOID);
+  // The handshake's request to enter setup, kept across a run of setup.
+  UINT8(EFIAPI *EnterSetupRequest)(VOID);
+  VOID(EFIAPI *SetEnterSetupRequest)(UINT8 Request);
+  // Starts the console once, as the arrival of its protocols would have.
+  VOID(EFIAPI *StartConsole)(VOID);
+  // Closes the POST key-poll timer (nothing when there is none).
+  VOID(EFIAPI *StopPostKeyPoll)(VOID);
+  // Setup on the accepted handles; its status becomes SendForm's.
+  EFI_STATUS(EFIAPI *RunSetup)(VOID);
+  // Fills the version and title lines before setup runs.
+  VOID(EFIAPI *FormatVersionString)(VOID);
+};
+extern FormBrowserLinks gFormBrowserLinks;
 
 extern EFI_FORM_BROWSER2_PROTOCOL gFormBrowser2Protocol;
 
@@ -57,12 +67,6 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN 
                                   EFI_STRING ResultsData, BOOLEAN RetrieveData, const EFI_GUID *VariableGuid,
                                   const CHAR16 *VariableName);
 
-// A stand-in for the graphical setup until the front end exists: parses the
-// formsets (the accepted handles' alone during SendForm), sends FORM_OPEN to
-// every interactive control, builds the defaults and the variable cache,
-// sends RETRIEVE, plays the session script, and ends as setup ends (FORM_CLOSE
-// and the driver's clean-up). SetupActive is set while it runs.
-EFI_STATUS EFIAPI RunSetupSession(VOID);
 // A user's value change as the screens make it: the old value kept for the
 // callback, the new one written into the cache, then the control's callback
 // (CHANGING, then CHANGED). Width bytes at the question's offset.

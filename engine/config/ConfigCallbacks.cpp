@@ -1,11 +1,10 @@
-// Config-access callbacks of interactive controls, the old-value snapshots,
-// the ActionRequest handler's stand-in and device path text.
+// Config-access callbacks of interactive controls, the old-value snapshots
+// and device path text.
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/ConfigStrings.h"
 
 #include "HookIds.h"
 #include "efi/protocols/DevicePathToText.h"
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
 #include "engine/strings/HiiStrings.h"
@@ -19,9 +18,9 @@
 #include "engine/store/StoreExternals.h"
 #include "engine/core/Support.h"
 #include "engine/store/VariableStore.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
-ConfigCallbackState gConfigCallbacks = {0, FALSE, NULL, 0, NULL, 0, 0, DefaultBrowserActionRequest};
+ConfigCallbackState gConfigCallbacks;
 
 namespace {
 
@@ -218,7 +217,7 @@ EFI_STATUS StoreValue(CONTROL_INFO *Control, CallbackValue *V) {
     // An empty password is stored as it is, never encoded.
     BOOLEAN Entered = Size >= sizeof(CHAR16) && ReadUint16(Buffer) != 0;
     if (Entered && IsEncodedPasswordControl(Control))
-      InvokeHookWithArgs(HOOK_PASSWORD_ENCODE, EncodePasswordDefault, Buffer, &Size);
+      InvokeHookWithArgs(HOOK_PASSWORD_ENCODE, gHookLinks.PasswordEncodeDefault, Buffer, &Size);
     Status = StoreIfChanged(Control, V->Offset, V->Width, Buffer);
   }
   WipeFreeText(Fetched);
@@ -252,7 +251,7 @@ EFI_STATUS RunCallback(EFI_HII_HANDLE Handle, EFI_QUESTION_ID QuestionId, UINT8 
   if (EFI_ERROR(Status)) return Status;
   // 3.
   EFI_STATUS Updates = gStoreExternals.ApplyPendingFormUpdates();
-  if (Request != EFI_BROWSER_ACTION_REQUEST_NONE) return S.HandleBrowserActionRequest(Request);
+  if (Request != EFI_BROWSER_ACTION_REQUEST_NONE) return gStoreExternals.HandleBrowserActionRequest(Request);
   return Updates;
 }
 
@@ -292,35 +291,6 @@ BOOLEAN DriverAccepted(EFI_STATUS Status, BOOLEAN Ran) {
 }
 
 }  // namespace
-
-EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest) {
-  UINT32 Page = gVariableStore.CurrentPageIndex;
-  switch (ActionRequest) {
-    case EFI_BROWSER_ACTION_REQUEST_RESET:
-      gSaveActions.SetupResetRequired = TRUE;
-      gSaveActions.SetupExitRequested = TRUE;
-      break;
-    case EFI_BROWSER_ACTION_REQUEST_SUBMIT:
-      if (!EFI_ERROR(SaveAllVariables())) gSaveActions.SetupExitRequested = TRUE;
-      break;
-    case EFI_BROWSER_ACTION_REQUEST_EXIT:
-      gSaveActions.SetupExitRequested = TRUE;
-      break;
-    case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT:
-    case EFI_BROWSER_ACTION_REQUEST_FORM_APPLY:
-      SubmitPageValues(Page);
-      break;
-    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT:
-    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD:
-      gConfigCallbacks.ActionRequestHandled = TRUE;
-      DiscardPageValues(Page);
-      break;
-    default:
-      break;
-  }
-  ClearVisitedPages();
-  return EFI_SUCCESS;
-}
 
 EFI_STATUS EFIAPI CallConfigAccessCallback(EFI_HII_HANDLE HiiHandle, EFI_QUESTION_ID QuestionId, UINT8 Type,
                                            EFI_IFR_TYPE_VALUE *Value, EFI_BROWSER_ACTION Action) {
@@ -485,5 +455,4 @@ BOOLEAN EFIAPI IsEncodedPasswordControl(const CONTROL_INFO *Control) {
 VOID EFIAPI ResetConfigCallbackState(VOID) {
   FreeCallbackSnapshots();
   gConfigCallbacks = ConfigCallbackState{};
-  gConfigCallbacks.HandleBrowserActionRequest = DefaultBrowserActionRequest;
 }

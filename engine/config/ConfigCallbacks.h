@@ -19,12 +19,6 @@
 #define CALLBACK_KIND_DEFAULT_STANDARD EFI_BROWSER_ACTION_DEFAULT_STANDARD
 #define CALLBACK_KIND_DEFAULT_MANUFACTURING EFI_BROWSER_ACTION_DEFAULT_MANUFACTURING
 
-// What the engine does with a driver's ActionRequest: the graphical front
-// end's routine once it runs; until then a minimal version of this module's
-// own (submit or discard the current page, the exit and reset requests as
-// the engine's flags). EFI_SUCCESS.
-typedef EFI_STATUS(EFIAPI *BROWSER_ACTION_REQUEST_HANDLER)(UINT64 ActionRequest);
-
 struct ConfigCallbackState {
   EFI_BROWSER_ACTION CurrentCallbackAction;  // of the Callback that runs
   BOOLEAN ActionRequestHandled;              // the request handler took over the value
@@ -37,23 +31,15 @@ struct ConfigCallbackState {
   // Items of the ordered list being edited, published by the list's screen;
   // 0 stands for the list's MaxContainers.
   UINT16 OrderedListItemCount;
-  BROWSER_ACTION_REQUEST_HANDLER HandleBrowserActionRequest;
 };
 extern ConfigCallbackState gConfigCallbacks;
-
-// This module's own request handler: FORM_SUBMIT_EXIT and FORM_APPLY submit
-// the current page (the variable store's CurrentPageIndex), FORM_DISCARD_EXIT
-// and FORM_DISCARD set ActionRequestHandled and discard it, RESET asks for
-// the exit and the reset, SUBMIT saves everything and asks for the exit, EXIT
-// asks for the exit; then the visited-page list is emptied.
-EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
 
 // Calls the Callback of the driver that owns the package list: the HII
 // database's GetPackageListHandle and the handle's Config Access protocol
 // (their failures are returned), with ConfigCallbackActive, LoadingDefaults
 // and CurrentCallbackAction set while it runs. A failed Callback returns its
 // status; then the pending form updates are applied, and a non-zero
-// ActionRequest goes to the request handler, whose status is returned;
+// ActionRequest goes to the front end's request handler, whose status is returned;
 // otherwise the form updates' status.
 EFI_STATUS EFIAPI CallConfigAccessCallback(EFI_HII_HANDLE HiiHandle, EFI_QUESTION_ID QuestionId, UINT8 Type,
                                            EFI_IFR_TYPE_VALUE *Value, EFI_BROWSER_ACTION Action);

@@ -7,7 +7,6 @@
 #include "engine/expr/Conditions.h"
 
 #include "PostServicesProtocol.h"
-#include "boot/Handshake.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/Expressions.h"
@@ -212,7 +211,7 @@ UINT8 WalkConditions(const CONTROL_INFO *Control, const UINT8 *StopAt, BOOLEAN F
 UINT8 ApplyAccessBits(const CONTROL_INFO *Control, UINT8 Result) {
   UINT32 Bits = CONTROL_ACCESS_BITS(Control->Flags);
   if (Bits == 0) return Result;
-  if (gHandshake.SystemAccessLevel == kUserAccess) {
+  if (gStoreExternals.SystemAccessLevel() == kUserAccess) {
     if (Bits == 2) return CONDITION_GREYED;
     if (Bits == 3) return CONDITION_SUPPRESSED;
   }
@@ -292,23 +291,19 @@ const UINT8 *FindDefaultValue(const UINT8 *Opcode, const UINT8 **Value, const UI
   return NULL;
 }
 
-// The slot takes a browser action: CHANGING (or CHANGED) stands for the
-// whole value-change sequence, every other action is its own kind.
-EFI_STATUS EFIAPI SlotInvokeCallback(CONTROL_INFO *Control, EFI_BROWSER_ACTION Action) {
+}  // namespace
+
+// CHANGING (or CHANGED) stands for the whole value-change sequence, every
+// other action is its own kind.
+EFI_STATUS EFIAPI InvokeCallbackForAction(CONTROL_INFO *Control, EFI_BROWSER_ACTION Action) {
   UINTN Kind = Action == EFI_BROWSER_ACTION_CHANGING || Action == EFI_BROWSER_ACTION_CHANGED ? CALLBACK_KIND_VALUE_CHANGE
                                                                                               : (UINTN)Action;
   return InvokeConfigAccessCallback(Control, Control != NULL ? Control->QuestionId : 0, 0, Kind);
 }
 
-VOID EFIAPI SlotAllControls(EFI_BROWSER_ACTION Action) { InvokeCallbacksForAllControls(Action); }
-
-UINTN EFIAPI SlotOptionCondition(CONTROL_INFO *Control, const UINT8 *Condition) {
+UINTN EFIAPI OptionConditionAlone(CONTROL_INFO *Control, const UINT8 *Condition) {
   return EvaluateOptionCondition(Control, Condition, NULL);
 }
-
-BOOLEAN EFIAPI SlotNoSubmit(VOID) { return CheckNoSubmit(); }
-
-}  // namespace
 
 UINT8 EFIAPI EvaluateControlCondition(const CONTROL_INFO *Control) {
   const UINT8 *Check = NULL;
@@ -400,11 +395,4 @@ EFI_STATUS EFIAPI ApplyResetButtonDefaults(const CONTROL_INFO *Button, UINT16 De
   }
   gVariableStore.CurrentPageIndex = SavedPage;
   return Status;
-}
-
-VOID EFIAPI ConnectConditions(VOID) {
-  gStoreExternals.InvokeConfigAccessCallback = SlotInvokeCallback;
-  gStoreExternals.InvokeCallbacksForAllControls = SlotAllControls;
-  gStoreExternals.EvaluateOptionCondition = SlotOptionCondition;
-  gStoreExternals.NoSubmitRefuses = SlotNoSubmit;
 }

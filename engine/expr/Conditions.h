@@ -6,6 +6,7 @@
 #pragma once
 #include "SetupTypes.h"
 #include "efi/Efi.h"
+#include "efi/protocols/HiiConfigAccess.h"
 
 // Condition results of a control.
 #define CONDITION_NORMAL 0
@@ -48,7 +49,9 @@ UINT16 EFIAPI EvaluateDefaultExpression(const CONTROL_INFO *Control, UINT8 *Valu
 // the status of the last write (EFI_SUCCESS when there was none).
 EFI_STATUS EFIAPI ApplyResetButtonDefaults(const CONTROL_INFO *Button, UINT16 DefaultId);
 
-// Points the variable store's slots at this module and the callbacks module:
-// the config-access callbacks, the callbacks of every control, the option
-// condition and the no-submit check.
-VOID EFIAPI ConnectConditions(VOID);
+// The variable store's view of this module: a control's config-access
+// callback by browser action (CHANGING or CHANGED stands for the whole
+// value-change sequence), and the condition at Condition alone around an
+// option (1 when it suppresses the option).
+EFI_STATUS EFIAPI InvokeCallbackForAction(CONTROL_INFO *Control, EFI_BROWSER_ACTION Action);
+UINTN EFIAPI OptionConditionAlone(CONTROL_INFO *Control, const UINT8 *Condition);

@@ -109,6 +109,8 @@ VOID EFIAPI ResetValueStack(VOID) {
   S.Top = 0;
 }
 
+VOID EFIAPI ForgetExprStacks(VOID) { gExprStacks = ExprStackState{}; }
+
 VOID EFIAPI FreeExprStacks(VOID) {
   Free(&gExprStacks.Values);
   Free(&gExprStacks.Scopes);

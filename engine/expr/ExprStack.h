@@ -29,4 +29,7 @@ EFI_STATUS EFIAPI PopValue(EXPR_VALUE *Value);
 UINTN EFIAPI ValueDepth(VOID);
 VOID EFIAPI ResetValueStack(VOID);
 // Frees both stacks (driver clean-up).
+// Drops both stacks without freeing them: their pool belonged to a system
+// that is gone.
+VOID EFIAPI ForgetExprStacks(VOID);
 VOID EFIAPI FreeExprStacks(VOID);

@@ -216,6 +216,8 @@ VOID EFIAPI UnregisterExpressionPackage(const UINT8 *Start) {
   }
 }
 
+VOID EFIAPI ForgetExpressionPackages(VOID) { gExpressions = ExpressionState{}; }
+
 VOID EFIAPI FreeExpressionPackages(VOID) {
   FreePoolAndClear(&gExpressions.Packages);
   gExpressions.PackageCount = 0;

@@ -31,6 +31,8 @@ UINTN EFIAPI ConditionHeaderLength(const UINT8 *Opcode);
 // freeing it. EFI_OUT_OF_RESOURCES when the list cannot grow.
 EFI_STATUS EFIAPI RegisterExpressionPackage(const UINT8 *Start, UINTN Size);
 VOID EFIAPI UnregisterExpressionPackage(const UINT8 *Start);
+// Drops the list without freeing it (its pool belonged to a system that is gone).
+VOID EFIAPI ForgetExpressionPackages(VOID);
 VOID EFIAPI FreeExpressionPackages(VOID);
 // One past the last byte that an expression at Opcode may read: the end of
 // its registered package, or IFR_MAX_WALK bytes on when none holds it.

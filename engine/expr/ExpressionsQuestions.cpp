@@ -10,7 +10,7 @@
 #include "engine/blob/SetupData.h"
 #include "engine/core/Support.h"
 #include "engine/store/VariableStore.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 namespace {
 

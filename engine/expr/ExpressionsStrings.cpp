@@ -10,7 +10,7 @@
 #include "engine/ifr/IfrWalk.h"
 #include "engine/core/Print.h"
 #include "engine/core/Support.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 namespace {
 

@@ -6,15 +6,12 @@
 #include "engine/forms/FormsetLoading.h"
 #include "engine/blob/SetupData.h"
 #include "engine/core/Support.h"
+#include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 
 namespace {
 
 #define PENDING_PAGE_HANDLE 0xFFFF
-
-// The front end re-binds its page widgets to new tables; its stand-in has no
-// widgets to re-bind.
-VOID RebindPageWidgets(const SETUP_OFFSET_TABLE *PageList) { (VOID) PageList; }
 
 // The front end's tab of a dropped page goes on its list of tabs to drop.
 VOID DropPageTab(UINT32 PageIndex) {
@@ -59,7 +56,7 @@ EFI_STATUS EFIAPI ReparseFormset(FORMSET_LIST_RECORD *Record) {
   if (!EFI_ERROR(Committed)) Committed = CommitPageList();
   // A table that could not be joined stays the old one; what was built for it goes.
   FreeFormBuildBuffers();
-  if (T.PageList != OldPages) RebindPageWidgets(T.PageList);
+  if (T.PageList != OldPages) gStoreExternals.RebindPageWidgets(T.PageList);
   if (T.FormsetGuidList != OldFormsets) FreePool(OldFormsets);
   if (T.VariableList != OldVariables) FreePool(OldVariables);
   if (T.PageList != OldPages) FreePool(OldPages);

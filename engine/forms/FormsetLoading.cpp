@@ -647,8 +647,6 @@ VOID EFIAPI StoreDynamicPageCount(VOID) {
 
 VOID EFIAPI SetShownPageIndex(UINT32 PageIndex) { gFormsetLoading.ShownPageIndex = PageIndex; }
 
-namespace {
-
 BOOLEAN EFIAPI TakeReopenRequest(EFI_HII_HANDLE *Handle, UINT16 *FormId) {
   FormsetLoadingState &L = gFormsetLoading;
   if (!L.ReopenRequested) return FALSE;
@@ -656,12 +654,4 @@ BOOLEAN EFIAPI TakeReopenRequest(EFI_HII_HANDLE *Handle, UINT16 *FormId) {
   if (FormId != NULL) *FormId = L.ReopenFormId;
   L.ReopenRequested = FALSE;
   return TRUE;
-}
-
-}  // namespace
-
-VOID EFIAPI ConnectFormsetLoading(VOID) {
-  gStoreExternals.ParseAllFormsets = ParseAllFormsets;
-  gStoreExternals.ApplyPendingFormUpdates = ApplyPendingFormUpdates;
-  gStoreExternals.TakeReopenRequest = TakeReopenRequest;
 }

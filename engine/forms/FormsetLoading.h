@@ -107,6 +107,6 @@ VOID EFIAPI StoreDynamicPageCount(VOID);
 // The page the front end shows now (0xFFFFFFFF for none).
 VOID EFIAPI SetShownPageIndex(UINT32 PageIndex);
 
-// Points the store's formset slots (ParseAllFormsets, ApplyPendingFormUpdates,
-// TakeReopenRequest) at this module.
-VOID EFIAPI ConnectFormsetLoading(VOID);
+// The request to reopen a form after a formset change, taken (and cleared);
+// FALSE when there is none.
+BOOLEAN EFIAPI TakeReopenRequest(EFI_HII_HANDLE *Handle, UINT16 *FormId);

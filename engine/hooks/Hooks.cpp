@@ -1,20 +1,24 @@
 #include "engine/hooks/Hooks.h"
 
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 
-HookState gHooks = {SetupHookTable};
+HookState gHooks;
+HookLinks gHookLinks;
+
+VOID EFIAPI HookNoOperation(VOID) {}
+VOID EFIAPI HookNoOperationArgs(VOID *, VOID *) {}
 
 const HOOK_GROUP *EFIAPI SelectHookTable(const HOOK_GROUP *Table) {
   const HOOK_GROUP *Previous = gHooks.Table;
-  gHooks.Table = Table != NULL ? Table : SetupHookTable;
+  gHooks.Table = Table;
   return Previous;
 }
 
 const HOOK_GROUP *EFIAPI FindHookGroup(UINT32 Id) {
   if (Id == HOOK_ID_END) return NULL;
-  for (const HOOK_GROUP *G = gHooks.Table; G != NULL && G->Id != HOOK_ID_END; G++)
+  const HOOK_GROUP *Table = gHooks.Table != NULL ? gHooks.Table : gHookLinks.FirmwareTable;
+  for (const HOOK_GROUP *G = Table; G != NULL && G->Id != HOOK_ID_END; G++)
     if (G->Id == Id) return G;
   return NULL;
 }
@@ -110,23 +114,23 @@ UINT32 EFIAPI InvokePointerHook(UINT32 Id, HOOK_POINTER_FN Default, VOID *EventR
   return Result;
 }
 
-UINT8 EFIAPI InvokePostPasswordHook(VOID) { return InvokeByteOrHook(HOOK_POST_PASSWORD, CheckPasswordAtBoot); }
+UINT8 EFIAPI InvokePostPasswordHook(VOID) { return InvokeByteOrHook(HOOK_POST_PASSWORD, gHookLinks.PostPasswordDefault); }
 
 UINT32 EFIAPI InvokeKeyToActionHook(const UI_KEY_RECORD *Key) {
-  return InvokeKeyHook(HOOK_KEY_TO_ACTION, MapKeyToAction, Key);
+  return InvokeKeyHook(HOOK_KEY_TO_ACTION, gHookLinks.KeyToActionDefault, Key);
 }
 
 EFI_STATUS EFIAPI InvokeTextColorsHook(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
                                        UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14,
                                        UINT8 *C15) {
   UINT8 *const C[15] = {C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13, C14, C15};
-  return InvokeColorsHook(HOOK_TEXT_COLORS, GetTextUiColors, C);
+  return InvokeColorsHook(HOOK_TEXT_COLORS, gHookLinks.TextColorsDefault, C);
 }
 
 UINT32 EFIAPI InvokePointerToActionHook(VOID *EventRecord) {
-  return InvokePointerHook(HOOK_POINTER_TO_ACTION, MapClickToAction, EventRecord);
+  return InvokePointerHook(HOOK_POINTER_TO_ACTION, gHookLinks.PointerToActionDefault, EventRecord);
 }
 
 VOID EFIAPI PostKeyPollHookEntry(EFI_EVENT Event, VOID *Context) {
-  InvokeHookWithArgs(HOOK_POST_KEY_POLL, PollPostHotKeys, Event, Context);
+  InvokeHookWithArgs(HOOK_POST_KEY_POLL, gHookLinks.PostKeyPollDefault, Event, Context);
 }

@@ -40,16 +40,33 @@ struct HOOK_GROUP {
   UINT32 HandlerCount;
 };
 
-// The firmware's table (engine/hooks/HookTable.cpp).
-extern const HOOK_GROUP SetupHookTable[];
+// The empty function of each shape: what a group without board handlers holds.
+VOID EFIAPI HookNoOperation(VOID);
+VOID EFIAPI HookNoOperationArgs(VOID *First, VOID *Second);
 
 struct HookState {
-  const HOOK_GROUP *Table;  // SetupHookTable unless a test chose another
+  const HOOK_GROUP *Table;  // a test's table; NULL: the firmware's
 };
 extern HookState gHooks;
 
+// What the dispatcher takes from the driver that holds it: the firmware's
+// table and the defaults of the ids whose callers do not name one (their
+// owners sit above the engine). Set by the driver's wiring; while a slot is
+// NULL its id runs nothing.
+struct HookLinks {
+  const HOOK_GROUP *FirmwareTable;
+  HOOK_VOID_FN LogoDefault;
+  HOOK_BYTE_FN PostPasswordDefault;
+  HOOK_KEY_FN KeyToActionDefault;
+  HOOK_ARGS_FN PostKeyPollDefault;
+  HOOK_ARGS_FN PasswordEncodeDefault;
+  HOOK_COLORS_FN TextColorsDefault;
+  HOOK_POINTER_FN PointerToActionDefault;
+};
+extern HookLinks gHookLinks;
+
 // Makes Table the one the dispatcher reads (NULL: the firmware's); returns the
-// previous one. For tests that need handlers of their own.
+// previous choice. For tests that need handlers of their own.
 const HOOK_GROUP *EFIAPI SelectHookTable(const HOOK_GROUP *Table);
 
 // The group of Id in the current table, or NULL when the id is absent.

@@ -4,7 +4,6 @@
 #include "engine/store/Defaults.h"
 
 #include "efi/protocols/HiiConfigAccess.h"
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/blob/SetupData.h"

@@ -1,7 +1,6 @@
 // Discarding the changes and loading defaults, with the confirmation boxes of
 // the exit-page actions.
 #include "efi/protocols/HiiConfigAccess.h"
-#include "engine/hooks/BoardHooks.h"
 #include "engine/store/Defaults.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"

@@ -3,7 +3,6 @@
 #include "engine/store/SaveActions.h"
 
 #include "efi/Guids.h"
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"

@@ -1,14 +1,13 @@
-// What the variable store, the defaults and the exit actions need from modules
-// that sit above or beside them: the boot and driver option lists and the
-// legacy device order (boot code), the platform language table, the
+// What the engine's lower modules (the variable store, the defaults, the exit
+// actions, the string and condition code) need from modules that sit above or
+// beside them: the boot and driver option lists and the legacy device order
+// (boot code), the platform language table and the POST side's state, the
 // confirmation box (text screens), the config-access callbacks and the
 // no-submit check (control conditions), the formset loader and the graphical
-// front end's page builders.
+// front end's page builders and browser requests.
 //
-// Each slot starts at a minimal version of this module's own
-// (StoreExternalStandIns.cpp); the owning module points the slot at its
-// routine when it starts, and tests put fakes here. Every slot is always set:
-// callers never check for NULL.
+// The driver's wiring sets every slot at start-up (driver/Wiring.cpp), and
+// tests put fakes here. Callers never check for NULL.
 #pragma once
 #include "SetupTypes.h"
 #include "efi/Efi.h"
@@ -73,6 +72,12 @@ struct StoreExternals {
   // (NULL past the end).
   UINTN(EFIAPI *LanguageCount)(VOID);
   const CHAR8 *(EFIAPI *LanguageCode)(UINTN Index);
+  // The same entry's code in UCS-2.
+  const CHAR16 *(EFIAPI *LanguageUnicodeCode)(UINTN Index);
+  // Sets (Id non-zero) or adds (Id 0) a string in one language of a package;
+  // the string id, or 0xFFFF on failure.
+  UINT16(EFIAPI *SetHiiStringForLanguage)(EFI_HII_HANDLE HiiHandle, UINT16 Id, const CHAR16 *Language,
+                                          const CHAR16 *String);
 
   // Shows a modal confirmation box with two strings of the system's own
   // package; the choice made (CONFIRM_BOX_YES confirms).
@@ -92,22 +97,26 @@ struct StoreExternals {
   // Parses every formset of the HII database into pages and variables.
   EFI_STATUS(EFIAPI *ParseAllFormsets)(VOID);
 
-  // The front end's nodes of one page, and opening a page.
+  // The front end's nodes of one page, opening a page, and its page widgets
+  // bound to the records of new tables.
   VOID(EFIAPI *BuildAdvancedFormNodes)(UINT32 PageIndex);
   VOID(EFIAPI *GoToAdvancedForm)(UINT32 PageIndex);
+  VOID(EFIAPI *RebindPageWidgets)(const SETUP_OFFSET_TABLE *PageList);
   // The formset loader's request to reopen a form after a change, taken
   // (and cleared); FALSE when there is none.
   BOOLEAN(EFIAPI *TakeReopenRequest)(EFI_HII_HANDLE *Handle, UINT16 *FormId);
   // The page that formsets unknown to the blob hang under.
   UINT16(EFIAPI *DynamicParentPage)(VOID);
 
-  // The POST services' state (POST_STATE values, 4 setup running).
+  // What the front end does with a driver's ActionRequest (EFI_SUCCESS).
+  EFI_STATUS(EFIAPI *HandleBrowserActionRequest)(UINT64 ActionRequest);
+
+  // The POST services' state (POST_STATE values, 4 setup running), and the
+  // access level the user's password gave (0 none, 1 user, 2 administrator).
   UINT32(EFIAPI *PostState)(VOID);
+  UINT8(EFIAPI *SystemAccessLevel)(VOID);
 };
 extern StoreExternals gStoreExternals;
-
-// Puts every slot back to this module's own version (for tests).
-VOID EFIAPI ResetStoreExternals(VOID);
 
 // The record of an option number in a list; NULL when none has it.
 BOOT_OPTION_RECORD *EFIAPI FindOptionRecord(const BOOT_OPTION_LIST *List, UINT16 OptionNumber);

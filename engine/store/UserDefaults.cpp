@@ -1,7 +1,6 @@
 // The user defaults: a snapshot of the cache kept in variable 3, and its
 // restore. The snapshot never carries the passwords or the drive-security
 // state, and a restore never changes them, whatever an older snapshot holds.
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/store/SaveActions.h"

@@ -10,6 +10,7 @@
 #include "engine/core/Support.h"
 
 VariableStoreState gVariableStore;
+StoreExternals gStoreExternals;
 
 namespace {
 
@@ -310,5 +311,12 @@ VARIABLE_INFO *EFIAPI FindResetFlagVariable(UINT32 *Index) {
       return Info;
     }
   }
+  return NULL;
+}
+
+BOOT_OPTION_RECORD *EFIAPI FindOptionRecord(const BOOT_OPTION_LIST *List, UINT16 OptionNumber) {
+  if (List == NULL || List->Records == NULL) return NULL;
+  for (UINT32 I = 0; I < List->Count; I++)
+    if (List->Records[I].OptionNumber == OptionNumber) return &List->Records[I];
   return NULL;
 }

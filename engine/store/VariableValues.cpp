@@ -2,7 +2,6 @@
 // the conversions of the special variables (the language as a table index,
 // the boot and driver orders as one entry at a time, the legacy order through
 // the boot code), the language write-through and the value-changed hook.
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/blob/SetupData.h"

@@ -4,6 +4,7 @@
 #include "efi/VarArgs.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
+#include "engine/store/StoreExternals.h"
 
 HiiStringState gHiiStrings;
 
@@ -380,7 +381,7 @@ VOID EFIAPI FreeGlyphWidthCache(VOID) { FreePoolAndClear(&gHiiStrings.GlyphWidth
 
 EFI_STATUS EFIAPI RenderHiiString(const CHAR16 *String, EFI_GRAPHICS_OUTPUT_BLT_PIXEL Foreground,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL Background, UINTN *Width,
-                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Pixels, UINTN *LineWidth) {
+                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Pixels, UINTN *LineWidth, UINTN *Height) {
   if (String == NULL || Width == NULL || Pixels == NULL || LineWidth == NULL) return EFI_INVALID_PARAMETER;
   *Pixels = NULL;
   if (gHiiStrings.HiiFont == NULL && EFI_ERROR(LocateHiiProtocols()) && gHiiStrings.HiiFont == NULL)
@@ -426,5 +427,37 @@ EFI_STATUS EFIAPI RenderHiiString(const CHAR16 *String, EFI_GRAPHICS_OUTPUT_BLT_
   *Pixels = Image.Image.Bitmap;
   *Width = RowWidth;
   *LineWidth = RowWidth;
+  if (Height != NULL) *Height = RowHeight;
   return EFI_SUCCESS;
+}
+
+// Each language of the table gets the text under the current id; a language
+// that refuses the id gets the text as a new string, whose id becomes the
+// current one, and the walk starts again so that every other language holds
+// that id too. A package whose languages never agree could make that go on
+// for ever, so the walk starts again at most once per language.
+UINT16 EFIAPI AddStringAllLanguages(EFI_HII_HANDLE HiiHandle, const CHAR16 *Text) {
+  StoreExternals &X = gStoreExternals;
+  UINTN Count = X.LanguageCount();
+  const CHAR16 *First = X.LanguageUnicodeCode(0);
+  if (Count == 0 || First == NULL) return 0xFFFF;
+  UINT16 FirstId = X.SetHiiStringForLanguage(HiiHandle, 0, First, Text);
+  if (FirstId == 0xFFFF) return 0xFFFF;
+  UINT16 Current = FirstId;
+  UINTN AddedAt = 0;
+  UINTN Restarts = 0;
+  for (UINTN I = 1; I < Count; I++) {
+    if (I == AddedAt) continue;
+    const CHAR16 *Language = X.LanguageUnicodeCode(I);
+    if (Language == NULL) break;
+    if (X.SetHiiStringForLanguage(HiiHandle, Current, Language, Text) != 0xFFFF) continue;
+    UINT16 NewId = X.SetHiiStringForLanguage(HiiHandle, 0, Language, Text);
+    if (NewId == 0xFFFF) return FirstId;
+    Current = NewId;
+    if (++Restarts > Count) break;
+    // Start again with the first language, which has not got the new id yet.
+    AddedAt = I;
+    I = (UINTN)-1;
+  }
+  return Current;
 }

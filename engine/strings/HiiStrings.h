@@ -107,8 +107,14 @@ VOID EFIAPI FreeGlyphWidthCache(VOID);
 
 // Renders a text in two colours into a new 32-bit image as wide and high as
 // its first row: *Pixels is a pool buffer the caller frees, *Width and
-// *LineWidth the row's width in pixels. EFI_NOT_READY without HII Font,
+// *LineWidth the row's width in pixels, *Height (when asked for) its height.
+// EFI_NOT_READY without HII Font,
 // EFI_INVALID_PARAMETER for a missing argument, else StringToImage's failure.
 EFI_STATUS EFIAPI RenderHiiString(const CHAR16 *String, EFI_GRAPHICS_OUTPUT_BLT_PIXEL Foreground,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL Background, UINTN *Width,
-                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Pixels, UINTN *LineWidth);
+                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL **Pixels, UINTN *LineWidth, UINTN *Height = NULL);
+
+// Adds Text to a package list so that one string id shows it in every
+// language of the platform's language table. The id, or 0xFFFF when the text
+// could not be added even in the first language.
+UINT16 EFIAPI AddStringAllLanguages(EFI_HII_HANDLE HiiHandle, const CHAR16 *Text);

@@ -3,7 +3,7 @@
 // setup scenarios stand in for it: they play a setup session through the
 // engine's session script and call the routines the front end will call
 // (value changes, driver health lines). The driver is a shared object of its
-// own, so its routines and tables are looked up by their symbols.
+// own; its routines and tables come from its link table.
 //
 //   sim::SetupEngine E;
 //   if (!sim::BindSetupEngine(&E, &Error)) ...
@@ -14,32 +14,12 @@
 #include <functional>
 #include <string>
 
-#include "boot/Handshake.h"
-#include "engine/health/DriverHealth.h"
-#include "engine/browser/FormBrowser.h"
-#include "engine/blob/SetupData.h"
-#include "engine/store/VariableStore.h"
+#include "driver/host/LinkTable.h"
 
 namespace sim {
 
 struct SetupEngine {
-  FormBrowserState *FormBrowser = nullptr;
-  HandshakeState *Handshake = nullptr;
-  SetupDataState *SetupData = nullptr;
-  VariableStoreState *VariableStore = nullptr;
-  DriverHealthState *DriverHealth = nullptr;
-
-  decltype(&::RunSetupSession) RunSetupSession = nullptr;
-  decltype(&::ScriptedValueChange) ScriptedValueChange = nullptr;
-  decltype(&::GetPageInfo) GetPageInfo = nullptr;
-  decltype(&::GetPageControl) GetPageControl = nullptr;
-  decltype(&::GetVariableValue) GetVariableValue = nullptr;
-
-  decltype(&::BuildDriverHealthMenu) BuildDriverHealthMenu = nullptr;
-  decltype(&::SaveDriverHealthCount) SaveDriverHealthCount = nullptr;
-  decltype(&::GetDriverHealthNode) GetDriverHealthNode = nullptr;
-  decltype(&::GetDriverHealthNodeText) GetDriverHealthNodeText = nullptr;
-  decltype(&::RepairDriverHealth) RepairDriverHealth = nullptr;
+  const DRIVER_LINK_TABLE *Link = nullptr;
 
   // The number of pages of the current tables (0 without a page list).
   uint32_t PageCount() const;
@@ -55,7 +35,7 @@ struct SetupEngine {
 };
 
 // Binds E to the setup driver loaded for this boot. False, with the reason
-// in *Error, when the driver is not loaded or lacks a symbol.
+// in *Error, when the driver is not loaded or its link table does not fit.
 bool BindSetupEngine(SetupEngine *E, std::string *Error);
 
 // Makes Script the session that the engine's next RunSetupSession plays

@@ -3,6 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "StandAlone.h"
 #include "boot/PostServices.h"
 #include "console/ConsoleControl.h"
 #include "console/Display.h"
@@ -11,6 +14,7 @@
 #include "core/Machine.h"
 #include "core/Pool.h"
 #include "core/StatusCode.h"
+#include "driver/ModuleStates.h"
 #include "engine/core/DriverLib.h"
 #include "engine/blob/SetupData.h"
 #include "engine/store/StoreExternals.h"
@@ -23,23 +27,28 @@ class BootTest : public ::testing::Test {
   BootTest() {
     EXPECT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
     host::InstallStatusCodeProtocol();
-    ResetPostServicesState();
+    ForgetModuleStates();
+    ResetHandshakeLinks();
     ConnectPostServices();
-    ResetPostMessageArea();
   }
   ~BootTest() override {
-    UnregisterConsoleNotifications();
-    ReleaseTextScreen();
+    FreeModuleStates();
     host::UninstallConsoleControl();
     host::UninstallTextConsole();
     host::UninstallDisplay();
-    ResetPostServicesState();
+    ResetHandshakeLinks();
     ResetTextUiExternals();
     ResetStoreExternals();
     host::PoolClearFailures();
-    DriverLibDestructor();
   }
 
   host::Machine M{host::MachineConfig{}};
   EFI_BOOT_SERVICES *Bs = M.BootServices();
 };
+
+// One module's state freed and put back to its start, through the registry.
+inline void FreeModuleState(const char *Name) {
+  for (UINTN I = 0; I < kModuleStateCount; I++)
+    if (std::strcmp(kModuleStates[I].Name, Name) == 0) return kModuleStates[I].Free();
+  ADD_FAILURE() << "no module state " << Name;
+}

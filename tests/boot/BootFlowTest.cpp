@@ -97,6 +97,7 @@ class BootFlowTest : public BootTest {
     gPasswords = 0;
     ResetBootFlowState();
     ResetHandshakeState();
+    ResetHandshakeLinks();
     gBootFlowLinks.LaunchBootOptionByNumber = FakeLaunch;
     gBootFlowLinks.BootRemovableMedia = FakeRemovable;
     gBootFlowLinks.BootFirmwareFile = FakeFile;
@@ -106,6 +107,7 @@ class BootFlowTest : public BootTest {
     ResetBootFlowLinks();
     ResetBootFlowState();
     ResetHandshakeState();
+    ResetHandshakeLinks();
   }
   void SetFlow(const CHAR16 *Name, const EFI_GUID &Guid, UINT32 Value) {
     EFI_GUID G = Guid;
@@ -179,6 +181,7 @@ TEST_F(BootFlowTest, ProcessingAnswersPerRow) {
   };
   for (const Case &C : Cases) {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     ResetBootFlowState();
     SetBootFlow(C.Flow);
     EXPECT_EQ(BootFlowProcess(), C.Before) << "flow " << C.Flow;
@@ -232,6 +235,7 @@ TEST_F(BootFlowTest, TheBootMenuKeyEntersSetupUnlessTheUserPasswordBindsIt) {
   SetBootFlow(6);
   for (const Case &C : Cases) {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     gPostServices.PostState = POST_STATE_HANDSHAKE;
     gPasswords = C.Passwords;
     gHandshake.SystemAccessLevel = C.AccessLevel;
@@ -327,8 +331,8 @@ TEST_F(BootFlowTest, TheRawSectionReaderFreesTheHandlesAndReportsAMissingFile) {
 
 TEST_F(BootFlowTest, ConnectingPointsTheHandshakeAndTheTextScreensAtTheTable) {
   ConnectPostServices();
-  EXPECT_EQ((VOID *)gHandshake.BootFlowProcess, (VOID *)BootFlowProcess);
-  EXPECT_EQ((VOID *)gHandshake.BootFlowOnBootFailure, (VOID *)BootFlowOnBootFailure);
+  EXPECT_EQ((VOID *)gHandshakeLinks.BootFlowProcess, (VOID *)BootFlowProcess);
+  EXPECT_EQ((VOID *)gHandshakeLinks.BootFlowOnBootFailure, (VOID *)BootFlowOnBootFailure);
   EXPECT_EQ((VOID *)gTextUiExternals.ReadRawSectionFromFvs, (VOID *)ReadRawSectionFromFvs);
 }
 

@@ -75,6 +75,26 @@ TEST(LoadOptionParse, RejectsOptionsThatRunPastTheVariable) {
   }
 }
 
+// A variable cut short anywhere before the end of its path list is refused,
+// though the rest of the option still lies in memory past the size given: a
+// parser that read past the size would find a whole option there.
+TEST(LoadOptionParse, EveryCutBeforeTheEndOfThePathListIsRefused) {
+  const std::vector<uint8_t> Whole = LoadOption(1, u"Disk", u"\\a.efi");
+  LOAD_OPTION_VIEW V;
+  ASSERT_EQ(ParseLoadOption(Whole.data(), Whole.size(), &V), EFI_SUCCESS);
+  EXPECT_EQ(V.OptionalDataSize, 0u);
+  for (size_t Size = 0; Size < Whole.size(); Size++)
+    EXPECT_EQ(ParseLoadOption(Whole.data(), Size, &V), EFI_VOLUME_CORRUPTED) << Size;
+  // A list length shorter than a node header: the node it starts is cut.
+  std::vector<uint8_t> Short = LoadOptionOf(1, u"D", {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
+  for (uint8_t Length : {0, 1, 2, 3}) {
+    Short[4] = Length;
+    EXPECT_EQ(ParseLoadOption(Short.data(), Short.size(), &V), EFI_VOLUME_CORRUPTED) << (int)Length;
+  }
+  Short[4] = 4;
+  EXPECT_EQ(ParseLoadOption(Short.data(), Short.size(), &V), EFI_SUCCESS);
+}
+
 TEST(LoadOptionParse, NameMatchingIgnoresCaseAndNeedsFourHexDigits) {
   UINT16 N = 0;
   EXPECT_TRUE(MatchOptionName((const CHAR16 *)u"BOOT00aF", (const CHAR16 *)u"boot", &N));

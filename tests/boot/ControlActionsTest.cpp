@@ -169,9 +169,7 @@ class SpecialActionsTest : public BootTest {
     gEvents.clear();
     gLaunchResults.clear();
     gBoxAnswer = CONFIRM_BOX_YES;
-    ResetHandshakeState();
-    gSaveActions = SaveActionsState{};
-    gVariableStore = VariableStoreState{};
+    ResetHandshakeLinks();
     ResetSpecialActionExternals();
     gSpecialActionExternals.LaunchBootListEntry = FakeBootEntry;
     gSpecialActionExternals.LaunchFirmwareFile = FakeFirmwareFile;
@@ -180,16 +178,8 @@ class SpecialActionsTest : public BootTest {
     gStoreExternals.ShowConfirmBox = FakeConfirm;
   }
   ~SpecialActionsTest() override {
-    FreeVariableCache();
-    FreeVariableReadCopies();
-    gVariableStore = VariableStoreState{};
-    ResetDriverHealthState();
-    ReleaseSetupDataBlob();
     ResetSpecialActionExternals();
-    ResetHandshakeState();
-    gSaveActions = SaveActionsState{};
-    FreePool(gHiiStrings.PlatformLanguage);
-    gHiiStrings = HiiStringState{};
+    ResetHandshakeLinks();
   }
 
   // Installs the blob, points the special control's condition at "question
@@ -243,7 +233,6 @@ class SpecialActionsTest : public BootTest {
   }
   void WithStrings() {
     ASSERT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
-    gHiiStrings = HiiStringState{};
     ASSERT_EQ(host::HiiDatabase()->NewPackageList(host::HiiDatabase(),
                                                   (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,
                                                   nullptr, &gHiiStrings.SystemHiiHandle),
@@ -330,7 +319,7 @@ TEST_F(SpecialActionsTest, APendingResetSavesAndExitsAndStayInSetupSkipsTheLaunc
     WithScreen();
     LoadOne(Record(C.Flags, C.Kind, u"\\a.efi"), 2);
     gEvents.clear();
-    gSaveActions = SaveActionsState{};
+    FreeModuleState("gSaveActions");
     gSaveActions.SetupResetRequired = C.ResetRequired;
     gHandshake.StayInSetup = C.StayInSetup;
     gBoxAnswer = C.Answer;
@@ -458,7 +447,7 @@ TEST_F(SpecialActionsTest, DriveSecurityRefreshesTheCopyOfItsVariable) {
   Bytes Before(16, 0);
   Before[3] = 0x33;
   ASSERT_EQ(SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, 16, Before.data()), EFI_SUCCESS);
-  // The own version keeps the copy as it was.
+  // The stand-in keeps the copy as it was.
   EXPECT_FALSE(RunSpecialControlAction(Special));
   EXPECT_EQ(Cached(VAR_INDEX_DRIVE_SECURITY), Before);
   gSpecialActionExternals.GetHddSecurityStatus = FakeDriveStatus;
@@ -665,7 +654,7 @@ TEST_F(SpecialActionsTest, TheOwnConfirmationsAskTheirBoxAndRunTheExitActionWhen
       gVariableStore.StdDefaults = {(SETUP_VARIABLE_ENTRY *)AllocateZeroPool(kVariableCount *
                                                                               sizeof(SETUP_VARIABLE_ENTRY)),
                                     kVariableCount};
-      gSaveActions = SaveActionsState{};
+      FreeModuleState("gSaveActions");
       gEvents.clear();
       size_t SignalsBefore = Signals().size();
       gBoxAnswer = Answer;

@@ -64,12 +64,33 @@ EFI_STATUS EFIAPI SetupCannotStart(VOID) {
   return EFI_NOT_FOUND;
 }
 
+// Variable 2 is the global Timeout, in seconds.
+const char *const kTimeoutBlob = R"(
+blob main-formset=47A9B926-8022-4C21-B5C7-92C8442D1418
+variable index=0 name=Slot0 guid=EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 size=2 flags=0x6
+variable index=1 name=Slot1 guid=EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 size=2 flags=0x6
+variable index=2 name=Timeout guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C size=2
+page
+)";
+
+uint64_t gWaitStartMs;
+uint64_t NowMs() { return host::Now100ns() / 10000; }
+VOID EFIAPI EndTheWaitAfterOneSecond(VOID) {
+  if (NowMs() - gWaitStartMs >= 1000) gHandshake.WaitDone = 1;
+}
+const HOOK_HANDLER kEndWait[] = {{.Void = EndTheWaitAfterOneSecond}};
+const HOOK_GROUP kWaitHooks[] = {
+    {HOOK_POST_WAIT, HookShapeVoid, {.Void = nullptr}, kEndWait, 1},
+    {HOOK_ID_END, HookShapeVoid, {.Void = nullptr}, nullptr, 0},
+};
+
 class HandshakeSetupDataTest : public BootTest {
  protected:
   HandshakeSetupDataTest() {
     ResetHandshakeState();
-    gHandshake.BootFlowProcess = FlowSkipsTheWait;
-    gHandshake.RunSetup = SetupCannotStart;
+    ResetHandshakeLinks();
+    gHandshakeLinks.BootFlowProcess = FlowSkipsTheWait;
+    gHandshakeLinks.RunSetup = SetupCannotStart;
     gLanguageBuilds = gPolls = gSetupRuns = 0;
     gSizeAtDefaultBoot.clear();
     gTextUiExternals.InitPlatformLanguages = CountLanguageBuilds;
@@ -81,6 +102,7 @@ class HandshakeSetupDataTest : public BootTest {
     FreeVariableReadCopies();
     ReleaseSetupDataBlob();
     ResetHandshakeState();
+    ResetHandshakeLinks();
   }
   void LoadBlob() {
     blobtool::BlobSpec Desc = blobtool::ParseBlobDescription(kBlob, "test");
@@ -178,8 +200,9 @@ TEST_F(HandshakeSetupDataTest, AShortPasswordVariableIsRewrittenAtFullSizeBefore
   for (const Case &C : Cases) {
     LoadBlob();
     ResetHandshakeState();
-    gHandshake.BootFlowProcess = FlowSkipsTheWait;
-    gHandshake.RunSetup = SetupCannotStart;
+    ResetHandshakeLinks();
+    gHandshakeLinks.BootFlowProcess = FlowSkipsTheWait;
+    gHandshakeLinks.RunSetup = SetupCannotStart;
     gSizeAtDefaultBoot.clear();
     EFI_GUID G = kPasswordGuid;
     M.RuntimeServices()->SetVariable((CHAR16 *)u"PasswordVar", &G, 7, 0, nullptr);
@@ -220,6 +243,32 @@ TEST_F(HandshakeSetupDataTest, ANestedCallRunsSetupWithoutTouchingThePasswordVar
   EXPECT_EQ(gSetupRuns, 1);
   EXPECT_EQ(Password().size(), 10u);
   EXPECT_TRUE(gSizeAtDefaultBoot.empty());
+}
+
+// The wait is kept in tenths of a second: a timeout too long for that waits
+// the longest it can rather than wrapping round to a short wait. The hook
+// ends each wait after a second; a short timeout ends it sooner.
+TEST_F(HandshakeSetupDataTest, TimeoutsTooLongForTenthsWaitTheLongestInstead) {
+  ASSERT_EQ(blobtool::InstallEngineBlob(blobtool::BuildBlob(blobtool::ParseBlobDescription(kTimeoutBlob, "test"))),
+            EFI_SUCCESS);
+  SelectHookTable(kWaitHooks);
+  EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;
+  struct Case {
+    uint16_t Seconds;
+    uint64_t AtLeastMs, AtMostMs;
+  } Cases[] = {{0, 0, 0}, {1, 1000, 1000}, {6553, 1000, 1001}, {6554, 1000, 1001}, {13108, 1000, 1001},
+               {0xFFFE, 1000, 1001}};
+  for (const Case &C : Cases) {
+    ASSERT_EQ(M.RuntimeServices()->SetVariable((CHAR16 *)u"Timeout", &Global, 7, 2, (VOID *)&C.Seconds), EFI_SUCCESS);
+    ResetHandshakeState();
+    ResetHandshakeLinks();
+    gHandshakeLinks.RunSetup = SetupCannotStart;
+    gWaitStartMs = NowMs();
+    RunPostHandshake();
+    uint64_t Waited = NowMs() - gWaitStartMs;
+    EXPECT_GE(Waited, C.AtLeastMs) << C.Seconds;
+    EXPECT_LE(Waited, C.AtMostMs) << C.Seconds;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ class HandshakeStepsTest : public BootTest {
  protected:
   HandshakeStepsTest() {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     gCmos = CmosFakes{};
     gSetupRuns = 0;
     Cmos.Prompt = FakePrompt;
@@ -68,6 +69,7 @@ class HandshakeStepsTest : public BootTest {
     if (CmosHandle != nullptr) Bs->UninstallProtocolInterface(CmosHandle, &kCmosGuid, &Cmos);
     if (JudgeHandle != nullptr) Bs->UninstallProtocolInterface(JudgeHandle, &kJudgeGuid, &Judge);
     ResetHandshakeState();
+    ResetHandshakeLinks();
   }
   void InstallCmos() {
     ASSERT_EQ(Bs->InstallProtocolInterface(&CmosHandle, &kCmosGuid, EFI_NATIVE_INTERFACE, &Cmos), EFI_SUCCESS);
@@ -231,7 +233,7 @@ TEST_F(HandshakeStepsTest, ThePromptAfterTheKeysWerePolledLeadsIntoSetupBeforeAn
   Cmos.Failure = 1;
   gCmos.PromptResult = 1;
   SetCmosFlag({0, 1});
-  gHandshake.RunSetup = CountingSetup;
+  gHandshakeLinks.RunSetup = CountingSetup;
   SignalRecorder Signals({{kKeysPolled, "keys polled"}});
   gCmos.Signals = &Signals;
   uint64_t Before = host::Now100ns();
@@ -279,10 +281,11 @@ TEST_F(HandshakeStepsTest, AKeyByteWaitingAtAOneShotBootGetsASecondOfPolls) {
   const HOOK_GROUP *Old = SelectHookTable(kPollTable);
   for (const Case &C : Cases) {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     // A console started before: its POST timer would add a poll of its own.
     gPostServices.ConsoleStarted = TRUE;
-    gHandshake.BootFlowProcess = FlowSkipsTheWait;
-    gHandshake.RunSetup = CountingSetup;
+    gHandshakeLinks.BootFlowProcess = FlowSkipsTheWait;
+    gHandshakeLinks.RunSetup = CountingSetup;
     gHandshake.EnterSetupRequest = C.EnterSetup;
     host::SetKbcStatus(C.KbcStatus);
     SetBootFlow(C.Flow);

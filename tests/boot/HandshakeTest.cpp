@@ -47,6 +47,7 @@ class HandshakeTest : public BootTest {
  protected:
   HandshakeTest() {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     gStarted.clear();
     gSetupRuns = 0;
     gSetupResult = EFI_SUCCESS;
@@ -54,6 +55,7 @@ class HandshakeTest : public BootTest {
   ~HandshakeTest() override {
     FreeBootOptions();
     ResetHandshakeState();
+    ResetHandshakeLinks();
   }
   void SetVar(const char16_t *Name, const std::vector<uint8_t> &Data) {
     ASSERT_EQ(M.RuntimeServices()->SetVariable((CHAR16 *)Name, &kGlobal, 7, Data.size(), (VOID *)Data.data()),
@@ -117,7 +119,7 @@ TEST_F(HandshakeTest, InactiveFirstEntryGoesToSetupAndNestedCallOnlyRunsSetup) {
   Option(1, 0, "a");
   Option(2, 1, "b");
   SetVar(u"BootOrder", {1, 0, 2, 0});
-  gHandshake.RunSetup = FakeSetup;
+  gHandshakeLinks.RunSetup = FakeSetup;
   gSetupResult = EFI_NOT_FOUND;  // setup that cannot start ends the loop
   RunPostHandshake();
   // Normalisation moved the active option first, so it is tried.
@@ -129,7 +131,7 @@ TEST_F(HandshakeTest, InactiveFirstEntryGoesToSetupAndNestedCallOnlyRunsSetup) {
 }
 
 TEST_F(HandshakeTest, EmptyRunGoesStraightToSetup) {
-  gHandshake.RunSetup = FakeSetup;
+  gHandshakeLinks.RunSetup = FakeSetup;
   gSetupResult = EFI_NOT_FOUND;
   RunPostHandshake();
   EXPECT_TRUE(gStarted.empty());
@@ -140,7 +142,7 @@ TEST_F(HandshakeTest, AKeyPolledDuringTheWaitEntersSetupBeforeAnyBoot) {
   Option(1, 1, "a");
   SetVar(u"BootOrder", {1, 0});
   gPolls = 0;
-  gHandshake.RunSetup = SetupThatCannotStart;
+  gHandshakeLinks.RunSetup = SetupThatCannotStart;
   const HOOK_GROUP *Old = SelectHookTable(kPollTable);
   uint64_t Before = host::Now100ns() / 10000;
   RunPostHandshake();

@@ -48,17 +48,8 @@ TEST(MatchKeyShiftState, BothKeysOfAPairInThePatternAcceptEither) {
 
 class HotKeysTest : public BootTest {
  protected:
-  HotKeysTest() {
-    ResetHandshakeState();
-    ResetBootFlowState();
-    ResetHotKeyState();
-  }
-  ~HotKeysTest() override {
-    FreeBootOptions();
-    ResetHandshakeState();
-    ResetBootFlowState();
-    gHiiStrings = HiiStringState{};
-  }
+  HotKeysTest() { ResetHandshakeLinks(); }
+  ~HotKeysTest() override { ResetHandshakeLinks(); }
   void WithKeyboard(bool KeyCode = true) {
     host::KeyboardConfig Config;
     Config.KeyCodeProtocol = KeyCode;
@@ -67,7 +58,6 @@ class HotKeysTest : public BootTest {
   void WithConsoleAndStrings() {
     ASSERT_NE(host::InstallTextConsole(), nullptr);
     ASSERT_EQ(AllocateScreenBuffers(7), EFI_SUCCESS);
-    gHiiStrings = HiiStringState{};
     ASSERT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
     ASSERT_EQ(host::HiiDatabase()->NewPackageList(host::HiiDatabase(),
                                                   (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,
@@ -127,6 +117,7 @@ TEST_F(HotKeysTest, EachPostKeySetsItsRequest) {
   WithKeyboard();
   for (const KeyCase &C : Cases) {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     host::PushKey(C.Scan, C.Char, C.Shift);
     EXPECT_EQ(PollHotKeysOnce(), EFI_SUCCESS) << C.What;
     EXPECT_EQ(gHandshake.EnterSetupRequest, C.Setup) << C.What;
@@ -197,6 +188,7 @@ TEST_F(HotKeysTest, TheSecondOfTwoHotKeysChoosesTheSecondOption) {
   EXPECT_EQ(gHandshake.CurrentBootFlow, (uint32_t)BOOT_FLOW_HOT_KEY_OPTION);
   EXPECT_EQ(gBootFlow.HotKeyBootOption, 2);
   ResetHandshakeState();
+  ResetHandshakeLinks();
   host::PushKey(0x0B, 0, kValid);
   PollHotKeysOnce();
   EXPECT_EQ(gBootFlow.HotKeyBootOption, 1);

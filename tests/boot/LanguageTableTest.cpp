@@ -17,18 +17,12 @@ namespace {
 class LanguageTableTest : public BootTest {
  protected:
   LanguageTableTest() {
-    gHiiStrings = HiiStringState{};
     EXPECT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
     EXPECT_EQ(host::HiiDatabase()->NewPackageList(host::HiiDatabase(),
                                                   (const EFI_HII_PACKAGE_LIST_HEADER *)x900res::kSetupStringPackageList,
                                                   nullptr, &gHiiStrings.SystemHiiHandle),
               EFI_SUCCESS);
-    gTextUiExternals.SetHiiStringForLanguage = SetHiiStringForLanguage;
-  }
-  ~LanguageTableTest() override {
-    FreePlatformLanguages();
-    ResetLanguageCaches();
-    gHiiStrings = HiiStringState{};
+    gStoreExternals.SetHiiStringForLanguage = SetHiiStringForLanguage;
   }
   void SetGlobal(const CHAR16 *Name, const std::string &Value) {
     EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;
@@ -121,8 +115,7 @@ TEST_F(LanguageTableTest, OutOfPoolLeavesTheTableAsFarAsItWasBuilt) {
 TEST_F(LanguageTableTest, TheSlotsOfTheTextScreensAndTheStoreReadTheTable) {
   SetGlobal(u"PlatformLangCodes", "en-US;fr-FR");
   gTextUiExternals.InitPlatformLanguages();
-  EXPECT_EQ(gTextUiExternals.LanguageCount(), 2u);
-  EXPECT_EQ(std::u16string((const char16_t *)gTextUiExternals.LanguageCode(1)), u"fr-FR");
+  EXPECT_EQ(std::u16string((const char16_t *)gStoreExternals.LanguageUnicodeCode(1)), u"fr-FR");
   EXPECT_EQ(gStoreExternals.LanguageCount(), 2u);
   EXPECT_STREQ(gStoreExternals.LanguageCode(0), "en-US");
   EXPECT_EQ(gStoreExternals.LanguageCode(2), nullptr);

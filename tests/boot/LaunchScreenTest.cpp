@@ -23,6 +23,7 @@ class LaunchScreenTest : public BootTest {
  protected:
   LaunchScreenTest() {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     ResetLastImageDraw();
     host::DisplayConfig Config;
     Config.Modes = kModes;
@@ -41,6 +42,7 @@ class LaunchScreenTest : public BootTest {
     if (OneShotHandle != nullptr) Bs->UninstallProtocolInterface(OneShotHandle, &kOneShotGuid, &OneShot);
     ResetLastImageDraw();
     ResetHandshakeState();
+    ResetHandshakeLinks();
   }
   EFI_STATUS Launch(const std::vector<uint8_t> &Path) {
     return LaunchBootOption((EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0, TRUE);
@@ -54,31 +56,6 @@ class LaunchScreenTest : public BootTest {
   EFI_HANDLE OneShotHandle = nullptr;
   int ModeAtStart = -1;
 };
-
-TEST_F(LaunchScreenTest, TheClosestModeIsTheSmallestDistanceWithTiesToTheHigherMode) {
-  struct Case {
-    const char *What;
-    UINTN Width, Height;
-    UINT32 Mode;
-  } Cases[] = {
-      {"exact", 1024, 768, 2},
-      {"nearest by the sum of both differences", 1000, 700, 2},
-      {"a tie goes to the higher mode number", 800, 600, 3},
-      {"far larger than every mode", 5000, 5000, 4},
-      {"nothing asked", 0, 0, 0},
-  };
-  for (const Case &C : Cases) {
-    Gop->SetMode(Gop, 1);
-    UINTN W = C.Width, H = C.Height;
-    EXPECT_EQ(SetClosestGraphicsMode(&W, &H), EFI_SUCCESS) << C.What;
-    EXPECT_EQ(Gop->Mode->Mode, C.Mode) << C.What;
-    EXPECT_EQ(W, C.Width) << C.What;
-    EXPECT_EQ(H, C.Height) << C.What;
-  }
-  gTextScreen.GraphicsOutput = nullptr;
-  UINTN W = 800, H = 600;
-  EXPECT_EQ(SetClosestGraphicsMode(&W, &H), EFI_UNSUPPORTED);
-}
 
 TEST_F(LaunchScreenTest, TheModeOfTheLastImageDrawIsSetAgainOnlyWhenItDiffers) {
   struct Case {

@@ -36,6 +36,7 @@ class OneShotLaunchTest : public BootTest {
  protected:
   OneShotLaunchTest() {
     ResetHandshakeState();
+    ResetHandshakeLinks();
     gOneShot = OneShotRecord{};
     host::RegisterSimulatedImage("os", [this](EFI_HANDLE, EFI_SYSTEM_TABLE *) {
       Started++;
@@ -46,6 +47,7 @@ class OneShotLaunchTest : public BootTest {
   ~OneShotLaunchTest() override {
     if (OneShotHandle != nullptr) Bs->UninstallProtocolInterface(OneShotHandle, &kOneShotGuid, &OneShot);
     ResetHandshakeState();
+    ResetHandshakeLinks();
   }
   void InstallOneShot() {
     ASSERT_EQ(Bs->InstallProtocolInterface(&OneShotHandle, &kOneShotGuid, EFI_NATIVE_INTERFACE, &OneShot),
@@ -135,7 +137,8 @@ TEST_F(OneShotLaunchTest, TheHandshakeReturnsAfterTheOneShotBootUnlessAUserPassw
   gBootFlowLinks.InstalledPasswords = FakePasswords;
   for (const Case &C : Cases) {
     ResetHandshakeState();
-    gHandshake.BootFlowProcess = FlowChoosesOneShot;
+    ResetHandshakeLinks();
+    gHandshakeLinks.BootFlowProcess = FlowChoosesOneShot;
     gHandshake.SystemAccessLevel = C.AccessLevel;
     gPasswords = C.Passwords;
     gOneShot = OneShotRecord{};

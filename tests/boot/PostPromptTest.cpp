@@ -2,7 +2,7 @@
 #include <string>
 
 #include "BootFixture.h"
-#include "engine/hooks/BoardHooks.h"
+#include "boot/BoardHooks.h"
 
 namespace {
 

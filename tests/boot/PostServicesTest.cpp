@@ -113,6 +113,23 @@ TEST_F(PostServicesTest, TheProgressBarIsCutToWholeStepsAndAdvancesOnlyOnceSetUp
   EXPECT_EQ(Bar_->Current, 0u);
 }
 
+TEST_F(PostServicesTest, AdvancingTheShownBarDrawsItOverTheLogo) {
+  WithConsole();
+  WithProgressBar();
+  ASSERT_NE(host::InstallDisplay(), nullptr);
+  LocateGraphicsOutput();
+  ClearGraphicsScreen();
+  gTextScreen.QuietBoot = 1;
+  ASSERT_EQ(PostInitProgressBar(100, 200, 60, 10, 3), EFI_SUCCESS);
+  Bar_->Shown = 1;  // as console start-up leaves it once the logo is up
+  ASSERT_EQ(PostAdvanceProgressBar(), EFI_SUCCESS);
+  host::FrameView F = host::CurrentFrame();
+  auto Pixel = [&](UINTN X, UINTN Y) { return F.Pixels[Y * F.PixelsPerScanLine + X] & 0xFFFFFF; };
+  EXPECT_EQ(Pixel(110, 205), 0xC0C0C0u);  // filled: one step of 20
+  EXPECT_EQ(Pixel(130, 205), 0u);         // still empty
+  EXPECT_EQ(Pixel(130, 200), 0xC0C0C0u);  // the frame
+}
+
 TEST_F(PostServicesTest, SwitchingToTheTextScreenHappensOnceWhileTheLogoIsShown) {
   WithConsole();
   EXPECT_EQ(PostSwitchToTextScreen(), EFI_UNSUPPORTED);  // no logo shown
@@ -185,7 +202,6 @@ TEST_F(PostServicesTest, TheTextImageIsRenderedOnlyOverTheBootLogo) {
   CHAR16 Text[] = u"Please press DEL or F2 to enter UEFI BIOS setting";
   CHAR16 Empty[] = u"";
   const EFI_GRAPHICS_OUTPUT_BLT_PIXEL Grey = {0x98, 0x98, 0x98, 0}, Black = {0, 0, 0, 0};
-  gHiiStrings = HiiStringState{};
   EXPECT_EQ(PostDrawTextImage(Text, 0, 60, 5, Grey, Black), EFI_NOT_READY);
   WithConsole();
   EXPECT_EQ(PostDrawTextImage(Text, 0, 60, 5, Grey, Black), EFI_UNSUPPORTED);  // no HII protocols
@@ -197,7 +213,6 @@ TEST_F(PostServicesTest, TheTextImageIsRenderedOnlyOverTheBootLogo) {
   uint64_t Before = host::GetPoolStats().LiveBlocks;
   EXPECT_EQ(PostDrawTextImage(Text, 0, 60, 5, Grey, Black), EFI_SUCCESS);
   EXPECT_EQ(host::GetPoolStats().LiveBlocks, Before);  // the image is freed
-  gHiiStrings = HiiStringState{};
 }
 
 // With the override installed, each box and the progress bar go to its

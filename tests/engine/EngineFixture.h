@@ -5,18 +5,20 @@
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Pool.h"
+#include "driver/ModuleStates.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/blob/SetupData.h"
 
 class EngineTest : public ::testing::Test {
  protected:
-  EngineTest() { EXPECT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS); }
+  EngineTest() {
+    EXPECT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
+    ForgetModuleStates();
+  }
   ~EngineTest() override {
-    ReleaseSetupDataBlob();
-    SelectHookTable(nullptr);
+    FreeModuleStates();
     host::PoolClearFailures();
-    DriverLibDestructor();
   }
 
   // Live pool blocks now; compare before and after an operation that promises

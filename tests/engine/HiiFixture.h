@@ -17,16 +17,8 @@ extern const unsigned long kSetupStringPackageListSize;
 
 class HiiTest : public EngineTest {
  protected:
-  HiiTest() {
-    gHiiStrings = HiiStringState{};
-    EXPECT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
-  }
-  ~HiiTest() override {
-    FreeGlyphWidthCache();
-    ResetLanguageCaches();
-    gHiiStrings = HiiStringState{};
-    host::SetSystemFontFile("");
-  }
+  HiiTest() { EXPECT_EQ(host::InstallHiiServices(), EFI_SUCCESS); }
+  ~HiiTest() override { host::SetSystemFontFile(""); }
 
   // Adds a package list of the given languages and returns its handle.
   EFI_HII_HANDLE AddPackages(const std::vector<hiitool::LanguageStrings> &Languages) {

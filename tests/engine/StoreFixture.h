@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StandAlone.h"
 #include "BlobBuilder.h"
 #include "EngineBlob.h"
 #include "EngineFixture.h"
@@ -97,11 +98,7 @@ class StoreTest : public EngineTest {
  protected:
   StoreTest() {
     EXPECT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
-    gHiiStrings = HiiStringState{};
     ResetStoreExternals();
-    gVariableStore = VariableStoreState{};
-    gSaveActions = SaveActionsState{};
-    gDefaults = DefaultsState{};
     Self() = this;
     gStoreExternals.LanguageCount = [](VOID) EFIAPI -> UINTN { return Self()->Languages.size(); };
     gStoreExternals.LanguageCode = [](UINTN I) EFIAPI -> const CHAR8 * {
@@ -119,13 +116,6 @@ class StoreTest : public EngineTest {
     };
   }
   ~StoreTest() override {
-    FreeVariableCache();
-    FreeVariableReadCopies();
-    FreeDefaultsState();
-    FreePool(gHiiStrings.PlatformLanguage);
-    FreePool(gHiiStrings.GlyphWidthCache);
-    gHiiStrings = HiiStringState{};
-    gVariableStore = VariableStoreState{};
     ResetStoreExternals();
     Self() = nullptr;
   }

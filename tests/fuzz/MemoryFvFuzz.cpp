@@ -28,7 +28,7 @@ void Exercise(EFI_BOOT_SERVICES *Bs, MEMORY_FV *Fv) {
     EFI_FV_FILE_ATTRIBUTES Attributes;
     UINTN Size = 0;
     if (P->GetNextFile(P, &Key, &Type, &Name, &Attributes, &Size) != EFI_SUCCESS) return;
-    Require(Size <= Fv->Size);
+    Require(Size <= Fv->Volume.Length);
     VOID *Buffer = nullptr;
     UINTN Got = 0;
     UINT32 Auth;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   std::vector<uint8_t> Copy(Data, Data + Size);
   MEMORY_FV Fv;
   if (MemoryFvOpen(&Fv, Bs, Copy.data(), Copy.size()) == EFI_SUCCESS) {
-    Require(Fv.Size <= Size && Fv.FilesStart <= Fv.Size);
+    Require(Fv.Volume.Length <= Size && Fv.Volume.FilesStart <= Fv.Volume.Length);
     Exercise(Bs, &Fv);
   }
   for (BOOLEAN Polarity : {TRUE, FALSE}) {

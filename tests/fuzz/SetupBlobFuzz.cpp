@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/ModuleStates.h"
 #include "engine/blob/SetupBlobCheck.h"
 #include "engine/blob/SetupData.h"
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   UINT8 *Blob = (UINT8 *)Aligned.data();
   if (ValidateSetupDataBlob(Blob, Size) != EFI_SUCCESS) return 0;
 
-  gSetupData = SetupDataState{};
+  ForgetModuleStates();
   gSetupData.Blob = Blob;
   gSetupData.BlobSize = Size;
   ParseSetupDataBlob();  // no pool here: the tables are recorded all the same
@@ -44,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   const SETUP_OFFSET_TABLE *Special = gSetupData.SpecialControlList;
   for (UINT32 I = 0; I < Special->Count; I++)
     Touch((const UINT8 *)Special + OffsetTableEntry(Special, I), sizeof(SPECIAL_CONTROL_HEAD));
-  gSetupData = SetupDataState{};
+  ForgetModuleStates();
   return 0;
 }

@@ -3,5 +3,5 @@
 # host machine with one page of questions, strings and the collation protocol.
 x900_fuzz_target(evaluate_expression_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/EvaluateExpressionFuzz.cpp
-  LIBS x900_engine x900_textui x900tools_hii x900host_hii x900host_core
+  LIBS x900standalone_start x900_engine x900_textui x900tools_hii x900host_hii x900host_core
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/evaluate_expression)

@@ -3,7 +3,7 @@
 # outside input. Seeds: the host FV parser's volumes.
 set(memory_fv_seeds ${CMAKE_CURRENT_BINARY_DIR}/fv_parser-seeds)
 x900_fuzz_target(memory_fv
-  SOURCES MemoryFvFuzz.cpp ${CMAKE_SOURCE_DIR}/uefi/loader/MemoryFv.cpp ${CMAKE_SOURCE_DIR}/uefi/loader/FfsImage.cpp
+  SOURCES MemoryFvFuzz.cpp ${CMAKE_SOURCE_DIR}/uefi/loader/MemoryFv.cpp
   LIBS x900host_core
   CORPUS ${memory_fv_seeds})
 target_include_directories(memory_fv PRIVATE ${CMAKE_SOURCE_DIR}/uefi/loader)

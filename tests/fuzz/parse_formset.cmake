@@ -6,5 +6,5 @@ x900_fuzz_target(parse_formset_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParseFormsetFuzz.cpp ${CMAKE_SOURCE_DIR}/engine/forms/FormParser.cpp
           ${CMAKE_SOURCE_DIR}/engine/forms/QuestionScope.cpp ${CMAKE_SOURCE_DIR}/engine/forms/FormHierarchy.cpp
           ${CMAKE_SOURCE_DIR}/engine/forms/VarstoreOpcodes.cpp
-  LIBS x900_engine x900host_hii x900host_core
+  LIBS x900standalone_start x900_engine x900host_hii x900host_core
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/parse_formset)

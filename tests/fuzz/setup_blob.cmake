@@ -14,6 +14,6 @@ add_custom_target(setup_blob_seeds ALL DEPENDS ${setup_blob_files})
 # The check is compiled into the target itself so that libFuzzer's coverage sees it.
 x900_fuzz_target(setup_blob_fuzz
   SOURCES SetupBlobFuzz.cpp ${CMAKE_SOURCE_DIR}/engine/blob/SetupBlobCheck.cpp
-  LIBS x900_engine
+  LIBS x900standalone_start x900_engine
   CORPUS ${setup_blob_seeds})
 add_dependencies(setup_blob_fuzz setup_blob_seeds)

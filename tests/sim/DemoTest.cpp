@@ -2,6 +2,7 @@
 // it, arrow keys reach its key listener and ESC ends the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,144 @@ TEST_F(DemoTest, EscOrTheTimeLimitEndsTheLoopWhateverTheInputDevices) {
     ASSERT_TRUE(Read("end.png", &S)) << C.Name;
     EXPECT_EQ(S.At(demo::kTiles[0].X + 20, demo::kTiles[0].Y + 20), demo::kTileColours[0]) << C.Name;
   }
+}
+
+// Page 2: the button follows the pointer through its hover and press states
+// and counts a click; away from it, it is plain again.
+TEST_F(DemoTest, TheButtonShowsHoverPressAndClick) {
+  const demo::Box &B = demo::kButton;
+  int32_t Cx = B.X + B.W / 2, Cy = B.Y + B.H / 2;
+  std::string Script = Write("s.txt", "at 300\nkey PGDN\nat 500\nmouse move " + std::to_string(Cx) + " " +
+                                          std::to_string(Cy) + "\nat 700\nshot " + Path("hover.png") +
+                                          "\nmouse down\nshot " + Path("pressed.png") + "\nmouse up\nwait 200\nshot " +
+                                          Path("clicked.png") + "\nmouse move 30 700\nwait 200\nshot " +
+                                          Path("left.png") + "\nkey ESC\n");
+  simtest::SimRunResult R = simtest::RunSim({"--headless", "--demo", "--script", Script, "--max-ms", "3000"});
+  ASSERT_EQ(R.EndLine, "halted") << R.Stderr;
+  Shot Hover, Pressed, Clicked, Left;
+  ASSERT_TRUE(Read("hover.png", &Hover));
+  ASSERT_TRUE(Read("pressed.png", &Pressed));
+  ASSERT_TRUE(Read("clicked.png", &Clicked));
+  ASSERT_TRUE(Read("left.png", &Left));
+  // Away from the pointer and the caption, inside the rounded corners.
+  int32_t X = B.X + 8, Y = Cy;
+  EXPECT_EQ(Hover.At(X, Y), demo::kButtonHoverColour);
+  EXPECT_EQ(Pressed.At(X, Y), demo::kButtonPressedColour);
+  EXPECT_EQ(Clicked.At(X, Y), demo::kButtonHoverColour);
+  EXPECT_EQ(Left.At(X, Y), demo::kButtonColour);
+  // The caption changed to the click count.
+  int Changed = 0;
+  for (int32_t Py = B.Y + 10; Py < B.Y + B.H - 10; Py++)
+    for (int32_t Px = B.X + 10; Px < Cx - 20; Px++) Changed += Hover.At(Px, Py) != Clicked.At(Px, Py);
+  EXPECT_GT(Changed, 50) << "the caption did not change";
+}
+
+// The right edge of the strip's first band on a row of the strip window.
+int32_t FirstBandEdge(const Shot &S) {
+  const demo::Box &W = demo::kStripWindow;
+  int32_t Y = W.Y + 10, X = W.X;
+  while (X < W.X + W.W && S.At(X, Y) == demo::kFirstBandColour) X++;
+  return X;
+}
+
+// Page 2: the strip follows a drag, glides on after the release and stops.
+TEST_F(DemoTest, TheStripGlidesOnAfterADragAndStops) {
+  const demo::Box &W = demo::kStripWindow;
+  std::string Moves;
+  int32_t X = W.X + W.W / 2 + 100, Y = W.Y + W.H / 2;
+  for (int I = 1; I <= 8; I++) Moves += "mouse move " + std::to_string(X - 20 * I) + " " + std::to_string(Y) + "\n";
+  std::string Script = Write("s.txt", "at 300\nkey PGDN\nat 500\nshot " + Path("before.png") + "\nmouse move " +
+                                          std::to_string(X) + " " + std::to_string(Y) + "\nmouse down\n" + Moves +
+                                          "mouse up\nshot " + Path("released.png") + "\nwait 800\nshot " +
+                                          Path("glided.png") + "\nwait 700\nshot " + Path("stopped.png") +
+                                          "\nkey ESC\n");
+  simtest::SimRunResult R = simtest::RunSim({"--headless", "--demo", "--script", Script, "--max-ms", "4000"});
+  ASSERT_EQ(R.EndLine, "halted") << R.Stderr;
+  Shot Before, Released, Glided, Stopped;
+  for (auto [Name, S] : {std::pair{"before.png", &Before}, {"released.png", &Released}, {"glided.png", &Glided},
+                         {"stopped.png", &Stopped}})
+    ASSERT_TRUE(Read(Name, S));
+  int32_t Start = FirstBandEdge(Before), AtRelease = FirstBandEdge(Released), AfterGlide = FirstBandEdge(Glided);
+  EXPECT_EQ(Start, W.X + demo::kFirstBandWidth);
+  EXPECT_LT(AtRelease, Start - 120) << "the drag moved the strip with the pointer";
+  EXPECT_LT(AfterGlide, AtRelease - 20) << "no glide after the release";
+  EXPECT_GT(AfterGlide, W.X);
+  EXPECT_EQ(FirstBandEdge(Stopped), AfterGlide) << "the glide stops";
+}
+
+// Page 2: the marker runs along its track by the eased progress, and the
+// plot's dot sits on the curve.
+TEST_F(DemoTest, TheMarkerRunsByItsEasingCurve) {
+  std::string Script = Write("s.txt", "at 300\nkey PGDN\nat 800\nshot " + Path("quarter.png") + "\nat 1300\nshot " +
+                                          Path("half.png") + "\nkey ESC\n");
+  simtest::SimRunResult R = simtest::RunSim({"--headless", "--demo", "--script", Script, "--max-ms", "3000"});
+  ASSERT_EQ(R.EndLine, "halted") << R.Stderr;
+  const demo::Box &T = demo::kTrack;
+  int32_t Travel = T.W - demo::kMarkerSize;
+  for (auto [Name, Fraction] : {std::pair{"quarter.png", 0.25}, {"half.png", 0.5}}) {
+    Shot S;
+    ASSERT_TRUE(Read(Name, &S));
+    int32_t X = T.X;
+    while (X < T.X + T.W && S.At(X, T.Y + T.H / 2) != demo::kMarkerColour) X++;
+    double Eased = Fraction * (2 - Fraction);
+    EXPECT_NEAR(X - T.X, Travel * Eased, 20) << Name << " (linear would be " << Travel * Fraction << ")";
+    // The dot on the plot: the curve at the same place.
+    const demo::Box &C = demo::kCurve;
+    int32_t Dx = C.X + 12 + int32_t((C.W - 24) * Fraction), Dy = C.Y + C.H - 12 - int32_t((C.H - 24) * Eased);
+    int Dot = 0;
+    for (int32_t Py = Dy - 12; Py <= Dy + 12; Py++)
+      for (int32_t Px = Dx - 12; Px <= Dx + 12; Px++) Dot += S.At(Px, Py) == demo::kMarkerColour;
+    EXPECT_GT(Dot, 40) << Name;
+  }
+}
+
+// Page 3: texts wrapped, coloured by escapes, centred, right-aligned and
+// shadowed; images by name, key and id in their tiles.
+TEST_F(DemoTest, TextAndImagesAreDrawnWhereTheyBelong) {
+  std::string Script =
+      Write("s.txt", "at 300\nkey PGDN\nat 400\nkey PGDN\nat 700\nshot " + Path("page3.png") + "\nkey ESC\n");
+  simtest::SimRunResult R = simtest::RunSim({"--headless", "--demo", "--script", Script, "--max-ms", "3000"});
+  ASSERT_EQ(R.EndLine, "halted") << R.Stderr;
+  Shot S;
+  ASSERT_TRUE(Read("page3.png", &S));
+  for (int I = 0; I < 3; I++) {
+    const demo::Box &B = demo::kImageTiles[I];
+    EXPECT_EQ(S.At(B.X + B.W / 4, B.Y + B.H / 2), demo::kImageColours[I][0]) << "image " << I;
+    EXPECT_EQ(S.At(B.X + 3 * B.W / 4, B.Y + B.H / 2), demo::kImageColours[I][1]) << "image " << I;
+  }
+  auto Count = [&](const demo::Box &B, auto Match) {
+    int N = 0;
+    for (int32_t Y = B.Y; Y < B.Y + B.H; Y++)
+      for (int32_t X = B.X; X < B.X + B.W; X++) N += Match(S.At(X, Y));
+    return N;
+  };
+  for (uint32_t Colour : {demo::kEscapeRed, demo::kEscapeGreen, demo::kEscapeYellow})
+    EXPECT_GT(Count(demo::kParagraph, [&](uint32_t P) { return bool(Near(P, Colour, 40)); }), 30) << std::hex << Colour;
+  // Several lines of white text, wrapped inside the panel.
+  int Rows = 0;
+  for (int32_t Y = demo::kParagraph.Y; Y < demo::kParagraph.Y + demo::kParagraph.H; Y++) {
+    int Bright = 0;
+    for (int32_t X = demo::kParagraph.X; X < demo::kParagraph.X + demo::kParagraph.W; X++)
+      Bright += (S.At(X, Y) & 0xFF) > 0xC0 && ((S.At(X, Y) >> 8) & 0xFF) > 0xC0;
+    Rows += Bright > 0;
+  }
+  EXPECT_GT(Rows, 60) << "fewer text rows than five wrapped lines";
+  auto Bright = [](uint32_t P) { return (P & 0xFF) > 0xC0 && ((P >> 16) & 0xFF) > 0xC0; };
+  auto Extent = [&](const demo::Box &B, int32_t *Left, int32_t *Right) {
+    *Left = B.X + B.W, *Right = B.X;
+    for (int32_t Y = B.Y; Y < B.Y + B.H; Y++)
+      for (int32_t X = B.X; X < B.X + B.W; X++)
+        if (Bright(S.At(X, Y))) *Left = std::min(*Left, X), *Right = std::max(*Right, X);
+  };
+  int32_t L, Rt;
+  Extent(demo::kCentred, &L, &Rt);
+  EXPECT_NEAR((L + Rt) / 2, demo::kCentred.X + demo::kCentred.W / 2, 6) << "centred";
+  Extent(demo::kRightAligned, &L, &Rt);
+  // The last glyph ends short of its advance by its side bearing.
+  EXPECT_GE(Rt, demo::kRightAligned.X + demo::kRightAligned.W - 14) << "right-aligned";
+  EXPECT_GT(L, demo::kRightAligned.X + demo::kRightAligned.W / 3);
+  // The shadow: darker than the panel around the white text.
+  EXPECT_GT(Count(demo::kShadowed, [](uint32_t P) { return (P & 0xFF) < 0x20 && ((P >> 8) & 0xFF) < 0x20; }), 50);
 }
 
 TEST_F(DemoTest, ARunThatNothingCouldEndIsRefused) {

@@ -60,7 +60,7 @@ int Index(const std::vector<std::u16string> &Lines, const std::u16string &Start)
 PageState ReadPage(const sim::SetupEngine &E, int Index) {
   PageState S;
   PAGE_INFO *Page = nullptr;
-  if (Index < 0 || EFI_ERROR(E.GetPageInfo((UINT32)Index, &Page))) return S;
+  if (Index < 0 || EFI_ERROR(E.Link->GetPageInfo((UINT32)Index, &Page))) return S;
   return {Index, Page->Flags, Page->ParentPageIndex};
 }
 
@@ -68,7 +68,7 @@ PageState ReadPage(const sim::SetupEngine &E, int Index) {
 int PageOfForm(const sim::SetupEngine &E, uint16_t FormId) {
   for (uint32_t P = 0; P < E.PageCount(); P++) {
     PAGE_INFO *Page = nullptr;
-    if (!EFI_ERROR(E.GetPageInfo(P, &Page)) && Page->HiiHandle != 0 && Page->FormId == FormId) return (int)P;
+    if (!EFI_ERROR(E.Link->GetPageInfo(P, &Page)) && Page->HiiHandle != 0 && Page->FormId == FormId) return (int)P;
   }
   return -1;
 }
@@ -78,14 +78,14 @@ int PageOfForm(const sim::SetupEngine &E, uint16_t FormId) {
 EFI_STATUS PlayHealthPages(const sim::SetupEngine &E, const sim::BoardDriverHealth &B, HealthRun *R) {
   R->SessionRan = true;
   for (UINT16 N = 0; N < 8; N++) {
-    CHAR16 *Prompt = E.BuildDriverHealthMenu(N);
+    CHAR16 *Prompt = E.Link->BuildDriverHealthMenu(N);
     if (Prompt == nullptr) break;
     R->Menu.push_back(Text(Prompt));
   }
-  R->Saved = E.SaveDriverHealthCount(0);
+  R->Saved = E.Link->SaveDriverHealthCount(0);
   host::HostGetVariable(DRIVER_HEALTH_COUNT_VARIABLE_NAME, kCountGuid, &R->CountVariable);
-  for (UINT16 N = 0; DRIVER_HEALTH_NODE *Node = E.GetDriverHealthNode(N); N++)
-    R->Nodes.push_back(Text(E.GetDriverHealthNodeText(Node)));
+  for (UINT16 N = 0; DRIVER_HEALTH_NODE *Node = E.Link->GetDriverHealthNode(N); N++)
+    R->Nodes.push_back(Text(E.Link->GetDriverHealthNodeText(Node)));
   R->RepairNode = Index(R->Nodes, u"Sample Controller ");
   R->RebootNode = Index(R->Nodes, u"Sample Reboot Controller ");
   if (R->RepairNode < 0 || R->RebootNode < 0) return EFI_NOT_FOUND;
@@ -98,15 +98,15 @@ EFI_STATUS PlayHealthPages(const sim::SetupEngine &E, const sim::BoardDriverHeal
   Line.DestinationPage = 0xFFFF;
   int Config = E.FindPage(B.Forms->HiiHandle(), sim::kStorageConfigForm);
   R->Before = ReadPage(E, Config);
-  E.RepairDriverHealth(&Line, (UINT16)R->RepairNode);
+  E.Link->RepairDriverHealth(&Line, (UINT16)R->RepairNode);
   R->After = ReadPage(E, Config);
   R->Line = Line;
-  R->Repaired = Text(E.GetDriverHealthNodeText(E.GetDriverHealthNode((UINT16)R->RepairNode)));
+  R->Repaired = Text(E.Link->GetDriverHealthNodeText(E.Link->GetDriverHealthNode((UINT16)R->RepairNode)));
 
   CONTROL_INFO RebootLine{};
   RebootLine.PageIndex = R->LinePage;
   RebootLine.DestinationPage = 0xFFFF;
-  E.RepairDriverHealth(&RebootLine, (UINT16)R->RebootNode);
+  E.Link->RepairDriverHealth(&RebootLine, (UINT16)R->RebootNode);
   R->RebootReturned = true;
   return EFI_SUCCESS;
 }
@@ -134,7 +134,7 @@ HealthRun RunHealth(const std::string &Name, int Answer = -1) {
       host::InstallPostOverride(C);
     }
     // Setup is the engine's session, played by the front end's stand-in.
-    E.Handshake->RunSetup = E.RunSetupSession;
+    E.Link->HandshakeSlots->RunSetup = E.Link->RunSetupSession;
     sim::PlaySetupSession(E, [&] { return PlayHealthPages(E, Board, &R); });
   };
   R.Result = sim::RunSimulation(O);

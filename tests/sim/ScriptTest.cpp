@@ -181,6 +181,24 @@ TEST(ScriptParse, StepsAreBounded) {
   EXPECT_EQ(E.Text(), "251:1: the script has more than 1000000 steps");
 }
 
+// Each limit holds at its exact fit and is refused one past it.
+TEST(ScriptParse, LimitsHoldToTheLastUnit) {
+  struct Case {
+    std::string Fits, OnePast, Want;
+  } Cases[] = {
+      {"pace 60000", "pace 60001", "1:6: '60001' is too large (at most 60000)"},
+      {"wait 100\nat 100", "wait 101\nat 100", "2:4: 'at 100' is earlier than the script's clock here (101 ms)"},
+      {"# " + std::string(4094, 'x'), "# " + std::string(4095, 'x'), "1:4097: the line is longer than 4096 bytes"},
+  };
+  for (const Case &C : Cases) {
+    sim::Script S;
+    sim::ScriptError E;
+    EXPECT_TRUE(sim::ParseScript(C.Fits, &S, &E)) << E.Text();
+    ASSERT_FALSE(sim::ParseScript(C.OnePast, &S, &E)) << C.OnePast;
+    EXPECT_EQ(E.Text().substr(0, C.Want.size()), C.Want);
+  }
+}
+
 TEST(ScriptParse, LoadScriptNamesTheFile) {
   std::string Path = (std::filesystem::temp_directory_path() / "x900-script-test.txt").string();
   std::ofstream(Path) << "key DEL\nkey NOPE\n";

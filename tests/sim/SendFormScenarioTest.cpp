@@ -48,13 +48,13 @@ std::vector<uint8_t> ReadNvram() {
 
 // The session: the listing, then the fan mode set to Turbo on its page.
 EFI_STATUS PlaySession(const sim::SetupEngine &E, const SendFormDriver &D, SendFormRun *R) {
-  R->SetupActiveInside = E.Handshake->SetupActive;
+  R->SetupActiveInside = E.Link->Handshake->SetupActive;
   R->Listing = E.PageListing();
   CONTROL_INFO *Mode = E.FindControl(D.FormsHandle(), sim::kFanModeQuestion);
   if (Mode == nullptr) return EFI_NOT_FOUND;
   for (uint16_t Offset = 0; Offset < sim::kFanHubStoreSize; Offset++) {
     uint8_t Byte = 0xEE;
-    E.GetVariableValue(Mode->VariableIndex, Offset, 1, &Byte, FALSE);
+    E.Link->GetVariableValue(Mode->VariableIndex, Offset, 1, &Byte, FALSE);
     R->StoreBeforeChange.push_back(Byte);
   }
   uint8_t Turbo = sim::kFanModeTurbo;
@@ -84,7 +84,7 @@ SendFormRun RunSendForm(const std::string &Name, bool Apply) {
     sim::PlaySetupSession(E, [&] { return PlaySession(E, *D, &R); });
     R.Status = D->ShowForms();
     sim::PlaySetupSession(E, {});
-    R.SetupActiveAfter = E.Handshake->SetupActive;
+    R.SetupActiveAfter = E.Link->Handshake->SetupActive;
     R.Nvram = ReadNvram();
     R.Callbacks = D->Callbacks();
     R.Work = D->Work();

@@ -100,15 +100,17 @@ TEST(Simulator, TheTextPostScreenShowsTheBoardsMessagesAfterStartUp) {
   EXPECT_EQ(R.ExitStatus, 0);
   std::string Grid = ReadFile(Dump);
   // The board's drivers print through the POST services once the console is
-  // up; the lines stand at the top of the text POST screen, one per row.
+  // up; the lines stand below the board's logo (57 pixels: 3 rows) of the
+  // text POST screen, one per row.
   std::istringstream Rows(Grid);
   std::string Row;
   std::vector<std::string> Lines;
   while (std::getline(Rows, Row)) Lines.push_back(Row.substr(0, Row.find_last_not_of(' ') + 1));
-  ASSERT_GE(Lines.size(), 4u);
-  EXPECT_EQ(Lines[0], "KVT X900M-CORE SERIES");
-  EXPECT_EQ(Lines[1], "AMD Ryzen 7 5800X 8-Core Processor");
-  EXPECT_EQ(Lines[3], "SATA Port 0: KVT SATA SSD 64GB");
+  ASSERT_GE(Lines.size(), 7u);
+  for (int R = 0; R < 3; R++) EXPECT_EQ(Lines[R], "") << R;
+  EXPECT_EQ(Lines[3], "KVT X900M-CORE SERIES");
+  EXPECT_EQ(Lines[4], "AMD Ryzen 7 5800X 8-Core Processor");
+  EXPECT_EQ(Lines[6], "SATA Port 0: KVT SATA SSD 64GB");
 }
 
 }  // namespace

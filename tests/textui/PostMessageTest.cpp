@@ -1,5 +1,6 @@
 #include <string>
 
+#include "LogoImageOracle.h"
 #include "TextUiFixture.h"
 #include "textui/Console.h"
 #include "textui/TextDraw.h"
@@ -177,21 +178,15 @@ TEST_F(PostMessageTest, RepackMovesTheStoredRowsToTheNarrowerStride) {
   EXPECT_EQ(Text(1), std::string(80, 'w'));
 }
 
-// Fakes for the logo of the text POST screen.
+// The firmware volumes' logo of the text POST screen: a BMP 100 x 40.
 EFI_GUID gLogoFileAsked;
-UINTN gLogoX, gLogoY, gLogoHeight = 40;
+const oracle::Picture kTextLogo = oracle::MakePicture(100, 40);
 EFI_STATUS EFIAPI FakeReadRawSection(const EFI_GUID *File, VOID **Buffer, UINTN *Size, UINTN, EFI_HANDLE *Handles) {
   gLogoFileAsked = *File;
   FreePool(Handles);
-  *Buffer = AllocatePool(16);
-  *Size = 16;
-  return EFI_SUCCESS;
-}
-EFI_STATUS EFIAPI FakeDrawImage(VOID *, UINTN, UINTN, UINTN X, UINTN Y, BOOLEAN, UINTN *Width, UINTN *Height) {
-  gLogoX = X;
-  gLogoY = Y;
-  *Width = 100;
-  *Height = gLogoHeight;
+  std::vector<uint8_t> Bmp = oracle::MakeBmp(kTextLogo, 24);
+  *Buffer = AllocateCopyPool(Bmp.size(), Bmp.data());
+  *Size = Bmp.size();
   return EFI_SUCCESS;
 }
 
@@ -226,7 +221,6 @@ TEST_F(PostScreenTest, TheRedrawSetsTheTextStateButKeepsABootLaunch) {
 
 TEST_F(PostScreenTest, TheTextLogoIsDrawnAtTheTextAreaCornerAndTheMessagesGoBelowIt) {
   gTextUiExternals.ReadRawSectionFromFvs = FakeReadRawSection;
-  gTextUiExternals.DrawImageOnScreen = FakeDrawImage;
   LocateGraphicsOutput();
   Line(u"stored");
   uint64_t Blocks = host::GetPoolStats().LiveBlocks;
@@ -234,8 +228,11 @@ TEST_F(PostScreenTest, TheTextLogoIsDrawnAtTheTextAreaCornerAndTheMessagesGoBelo
   EXPECT_EQ(host::GetPoolStats().LiveBlocks, Blocks);  // the logo image is freed
   const EFI_GUID Logo = TEXT_POST_LOGO_FILE_GUID;
   EXPECT_EQ(gLogoFileAsked, Logo);
-  EXPECT_EQ(gLogoX, 0u);  // (800 - 100 x 8) / 2
-  EXPECT_EQ(gLogoY, 5u);  // (600 - 31 x 19) / 2
+  // At ((800 - 100 x 8) / 2, (600 - 31 x 19) / 2).
+  host::FrameView F = host::CurrentFrame();
+  for (uint32_t Y = 0; Y < 40; Y++)
+    for (uint32_t X = 0; X < 100; X++)
+      ASSERT_EQ(F.Pixels[(5 + Y) * F.PixelsPerScanLine + X] & 0xFFFFFF, kTextLogo.At(X, Y)) << X << "," << Y;
   EXPECT_EQ(gPostMessage.PostMessageTop, 3);  // 40 pixels are 3 rows
   EXPECT_EQ(host::TextRowUtf8(3).substr(0, 6), "stored");
   // The console is cleared before the logo, not after it.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "StandAlone.h"
 #include "console/ConsoleControl.h"
 #include "console/Display.h"
 #include "console/TextConsole.h"
@@ -15,6 +16,7 @@
 #include "core/Machine.h"
 #include "core/Pool.h"
 #include "core/Strings.h"
+#include "driver/ModuleStates.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
 #include "textui/Bgrt.h"
@@ -33,18 +35,19 @@ class TextUiTest : public ::testing::Test {
     Machine = std::make_unique<host::Machine>(host::MachineConfig{});
     Bs = Machine->BootServices();
     ASSERT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), Machine->SystemTable()), EFI_SUCCESS);
-    ResetState();
+    ForgetModuleStates();
+    ResetTextUiExternals();
   }
   void TearDown() override {
-    ResetState();
-    SelectHookTable(nullptr);
+    FreeModuleStates();
+    ResetTextUiExternals();
     host::PoolClearFailures();
     host::UninstallConsoleControl();
     host::UninstallTextConsole();
     host::UninstallDisplay();
-    DriverLibDestructor();
     Machine.reset();
   }
+  // The text screens' own state back to its start within a test.
   static void ResetState() {
     ReleaseTextScreen();
     ForgetBgrt();

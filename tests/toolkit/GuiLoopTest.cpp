@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ToolkitFixture.h"
+#include "toolkit/PointerObject.h"
 #include "core/Clock.h"
 
 namespace {
@@ -77,31 +78,6 @@ class NodeRecorder : public CRegisteredNode {
   BOOLEAN Again = FALSE, DieOnUpdate = FALSE;
 };
 
-// The front end's pointer object over the firmware pointer device: a
-// reading is reported only when the position or the button code changed.
-class DevicePointer : public CPointerObject {
- public:
-  EFI_STATUS GetMousePointerState(PointerState *State) override {
-    Device->Refresh(Device);
-    INT32 X = 0, Y = 0, Z = 0;
-    UINT32 Code = 0;
-    Device->GetPosition(Device, &X, &Y, &Z);
-    Device->GetButtonState(Device, &Code);
-    if (X == LastX && Y == LastY && Code == LastCode) return EFI_NOT_READY;
-    LastX = X, LastY = Y, LastCode = Code;
-    State->X = X;
-    State->Y = Y;
-    State->Primary = Code == POINTER_BUTTON_PRIMARY;
-    State->Secondary = Code == POINTER_BUTTON_SECONDARY;
-    State->Tertiary = Code == POINTER_BUTTON_TERTIARY;
-    State->WheelUp = Code == POINTER_BUTTON_WHEEL_UP;
-    State->WheelDown = Code == POINTER_BUTTON_WHEEL_DOWN;
-    return EFI_SUCCESS;
-  }
-  INT32 LastX = -1, LastY = -1;
-  UINT32 LastCode = 0xFFFFFFFF;
-};
-
 // A pointer object that plays back readings.
 class ScriptedPointer : public CPointerObject {
  public:
@@ -152,7 +128,7 @@ class GuiLoopTest : public ToolkitFixture {
     gSteps.clear();
   }
   CGuiManager *Gui = nullptr;
-  DevicePointer Pointer;
+  CFirmwarePointerObject Pointer;
   KeyRecorder Keys;
   PointerRecorder Mouse;
 };

@@ -72,7 +72,6 @@ void ToolkitFixture::StopMachine() {
   ToolkitShutdown();
   EXPECT_EQ(gElements.Live, 0u) << "elements outlived the toolkit";
   gElements = {};
-  gToolkitImageLoaders = {};
   if (Gop != nullptr) Gop->Blt = gRealBlt;
   host::UninstallDisplay();
   Machine.reset();
@@ -114,4 +113,24 @@ uint32_t ToolkitFixture::Back(int32_t X, int32_t Y) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> SolidBmp(int32_t Width, int32_t Height, uint32_t Argb) {
+  uint32_t PixelBytes = uint32_t(Width * Height * 4), Size = 54 + PixelBytes;
+  std::vector<uint8_t> B(Size, 0);
+  auto Put32 = [&](size_t At, uint32_t V) {
+    for (int I = 0; I < 4; I++) B[At + I] = uint8_t(V >> (8 * I));
+  };
+  B[0] = 'B';
+  B[1] = 'M';
+  Put32(2, Size);
+  Put32(10, 54);
+  Put32(14, 40);
+  Put32(18, uint32_t(Width));
+  Put32(22, uint32_t(Height));
+  B[26] = 1;
+  B[28] = 32;
+  Put32(34, PixelBytes);
+  for (uint32_t I = 0; I < uint32_t(Width * Height); I++) Put32(54 + 4 * I, Argb);
+  return B;
 }

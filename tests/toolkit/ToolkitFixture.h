@@ -16,7 +16,7 @@
 #include "toolkit/Element.h"
 #include "toolkit/FrameBuffer.h"
 #include "toolkit/GuiManager.h"
-#include "toolkit/ImageSource.h"
+#include "toolkit/ImageCache.h"
 #include "toolkit/RenderManager.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/View.h"
@@ -72,6 +72,9 @@ class ToolkitFixture : public ::testing::Test {
   std::unique_ptr<host::Machine> Machine;
   EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop = nullptr;
 };
+
+// A BMP file of Width x Height 32-bit pixels, all of one colour (0xAARRGGBB).
+std::vector<uint8_t> SolidBmp(int32_t Width, int32_t Height, uint32_t Argb);
 
 // Colour components within Tolerance of each other.
 ::testing::AssertionResult NearColour(uint32_t Actual, uint32_t Expected, int Tolerance);

@@ -1,26 +1,11 @@
 // Views: construction, ownership, the pointer image, event climbing and
 // class records; the application view's screen layers.
 #include "ToolkitFixture.h"
+#include "console/ImageById.h"
 
 namespace {
 
 class ViewTest : public ToolkitFixture {};
-
-struct LoadRecord {
-  EFI_GUID Package;
-  UINT32 Mode = 0, Id = 0;
-  int Calls = 0;
-};
-LoadRecord gLoads;
-CGfxBitmap *gPointerBitmap = nullptr;
-
-const CGfxBitmap *LoadPointer(const EFI_GUID *Package, UINT32 Mode, UINT32 ImageId) {
-  gLoads.Package = *Package;
-  gLoads.Mode = Mode;
-  gLoads.Id = ImageId;
-  gLoads.Calls++;
-  return gPointerBitmap;
-}
 
 TOOLKIT_CLASS_RECORD(CColourView, &CViewClass);
 
@@ -42,19 +27,15 @@ TEST_F(ViewTest, AViewIsAThirtyTwoPixelElementThatDrawsNoPointerImage) {
 }
 
 TEST_F(ViewTest, OnlyTheCursorViewShowsThePointerImage) {
-  gPointerBitmap = CGfxBitmap::Create(32, 32);
-  gPointerBitmap->EraseColor(0xFFFFFF00);
-  gLoads = {};
-  gToolkitImageLoaders.LoadById = LoadPointer;
+  // The pointer image comes from the firmware's image protocol.
+  host::ImageByIdPackage Package;
+  Package.Images.push_back({TOOLKIT_POINTER_IMAGE_ID, false, 0, 0, SolidBmp(32, 32, 0xFFFFFF00)});
+  ASSERT_NE(host::InstallImageById({Package}), nullptr);
   CApplicationView *App = BuildScreen();
-  const EFI_GUID Toolkit = TOOLKIT_IMAGE_PACKAGE_GUID;
-  EXPECT_EQ(gLoads.Calls, 1);
-  EXPECT_EQ(memcmp(&gLoads.Package, &Toolkit, sizeof Toolkit), 0);
-  EXPECT_EQ(gLoads.Id, (UINT32)TOOLKIT_POINTER_IMAGE_ID);
-  EXPECT_EQ(gLoads.Mode, 1u);
   CElement *Cursor = App->CursorView->GetElement();
   EXPECT_TRUE(Cursor->GetDrawImage());
-  EXPECT_EQ(Cursor->GetImage(), gPointerBitmap);
+  ASSERT_NE(Cursor->GetImage(), nullptr);
+  EXPECT_EQ(Cursor->GetImageWidth(), 32);
   EXPECT_EQ(GetRenderManager()->CursorElement, Cursor);
   EXPECT_EQ(Cursor->GetX(), 512);
   EXPECT_EQ(Cursor->GetY(), 384);
@@ -65,9 +46,6 @@ TEST_F(ViewTest, OnlyTheCursorViewShowsThePointerImage) {
   RenderAndCompose();
   EXPECT_EQ(Screen(120, 120), 0u);
   EXPECT_EQ(Screen(520, 390), 0xFFFF00u);  // the cursor draws it where it is
-  ToolkitShutdown();
-  delete gPointerBitmap;
-  gPointerBitmap = nullptr;
 }
 
 TEST_F(ViewTest, AnUnhandledPressClimbsToTheNearestViewThatHandlesIt) {

@@ -5,10 +5,11 @@
 #   check-qemu-boot.sh BUILD_DIR
 #
 # Two boots on one variable store: the first runs the loader from the
-# firmware's shell, with the driver drawing the toolkit's demo scene before
-# the boot manager goes on (its screen is compared with the simulator's
-# screenshot of the same scene); the second starts from the boot options the
-# first left, which the loader's boot manager headed with the OS stand-in.
+# firmware's shell (the logo is shot while the prompt waits); the second
+# starts from the boot options the first left, which the loader's boot
+# manager headed with the OS stand-in. A third, on a fresh store, has the
+# driver draw the toolkit's demo scene, whose screen is compared with the
+# simulator's screenshot of the same scene.
 #
 # Each check is "check on|off present|absent PATTERN WHAT": an extended
 # regular expression matched against the lines of a boot's serial console
@@ -21,11 +22,14 @@ build=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$build/uefi/test-run
 run_status=()
-demo_qemu=$out/demo-qemu.png demo_sim=$out/demo-sim.png
-rm -f "$demo_qemu" "$demo_sim"
-for boot in 1 2; do
-  extra=(--demo-shot "$demo_qemu")
-  [ $boot = 1 ] || extra=(--vars "$out/boot1/vars.fd")
+demo_qemu=$out/demo-qemu.png demo_sim=$out/demo-sim.png logo_shot=$out/logo.png
+rm -f "$demo_qemu" "$demo_sim" "$logo_shot"
+for boot in 1 2 3; do
+  case $boot in
+    1) extra=(--step "Boot logo [0-9]+x[0-9]+: Success|screendump $logo_shot -f png") ;;
+    2) extra=(--vars "$out/boot1/vars.fd") ;;
+    3) extra=(--demo-shot "$demo_qemu") ;;
+  esac
   "$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out/boot$boot" "${extra[@]}" --timeout 70
   run_status+=($?)
 done
@@ -65,10 +69,6 @@ check on  present "device handle is the volume, file path is FvFile\(driver\), c
                                                                       "the driver's Loaded Image names its volume and file (boot-service code)"
 check on  present "^debug: X900Setup: image entry returned Success"   "the driver's debug log reaches the serial console"
 check on  present "^debug: X900Setup: setup data blob Success, [1-9]" "the driver finds its setup data in its own firmware file"
-check on  present "^x900loader: the driver starts with the load option \"demo\"" "the loader's --demo reaches the driver"
-check on  present "^debug: X900Setup: demo scene drawn in [1-9][0-9]* us; ESC ends it" \
-                                                                      "the driver draws the toolkit's demo scene"
-check on  present "^debug: X900Setup: demo scene ended by ESC"        "ESC ends the driver's demo scene"
 check on  present "^debug: Setup strings registered: Success"         "the driver's strings reach it from its image's HII resource"
 check on  present "^debug: Console protocols present \(mask 0xf\): starting the console" \
                                                                       "the driver starts its console"
@@ -80,17 +80,41 @@ check on  present "^x900loader: $post found \(the setup driver's\): calling the 
                                                                       "the launcher finds the POST services and hands over"
 check on  absent  "^x900loader: end-of-POST handshake returned "      "the end-of-POST handshake boots and never returns to the boot manager"
 check on  present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
+check on  present "^x900loader: read X900BootLogo.ffs: Success"    "the loader adds the board's boot logo file to the volume"
+check on  present "^debug: Boot logo 640x320: Success"              "the driver draws the board's boot logo at POST"
 check on  present "^x900os: started as the boot option"                "the handshake boots the first boot option"
 check on  present "^x900os: ExitBootServices Success"                 "the driver lets the OS loader take the machine over"
 check on  absent  "X900 runtime trap"                                 "no runtime trap"
 # The handshake boots, so the stand-in ends the run and the loader never returns.
 check off present "^x900loader: done: Success"                        "the loader ends cleanly and removes its volume"
 
+# The screen while the prompt waits shows the logo: the board's orange, of
+# which nothing else shows as much.
+screen_check() {
+  local png=$1 least=$2 what=$3 count=0
+  [ -f "$png" ] && count=$(/usr/bin/convert "$png" -fuzz 12% -fill black +opaque '#E2452B' -fill white \
+    -opaque '#E2452B' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
+  if [ "${count:-0}" -ge "$least" ]; then
+    passed=$((passed + 1))
+    echo "ok      $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED  $what: $count pixels of the logo's orange in $png, at least $least expected"
+  fi
+}
+screen_check "$logo_shot" 1000 "the screen shows the board's boot logo"
+
 # The next boot: the firmware's own boot manager takes the first option.
 text=$out/boot2/serial.txt
 check on  present "^BdsDxe: starting Boot0900 \"X900 OS stand-in\" from .*/\\\\x900os.efi" \
                                                                       "next boot: the firmware boots the option the boot manager made"
 check on  present "^x900os: ExitBootServices Success; powering off"   "next boot: the OS stand-in takes the machine over"
+
+text=$out/boot3/serial.txt
+check on  present "^x900loader: the driver starts with the load option \"demo\"" "the loader's --demo reaches the driver"
+check on  present "^debug: X900Setup: demo scene drawn in [1-9][0-9]* us; ESC ends it" \
+                                                                      "the driver draws the toolkit's demo scene"
+check on  present "^debug: X900Setup: demo scene ended by ESC"        "ESC ends the driver's demo scene"
 
 # The driver's screen is the simulator's, pixel for pixel within a small tolerance.
 if [ -f "$demo_qemu" ] && [ -f "$demo_sim" ] && "$build/tests/uefi/x900democmp" "$demo_qemu" "$demo_sim"; then
@@ -101,7 +125,7 @@ else
   echo "FAILED  the demo scene under QEMU is the simulator's ($demo_qemu, $demo_sim)"
 fi
 
-for boot in 1 2; do
+for boot in 1 2 3; do
   status=${run_status[$((boot - 1))]}
   if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
@@ -111,6 +135,6 @@ for boot in 1 2; do
     echo "FAILED  boot $boot: the machine powers off by itself (run-qemu.sh exit status $status)"
   fi
 done
-echo "serial consoles: $out/boot1/serial.txt, $out/boot2/serial.txt"
+echo "serial consoles: $out/boot1/serial.txt, $out/boot2/serial.txt, $out/boot3/serial.txt"
 echo "$passed passed, $failed failed, $pending not yet switched on"
 [ $failed -eq 0 ]

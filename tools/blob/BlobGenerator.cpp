@@ -6,6 +6,7 @@
 #include "BlobSerializer.h"
 #include "EngineBlob.h"
 #include "board/forms/BoardDriver.h"
+#include "StandAlone.h"
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Variables.h"
@@ -51,10 +52,12 @@ FormsetKey ReadKey(const boardforms::FormsetSpec &F) {
   return K;
 }
 
-// The engine on a machine of the generator's own, torn down in order.
+// The engine on a machine of the generator's own, on its own as the build
+// runs it (no boot code, no text screens), torn down in order.
 class EngineRun {
  public:
   EngineRun() : Machine_(std::make_unique<host::Machine>(host::MachineConfig{})) {
+    UseStandAloneSlots();
     if (EFI_ERROR(DriverLibConstructor(host::FirmwareImageHandle(), Machine_->SystemTable())))
       throw BlobError("the engine's driver library did not start");
     Started_ = true;

@@ -11,7 +11,7 @@
 #include <string.h>
 
 #include "Runtime.h"
-#include "engine/Print.h"
+#include "engine/core/Print.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/gfx/Gfx.h"
 #include "uefi/loader/Console.h"

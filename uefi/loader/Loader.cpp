@@ -1,6 +1,7 @@
 // x900loader: plays the board's firmware for the setup driver on a real UEFI
 // firmware. It reads the driver's firmware file from the root of its own
-// drive, puts it into a firmware volume in memory with a Firmware Volume 2
+// drive (with the board's logo files beside it), puts them into a firmware
+// volume in memory with a Firmware Volume 2
 // instance of its own, loads and starts the driver from there as a
 // dispatcher would, and then plays the platform's boot manager: it makes the
 // OS stand-in the first boot option and hands over to the driver's
@@ -27,6 +28,9 @@ const EFI_GUID kVolumeName = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xC
 const EFI_GUID kDriverFile = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
 const EFI_GUID kFormBrowser2Guid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
 const CHAR16 kDriverFileName[] = u"X900Setup.ffs";
+// The board's other firmware files; the volume is built without one that is missing.
+const CHAR16 *const kBoardFileNames[] = {u"X900BootLogo.ffs", u"X900TextLogo.ffs"};
+#define BOARD_FILE_COUNT (sizeof kBoardFileNames / sizeof kBoardFileNames[0])
 const CHAR16 kStandInFileName[] = u"\\x900os.efi";
 // A firmware file larger than this is refused before it is read.
 constexpr UINT64 kMaxFileSize = 64ULL << 20;
@@ -41,8 +45,8 @@ struct DRIVER_FILE_PATH {
 
 struct LoaderState {
   MEMORY_FV Fv;
-  UINT8 *FileData;
-  UINTN FileSize;
+  UINT8 *FileData[1 + BOARD_FILE_COUNT];  // the driver's file first
+  UINTN FileSize[1 + BOARD_FILE_COUNT];
   UINT8 *Volume;
   UINTN VolumeSize;
   EFI_HANDLE Driver;
@@ -129,18 +133,30 @@ EFI_STATUS InstallDriverVolume(EFI_HANDLE ImageHandle) {
     LoaderPrint("cannot open the loader's own file system: %r\n", Status);
     return Status;
   }
-  Status = ReadWholeFile(Root, kDriverFileName, &gLoader.FileData, &gLoader.FileSize);
-  Root->Close(Root);
+  Status = ReadWholeFile(Root, kDriverFileName, &gLoader.FileData[0], &gLoader.FileSize[0]);
   if (EFI_ERROR(Status)) {
+    Root->Close(Root);
     LoaderPrint("cannot read %S on the loader's drive: %r\n", kDriverFileName, Status);
     return Status;
   }
-  LoaderPrint("read %S: %d bytes\n", kDriverFileName, (int)gLoader.FileSize);
-  const UINT8 *Files[] = {gLoader.FileData};
-  UINTN Sizes[] = {gLoader.FileSize};
-  Status = MemoryFvBuild(Bs(), &kVolumeName, TRUE, Files, Sizes, 1, &gLoader.Volume, &gLoader.VolumeSize);
-  FreePool(gLoader.FileData);  // the volume holds a copy
-  gLoader.FileData = NULL;
+  LoaderPrint("read %S: %d bytes\n", kDriverFileName, (int)gLoader.FileSize[0]);
+  const UINT8 *Files[1 + BOARD_FILE_COUNT] = {gLoader.FileData[0]};
+  UINTN Sizes[1 + BOARD_FILE_COUNT] = {gLoader.FileSize[0]};
+  UINTN Count = 1;
+  for (UINTN I = 0; I < BOARD_FILE_COUNT; I++) {
+    EFI_STATUS Read = ReadWholeFile(Root, kBoardFileNames[I], &gLoader.FileData[Count], &gLoader.FileSize[Count]);
+    LoaderPrint("read %S: %r\n", kBoardFileNames[I], Read);
+    if (EFI_ERROR(Read)) continue;
+    Files[Count] = gLoader.FileData[Count];
+    Sizes[Count] = gLoader.FileSize[Count];
+    Count++;
+  }
+  Root->Close(Root);
+  Status = MemoryFvBuild(Bs(), &kVolumeName, TRUE, Files, Sizes, Count, &gLoader.Volume, &gLoader.VolumeSize);
+  for (UINTN I = 0; I < Count; I++) {  // the volume holds copies
+    FreePool(gLoader.FileData[I]);
+    gLoader.FileData[I] = NULL;
+  }
   if (!EFI_ERROR(Status)) Status = MemoryFvOpen(&gLoader.Fv, Bs(), gLoader.Volume, gLoader.VolumeSize);
   if (!EFI_ERROR(Status)) Status = MemoryFvInstall(&gLoader.Fv);
   if (EFI_ERROR(Status)) {

@@ -1,7 +1,5 @@
 #include "MemoryFv.h"
 
-#include "FfsImage.h"
-
 namespace {
 
 const EFI_GUID kFfs2Guid = EFI_FIRMWARE_FILE_SYSTEM2_GUID;
@@ -16,23 +14,17 @@ constexpr UINTN kHeaderLength = kFixedHeader + 2 * sizeof(EFI_FV_BLOCK_MAP_ENTRY
 UINTN AlignUp8(UINTN Value) { return (Value + 7) & ~(UINTN)7; }
 
 UINT16 Load16(const UINT8 *P) { return (UINT16)(P[0] | (P[1] << 8)); }
-UINT32 Load32(const UINT8 *P) { return (UINT32)Load16(P) | ((UINT32)Load16(P + 2) << 16); }
 
 VOID Fill(UINT8 *To, UINTN Size, UINT8 Value) {
   for (UINTN I = 0; I < Size; I++) To[I] = Value;
 }
 
-// The erased-state test that marks the free space ending the file list.
-BOOLEAN IsErasedState(UINT8 RawState, BOOLEAN ErasePolarity) {
-  return (ErasePolarity ? (UINT8)~RawState : RawState) == 0 ? TRUE : FALSE;
-}
-
 // Checks one file given to the builder: one whole valid file and nothing else.
 EFI_STATUS CheckGivenFile(const UINT8 *Data, UINTN Size, BOOLEAN ErasePolarity, FFS_FILE_VIEW *File) {
-  EFI_STATUS Status = FfsCheckFile(Data, Size, ErasePolarity, TRUE, File);
+  EFI_STATUS Status = FfsCheckFile(Data, Size, ErasePolarity, TRUE, File, NULL);
   if (EFI_ERROR(Status)) return Status;
   if (!File->Present || File->Size != Size) return EFI_VOLUME_CORRUPTED;
-  if (FfsTypeHasSections(File->Type)) return FfsCheckSections(Data + File->HeaderSize, Size - File->HeaderSize);
+  if (FfsTypeHasSections(File->Type)) return FfsWalkSections(Data, File->HeaderSize, Size, NULL, NULL, NULL);
   return EFI_SUCCESS;
 }
 
@@ -99,156 +91,34 @@ EFI_STATUS MemoryFvBuild(EFI_BOOT_SERVICES *Bs, const EFI_GUID *Name, BOOLEAN Er
 
 namespace {
 
-// The volume header's own checks; fills the layout fields of Fv.
-EFI_STATUS CheckHeader(MEMORY_FV *Fv, const UINT8 *Data, UINTN Size) {
-  if (Data == NULL || Size < kHeaderLength) return EFI_VOLUME_CORRUPTED;
-  EFI_FIRMWARE_VOLUME_HEADER H;
-  __builtin_memcpy(&H, Data, sizeof H);
-  if (H.Signature != EFI_FVH_SIGNATURE || H.Revision != EFI_FVH_REVISION) return EFI_VOLUME_CORRUPTED;
-  if (H.HeaderLength < kHeaderLength || (H.HeaderLength & 1) != 0 || H.HeaderLength > Size) return EFI_VOLUME_CORRUPTED;
-  if (H.FvLength < H.HeaderLength || H.FvLength > Size) return EFI_VOLUME_CORRUPTED;
-  UINT16 Sum = 0;
-  for (UINTN I = 0; I < H.HeaderLength; I += 2) Sum = (UINT16)(Sum + Load16(Data + I));
-  if (Sum != 0) return EFI_VOLUME_CORRUPTED;
-  // The block map ends with a {0, 0} entry inside the header and covers the volume exactly.
-  UINT64 Covered = 0;
-  for (UINTN Off = kFixedHeader;; Off += sizeof(EFI_FV_BLOCK_MAP_ENTRY)) {
-    if (Off + sizeof(EFI_FV_BLOCK_MAP_ENTRY) > H.HeaderLength) return EFI_VOLUME_CORRUPTED;
-    UINT32 Blocks = Load32(Data + Off), BlockLength = Load32(Data + Off + 4);
-    if (Blocks == 0 && BlockLength == 0) break;
-    if (Blocks == 0 || BlockLength == 0) return EFI_VOLUME_CORRUPTED;
-    Covered += (UINT64)Blocks * BlockLength;
-    if (Covered > H.FvLength) return EFI_VOLUME_CORRUPTED;
-  }
-  if (Covered != H.FvLength) return EFI_VOLUME_CORRUPTED;
-  if (H.FileSystemGuid != kFfs2Guid && H.FileSystemGuid != kFfs3Guid) return EFI_UNSUPPORTED;
-  // The device path names the volume, so it must have a name.
-  UINTN Ext = H.ExtHeaderOffset;
-  if (Ext == 0) return EFI_UNSUPPORTED;
-  if (Ext < H.HeaderLength || Ext > H.FvLength || H.FvLength - Ext < sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER))
-    return EFI_VOLUME_CORRUPTED;
-  UINT32 ExtSize = Load32(Data + Ext + __builtin_offsetof(EFI_FIRMWARE_VOLUME_EXT_HEADER, ExtHeaderSize));
-  if (ExtSize < sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER) || ExtSize > H.FvLength - Ext) return EFI_VOLUME_CORRUPTED;
-  __builtin_memcpy(&Fv->Name, Data + Ext, sizeof(EFI_GUID));
-  Fv->Volume = Data;
-  Fv->Size = (UINTN)H.FvLength;
-  Fv->FilesStart = Ext + ExtSize;
-  Fv->ErasePolarity = (H.Attributes & EFI_FVB2_ERASE_POLARITY) != 0;
-  Fv->Ffs3 = H.FileSystemGuid == kFfs3Guid;
-  return EFI_SUCCESS;
-}
-
-}  // namespace
-
-EFI_STATUS MemoryFvNextFile(const MEMORY_FV *Fv, UINTN *Offset, FFS_FILE_VIEW *File, UINTN *FileOffset) {
-  UINTN Off = *Offset;
-  for (;;) {
-    Off = AlignUp8(Off);
-    if (Off >= Fv->Size || Fv->Size - Off < sizeof(EFI_FFS_FILE_HEADER) ||
-        IsErasedState(Fv->Volume[Off + 23], Fv->ErasePolarity)) {
-      *Offset = Fv->Size;
-      return EFI_NOT_FOUND;
-    }
-    EFI_STATUS Status = FfsCheckFile(Fv->Volume + Off, Fv->Size - Off, Fv->ErasePolarity, Fv->Ffs3, File);
-    if (EFI_ERROR(Status)) return Status;
-    UINTN At = Off;
-    Off += File->Skip ? File->HeaderSize : File->Size;
-    if (File->Present) {
-      *Offset = Off;
-      *FileOffset = At;
-      return EFI_SUCCESS;
-    }
-  }
-}
-
-namespace {
-
-// Copies Size bytes to the caller: into *Buffer when it is set (cut short with
-// EFI_WARN_BUFFER_TOO_SMALL when *BufferSize is smaller), else into new pool.
-// *BufferSize always ends as the full size.
-EFI_STATUS CopyOut(EFI_BOOT_SERVICES *Bs, const UINT8 *Data, UINTN Size, VOID **Buffer, UINTN *BufferSize) {
-  EFI_STATUS Status = EFI_SUCCESS;
-  UINTN Copy = Size;
-  if (*Buffer == NULL) {
-    Status = Bs->AllocatePool(EfiBootServicesData, Size == 0 ? 1 : Size, Buffer);
-    if (EFI_ERROR(Status)) {
-      *Buffer = NULL;
-      return Status;
-    }
-  } else if (*BufferSize < Size) {
-    Copy = *BufferSize;
-    Status = EFI_WARN_BUFFER_TOO_SMALL;
-  }
-  if (Copy != 0) __builtin_memcpy(*Buffer, Data, Copy);
-  *BufferSize = Size;
-  return Status;
-}
-
-// A present file of that name that the protocol shows; pad files only fill space.
-BOOLEAN FindFile(const MEMORY_FV *Fv, const EFI_GUID *Name, FFS_FILE_VIEW *File, UINTN *At) {
-  UINTN Offset = Fv->FilesStart;
-  while (MemoryFvNextFile(Fv, &Offset, File, At) == EFI_SUCCESS)
-    if (File->Type != EFI_FV_FILETYPE_FFS_PAD && File->Name == *Name) return TRUE;
-  return FALSE;
-}
-
 EFI_STATUS EFIAPI FvGetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
   if (Fv == NULL || FvAttributes == NULL) return EFI_INVALID_PARAMETER;
-  UINT32 Attributes = Load32(Fv->Volume + __builtin_offsetof(EFI_FIRMWARE_VOLUME_HEADER, Attributes));
-  *FvAttributes =
-      EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED | (Attributes & EFI_FVB2_ALIGNMENT);
+  *FvAttributes = FvProtocolVolumeAttributes(&Fv->Volume);
   return EFI_SUCCESS;
 }
 
-// The volume cannot change: asking for its current attributes succeeds, any
-// change is refused.
 EFI_STATUS EFIAPI FvSetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
-  EFI_FV_ATTRIBUTES Now = 0;
-  if (FvAttributes == NULL || EFI_ERROR(FvGetVolumeAttributes(This, &Now))) return EFI_INVALID_PARAMETER;
-  if (*FvAttributes == Now) return EFI_SUCCESS;
-  *FvAttributes = Now;
-  return EFI_UNSUPPORTED;
+  MEMORY_FV *Fv = MemoryFvFromProtocol(This);
+  return Fv == NULL ? EFI_INVALID_PARAMETER : FvProtocolSetVolumeAttributes(&Fv->Volume, FvAttributes);
 }
 
 EFI_STATUS EFIAPI FvReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid, VOID **Buffer,
                              UINTN *BufferSize, EFI_FV_FILETYPE *FoundType, EFI_FV_FILE_ATTRIBUTES *FileAttributes,
                              UINT32 *AuthenticationStatus) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
-  if (Fv == NULL || NameGuid == NULL || BufferSize == NULL || FoundType == NULL || FileAttributes == NULL ||
-      AuthenticationStatus == NULL)
-    return EFI_INVALID_PARAMETER;
-  FFS_FILE_VIEW File;
-  UINTN At;
-  if (!FindFile(Fv, NameGuid, &File, &At)) return EFI_NOT_FOUND;
-  *FoundType = File.Type;
-  *FileAttributes = FfsFileAttributes(File.Attributes);
-  *AuthenticationStatus = 0;
-  UINTN Size = File.Size - File.HeaderSize;
-  // Without a buffer pointer only the size and type are asked for.
-  if (Buffer == NULL) {
-    *BufferSize = Size;
-    return EFI_SUCCESS;
-  }
-  return CopyOut(Fv->Bs, Fv->Volume + At + File.HeaderSize, Size, Buffer, BufferSize);
+  if (Fv == NULL) return EFI_INVALID_PARAMETER;
+  return FvProtocolReadFile(Fv->Bs, &Fv->Volume, NameGuid, Buffer, BufferSize, FoundType, FileAttributes,
+                            AuthenticationStatus);
 }
 
 EFI_STATUS EFIAPI FvReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid,
                                 EFI_SECTION_TYPE SectionType, UINTN SectionInstance, VOID **Buffer, UINTN *BufferSize,
                                 UINT32 *AuthenticationStatus) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
-  if (Fv == NULL || NameGuid == NULL || Buffer == NULL || BufferSize == NULL || AuthenticationStatus == NULL)
-    return EFI_INVALID_PARAMETER;
-  *AuthenticationStatus = 0;
-  FFS_FILE_VIEW File;
-  UINTN At;
-  if (!FindFile(Fv, NameGuid, &File, &At) || !FfsTypeHasSections(File.Type)) return EFI_NOT_FOUND;
-  const UINT8 *Data = NULL;
-  UINTN DataSize = 0;
-  EFI_STATUS Status = FfsFindSection(Fv->Volume + At + File.HeaderSize, File.Size - File.HeaderSize, SectionType,
-                                     SectionInstance, &Data, &DataSize);
-  if (EFI_ERROR(Status)) return Status;
-  return CopyOut(Fv->Bs, Data, DataSize, Buffer, BufferSize);
+  if (Fv == NULL) return EFI_INVALID_PARAMETER;
+  return FvProtocolReadSection(Fv->Bs, &Fv->Volume, NameGuid, SectionType, SectionInstance, Buffer, BufferSize,
+                               AuthenticationStatus);
 }
 
 EFI_STATUS EFIAPI FvWriteFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, UINT32, EFI_FV_WRITE_POLICY,
@@ -256,33 +126,11 @@ EFI_STATUS EFIAPI FvWriteFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, UINT32,
   return MemoryFvFromProtocol(This) == NULL ? EFI_INVALID_PARAMETER : EFI_WRITE_PROTECTED;
 }
 
-// The key holds the offset of the next file to consider; a zeroed key starts
-// from the first file.
 EFI_STATUS EFIAPI FvGetNextFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, VOID *Key, EFI_FV_FILETYPE *FileType,
                                 EFI_GUID *NameGuid, EFI_FV_FILE_ATTRIBUTES *Attributes, UINTN *Size) {
   MEMORY_FV *Fv = MemoryFvFromProtocol(This);
-  if (Fv == NULL || Key == NULL || FileType == NULL || NameGuid == NULL || Attributes == NULL || Size == NULL)
-    return EFI_INVALID_PARAMETER;
-  UINT64 Next;
-  __builtin_memcpy(&Next, Key, sizeof Next);
-  UINTN Offset = Next == 0 ? Fv->FilesStart : (Next < Fv->FilesStart || Next > Fv->Size ? Fv->Size : (UINTN)Next);
-  FFS_FILE_VIEW File;
-  UINTN At;
-  EFI_STATUS Status;
-  while ((Status = MemoryFvNextFile(Fv, &Offset, &File, &At)) == EFI_SUCCESS) {
-    if (File.Type == EFI_FV_FILETYPE_FFS_PAD && *FileType != EFI_FV_FILETYPE_FFS_PAD) continue;
-    if (*FileType != EFI_FV_FILETYPE_ALL && File.Type != *FileType) continue;
-    Next = Offset;
-    __builtin_memcpy(Key, &Next, sizeof Next);
-    *FileType = File.Type;
-    *NameGuid = File.Name;
-    *Attributes = FfsFileAttributes(File.Attributes);
-    *Size = File.Size - File.HeaderSize;
-    return EFI_SUCCESS;
-  }
-  Next = Fv->Size;
-  __builtin_memcpy(Key, &Next, sizeof Next);
-  return Status == EFI_NOT_FOUND ? EFI_NOT_FOUND : Status;
+  if (Fv == NULL) return EFI_INVALID_PARAMETER;
+  return FvProtocolGetNextFile(&Fv->Volume, Key, FileType, NameGuid, Attributes, Size);
 }
 
 EFI_STATUS EFIAPI FvGetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_GUID *, UINTN *, VOID *) {
@@ -301,7 +149,7 @@ VOID SetProtocol(MEMORY_FV *Fv) {
   P.ReadSection = FvReadSection;
   P.WriteFile = FvWriteFile;
   P.GetNextFile = FvGetNextFile;
-  P.KeySize = sizeof(UINT64);
+  P.KeySize = FV_PROTOCOL_KEY_SIZE;
   P.ParentHandle = NULL;
   P.GetInfo = FvGetInfo;
   P.SetInfo = FvSetInfo;
@@ -318,20 +166,21 @@ MEMORY_FV *MemoryFvFromProtocol(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This) {
 EFI_STATUS MemoryFvOpen(MEMORY_FV *Fv, EFI_BOOT_SERVICES *Bs, const UINT8 *Volume, UINTN Size) {
   if (Fv == NULL || Bs == NULL) return EFI_INVALID_PARAMETER;
   Fill((UINT8 *)Fv, sizeof *Fv, 0);
-  EFI_STATUS Status = CheckHeader(Fv, Volume, Size);
+  EFI_STATUS Status = FvReadHeader(Volume, Size, &Fv->Volume, NULL);
   if (EFI_ERROR(Status)) return Status;
-  Fv->Bs = Bs;
   // Every file and section is checked now, so a bad volume is refused whole.
-  UINTN Offset = Fv->FilesStart;
+  UINTN Offset = Fv->Volume.FilesStart;
   FFS_FILE_VIEW File;
-  UINTN At;
-  while ((Status = MemoryFvNextFile(Fv, &Offset, &File, &At)) == EFI_SUCCESS) {
+  while ((Status = FvNextFile(&Fv->Volume, &Offset, &File, NULL)) == EFI_SUCCESS) {
     if (FfsTypeHasSections(File.Type)) {
-      Status = FfsCheckSections(Volume + At + File.HeaderSize, File.Size - File.HeaderSize);
+      Status = FfsWalkSections(Volume, File.Offset + File.HeaderSize, File.Offset + File.Size, NULL, NULL, NULL);
       if (EFI_ERROR(Status)) return Status;
     }
   }
   if (Status != EFI_NOT_FOUND) return Status;
+  // The device path names the volume, so it must have a name.
+  if (!Fv->Volume.HasName) return EFI_UNSUPPORTED;
+  Fv->Bs = Bs;
 
   Fv->Signature = MEMORY_FV_SIGNATURE;
   SetProtocol(Fv);
@@ -339,7 +188,7 @@ EFI_STATUS MemoryFvOpen(MEMORY_FV *Fv, EFI_BOOT_SERVICES *Bs, const UINT8 *Volum
   Node.Header.Type = MEDIA_DEVICE_PATH;
   Node.Header.SubType = MEDIA_PIWG_FW_VOL_DP;
   SetDevicePathNodeLength(&Node.Header, sizeof Node);
-  Node.FvName = Fv->Name;
+  Node.FvName = Fv->Volume.Name;
   Fv->DevicePath.End.Type = END_DEVICE_PATH_TYPE;
   Fv->DevicePath.End.SubType = END_ENTIRE_DEVICE_PATH_SUBTYPE;
   SetDevicePathNodeLength(&Fv->DevicePath.End, sizeof(EFI_DEVICE_PATH_PROTOCOL));

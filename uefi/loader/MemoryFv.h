@@ -6,8 +6,8 @@
 // Freestanding: every service it needs comes from the boot-services table it
 // is given, so the host tests run it on the simulated firmware.
 #pragma once
-#include "FfsImage.h"
 #include "efi/Efi.h"
+#include "platform/fv/FvProtocol.h"
 
 #define MEMORY_FV_SIGNATURE SIGNATURE_64('X', '9', 'M', 'E', 'M', 'F', 'V', '2')
 #define MEMORY_FV_BLOCK_SIZE 0x1000
@@ -23,12 +23,7 @@ struct MEMORY_FV {
   UINT64 Signature;
   EFI_FIRMWARE_VOLUME2_PROTOCOL Protocol;
   EFI_BOOT_SERVICES *Bs;
-  const UINT8 *Volume;
-  UINTN Size;        // the volume's length
-  UINTN FilesStart;  // where the first file may start
-  BOOLEAN ErasePolarity;
-  BOOLEAN Ffs3;
-  EFI_GUID Name;
+  FV_VOLUME_VIEW Volume;  // checked by MemoryFvOpen
   MEMORY_FV_DEVICE_PATH DevicePath;
   EFI_HANDLE Handle;  // set while installed
 };
@@ -54,11 +49,6 @@ EFI_STATUS MemoryFvOpen(MEMORY_FV *Fv, EFI_BOOT_SERVICES *Bs, const UINT8 *Volum
 // holds the protocol open.
 EFI_STATUS MemoryFvInstall(MEMORY_FV *Fv);
 EFI_STATUS MemoryFvUninstall(MEMORY_FV *Fv);
-
-// The next present file at or after *Offset (start from Fv->FilesStart);
-// *Offset moves past it and *FileOffset gives where it starts. EFI_NOT_FOUND
-// past the last file.
-EFI_STATUS MemoryFvNextFile(const MEMORY_FV *Fv, UINTN *Offset, FFS_FILE_VIEW *File, UINTN *FileOffset);
 
 // The instance behind an FV2 interface, or NULL for one that is not ours.
 MEMORY_FV *MemoryFvFromProtocol(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This);

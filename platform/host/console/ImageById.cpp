@@ -138,6 +138,13 @@ EFI_HANDLE InstallImageById(const std::vector<ImageByIdPackage> &Packages) {
 
 IMAGE_BY_ID_PROTOCOL *ImageById() { return Live() ? &gImages->Protocol : nullptr; }
 
+bool AddImageByIdImage(const EFI_GUID &Package, const ImageByIdImage &Image) {
+  ImageByIdState *S = Live();
+  if (S == nullptr) return false;
+  S->Packages[GuidToText(Package)].Images.push_back(Image);
+  return true;
+}
+
 int ImagePackageOpenCount(const EFI_GUID &Guid) {
   if (Live() == nullptr) return 0;
   auto It = gImages->Packages.find(GuidToText(Guid));

@@ -34,6 +34,10 @@ EFI_HANDLE InstallImageById(const std::vector<ImageByIdPackage> &Packages = {Ima
 
 IMAGE_BY_ID_PROTOCOL *ImageById();  // null when none is installed here
 
+// Adds an image to a package of the installed protocol (the package is made
+// when it is new). False when no protocol is installed here.
+bool AddImageByIdImage(const EFI_GUID &Package, const ImageByIdImage &Image);
+
 // Open count of a package now (OpenPackage/PreparePackage minus ClosePackage).
 int ImagePackageOpenCount(const EFI_GUID &Package);
 

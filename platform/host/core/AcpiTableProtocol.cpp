@@ -1,11 +1,13 @@
 #include "core/AcpiTableProtocol.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/ConfigTable.h"
 #include "core/Machine.h"
+#include "core/Pool.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
 #include "efi/protocols/AcpiTable.h"
@@ -24,6 +26,32 @@ std::string SignatureText(const void *Table) {
   return Text;
 }
 
+uint32_t Le32(const uint8_t *P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
+
+// What a boot graphics resource table says: whether the logo is displayed,
+// where it was drawn, and the BMP it names (its size and a 64-bit FNV-1a
+// hash of its file bytes), so a run's trace shows what an operating system
+// would keep on screen.
+std::string BgrtText(const void *Table, UINTN Size) {
+  if (Size < 56) return "";
+  const uint8_t *T = static_cast<const uint8_t *>(Table);
+  uint64_t Address = 0;
+  std::memcpy(&Address, T + 40, 8);
+  char Text[160];
+  std::snprintf(Text, sizeof Text, " status=%u at=(%u,%u)", T[38], Le32(T + 48), Le32(T + 52));
+  std::string Out = Text;
+  const uint8_t *Bmp = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(Address));
+  uint64_t Block = 0;
+  if (Bmp == nullptr || !IsLivePoolBlock(Bmp, &Block) || Block < 54 || Bmp[0] != 'B' || Bmp[1] != 'M' ||
+      Le32(Bmp + 2) > Block)
+    return Out + " image=none";
+  uint64_t Hash = 0xCBF29CE484222325ULL;
+  for (uint32_t I = 0; I < Le32(Bmp + 2); I++) Hash = (Hash ^ Bmp[I]) * 0x100000001B3ULL;
+  std::snprintf(Text, sizeof Text, " image=%ux%u bmp bytes=%u fnv=%016llX", Le32(Bmp + 18), Le32(Bmp + 22),
+                Le32(Bmp + 2), static_cast<unsigned long long>(Hash));
+  return Out + Text;
+}
+
 EFI_STATUS EFIAPI InstallAcpiTable(EFI_ACPI_TABLE_PROTOCOL *This, VOID *Buffer, UINTN Size, UINTN *Key) {
   if (This != &gProtocol || Buffer == nullptr || Key == nullptr) {
     TraceLine("acpi", "install refused: invalid parameter");
@@ -37,7 +65,9 @@ EFI_STATUS EFIAPI InstallAcpiTable(EFI_ACPI_TABLE_PROTOCOL *This, VOID *Buffer, 
     return Status;
   }
   *Key = NewKey;
-  TraceLine("acpi", "install %s key=%llu", Signature.c_str(), static_cast<unsigned long long>(NewKey));
+  std::string Details = Signature == "BGRT" ? BgrtText(Buffer, Size) : "";
+  TraceLine("acpi", "install %s key=%llu%s", Signature.c_str(), static_cast<unsigned long long>(NewKey),
+            Details.c_str());
   return EFI_SUCCESS;
 }
 

@@ -10,40 +10,27 @@ namespace {
 EFI_GUID gName2Guid = EFI_COMPONENT_NAME2_PROTOCOL_GUID;
 EFI_GUID gName1Guid = EFI_COMPONENT_NAME_PROTOCOL_GUID;
 
-ComponentNameProvider *Owner2(EFI_COMPONENT_NAME2_PROTOCOL *This) {
-  return This == nullptr ? nullptr : ((ComponentNameProvider::Name2Record *)This)->Owner;
-}
-ComponentNameProvider *Owner1(EFI_COMPONENT_NAME_PROTOCOL *This) {
-  return This == nullptr ? nullptr : ((ComponentNameProvider::Name1Record *)This)->Owner;
-}
-
-EFI_STATUS EFIAPI GetDriverName2(EFI_COMPONENT_NAME2_PROTOCOL *This, CHAR8 *Language, CHAR16 **DriverName) {
-  ComponentNameProvider *P = Owner2(This);
-  if (P == nullptr) return EFI_INVALID_PARAMETER;
-  return P->DriverName(This->SupportedLanguages ? This->SupportedLanguages : "", false, Language, DriverName);
-}
-
-EFI_STATUS EFIAPI GetControllerName2(EFI_COMPONENT_NAME2_PROTOCOL *This, EFI_HANDLE Controller, EFI_HANDLE Child,
-                                     CHAR8 *Language, CHAR16 **ControllerName) {
-  ComponentNameProvider *P = Owner2(This);
-  if (P == nullptr) return EFI_INVALID_PARAMETER;
-  return P->ControllerName(This->SupportedLanguages ? This->SupportedLanguages : "", false, Controller, Child,
-                           Language, ControllerName);
-}
-
-EFI_STATUS EFIAPI GetDriverName1(EFI_COMPONENT_NAME_PROTOCOL *This, CHAR8 *Language, CHAR16 **DriverName) {
-  ComponentNameProvider *P = Owner1(This);
-  if (P == nullptr) return EFI_INVALID_PARAMETER;
-  return P->DriverName(This->SupportedLanguages ? This->SupportedLanguages : "", true, Language, DriverName);
-}
-
-EFI_STATUS EFIAPI GetControllerName1(EFI_COMPONENT_NAME_PROTOCOL *This, EFI_HANDLE Controller, EFI_HANDLE Child,
-                                     CHAR8 *Language, CHAR16 **ControllerName) {
-  ComponentNameProvider *P = Owner1(This);
-  if (P == nullptr) return EFI_INVALID_PARAMETER;
-  return P->ControllerName(This->SupportedLanguages ? This->SupportedLanguages : "", true, Controller, Child,
-                           Language, ControllerName);
-}
+// The entries of both protocols; Record is the instance that starts with the
+// protocol, Iso639 whether the protocol speaks ISO 639-2 codes (the old one).
+template <class Protocol, class Record, bool Iso639> struct NameEntries {
+  static ComponentNameProvider *Owner(Protocol *This) {
+    return This == nullptr ? nullptr : ((Record *)This)->Owner;
+  }
+  static EFI_STATUS EFIAPI GetDriverName(Protocol *This, CHAR8 *Language, CHAR16 **DriverName) {
+    ComponentNameProvider *P = Owner(This);
+    if (P == nullptr) return EFI_INVALID_PARAMETER;
+    return P->DriverName(This->SupportedLanguages ? This->SupportedLanguages : "", Iso639, Language, DriverName);
+  }
+  static EFI_STATUS EFIAPI GetControllerName(Protocol *This, EFI_HANDLE Controller, EFI_HANDLE Child,
+                                             CHAR8 *Language, CHAR16 **ControllerName) {
+    ComponentNameProvider *P = Owner(This);
+    if (P == nullptr) return EFI_INVALID_PARAMETER;
+    return P->ControllerName(This->SupportedLanguages ? This->SupportedLanguages : "", Iso639, Controller, Child,
+                             Language, ControllerName);
+  }
+};
+using Name2Entries = NameEntries<EFI_COMPONENT_NAME2_PROTOCOL, ComponentNameProvider::Name2Record, false>;
+using Name1Entries = NameEntries<EFI_COMPONENT_NAME_PROTOCOL, ComponentNameProvider::Name1Record, true>;
 
 bool SameMachine(uint64_t Serial) { return Serial != 0 && HaveMachine() && Current().Serial() == Serial; }
 
@@ -67,9 +54,9 @@ bool LanguageInList(const std::string &List, const std::string &Language, bool I
 }
 
 ComponentNameProvider::ComponentNameProvider() {
-  Name2_.Protocol = {GetDriverName2, GetControllerName2, nullptr};
+  Name2_.Protocol = {Name2Entries::GetDriverName, Name2Entries::GetControllerName, nullptr};
   Name2_.Owner = this;
-  Name1_.Protocol = {GetDriverName1, GetControllerName1, nullptr};
+  Name1_.Protocol = {Name1Entries::GetDriverName, Name1Entries::GetControllerName, nullptr};
   Name1_.Owner = this;
 }
 

@@ -5,8 +5,6 @@
 // buffer or into pool the caller frees.
 #include "core/FirmwareVolume.h"
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "core/Machine.h"
@@ -14,6 +12,7 @@
 #include "core/Services.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
+#include "platform/fv/FvProtocol.h"
 
 namespace host {
 namespace {
@@ -25,14 +24,9 @@ struct FvInstance {
   EFI_FIRMWARE_VOLUME2_PROTOCOL Protocol{};
   std::vector<uint8_t> Image;
   FvView View;
+  FV_VOLUME_VIEW Volume{};  // over Image, which never moves once checked
   std::vector<uint8_t> DevicePath;
   EFI_HANDLE Handle = nullptr;
-};
-
-// What a GetNextFile key holds: the index of the next file to consider. A
-// zeroed key starts from the first file, as callers expect.
-struct FileKey {
-  UINT64 NextIndex;
 };
 
 }  // namespace
@@ -65,112 +59,37 @@ const char *StatusName(EFI_STATUS Status) {
   }
 }
 
-// A present file that the protocol shows; pad files only fill space.
-const FfsFileView *FindFile(const FvInstance &Fv, const EFI_GUID &Name) {
-  for (const FfsFileView &F : Fv.View.Files)
-    if (F.Type != EFI_FV_FILETYPE_FFS_PAD && F.Name == Name) return &F;
-  return nullptr;
-}
-
-// Maps the FFS data-alignment bits to the log2 alignment of EFI_FV_FILE_ATTRIBUTES.
-EFI_FV_FILE_ATTRIBUTES FileAttributesOf(const FfsFileView &F) {
-  static const UINT8 kLog2[] = {0, 4, 7, 9, 10, 12, 15, 16};
-  unsigned Index = (F.Attributes & FFS_ATTRIB_DATA_ALIGNMENT) >> 3;
-  EFI_FV_FILE_ATTRIBUTES A = (F.Attributes & FFS_ATTRIB_DATA_ALIGNMENT_2) ? 17 + Index : kLog2[Index];
-  if (F.Attributes & FFS_ATTRIB_FIXED) A |= EFI_FV_FILE_ATTRIB_FIXED;
-  return A | EFI_FV_FILE_ATTRIB_MEMORY_MAPPED;
-}
-
-// Copies Size bytes to the caller: into *Buffer when it is set (truncated with
-// EFI_WARN_BUFFER_TOO_SMALL when *BufferSize is short), else into new pool.
-// *BufferSize always ends as the full size.
-EFI_STATUS CopyOut(const uint8_t *Data, size_t Size, VOID **Buffer, UINTN *BufferSize) {
-  EFI_STATUS Status = EFI_SUCCESS;
-  size_t Copy = Size;
-  if (*Buffer == nullptr) {
-    Status = Current().BootServices()->AllocatePool(EfiBootServicesData, Size, Buffer);
-    if (EFI_ERROR(Status)) {
-      *Buffer = nullptr;
-      return Status;
-    }
-  } else if (*BufferSize < Size) {
-    Copy = *BufferSize;
-    Status = EFI_WARN_BUFFER_TOO_SMALL;
-  }
-  if (Copy != 0) std::memcpy(*Buffer, Data, Copy);
-  *BufferSize = Size;
-  return Status;
-}
-
 EFI_STATUS EFIAPI FvGetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
   FvInstance *Fv = FromThis(This);
   if (Fv == nullptr || FvAttributes == nullptr) return EFI_INVALID_PARAMETER;
-  *FvAttributes = EFI_FV2_READ_ENABLE_CAP | EFI_FV2_READ_STATUS | EFI_FV2_MEMORY_MAPPED |
-                  (Fv->View.Attributes & EFI_FVB2_ALIGNMENT);
+  *FvAttributes = FvProtocolVolumeAttributes(&Fv->Volume);
   return EFI_SUCCESS;
 }
 
-// The volume cannot change: asking for its current attributes succeeds, any
-// change is refused.
 EFI_STATUS EFIAPI FvSetVolumeAttributes(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, EFI_FV_ATTRIBUTES *FvAttributes) {
-  EFI_FV_ATTRIBUTES Now = 0;
-  if (FvAttributes == nullptr || EFI_ERROR(FvGetVolumeAttributes(This, &Now))) return EFI_INVALID_PARAMETER;
-  if (*FvAttributes == Now) return EFI_SUCCESS;
-  *FvAttributes = Now;
-  return EFI_UNSUPPORTED;
+  FvInstance *Fv = FromThis(This);
+  return Fv == nullptr ? EFI_INVALID_PARAMETER : FvProtocolSetVolumeAttributes(&Fv->Volume, FvAttributes);
 }
 
 EFI_STATUS EFIAPI FvReadFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid, VOID **Buffer,
                              UINTN *BufferSize, EFI_FV_FILETYPE *FoundType, EFI_FV_FILE_ATTRIBUTES *FileAttributes,
                              UINT32 *AuthenticationStatus) {
   FvInstance *Fv = FromThis(This);
-  if (Fv == nullptr || NameGuid == nullptr || BufferSize == nullptr || FoundType == nullptr ||
-      FileAttributes == nullptr || AuthenticationStatus == nullptr)
-    return EFI_INVALID_PARAMETER;
-  const FfsFileView *F = FindFile(*Fv, *NameGuid);
-  if (F == nullptr) return EFI_NOT_FOUND;
-  *FoundType = F->Type;
-  *FileAttributes = FileAttributesOf(*F);
-  *AuthenticationStatus = 0;
-  size_t Size = F->Size - F->HeaderSize;
-  if (Buffer == nullptr) {
-    *BufferSize = Size;
-    return EFI_SUCCESS;
-  }
-  return CopyOut(Fv->Image.data() + F->Offset + F->HeaderSize, Size, Buffer, BufferSize);
-}
-
-// Instances count in the parser's depth-first order, which is how encapsulated
-// sections are searched; EFI_SECTION_ALL counts every section.
-const FvSectionView *FindSection(const FfsFileView &F, EFI_SECTION_TYPE Type, UINTN Instance) {
-  for (const FvSectionView &S : F.Sections) {
-    if (Type != EFI_SECTION_ALL && S.Type != Type) continue;
-    if (Instance == 0) return &S;
-    Instance--;
-  }
-  return nullptr;
-}
-
-EFI_STATUS ReadSectionOf(FvInstance *Fv, const EFI_GUID &NameGuid, EFI_SECTION_TYPE SectionType,
-                         UINTN SectionInstance, VOID **Buffer, UINTN *BufferSize) {
-  const FfsFileView *F = FindFile(*Fv, NameGuid);
-  if (F == nullptr) return EFI_NOT_FOUND;
-  const FvSectionView *S = FindSection(*F, SectionType, SectionInstance);
-  if (S == nullptr) return EFI_NOT_FOUND;
-  return CopyOut(Fv->Image.data() + S->Offset + S->HeaderSize, S->Size - S->HeaderSize, Buffer, BufferSize);
+  if (Fv == nullptr) return EFI_INVALID_PARAMETER;
+  return FvProtocolReadFile(Current().BootServices(), &Fv->Volume, NameGuid, Buffer, BufferSize, FoundType,
+                            FileAttributes, AuthenticationStatus);
 }
 
 EFI_STATUS EFIAPI FvReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid,
                                 EFI_SECTION_TYPE SectionType, UINTN SectionInstance, VOID **Buffer,
                                 UINTN *BufferSize, UINT32 *AuthenticationStatus) {
   FvInstance *Fv = FromThis(This);
-  if (Fv == nullptr || NameGuid == nullptr || Buffer == nullptr || BufferSize == nullptr ||
-      AuthenticationStatus == nullptr)
-    return EFI_INVALID_PARAMETER;
-  *AuthenticationStatus = 0;
-  EFI_STATUS Status = ReadSectionOf(Fv, *NameGuid, SectionType, SectionInstance, Buffer, BufferSize);
-  TraceLine("fv", "read-section %s type=0x%02X instance=%llu status=%s", GuidLabel(*NameGuid).c_str(),
-            SectionType, (unsigned long long)SectionInstance, StatusName(Status));
+  if (Fv == nullptr) return EFI_INVALID_PARAMETER;
+  EFI_STATUS Status = FvProtocolReadSection(Current().BootServices(), &Fv->Volume, NameGuid, SectionType,
+                                            SectionInstance, Buffer, BufferSize, AuthenticationStatus);
+  if (Status != EFI_INVALID_PARAMETER)
+    TraceLine("fv", "read-section %s type=0x%02X instance=%llu status=%s", GuidLabel(*NameGuid).c_str(), SectionType,
+              (unsigned long long)SectionInstance, StatusName(Status));
   return Status;
 }
 
@@ -182,27 +101,8 @@ EFI_STATUS EFIAPI FvWriteFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, UINT32,
 EFI_STATUS EFIAPI FvGetNextFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, VOID *Key, EFI_FV_FILETYPE *FileType,
                                 EFI_GUID *NameGuid, EFI_FV_FILE_ATTRIBUTES *Attributes, UINTN *Size) {
   FvInstance *Fv = FromThis(This);
-  if (Fv == nullptr || Key == nullptr || FileType == nullptr || NameGuid == nullptr || Attributes == nullptr ||
-      Size == nullptr)
-    return EFI_INVALID_PARAMETER;
-  FileKey K;
-  std::memcpy(&K, Key, sizeof K);
-  const auto &Files = Fv->View.Files;
-  for (UINT64 I = K.NextIndex; I < Files.size(); I++) {
-    const FfsFileView &F = Files[I];
-    if (F.Type == EFI_FV_FILETYPE_FFS_PAD && *FileType != EFI_FV_FILETYPE_FFS_PAD) continue;
-    if (*FileType != EFI_FV_FILETYPE_ALL && F.Type != *FileType) continue;
-    K.NextIndex = I + 1;
-    std::memcpy(Key, &K, sizeof K);
-    *FileType = F.Type;
-    *NameGuid = F.Name;
-    *Attributes = FileAttributesOf(F);
-    *Size = F.Size - F.HeaderSize;
-    return EFI_SUCCESS;
-  }
-  K.NextIndex = Files.size();
-  std::memcpy(Key, &K, sizeof K);
-  return EFI_NOT_FOUND;
+  if (Fv == nullptr) return EFI_INVALID_PARAMETER;
+  return FvProtocolGetNextFile(&Fv->Volume, Key, FileType, NameGuid, Attributes, Size);
 }
 
 EFI_STATUS EFIAPI FvGetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *, const EFI_GUID *, UINTN *, VOID *) {
@@ -250,6 +150,8 @@ EFI_HANDLE InstallFirmwareVolume(std::vector<uint8_t> Image, EFI_STATUS *Status)
   Fv->Image = std::move(Image);
   std::string Error;
   S = ParseFirmwareVolume(Fv->Image.data(), Fv->Image.size(), &Fv->View, &Error);
+  // The protocol reads through the volume view of the same bytes.
+  if (!EFI_ERROR(S)) S = FvReadHeader(Fv->Image.data(), Fv->Image.size(), &Fv->Volume, nullptr);
   if (EFI_ERROR(S)) {
     TraceLine("fv", "refused %s", Error.c_str());
     return nullptr;
@@ -261,7 +163,7 @@ EFI_HANDLE InstallFirmwareVolume(std::vector<uint8_t> Image, EFI_STATUS *Status)
   P.ReadSection = FvReadSection;
   P.WriteFile = FvWriteFile;
   P.GetNextFile = FvGetNextFile;
-  P.KeySize = sizeof(FileKey);
+  P.KeySize = FV_PROTOCOL_KEY_SIZE;
   P.ParentHandle = nullptr;
   P.GetInfo = FvGetInfo;
   P.SetInfo = FvSetInfo;

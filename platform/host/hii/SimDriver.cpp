@@ -5,6 +5,7 @@
 
 #include "core/Machine.h"
 #include "core/Strings.h"
+#include "hii/ConfigAccessThunks.h"
 #include "hii/ConfigString.h"
 #include "hii/HiiServices.h"
 #include "hii/HiiState.h"
@@ -35,27 +36,6 @@ std::vector<uint8_t> BuildPath(const SimDriverConfig &C) {
   return Path;
 }
 
-SimDriver *OwnerOf(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This);
-
-EFI_STATUS EFIAPI AccessExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Request,
-                                EFI_STRING *Progress, EFI_STRING *Results) {
-  SimDriver *D = OwnerOf(This);
-  return D == nullptr ? EFI_INVALID_PARAMETER : D->Extract(Request, Progress, Results);
-}
-
-EFI_STATUS EFIAPI AccessRoute(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Configuration,
-                              EFI_STRING *Progress) {
-  SimDriver *D = OwnerOf(This);
-  return D == nullptr ? EFI_INVALID_PARAMETER : D->Route(Configuration, Progress);
-}
-
-EFI_STATUS EFIAPI AccessCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_BROWSER_ACTION Action,
-                                 EFI_QUESTION_ID QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
-                                 EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
-  SimDriver *D = OwnerOf(This);
-  return D == nullptr ? EFI_INVALID_PARAMETER : D->Callback(Action, QuestionId, Type, Value, ActionRequest);
-}
-
 // The instance starts with the protocol, so This is the instance; the
 // signature catches a pointer that is not one of ours.
 struct AccessView {
@@ -74,7 +54,7 @@ SimDriver *OwnerOf(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This) {
 
 SimDriver::SimDriver(SimDriverConfig Config) : Config_(std::move(Config)) {
   Path_ = BuildPath(Config_);
-  Access_.Protocol = {AccessExtract, AccessRoute, AccessCallback};
+  Access_.Protocol = ConfigAccessThunks<SimDriver, OwnerOf>::Protocol();
   Access_.Signature = kAccessSignature;
   Access_.Owner = this;
   static_assert(sizeof(AccessInstance) == sizeof(AccessView), "instance layout");

@@ -5,6 +5,7 @@
 
 #include "core/Machine.h"
 #include "core/Trace.h"
+#include "hii/ConfigAccessThunks.h"
 #include "hii/HiiServices.h"
 #include "hii/HiiState.h"
 
@@ -34,25 +35,6 @@ BoardDriver *OwnerOf(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This) {
   return Found == Instances().end() ? nullptr : Found->second;
 }
 
-EFI_STATUS EFIAPI AccessExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Request,
-                                EFI_STRING *Progress, EFI_STRING *Results) {
-  BoardDriver *D = OwnerOf(This);
-  return D == nullptr ? EFI_INVALID_PARAMETER : D->Extract(Request, Progress, Results);
-}
-
-EFI_STATUS EFIAPI AccessRoute(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Configuration,
-                              EFI_STRING *Progress) {
-  BoardDriver *D = OwnerOf(This);
-  return D == nullptr ? EFI_INVALID_PARAMETER : D->Route(Configuration, Progress);
-}
-
-EFI_STATUS EFIAPI AccessCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_BROWSER_ACTION Action,
-                                 EFI_QUESTION_ID QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
-                                 EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
-  BoardDriver *D = OwnerOf(This);
-  return D == nullptr ? EFI_INVALID_PARAMETER : D->Callback(Action, QuestionId, Type, Value, ActionRequest);
-}
-
 std::vector<std::unique_ptr<BoardDriver>> &Drivers() {
   static std::vector<std::unique_ptr<BoardDriver>> List;
   return List;
@@ -61,7 +43,7 @@ std::vector<std::unique_ptr<BoardDriver>> &Drivers() {
 }  // namespace
 
 BoardDriver::BoardDriver(FormsetSpec Form) : Spec_(std::move(Form)), Stores_(StoreConfig(Spec_)) {
-  Access_ = {AccessExtract, AccessRoute, AccessCallback};
+  Access_ = host::ConfigAccessThunks<BoardDriver, OwnerOf>::Protocol();
   Instances()[&Access_] = this;
   // Buffer stores live in NVRAM too, so the store logic treats them as EFI
   // variables.

@@ -218,6 +218,131 @@ TEST(SetupBlobCheck, EveryOffsetAndCountIsCheckedAgainstTheSize) {
   EXPECT_EQ(Check(B), EFI_VOLUME_CORRUPTED);
 }
 
+// The blob at Skew bytes past an 8-byte boundary, with zeros after it: a
+// check that read past the size would find them.
+EFI_STATUS CheckAt(const Bytes &B, size_t Skew) {
+  std::vector<uint64_t> Aligned((B.size() + Skew + 7) / 8 + 2, 0);
+  memcpy((uint8_t *)Aligned.data() + Skew, B.data(), B.size());
+  return ValidateSetupDataBlob((const UINT8 *)Aligned.data() + Skew, B.size());
+}
+
+// A copy of Size bytes at At, appended Skew bytes past the next multiple of 8;
+// returns where the copy starts.
+size_t AppendCopy(Bytes &B, size_t At, size_t Size, size_t Skew) {
+  Bytes Copy(B.begin() + At, B.begin() + At + Size);
+  size_t To = ((B.size() + 7) & ~(size_t)7) + Skew;
+  B.resize(To, 0);
+  B.insert(B.end(), Copy.begin(), Copy.end());
+  return To;
+}
+void Put32(Bytes &B, size_t At, uint32_t V) { memcpy(B.data() + At, &V, 4); }
+
+// Pages, controls and variables stand on 8-byte boundaries and lie wholly
+// inside the blob: each is moved to the end of the blob, whole and aligned
+// (accepted), misaligned, or with more control offsets than the blob holds.
+TEST(SetupBlobCheck, RecordsAreAlignedAndWhole) {
+  struct Case {
+    const char *What;
+    size_t Skew;
+    uint32_t ExtraControls;
+    EFI_STATUS Want;
+  };
+  const Case Pages[] = {{"page at the end", 0, 0, EFI_SUCCESS},
+                        {"page misaligned", 4, 0, EFI_VOLUME_CORRUPTED},
+                        {"page with an offset past the end", 0, 1, EFI_VOLUME_CORRUPTED}};
+  for (const Case &C : Pages) {
+    Bytes B = TestBlob();
+    uint32_t Count = U32(B, Page(B, 1) + 28);
+    size_t To = AppendCopy(B, Page(B, 1), sizeof(PAGE_INFO) + 4 * Count, C.Skew);
+    Put32(B, Header(B).PageListOffset + 4 + 4 * 1, (uint32_t)To);
+    Put32(B, To + 28, Count + C.ExtraControls);
+    EXPECT_EQ(CheckAt(B, 0), C.Want) << C.What;
+  }
+  for (size_t Skew : {0, 4}) {
+    Bytes B = TestBlob();
+    const CONTROL_INFO &Old = *(const CONTROL_INFO *)(B.data() + Control(B, 1, 1));
+    size_t Size = ControlInfoSize(Old.ValueWidth, Old.DefaultEntryCount);
+    size_t To = AppendCopy(B, Control(B, 1, 1), Size, Skew);
+    Put32(B, Page(B, 1) + sizeof(PAGE_INFO) + 4, (uint32_t)(To - Header(B).ControlTableOffset));
+    EXPECT_EQ(CheckAt(B, 0), Skew == 0 ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED) << "control, skew " << Skew;
+  }
+  for (size_t Skew : {0, 4}) {
+    Bytes B = TestBlob();
+    size_t To = AppendCopy(B, Variable(B, 1), sizeof(VARIABLE_INFO), Skew);
+    Put32(B, Header(B).VariableListOffset + 4 + 4 * 1, (uint32_t)(To - Header(B).VariableListOffset));
+    EXPECT_EQ(CheckAt(B, 0), Skew == 0 ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED) << "variable, skew " << Skew;
+  }
+}
+
+// The blob with Tail in memory right after it, outside the size given.
+EFI_STATUS CheckWithTail(const Bytes &B, const Bytes &Tail) {
+  Bytes All = B;
+  All.insert(All.end(), Tail.begin(), Tail.end());
+  std::vector<uint64_t> Aligned(All.size() / 8 + 2, 0);
+  memcpy(Aligned.data(), All.data(), All.size());
+  return ValidateSetupDataBlob((const UINT8 *)Aligned.data(), B.size());
+}
+SETUP_DATA_BLOB_HEADER &HeaderOf(Bytes &B) { return *(SETUP_DATA_BLOB_HEADER *)B.data(); }
+
+// An offset table holds the entries its count names: the page list moved to
+// the end of the blob, with one entry more than it holds; the bytes after the
+// blob would make that entry a valid page.
+TEST(SetupBlobCheck, OffsetTablesHoldTheirCount) {
+  Bytes B = TestBlob();
+  uint32_t Count = U32(B, Header(B).PageListOffset);
+  size_t To = AppendCopy(B, Header(B).PageListOffset, 4 + 4 * Count, 0);
+  HeaderOf(B).PageListOffset = (uint32_t)To;
+  uint32_t PageOne = U32(B, To + 4 + 4);
+  Bytes Tail(4);
+  memcpy(Tail.data(), &PageOne, 4);
+  EXPECT_EQ(CheckWithTail(B, Tail), EFI_SUCCESS);
+  Put32(B, To, Count + 1);
+  EXPECT_EQ(CheckWithTail(B, Tail), EFI_VOLUME_CORRUPTED);
+}
+
+// Formset records are read by their own offsets and as a run from the first
+// one, so both must lie inside the blob: two records at its very end, listed
+// in order (accepted) and the other way round (the run from the first offset
+// passes the end).
+TEST(SetupBlobCheck, FormsetRecordsFormARunFromTheFirst) {
+  for (bool Swapped : {false, true}) {
+    Bytes B = TestBlob();
+    B.resize((B.size() + 3) & ~(size_t)3, 0);
+    size_t To = B.size();
+    FORMSET_GUID_RECORD Records[2] = {{kMainFormset, 0, 0}, {kOtherFormset, 1, 2}};
+    Bytes Table(12);
+    uint32_t Entries[3] = {2, Swapped ? 32u : 12u, Swapped ? 12u : 32u};
+    memcpy(Table.data(), Entries, sizeof Entries);
+    B.insert(B.end(), Table.begin(), Table.end());
+    B.insert(B.end(), (const uint8_t *)Records, (const uint8_t *)Records + sizeof Records);
+    HeaderOf(B).FormsetGuidListOffset = (uint32_t)To;
+    EXPECT_EQ(CheckAt(B, 0), Swapped ? EFI_VOLUME_CORRUPTED : EFI_SUCCESS) << Swapped;
+  }
+}
+
+// A blob holds at least its header: one of nothing but a header whose empty
+// tables all lie inside it is whole at 68 bytes; cut by a byte, its last
+// field lies past the size (still in memory after it).
+TEST(SetupBlobCheck, TheHeaderIsWhole) {
+  Bytes B(sizeof(SETUP_DATA_BLOB_HEADER), 0);
+  SETUP_DATA_BLOB_HEADER &H = HeaderOf(B);
+  H.ScreenHeaderOffset = 0;
+  H.ControlTableOffset = 0;
+  // Reserved36 is a zero count for every table.
+  H.PageListOffset = H.VariableListOffset = H.FormsetLengthTableOffset = H.SpecialControlListOffset =
+      H.FormsetGuidListOffset = 36;
+  EXPECT_EQ(CheckAt(B, 0), EFI_SUCCESS);
+  Bytes Cut(B.begin(), B.end() - 1);
+  EXPECT_EQ(CheckWithTail(Cut, {B.back()}), EFI_VOLUME_CORRUPTED);
+}
+
+// The blob itself must start on an 8-byte boundary, as a pool buffer does.
+TEST(SetupBlobCheck, TheBlobStartsOnAnEightByteBoundary) {
+  const Bytes Blob = TestBlob();
+  for (size_t Skew : {0, 1, 2, 4})
+    EXPECT_EQ(CheckAt(Blob, Skew), Skew == 0 ? EFI_SUCCESS : EFI_VOLUME_CORRUPTED) << Skew;
+}
+
 TEST_F(SetupDataTest, AnImageNotFromAFirmwareFileHasNoBlob) {
   EXPECT_EQ(LoadSetupDataBlob(nullptr), EFI_INVALID_PARAMETER);
   // The firmware core's own handle has a Loaded Image without a device.
@@ -360,7 +485,8 @@ TEST_F(SetupDataTest, RunTimeTablesReplaceTheCurrentOnesUntilRestored) {
 }
 
 // The sample board as the build makes it: its blob description and its volume
-// manifest, with the blob's path filled in as the build does.
+// manifest, with the blob's path filled in as the build does (and stand-ins
+// for the logos the build draws).
 TEST_F(SetupDataTest, TheSampleBoardFindsItsBlobPastTheDecoy) {
   const std::string Board = X900_SOURCE_DIR "/sim/board";
   Bytes Blob = blobtool::BuildBlob(blobtool::LoadBlobDescription(Board + "/board-blob.txt"));
@@ -368,10 +494,15 @@ TEST_F(SetupDataTest, TheSampleBoardFindsItsBlobPastTheDecoy) {
   std::filesystem::create_directories(Dir);
   std::string BlobPath = (Dir / "setup-data.bin").string();
   std::ofstream(BlobPath, std::ios::binary).write((const char *)Blob.data(), (std::streamsize)Blob.size());
+  std::string LogoPath = (Dir / "logo").string();
+  std::ofstream(LogoPath, std::ios::binary) << "BM";
   std::ifstream In(Board + "/board-fv.txt");
   std::string Manifest((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   for (auto [Key, Value] :
-       {std::pair<std::string, std::string>{"@X900_BOARD_BLOB@", BlobPath}, {"@X900_BOARD_DIR@", Board}})
+       {std::pair<std::string, std::string>{"@X900_BOARD_BLOB@", BlobPath},
+        {"@X900_BOARD_DIR@", Board},
+        {"@X900_BOARD_BOOT_LOGO@", LogoPath},
+        {"@X900_BOARD_TEXT_LOGO@", LogoPath}})
     for (size_t At; (At = Manifest.find(Key)) != std::string::npos;) Manifest.replace(At, Key.size(), Value);
   Bytes Volume = fvtool::BuildManifest(Manifest, "board-fv.txt", Dir.string());
   std::filesystem::remove_all(Dir);

@@ -13,11 +13,12 @@
 #include "boot/PostServices.h"
 #include "core/StatusCode.h"
 #include "core/Trace.h"
+#include "driver/StandIns.h"
 #include "engine/forms/PackageChanges.h"
 #include "engine/config/PageValues.h"
 #include "hii/SimDriver.h"
 #include "textui/ScreenBuffer.h"
-#include "textui/TextUtil.h"
+#include "engine/core/TextUtil.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ class FormBrowserTest : public StoreTest {
   ~FormBrowserTest() override {
     if (St()->ConOut == &Out_) St()->ConOut = nullptr;
     ResetFormBrowserState();
+    ResetFormBrowserLinks();
     FreePageValuesState();
     FreePackageChangeQueue();
     gHandshake.SetupActive = 0;
@@ -137,7 +139,7 @@ EFI_STATUS EFIAPI RecordingSetup(VOID) {
 
 TEST_F(FormBrowserTest, SendFormRunsSetupOnTheHandlesWithFormsOnly) {
   gSeen = SeenRun{};
-  gFormBrowser.RunSetup = RecordingSetup;
+  gFormBrowserLinks.RunSetup = RecordingSetup;
   EFI_HII_HANDLE Strings = StringsOnly();
   EFI_HII_HANDLE Forms = WithForms();
   EFI_HII_HANDLE Handles[] = {Strings, Forms};
@@ -210,7 +212,7 @@ TEST_F(FormBrowserTest, TheSetupSessionOpensRetrievesPlaysAndCloses) {
     gSession.Steps.push_back("change " + std::to_string(Action) + " " + std::to_string(Value));
     return EFI_SUCCESS;
   };
-  gFormBrowser.SessionScript = [](VOID *Context) EFIAPI -> EFI_STATUS {
+  gSetupSession.Script = [](VOID *Context) EFIAPI -> EFI_STATUS {
     EXPECT_EQ(Context, &gSession);
     gSession.ActiveInside = gHandshake.SetupActive;
     // A driver's SendForm from inside setup is refused (the box needs a console).
@@ -224,7 +226,7 @@ TEST_F(FormBrowserTest, TheSetupSessionOpensRetrievesPlaysAndCloses) {
     gSession.Steps.push_back("script");
     return EFI_SUCCESS;
   };
-  gFormBrowser.SessionContext = &gSession;
+  gSetupSession.Context = &gSession;
   EFI_HII_HANDLE Handles[] = {gSession.Forms};
   gPostServices.ConsoleStarted = TRUE;  // the console is there already
   ASSERT_EQ(SendForm(&gFormBrowser2Protocol, Handles, 1, nullptr, 0, nullptr, nullptr), EFI_SUCCESS);

@@ -182,7 +182,7 @@ TEST_F(CallbacksTest, AnActionRequestIsHandledBeforeTheCallerGoesOn) {
     if (Action == EFI_BROWSER_ACTION_CHANGING) *Request = EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD;
     return EFI_SUCCESS;
   };
-  gConfigCallbacks.HandleBrowserActionRequest = [](UINT64 Request) EFIAPI -> EFI_STATUS {
+  gStoreExternals.HandleBrowserActionRequest = [](UINT64 Request) EFIAPI -> EFI_STATUS {
     Order.push_back("request " + std::to_string(Request));
     gConfigCallbacks.ActionRequestHandled = TRUE;
     return EFI_SUCCESS;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StandAlone.h"
 #include "../StoreFixture.h"
 #include "IfrBuilder.h"
 #include "PostServicesProtocol.h"

@@ -63,6 +63,7 @@ TEST(ConfigStringText, AnswersMustHoldTheirFieldsInOrder) {
       {u"GUID=1&NAME=2&PATH=3&Speed=01", FALSE, EFI_NOT_FOUND},
       {u"GUID=1&PATH=3&NAME=2&OFFSET=0&WIDTH=2&VALUE=01", FALSE, EFI_NOT_FOUND},
       {u"NAME=2&GUID=1&PATH=3", TRUE, EFI_NOT_FOUND},
+      {u"XUID=1&NAME=2&PATH=3", TRUE, EFI_NOT_FOUND},  // the fields are there, the GUID is not first
       {u"GUID=1&NAME=2&PATH=3&WIDTH=2&OFFSET=0&VALUE=01", FALSE, EFI_NOT_FOUND},
       {u"", TRUE, EFI_NOT_FOUND},
   };
@@ -166,6 +167,23 @@ TEST_F(ConfigStringsTest, WritesRouteResponsesInTheStoreFormats) {
   EXPECT_NE(Fan->Routes.back().find(u"&OFFSET=0&WIDTH=10&VALUE=5A5A"), std::u16string::npos);
   ASSERT_EQ(Fan->Read(kStoreGuid, u"FanSetup", &Stored), EFI_SUCCESS);
   EXPECT_EQ(Stored, Block);
+}
+
+// A value of up to 1 MiB is routed; a wider one is refused before any text is built.
+TEST_F(ConfigStringsTest, RoutedValuesAreAtMostOneMebibyteWide) {
+  Bytes Big(0x100001, 0x11);
+  for (UINT64 Width : {(UINT64)0x100000, (UINT64)0x100001}) {
+    size_t Before = Fan->Routes.size();
+    EFI_STATUS Status = WriteNameValueVariable(GetVariableInfo(26), Big.data(), Width);
+    if (Width <= 0x100000) {
+      ASSERT_EQ(Fan->Routes.size(), Before + 1) << Width;
+      EXPECT_NE(Fan->Routes.back().find(u"&OFFSET=0&WIDTH=100000&VALUE=1111"), std::u16string::npos);
+    } else {
+      EXPECT_EQ(Status, EFI_INVALID_PARAMETER);
+      EXPECT_EQ(Fan->Routes.size(), Before) << Width;
+    }
+  }
+  EXPECT_EQ(WriteNameValueVariable(GetVariableInfo(26), Big.data(), 0), EFI_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -132,6 +132,44 @@ TEST_F(SupportTest, AppendDevicePathJoinsTheNodesWithOneEnd) {
   EXPECT_EQ(EngineAppendDevicePath(Dp(First), Dp(Broken)), nullptr);
 }
 
+// A node must hold at least its own header. Each short node below is
+// followed by bytes that a reader stepping over its length would take for a
+// node of 4 and an end node, so only the length check refuses it.
+TEST_F(SupportTest, DevicePathNodesShorterThanTheirHeaderAreRefused) {
+  Bytes One(1 + 256 + 4, 0);
+  Bytes Head = {HARDWARE_DEVICE_PATH, HW_PCI_DP, 1, 0, 1};  // the node at 1 is 0x100 long
+  std::copy(Head.begin(), Head.end(), One.begin());
+  std::copy(kEnd.begin(), kEnd.end(), One.begin() + 1 + 256);
+  struct Case {
+    const char *What;
+    Bytes Path;
+    UINTN Size;
+  } Cases[] = {
+      {"header only", {HARDWARE_DEVICE_PATH, HW_PCI_DP, 4, 0, 0x7F, 0xFF, 4, 0}, 8},
+      {"three", {HARDWARE_DEVICE_PATH, HW_PCI_DP, 3, 0, 0, 4, 0, 0x7F, 0xFF, 4, 0}, 0},
+      {"two", {HARDWARE_DEVICE_PATH, HW_PCI_DP, 2, 0, 4, 0, 0x7F, 0xFF, 4, 0}, 0},
+      {"one", One, 0},
+  };
+  for (const Case &C : Cases) EXPECT_EQ(GetDevicePathSize(Dp(C.Path)), C.Size) << C.What;
+}
+
+// A path is at most 1 MiB long, its end node included.
+TEST_F(SupportTest, DevicePathsAreAtMostOneMebibyte) {
+  for (UINTN Size : {(UINTN)0x100000, (UINTN)0x100001}) {
+    Bytes P;
+    UINTN Left = Size - 4;
+    while (Left > 0) {
+      UINTN Length = Left >= 0xFFFC + 4 ? 0xFFFC : Left;
+      Bytes N = Node(HARDWARE_DEVICE_PATH, HW_VENDOR_DP, Bytes(Length - 4, 0));
+      P.insert(P.end(), N.begin(), N.end());
+      Left -= Length;
+    }
+    P.insert(P.end(), kEnd.begin(), kEnd.end());
+    ASSERT_EQ(P.size(), Size);
+    EXPECT_EQ(GetDevicePathSize(Dp(P)), Size <= MAX_DEVICE_PATH_SIZE ? Size : 0u) << Size;
+  }
+}
+
 Bytes FileNode(const std::u16string &Name) {
   Bytes Data;
   for (char16_t C : Name) Data.insert(Data.end(), {(UINT8)C, (UINT8)(C >> 8)});

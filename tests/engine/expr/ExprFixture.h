@@ -100,8 +100,6 @@ enum : uint16_t {
 class ExprTest : public EngineTest {
  protected:
   ExprTest() {
-    gHiiStrings = HiiStringState{};
-    gVariableStore = VariableStoreState{};
     EXPECT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
     EXPECT_NE(host::InstallUnicodeCollationProtocol(), nullptr);
     SetPlatformLang("en-US");
@@ -113,13 +111,7 @@ class ExprTest : public EngineTest {
   ~ExprTest() override {
     ResetValueStack();
     ResetScopeStack();
-    FreeExprStacks();
-    FreeExpressionPackages();
-    FreeVariableCache();
     SetCurrentSetupTables(nullptr, nullptr, nullptr, nullptr, nullptr);
-    ResetLanguageCaches();
-    gHiiStrings = HiiStringState{};
-    gVariableStore = VariableStoreState{};
   }
 
   void SetPlatformLang(const char *Code) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StandAlone.h"
 #include "../StoreFixture.h"
 #include "IfrBuilder.h"
 #include "PackageList.h"
@@ -76,13 +77,6 @@ inline void PatchBlobControl(Bytes &Blob, uint32_t Page, uint32_t Index, uint64_
 class FormsTest : public StoreTest {
  protected:
   FormsTest() {
-    gFormTables = FormTablesState{};
-    gFormsetLoading = FormsetLoadingState{};
-    gPackageChanges = PackageChangesState{};
-    gFormParser = FormParserState{};
-    gFormBrowser.Accepted = nullptr;
-    gFormBrowser.AcceptedCount = 0;
-    gFormBrowser.FormSetGuid = nullptr;
     Forms() = this;
     ConnectFormsetLoading();
     EXPECT_EQ(LocateHiiProtocols(), EFI_SUCCESS);

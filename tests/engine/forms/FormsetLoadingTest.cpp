@@ -244,6 +244,8 @@ std::vector<ListCase> ListCases() {
       {"forms package not starting with FORM_SET", ListOf({NoFormSet}), false},
       {"FORM_SET longer than its package", ListOf({CutFormSet}), false},
       {"package shorter than its header", ListOf({ShortHeader, Forms}), false},
+      // Read on from its last byte, the forms package would follow.
+      {"package of three bytes", ListOf({{3, 0, 0}, Forms}), false},
       {"list length past the buffer", ListOf({Forms}, true, 64), true},
       {"list length cuts the forms", ListOf({Forms}, true, -8), false},
       {"no forms at all", ListOf({Strings}), false},

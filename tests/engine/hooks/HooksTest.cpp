@@ -5,7 +5,6 @@
 
 #include "../EngineFixture.h"
 #include "core/StatusCode.h"
-#include "engine/hooks/BoardHooks.h"
 #include "engine/core/Support.h"
 
 namespace {
@@ -182,76 +181,6 @@ TEST_F(HooksTest, AGroupOfAnotherShapeRunsNothingAndIsLogged) {
   EXPECT_TRUE(gCalls.empty());
   ASSERT_EQ(host::StatusCodes().size(), Base + 2);
   EXPECT_NE(host::StatusCodes()[Base].Text.find("FFFF0001"), std::string::npos);
-}
-
-// The firmware's own table.
-class HookTableTest : public EngineTest {};
-
-TEST_F(HookTableTest, EveryIdIsPresentOnceInAscendingOrder) {
-  UINT32 Expected = HOOK_ID_FIRST;
-  const HOOK_GROUP *G = SetupHookTable;
-  for (; G->Id != HOOK_ID_END; G++, Expected++) {
-    EXPECT_EQ(G->Id, Expected);
-    EXPECT_EQ(G->HandlerCount == 0, G->Handlers == nullptr) << std::hex << G->Id;
-    EXPECT_NE(G->Entry.Void, nullptr);
-    EXPECT_EQ(FindHookGroup(G->Id), G);
-  }
-  EXPECT_EQ(Expected, HOOK_ID_LAST + 1);
-}
-
-TEST_F(HookTableTest, GroupsHoldTheirShapesAndHandlersInOrder) {
-  struct Want {
-    UINT32 Id;
-    HOOK_SHAPE Shape;
-    std::vector<HOOK_VOID_FN> Handlers;  // compared as addresses
-  };
-  auto V = [](auto F) { return (HOOK_VOID_FN)(VOID *)F; };
-  const Want Rows[] = {
-      {HOOK_LOGO,
-       HookShapeVoid,
-       {V(ShowBootLogoAndPrompt), V(HandlePendingResetRequest), V(ShowHighResBootLogo), V(SignalBoardReadyEvent),
-        V(BlankHighResBootLogo)}},
-      {HOOK_POST_PASSWORD, HookShapePassword, {V(CheckUserPasswordHook), V(RegisterHddSecurityNotify)}},
-      {HOOK_DEFAULT_BOOT, HookShapeVoid, {V(HookNoOperation)}},
-      {HOOK_KEY_TO_ACTION, HookShapeKey, {V(MapKeyToAction)}},
-      {HOOK_POST_KEY_POLL, HookShapeArgs, {V(PollPostHotKeys), V(PostKeyPollPlatformHook)}},
-      {HOOK_BEFORE_EFI_BOOT,
-       HookShapeVoid,
-       {V(SelectGopModeFromEdid), V(ExitFlagHook), V(BeforeEfiBootPlatformHook), V(FindWindowsBootManager)}},
-      {HOOK_RESERVED_12, HookShapeArg, {V(ReturnZero)}},
-      {HOOK_PASSWORD_ENCODE, HookShapeArgs, {V(EncodePasswordDefault)}},
-      {HOOK_TEXT_COLORS, HookShapeColors, {V(GetTextUiColors)}},
-      {HOOK_LOAD_DEFAULTS_ACTION, HookShapeArgs, {V(LoadDefaultsHook)}},
-      {HOOK_POINTER_TO_ACTION, HookShapePointer, {V(MapClickToAction)}},
-      {HOOK_SETUP_DATA_LOADED, HookShapeVoid, {V(ApplyBoardItemTables), V(InstallDateTimeHandlers)}},
-      {HOOK_RESERVED_24, HookShapeArgs, {V(HookNoOperationArgs)}},
-      {HOOK_SETUP_DATA_LOADED_LATE, HookShapeVoid, {V(CsmPolicyHook), V(InstallSetupVariableProtocol)}},
-      {HOOK_RESERVED_27, HookShapeVoid, {}},
-  };
-  for (const Want &W : Rows) {
-    const HOOK_GROUP *G = FindHookGroup(W.Id);
-    ASSERT_NE(G, nullptr) << std::hex << W.Id;
-    EXPECT_EQ(G->Shape, W.Shape) << std::hex << W.Id;
-    ASSERT_EQ(G->HandlerCount, W.Handlers.size()) << std::hex << W.Id;
-    for (size_t I = 0; I < W.Handlers.size(); I++) EXPECT_EQ(G->Handlers[I].Void, W.Handlers[I]) << std::hex << W.Id;
-  }
-}
-
-TEST_F(HookTableTest, TheKeyPollEntryWorksAsATimerNotifyFunction) {
-  const HOOK_GROUP *G = FindHookGroup(HOOK_POST_KEY_POLL);
-  ASSERT_NE(G, nullptr);
-  EXPECT_EQ((VOID *)G->Entry.Args, (VOID *)PostKeyPollHookEntry);
-  EFI_EVENT Event = nullptr;
-  ASSERT_EQ(Bs->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, PostKeyPollHookEntry, nullptr, &Event),
-            EFI_SUCCESS);
-  EXPECT_EQ(Bs->SignalEvent(Event), EFI_SUCCESS);
-  Bs->CloseEvent(Event);
-  // Every entry function runs through its own group without failing.
-  InvokeHook(HOOK_LOGO, ShowBootLogoAndPrompt);
-  EXPECT_EQ(InvokePostPasswordHook(), 0);
-  UI_KEY_RECORD Key{};
-  EXPECT_EQ(InvokeKeyToActionHook(&Key), 0u);
-  EXPECT_EQ(InvokeHookWithArg(HOOK_RESERVED_10, ReturnZero, &Key), 0u);
 }
 
 }  // namespace

@@ -103,6 +103,34 @@ TEST_F(FormParser, DefaultIdsFillTheirDefaults) {
   EXPECT_EQ(Std(Wide), Bytes({9, 0, 0, 0}));
 }
 
+// Every numeric width keeps its per-id entries, up to 8 bytes.
+TEST_F(FormParser, DefaultEntriesAreKeptForEveryNumericWidth) {
+  struct Case {
+    uint8_t Size;
+    IfrValue Value;
+    Bytes Want;
+  } Cases[] = {
+      {EFI_IFR_NUMERIC_SIZE_1, IfrValue::U8(0x81), {0x81}},
+      {EFI_IFR_NUMERIC_SIZE_2, IfrValue::U16(0x8281), {0x81, 0x82}},
+      {EFI_IFR_NUMERIC_SIZE_4, IfrValue::U32(0x84838281), {0x81, 0x82, 0x83, 0x84}},
+      {EFI_IFR_NUMERIC_SIZE_8, IfrValue::U64(0x8887868584838281ull), {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88}},
+  };
+  ASSERT_EQ(Parse(OneForm([&](IfrBuilder &B) {
+              for (size_t I = 0; I < std::size(Cases); I++)
+                B.Numeric(Q((uint16_t)(0x330 + I)), Cases[I].Size, 0, 0x7F, 1, Scope::Open)
+                    .Default(3, Cases[I].Value)
+                    .End();
+            })),
+            EFI_SUCCESS);
+  for (size_t I = 0; I < std::size(Cases); I++) {
+    CONTROL_INFO *C = Control(1, (uint32_t)I);
+    ASSERT_NE(C, nullptr);
+    EXPECT_EQ(C->ValueWidth, Cases[I].Want.size());
+    ASSERT_EQ(C->DefaultEntryCount, 1) << I;
+    EXPECT_EQ(Entry(C, 0), std::make_pair(uint16_t(3), Cases[I].Want)) << I;
+  }
+}
+
 TEST_F(FormParser, OptionDefaultsAndOrderedListWidth) {
   ASSERT_EQ(Parse(OneForm([](IfrBuilder &B) {
               B.OneOf(Q(0x310), EFI_IFR_NUMERIC_SIZE_2)
@@ -377,6 +405,22 @@ TEST_F(FormParser, ShortFormMapIsRefused) {
   R = &Records.back();
   EXPECT_EQ(PageCount(), 1u);
   EXPECT_EQ(R->Handled, 1);
+}
+
+// A FORM_MAP holds at least one method (a title and a GUID): 22 bytes.
+TEST_F(FormParser, AFormMapHoldsAMethod) {
+  for (size_t Length : {21, 22}) {
+    Bytes Body = {1, 0, 7, 0};
+    Body.insert(Body.end(), (const uint8_t *)&kStandardForm, (const uint8_t *)&kStandardForm + 16);
+    Body.resize(Length - 2, 0);
+    IfrBuilder B;
+    B.FormSet(kFormsetGuid, 1, 2);
+    B.Op(EFI_IFR_FORM_MAP_OP, Body, Scope::Open).End();
+    B.End();
+    FreeFormTables();
+    EXPECT_EQ(Parse(B.Package()), Length < 22 ? EFI_INVALID_PARAMETER : EFI_SUCCESS) << Length;
+    EXPECT_EQ(PageCount(), Length < 22 ? 1u : 2u) << Length;
+  }
 }
 
 TEST_F(FormParser, FormsetOfAnotherClassIsSkipped) {

@@ -69,7 +69,23 @@ std::vector<MalformedCase> Cases() {
   ClassCount.insert(ClassCount.end(), {EFI_IFR_FORM_OP, 0x86, 1, 0, 3, 0, EFI_IFR_END_OP, 2, EFI_IFR_END_OP, 2});
   Bytes NoClass = FormSetOpcode(23, 1);
   NoClass.insert(NoClass.end(), {EFI_IFR_END_OP, 2});
+  // The last END claims one byte more than the package has; the byte is in
+  // memory after it all the same.
+  Bytes OnePast;
+  {
+    IfrBuilder B;
+    B.FormSet(kFormsetGuid, 1, 2);
+    B.Form(1, 3).Text(4, 5);
+    B.Raw({EFI_IFR_END_OP, 2, EFI_IFR_END_OP, 3});
+    OnePast = Wrap(B.Data());
+    OnePast.push_back(0);
+  }
   return {
+      {"opcode one byte past the package", OnePast, EFI_VOLUME_CORRUPTED, 1},
+      // Read on from its length byte, the rest would parse: FORM of two bytes.
+      {"opcode of length 1 before bytes that read on", InForm({EFI_IFR_TEXT_OP, 1, 2}), EFI_VOLUME_CORRUPTED, 1},
+      {"scopes nested to the limit", Deep(FORM_PARSER_MAX_DEPTH - 2), EFI_SUCCESS, 2},
+      {"scopes nested one past the limit", Deep(FORM_PARSER_MAX_DEPTH - 1), EFI_VOLUME_CORRUPTED, 1},
       {"opcode of length 0", InForm({EFI_IFR_TEXT_OP, 0}), EFI_VOLUME_CORRUPTED, 1},
       {"opcode of length 1", InForm({EFI_IFR_TEXT_OP, 1}), EFI_VOLUME_CORRUPTED, 1},
       {"length past the package", Tail, EFI_VOLUME_CORRUPTED, 1},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StandAlone.h"
 #include "../EngineFixture.h"
 #include "IfrBuilder.h"
 #include "StringPackage.h"
@@ -45,13 +46,7 @@ class ParserTest : public EngineTest {
  protected:
   ParserTest() {
     EXPECT_EQ(host::InstallHiiServices(), EFI_SUCCESS);
-    gHiiStrings = HiiStringState{};
     ResetStoreExternals();
-    FreeFormTables();
-    gFormParser = FormParserState{};
-    gFormBrowser.Accepted = nullptr;
-    gFormBrowser.AcceptedCount = 0;
-    gFormBrowser.FormSetGuid = nullptr;
     EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;
     M.RuntimeServices()->SetVariable((CHAR16 *)u"PlatformLang", &Global,
                                      EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, 6,
@@ -63,12 +58,6 @@ class ParserTest : public EngineTest {
     FreeFormHierarchy();
     FreeExprStacks();
     for (FORMSET_LIST_RECORD &R : Records) FreePool(R.FormPackage);
-    ResetLanguageCaches();
-    FreePool(gHiiStrings.PlatformLanguage);
-    gHiiStrings = HiiStringState{};
-    gFormBrowser.Accepted = nullptr;
-    gFormBrowser.AcceptedCount = 0;
-    gFormBrowser.FormSetGuid = nullptr;
     ResetStoreExternals();
   }
 

@@ -2,7 +2,7 @@
 
 #include "NvarStore.h"
 #include "../StoreFixture.h"
-#include "engine/hooks/BoardHooks.h"
+#include "StandAlone.h"
 #include "engine/hooks/Hooks.h"
 
 namespace {

@@ -151,6 +151,101 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"GUID index past the table", Record(0x82, {200, 'M', 'i', 'd', 'd', 'l', 'e', 0}), true}),
     [](const ::testing::TestParamInfo<Damage> &I) { return "case" + std::to_string(I.index); });
 
+// Records by hand after one built variable, whose GUID is index 0 of the table.
+Bytes StoreWith(const Bytes &Middle) {
+  nvartool::StoreBuilder B;
+  B.Add(Var(u"First", kA, "f"));
+  B.Raw(Middle);
+  return B.Build();
+}
+
+// An extended header holds at least its own size field; a smaller one would
+// leave part of that field to be read as data.
+TEST(NvarStore, TheExtendedHeaderHoldsAtLeastItsSize) {
+  struct Case {
+    uint8_t ExtSize;
+    std::string Want;
+  } Cases[] = {{2, "data"}, {1, ""}, {0, ""}};
+  for (const Case &C : Cases) {
+    Bytes Image = StoreWith(Record(0x92, {0, 'M', 'i', 'd', 0, 'd', 'a', 't', 'a', C.ExtSize, 0}));
+    EXPECT_EQ(Lookup(Image, u"Mid", kA), C.Want) << (int)C.ExtSize;
+  }
+}
+
+// The name ends before the data area does: a terminator that only the
+// extended header supplies leaves the record without a name.
+TEST(NvarStore, ANameMustEndBeforeTheExtendedHeader) {
+  struct Case {
+    const char *What;
+    Bytes Middle;
+    bool Found;
+  } Cases[] = {
+      {"ASCII name ending at the data end", Record(0x92, {0, 'M', 'i', 'd', 0, 2, 0}), true},
+      {"ASCII terminator in the extended header", Record(0x92, {0, 'M', 'i', 'd', 0, 3, 0}), false},
+      {"UTF-16 name ending at the data end", Record(0x90, {0, 'M', 0, 0, 0, 2, 0}), true},
+      {"UTF-16 terminator across the extended header", Record(0x90, {0, 'M', 0, 0, 0, 3, 0}), false},
+  };
+  for (const Case &C : Cases) {
+    Bytes Image = StoreWith(C.Middle);
+    NVAR_STORE Store;
+    NvarInitStore(&Store, Image.data(), Image.size(), 0);
+    const UINT8 *Found = NvarFind((const CHAR16 *)(C.Middle[9] & 0x02 ? u"Mid" : u"M"), &kA, nullptr, &Store);
+    EXPECT_EQ(Found != nullptr, C.Found) << C.What;
+    if (Found == nullptr) continue;
+    UINTN Size = 99;
+    EXPECT_NE(NvarGetData(Found, 0, &Size, &Store), nullptr) << C.What;
+    EXPECT_EQ(Size, 0u) << C.What;
+  }
+}
+
+// A record lies wholly inside the image, its extended header inside the
+// record's data area: each at the exact fit and one past it, with the bytes
+// past the image still in memory.
+TEST(NvarStore, RecordsAndExtendedHeadersFitWhatHoldsThem) {
+  Bytes R = Record(0x82, {0, 'M', 0, 'x'});
+  Bytes Memory = R;
+  Memory.resize(R.size() + 32, 0);
+  for (size_t Cut : {0, 1}) {
+    NVAR_STORE Store;
+    NvarInitStore(&Store, Memory.data(), R.size() - Cut, 0);
+    EXPECT_EQ(NvarIsValid(Memory.data(), &Store), Cut == 0) << Cut;
+  }
+  // The extended header takes the whole data area (valid) or a byte more.
+  for (size_t Past : {0, 1}) {
+    Bytes Ext = Record(0x92, {0, 'M', 0, 0, 0});
+    uint16_t Size = (uint16_t)(Ext.size() - 10 + Past);
+    Ext[Ext.size() - 2] = (uint8_t)Size;
+    Ext[Ext.size() - 1] = (uint8_t)(Size >> 8);
+    NVAR_STORE Store;
+    NvarInitStore(&Store, Ext.data(), Ext.size(), 0);
+    EXPECT_EQ(NvarIsValid(Ext.data(), &Store), Past == 0) << Past;
+  }
+}
+
+// A GUID index reaches no further back than the image's first byte: the GUID
+// 16 bytes before the image is never taken for the one asked for.
+TEST(NvarStore, GuidIndicesStayInsideTheImage) {
+  const EFI_GUID kBefore = kB;
+  Bytes R = Record(0x82, {0, 'M', 0});
+  for (uint8_t Index : {1, 2}) {
+    // An image of two GUIDs' size: index 1 reaches its start (the record's own
+    // bytes), index 2 one GUID before it.
+    Bytes Memory(16, 0);
+    memcpy(Memory.data(), &kBefore, 16);
+    Bytes Image = R;
+    Image[10] = Index;
+    Image.resize(32, 0xFF);
+    Memory.insert(Memory.end(), Image.begin(), Image.end());
+    const UINT8 *Start = Memory.data() + 16;
+    NVAR_STORE Store;
+    NvarInitStore(&Store, Start, Image.size(), 0);
+    EFI_GUID AtStart;
+    memcpy(&AtStart, Start, 16);
+    EXPECT_EQ(NvarMatch(Start, (const CHAR16 *)u"M", &AtStart, nullptr, &Store), Index == 1) << (int)Index;
+    EXPECT_FALSE(NvarMatch(Start, (const CHAR16 *)u"M", &kBefore, nullptr, &Store)) << (int)Index;
+  }
+}
+
 TEST(NvarStore, GetVariableChecksItsArguments) {
   nvartool::StoreBuilder B;
   B.Add(Var(u"Fan", kA, "1234"));

@@ -1,7 +1,7 @@
 #include "engine/store/VariableStore.h"
 
 #include "../StoreFixture.h"
-#include "engine/hooks/BoardHooks.h"
+#include "engine/hooks/Hooks.h"
 #include "engine/hooks/Hooks.h"
 #include "hii/SimDriver.h"
 

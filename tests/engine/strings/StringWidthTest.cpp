@@ -112,15 +112,17 @@ TEST_F(StringWidthTest, AFailingGlyphEndsTheMeasureWithTheSumSoFar) {
 
 TEST_F(StringWidthTest, RenderHiiStringDrawsTheFirstRowInTwoColours) {
   const EFI_GRAPHICS_OUTPUT_BLT_PIXEL White = {0xFF, 0xFF, 0xFF, 0}, Blue = {0x80, 0, 0, 0};
-  UINTN Width = 0, LineWidth = 0;
+  UINTN Width = 0, LineWidth = 0, Height = 0;
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Pixels = nullptr;
-  ASSERT_EQ(RenderHiiString((const CHAR16 *)u"A\u4E2D", White, Blue, &Width, &Pixels, &LineWidth), EFI_SUCCESS);
+  ASSERT_EQ(RenderHiiString((const CHAR16 *)u"A\u4E2D", White, Blue, &Width, &Pixels, &LineWidth, &Height),
+            EFI_SUCCESS);
   ASSERT_NE(Pixels, nullptr);
   EXPECT_EQ(Width, 24u);
   EXPECT_EQ(LineWidth, 24u);
+  EXPECT_EQ(Height, 19u);
   uint64_t Size = 0;
   ASSERT_TRUE(host::IsLivePoolBlock(Pixels, &Size));
-  EXPECT_EQ(Size, 24u * 19 * 4);
+  EXPECT_EQ(Size, 24u * Height * 4);
   // The top row is empty (background); the wide glyph is solid foreground below it.
   EXPECT_EQ(memcmp(&Pixels[0], &Blue, 4), 0);
   EXPECT_EQ(memcmp(&Pixels[5 * 24 + 12], &White, 4), 0);

@@ -121,6 +121,7 @@ TEST(NvramText, ReportsMalformedInputWithItsLine) {
       {H + G + " A\n", 2, "needs"},
       {H + G + " A 7 00\n", 2, "attributes"},
       {H + G + " A 0x123456789 00\n", 2, "attributes"},
+      {H + G + " A 0x000000007 00\n", 2, "bad attributes"},  // nine digits, whatever their value
       {H + G + " A 0xF 00\n", 2, "bits other than"},
       {H + G + " A 0x47 00\n", 2, "bits other than"},
       {H + G + " A 0x6 00\n", 2, "lack NV"},

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,7 +43,9 @@ Bytes FormsWithStores() {
 class HpkLoader : public HiiMachine {
  protected:
   std::string WriteFile(const Bytes &Data) {
-    std::string Path = ::testing::TempDir() + "hii-" + std::to_string(Files++) + ".hpk";
+    // Tests of this program run side by side: each file is its process's own.
+    std::string Path =
+        ::testing::TempDir() + "hii-" + std::to_string(getpid()) + "-" + std::to_string(Files++) + ".hpk";
     std::ofstream(Path, std::ios::binary).write((const char *)Data.data(), (std::streamsize)Data.size());
     return Path;
   }

@@ -190,6 +190,48 @@ TEST(PackageListReader, RefusesMalformedLists) {
   }
 }
 
+// Checks at their exact fit (accepted) and one past it (refused). Each
+// refused list is built so that a reader going on past the fault would find
+// a valid list: its bytes read on as packages, opcodes or nodes.
+TEST(PackageListReader, ChecksHoldToTheLastByte) {
+  auto FontPkg = [](uint32_t GlyphOffset) {
+    Bytes Body(EFI_HII_FONT_PACKAGE_FIXED_SIZE + 2 - 4, 0);
+    uint32_t HdrSize = EFI_HII_FONT_PACKAGE_FIXED_SIZE + 2;
+    std::memcpy(Body.data(), &HdrSize, 4);
+    std::memcpy(Body.data() + 4, &GlyphOffset, 4);
+    return BuildPackage(EFI_HII_PACKAGE_FONTS, Body);
+  };
+  const Bytes End = {4, 0, 0, EFI_HII_PACKAGE_END};
+  auto Raw = [&](const Bytes &Packages) { return WithLength(Cat({Bytes(20, 0), Packages, End}), (uint32_t)(24 + Packages.size())); };
+  // An animations package of 10 bytes: its first byte is the animations type.
+  const Bytes Anim10 = {EFI_HII_PACKAGE_ANIMATIONS, 0, 0, EFI_HII_PACKAGE_ANIMATIONS, 1, 2, 3, 4, 5, 6};
+  struct Case {
+    const char *What;
+    Bytes List;
+    EFI_STATUS Want;
+  } Cases[] = {
+      {"package of its header alone", Raw({4, 0, 0, EFI_HII_PACKAGE_ANIMATIONS}), EFI_SUCCESS},
+      // Its type byte is the first of the animations package after it.
+      {"package of three bytes", Raw(Cat({{3, 0, 0}, Anim10})), EFI_INVALID_PARAMETER},
+      {"package of ten bytes", Raw(Anim10), EFI_SUCCESS},
+      {"IFR opcode of two bytes", ListOf(host::hii::BuildFormsPackage({EFI_IFR_END_OP, 2})), EFI_SUCCESS},
+      {"IFR opcode of one byte", ListOf(host::hii::BuildFormsPackage({EFI_IFR_END_OP, 1, 2})), EFI_INVALID_PARAMETER},
+      {"device path node of four bytes", ListOf(DevicePathPackage({1, 4, 4, 0, 0x7F, 0xFF, 4, 0})), EFI_SUCCESS},
+      {"device path node of three bytes", ListOf(DevicePathPackage({1, 4, 3, 0, 9, 4, 0, 0x7F, 0xFF, 4, 0})),
+       EFI_INVALID_PARAMETER},
+      {"string id 65535", ListOf(StringPkg("en-US", Cat({{EFI_HII_SIBT_SKIP2, 0xFE, 0xFF}, Ucs2(u"last"), {0}}))),
+       EFI_SUCCESS},
+      {"string id 65536", ListOf(StringPkg("en-US", Cat({{EFI_HII_SIBT_SKIP2, 0xFF, 0xFF}, Ucs2(u"last"), {0}}))),
+       EFI_INVALID_PARAMETER},
+      {"glyphs right after the font header", ListOf(FontPkg(EFI_HII_FONT_PACKAGE_FIXED_SIZE + 2)), EFI_SUCCESS},
+      {"glyphs inside the font header", ListOf(FontPkg(EFI_HII_FONT_PACKAGE_FIXED_SIZE + 1)), EFI_INVALID_PARAMETER},
+  };
+  for (const Case &C : Cases) {
+    PackageListInfo Info;
+    EXPECT_EQ(ReadPackageList(C.List.data(), C.List.size(), &Info), C.Want) << C.What;
+  }
+}
+
 TEST(PackageListReader, AcceptsTheValidBaseAndFindsItsPackages) {
   Bytes L = ValidList();
   PackageListInfo Info;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <map>
+
+#include "../DamagedText.h"
+#include "hii/PackageReader.h"
 
 namespace hiitool {
 namespace {
@@ -169,24 +172,32 @@ TEST(StringSourceTest, DamagedSourcesGiveErrorsOnly) {
   const std::string Good =
       "#name-id 1\n#language en-US \"English\"\n#language fr-FR \"Fran\xC3\xA7" "ais\"\n"
       "#string STR_A 3\nen-US \"a\\n\\u00E9\\e[0m\" \"b\"\n      \"c\"\nfr-FR \"x\"\n#string STR_B\nen-US \"\\x1B\"\n";
-  std::mt19937 Rng(1234);
-  const char Alphabet[] = "#\"\\ \n0x9azAZ-_;/\xC3\xA9\xFF";
+  toolstest::DamagedText Damaged(Good, "#\"\\ \n0x9azAZ-_;/\xC3\xA9\xFF", 1234);
   for (int Round = 0; Round < 3000; Round++) {
-    std::string S = Good;
-    int Edits = 1 + (int)(Rng() % 4);
-    for (int E = 0; E < Edits; E++) {
-      size_t At = Rng() % S.size();
-      switch (Rng() % 3) {
-        case 0: S[At] = Alphabet[Rng() % (sizeof Alphabet - 1)]; break;
-        case 1: S.erase(At, 1 + Rng() % 6); break;
-        default: S.insert(At, 1, Alphabet[Rng() % (sizeof Alphabet - 1)]); break;
-      }
-      if (S.empty()) S = "x";
-    }
+    std::string S = Damaged.Next();
+    StringSource Src;
     try {
-      StringSource Src = ParseStringSource(S, "f.txt");
-      BuildStringPackages(Src.Languages);
-    } catch (const Error &) {
+      Src = ParseStringSource(S, "f.txt");
+    } catch (const Error &E) {
+      toolstest::ExpectNamesALineOf(E.what(), "f.txt", S);
+      continue;
+    }
+    std::vector<Bytes> Packages;
+    try {
+      Packages = BuildStringPackages(Src.Languages);
+    } catch (const Error &E) {
+      EXPECT_NE(std::string(E.what()), "") << S;
+      continue;
+    }
+    // What parsed reads back from the packages as it was written.
+    ASSERT_EQ(Packages.size(), Src.Languages.size()) << S;
+    for (size_t L = 0; L < Packages.size(); L++) {
+      host::hii::StringPackage Read;
+      ASSERT_EQ(host::hii::ReadStringPackage(Packages[L].data(), Packages[L].size(), &Read), EFI_SUCCESS) << S;
+      EXPECT_EQ(Read.Language, Src.Languages[L].Language) << S;
+      std::map<EFI_STRING_ID, std::u16string> Texts;
+      for (const auto &[Id, Entry] : Read.Strings) Texts[Id] = Entry.Text;
+      EXPECT_EQ(Texts, Src.Languages[L].Strings) << S;
     }
   }
 }

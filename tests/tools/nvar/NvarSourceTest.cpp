@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
+#include <optional>
 #include <sstream>
 
+#include "../DamagedText.h"
 #include "../TempDir.h"
 #include "NvarReader.h"
 #include "NvarTool.h"
@@ -239,23 +240,33 @@ TEST(NvarSourceTest, DamagedDescriptionsGiveErrorsOnly) {
       "store free=4\ndefine S EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9\n"
       "variable \"A b\" guid=S checksum=yes name=utf16\n hex 0102 03\n u16 0x10 9\n utf16 \"\\u00E9\\x41\"\n"
       "update \"A b\" ext-header=yes\n u64 1\n ascii \"q\"\nraw\n hex 4E564152\nvariable C guid=S valid=no\n zeros 3\n";
-  std::mt19937 Rng(99);
-  const char Alphabet[] = "#\"\\ =\n0x9FzZ-_{}\xC3\xFF";
+  toolstest::DamagedText Damaged(Good, "#\"\\ =\n0x9FzZ-_{}\xC3\xFF", 99);
   for (int Round = 0; Round < 3000; Round++) {
-    std::string S = Good;
-    int Edits = 1 + (int)(Rng() % 4);
-    for (int E = 0; E < Edits; E++) {
-      size_t At = Rng() % S.size();
-      switch (Rng() % 3) {
-        case 0: S[At] = Alphabet[Rng() % (sizeof Alphabet - 1)]; break;
-        case 1: S.erase(At, 1 + Rng() % 6); break;
-        default: S.insert(At, 1, Alphabet[Rng() % (sizeof Alphabet - 1)]); break;
-      }
-      if (S.empty()) S = "x";
-    }
+    std::string S = Damaged.Next();
+    std::optional<StoreBuilder> Store;
     try {
-      ParseStoreSource(S, "d.txt", "/nonexistent").Build();
-    } catch (const Error &) {
+      Store.emplace(ParseStoreSource(S, "d.txt", "/nonexistent"));
+    } catch (const Error &E) {
+      toolstest::ExpectNamesALineOf(E.what(), "d.txt", S);
+      continue;
+    }
+    Bytes Image;
+    try {
+      Image = Store->Build();
+    } catch (const Error &E) {
+      EXPECT_NE(std::string(E.what()), "") << S;
+      continue;
+    }
+    // An image builds the same every time, and a reader's walk over its
+    // records stays inside it.
+    ASSERT_FALSE(Image.empty()) << S;
+    EXPECT_EQ(Store->Build(), Image) << S;
+    nvartest::NvarReader R(Image.data(), Image.size());
+    size_t Records = 0;
+    for (const uint8_t *At = R.FirstValid(); At != nullptr; At = R.NextValid(At), Records++) {
+      ASSERT_GE(At, Image.data()) << S;
+      ASSERT_LE(At + 10, Image.data() + Image.size()) << S;
+      ASSERT_LT(Records, Image.size()) << S;
     }
   }
 }

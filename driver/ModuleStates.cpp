@@ -1,0 +1,143 @@
+// The list of the modules' states, in the order they are freed: what setup
+// builds first (the form tables refer to the setup data and the cache), the
+// screens and the POST side next, the library's tables last.
+#include "driver/ModuleStates.h"
+
+#include "boot/BootFlow.h"
+#include "boot/BootOptions.h"
+#include "boot/DriveSecurity.h"
+#include "boot/Handshake.h"
+#include "boot/HotKeys.h"
+#include "boot/LanguageTable.h"
+#include "boot/Launch.h"
+#include "boot/LaunchScreen.h"
+#include "boot/PostServices.h"
+#include "driver/StandIns.h"
+#include "driver/Startup.h"
+#include "engine/blob/SetupData.h"
+#include "engine/browser/FormBrowser.h"
+#include "engine/config/ConfigCallbacks.h"
+#include "engine/config/PageValues.h"
+#include "engine/core/DriverLib.h"
+#include "engine/expr/ExprStack.h"
+#include "engine/expr/Expressions.h"
+#include "engine/forms/FormParser.h"
+#include "engine/forms/FormTables.h"
+#include "engine/forms/FormsetLoading.h"
+#include "engine/forms/PackageChanges.h"
+#include "engine/forms/VarstoreOpcodes.h"
+#include "engine/health/DriverHealth.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/options/OptionLists.h"
+#include "engine/store/Defaults.h"
+#include "engine/store/SaveActions.h"
+#include "engine/store/VariableStore.h"
+#include "engine/strings/HiiStrings.h"
+#include "textui/Bgrt.h"
+#include "textui/JpegDecoder.h"
+#include "textui/PostImage.h"
+#include "textui/PostMessage.h"
+#include "textui/ScreenBuffer.h"
+
+namespace {
+
+// A state that holds nothing to free is forgotten either way.
+#define PLAIN(Global, Type) {#Global, [](VOID) EFIAPI { Global = Type{}; }, [](VOID) EFIAPI { Global = Type{}; }}
+
+}  // namespace
+
+const MODULE_STATE_ENTRY kModuleStates[] = {
+    // What setup builds.
+    {"gFormsetLoading", [](VOID) EFIAPI { gFormsetLoading = FormsetLoadingState{}; },
+     [](VOID) EFIAPI {
+       ResetFormTables();
+       gFormsetLoading = FormsetLoadingState{};
+     }},
+    {"gFormTables", [](VOID) EFIAPI { gFormTables = FormTablesState{}; },
+     [](VOID) EFIAPI {
+       FreeFormTables();
+       gFormTables = FormTablesState{};
+     }},
+    {"gFormParser", [](VOID) EFIAPI { gFormParser = FormParserState{}; },
+     [](VOID) EFIAPI {
+       FreeFormHierarchy();
+       FreeVarStoreMap();
+       gFormParser = FormParserState{};
+     }},
+    {"gPackageChanges", [](VOID) EFIAPI { gPackageChanges = PackageChangesState{}; }, FreePackageChangeQueue},
+    {"gExpressions", ForgetExpressionPackages, FreeExpressionPackages},
+    {"gExprStacks", ForgetExprStacks,
+     [](VOID) EFIAPI {
+       FreeExprStacks();
+       ForgetExprStacks();
+     }},
+    {"gPageValues", [](VOID) EFIAPI { gPageValues = PageValuesState{}; }, FreePageValuesState},
+    {"gConfigCallbacks", [](VOID) EFIAPI { gConfigCallbacks = ConfigCallbackState{}; }, ResetConfigCallbackState},
+    {"gSpecialOptions", [](VOID) EFIAPI { gSpecialOptions = SpecialOptionsState{}; },
+     [](VOID) EFIAPI {
+       ResetSpecialOptions();
+       gSpecialOptions = SpecialOptionsState{};
+     }},
+    {"gDriverHealth", [](VOID) EFIAPI { gDriverHealth = DriverHealthState{}; }, ResetDriverHealthState},
+    {"gFormBrowser", [](VOID) EFIAPI { gFormBrowser = FormBrowserState{}; }, ResetFormBrowserState},
+    PLAIN(gSetupSession, SetupSessionState),
+    PLAIN(gSaveActions, SaveActionsState),
+    {"gDefaults", [](VOID) EFIAPI { gDefaults = DefaultsState{}; },
+     [](VOID) EFIAPI {
+       FreeDefaultsState();
+       gDefaults = DefaultsState{};
+     }},
+    {"gVariableStore", [](VOID) EFIAPI { gVariableStore = VariableStoreState{}; },
+     [](VOID) EFIAPI {
+       FreeVariableCache();
+       FreeVariableReadCopies();
+       gVariableStore = VariableStoreState{};
+     }},
+    {"gSetupData", [](VOID) EFIAPI { gSetupData = SetupDataState{}; }, ReleaseSetupDataBlob},
+    {"gHiiStrings", [](VOID) EFIAPI { gHiiStrings = HiiStringState{}; },
+     [](VOID) EFIAPI {
+       ResetLanguageCaches();
+       FreeGlyphWidthCache();
+       gHiiStrings = HiiStringState{};
+     }},
+    PLAIN(gHooks, HookState),
+    // The text screens.
+    {"gTextScreen", ForgetTextScreen, ReleaseTextScreen},
+    {"gPostMessage", ResetPostMessageArea, ResetPostMessageArea},
+    {"gBgrt", [](VOID) EFIAPI { gBgrt = BgrtState{NULL, 0, BGRT_OEM_ID}; }, ForgetBgrt},
+    PLAIN(gPostImage, PostImageState),
+    {"gJpeg", ForgetJpegDecoder, ForgetJpegDecoder},
+    // The POST side.
+    {"gPostServices", ResetPostServicesState,
+     [](VOID) EFIAPI {
+       UnregisterConsoleNotifications();
+       ResetPostServicesState();
+     }},
+    {"gHandshake", ResetHandshakeState, ResetHandshakeState},
+    {"gBootFlow", ResetBootFlowState, ResetBootFlowState},
+    {"gBootOptions", [](VOID) EFIAPI { gBootOptions = BootOptionsState{}; }, FreeBootOptions},
+    {"gHotKeys", ResetHotKeyState, ResetHotKeyState},
+    {"gLanguageTable", ForgetPlatformLanguages, FreePlatformLanguages},
+    {"gLaunch", ResetLaunchState,
+     [](VOID) EFIAPI {
+       CloseShellNotifications();
+       ResetLaunchState();
+     }},
+    {"gLastImageDraw", ResetLastImageDraw, ResetLastImageDraw},
+    {"gDriveSecurity", ResetDriveSecurityState, ResetDriveSecurityState},
+    // Start-up's record and the library's tables.
+    PLAIN(gStartup, StartupState),
+    {"gDriverLib", NULL, DriverLibDestructor},
+};
+
+const UINTN kModuleStateCount = ARRAY_SIZE(kModuleStates);
+
+VOID EFIAPI ForgetModuleStates(VOID) {
+  for (UINTN I = 0; I < kModuleStateCount; I++)
+    if (kModuleStates[I].Forget != NULL) kModuleStates[I].Forget();
+}
+
+VOID EFIAPI FreeModuleStates(VOID) {
+  for (UINTN I = 0; I < kModuleStateCount; I++)
+    if (kModuleStates[I].Free != NULL) kModuleStates[I].Free();
+}

@@ -1,0 +1,371 @@
+// The stand-ins of the driver and the list of what is not built yet.
+#include "driver/StandIns.h"
+
+#include "PostServicesProtocol.h"
+#include "boot/BootOptions.h"
+#include "boot/BootFlow.h"
+#include "boot/ControlActions.h"
+#include "boot/Handshake.h"
+#include "driver/Startup.h"
+#include "engine/browser/FormBrowser.h"
+#include "engine/blob/SetupData.h"
+#include "engine/config/ConfigCallbacks.h"
+#include "engine/config/PageValues.h"
+#include "engine/core/Support.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/store/Defaults.h"
+#include "engine/store/SaveActions.h"
+#include "engine/store/StoreExternals.h"
+#include "engine/store/VariableStore.h"
+#include "engine/strings/HiiStrings.h"
+#include "textui/Externals.h"
+
+// ---- Hook handlers and defaults: each does nothing (and returns 0) ----
+
+STAND_IN VOID EFIAPI ShowHighResBootLogo(VOID) {}
+STAND_IN UINT8 EFIAPI CheckPasswordAtBoot(VOID) { return 0; }
+STAND_IN VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {}
+STAND_IN VOID EFIAPI PostDriverInit(VOID) {}
+STAND_IN UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *) { return 0; }
+STAND_IN EFI_STATUS EFIAPI GetTextUiColors(UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *,
+                                           UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *) {
+  return 0;
+}
+STAND_IN UINT32 EFIAPI MapClickToAction(VOID *) { return 0; }
+STAND_IN VOID EFIAPI HandlePendingResetRequest(VOID) {}
+STAND_IN VOID EFIAPI SignalBoardReadyEvent(VOID) {}
+STAND_IN VOID EFIAPI BlankHighResBootLogo(VOID) {}
+STAND_IN VOID EFIAPI SetupEntryPlatformHook(VOID) {}
+STAND_IN VOID EFIAPI PostKeyPollPlatformHook(VOID *, VOID *) {}
+STAND_IN VOID EFIAPI SelectGopModeFromEdid(VOID) {}
+STAND_IN VOID EFIAPI ClearLegacyRegionHook(VOID) {}
+STAND_IN VOID EFIAPI RetryLegacyBootInGroup(VOID) {}
+STAND_IN VOID EFIAPI ExitFlagHook(VOID) {}
+STAND_IN VOID EFIAPI BeforeEfiBootPlatformHook(VOID) {}
+STAND_IN VOID EFIAPI FindWindowsBootManager(VOID) {}
+STAND_IN VOID EFIAPI AfterEfiBootPlatformHook(VOID) {}
+STAND_IN VOID EFIAPI ClearExtCmos84Bit1(VOID) {}
+STAND_IN VOID EFIAPI DisableDriveSettingsPreservation(VOID) {}
+STAND_IN VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID) {}
+STAND_IN UINT8 EFIAPI CheckUserPasswordHook(VOID) { return 0; }
+STAND_IN VOID EFIAPI InstallPostKeyQueryProtocol(VOID) {}
+STAND_IN VOID EFIAPI BootFromBootMenuHook(VOID) {}
+STAND_IN VOID EFIAPI IncrementUpdateCount(VOID) {}
+STAND_IN VOID EFIAPI UpdateSecureVarPresent(VOID) {}
+STAND_IN VOID EFIAPI ApplyPcrBitmap(VOID) {}
+STAND_IN VOID EFIAPI LoadDefaultsHook(VOID *, VOID *) {}
+STAND_IN VOID EFIAPI ApplyBoardItemTables(VOID) {}
+STAND_IN VOID EFIAPI CsmPolicyHook(VOID) {}
+STAND_IN VOID EFIAPI UpdateBootOptionNames(VOID) {}
+STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
+STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
+STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
+STAND_IN UINT8 EFIAPI RegisterHddSecurityNotify(VOID) { return 0; }
+STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
+STAND_IN VOID EFIAPI EncodePasswordDefault(VOID *, VOID *) {}
+STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
+
+// ---- The front end ----
+
+STAND_IN EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest) {
+  UINT32 Page = gVariableStore.CurrentPageIndex;
+  switch (ActionRequest) {
+    case EFI_BROWSER_ACTION_REQUEST_RESET:
+      gSaveActions.SetupResetRequired = TRUE;
+      gSaveActions.SetupExitRequested = TRUE;
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_SUBMIT:
+      if (!EFI_ERROR(SaveAllVariables())) gSaveActions.SetupExitRequested = TRUE;
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_EXIT:
+      gSaveActions.SetupExitRequested = TRUE;
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT:
+    case EFI_BROWSER_ACTION_REQUEST_FORM_APPLY:
+      SubmitPageValues(Page);
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT:
+    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD:
+      gConfigCallbacks.ActionRequestHandled = TRUE;
+      DiscardPageValues(Page);
+      break;
+    default:
+      break;
+  }
+  ClearVisitedPages();
+  return EFI_SUCCESS;
+}
+
+SetupSessionState gSetupSession;
+
+STAND_IN EFI_STATUS EFIAPI RunSetupSession(VOID) {
+  UINT8 WasActive = gHandshake.SetupActive;
+  gHandshake.SetupActive = 1;
+  // The entry of the graphical setup: formsets, FORM_OPEN, defaults and
+  // cache, RETRIEVE.
+  EFI_STATUS Status = gStoreExternals.ParseAllFormsets();
+  if (EFI_ERROR(Status)) {
+    gHandshake.SetupActive = WasActive;
+    return Status;
+  }
+  gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_FORM_OPEN);
+  Status = InitSetupDefaults();
+  if (!EFI_ERROR(Status)) Status = InitVariableCache(&gVariableStore.StdDefaults);
+  if (!EFI_ERROR(Status)) {
+    gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_RETRIEVE);
+    if (gSetupSession.Script != NULL) Status = gSetupSession.Script(gSetupSession.Context);
+  }
+  // As the graphical setup ends: FORM_CLOSE, and this run's cache and tables go.
+  SetupDriverCleanup(EFI_SUCCESS);
+  gHandshake.SetupActive = WasActive;
+  DebugLog(DEBUG_INFO, "Setup session ended: %r\n", Status);
+  return Status;
+}
+
+#define MESSAGE_BOX_OK 1
+
+// No graphical setup in this build: the handshake cannot enter setup. The
+// log line shows that it got as far as asking for it.
+STAND_IN EFI_STATUS EFIAPI NoGraphicalSetup(VOID) {
+  DebugLog(DEBUG_INFO, "RunSetup: no graphical setup in this build: %r\n", EFI_NOT_FOUND);
+  return EFI_NOT_FOUND;
+}
+
+STAND_IN VOID EFIAPI NoPageNodes(UINT32) {}
+
+STAND_IN VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *) {}
+
+// Formsets unknown to the blob hang under the main page.
+STAND_IN UINT16 EFIAPI MainPageAsParent(VOID) { return 0; }
+
+static BOOLEAN Confirmed(const CONFIRM_BOX &Box) {
+  return gStoreExternals.ShowConfirmBox(Box.TitleId, Box.TextId) == CONFIRM_BOX_YES ? TRUE : FALSE;
+}
+
+// The front end's confirmations over the engine's exit actions. Saved setup
+// ends, and the platform resets, as after the engine's own save-and-exit;
+// only the box differs.
+STAND_IN VOID EFIAPI SaveAndExit(VOID) {
+  if (!SaveChanges(&ConfirmSaveAndExitSetup)) return;
+  gSaveActions.SetupExitRequested = TRUE;
+  gSaveActions.SetupResetRequired = TRUE;
+}
+
+STAND_IN VOID EFIAPI ExitWithoutSaving(VOID) { DiscardChangesAndExit(); }
+
+STAND_IN VOID EFIAPI ResetWithoutSaving(VOID) {
+  if (!Confirmed(ConfirmResetWithoutSaving)) return;
+  gSaveActions.SetupExitRequested = TRUE;
+  DiscardChanges(FALSE);
+  gSaveActions.SetupResetRequired = TRUE;
+}
+
+STAND_IN VOID EFIAPI SaveValues(VOID) { SaveChanges(&ConfirmSaveSetupValues); }
+
+STAND_IN VOID EFIAPI LoadPreviousValues(VOID) { DiscardChanges(TRUE); }
+
+STAND_IN VOID EFIAPI LoadOptimizedDefaults(VOID) {
+  LoadDefaults(&gVariableStore.StdDefaults, &ConfirmLoadOptimizedDefaults);
+}
+
+STAND_IN VOID EFIAPI SaveAsUserDefaults(VOID) {
+  if (Confirmed(ConfirmSaveUserDefaults)) SaveUserDefaults();
+}
+
+STAND_IN VOID EFIAPI RestoreAsUserDefaults(VOID) {
+  if (Confirmed(ConfirmRestoreUserDefaults)) RestoreUserDefaults();
+}
+
+// ---- The text popups ----
+
+// No boxes yet: an action that asks for confirmation is cancelled.
+STAND_IN UINTN EFIAPI CancelBox(UINT16, UINT16) { return 1; }
+
+// The message box through the POST services' own.
+STAND_IN VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
+  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
+  POST_SERVICES_PROTOCOL *Post = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
+  PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
+  CHAR16 Empty[] = u"";
+  UINT8 Choice = 0;
+  Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
+}
+
+// ---- The board's image scaler ----
+
+// Nearest-neighbour sampling until the board's bilinear scaler lands.
+STAND_IN VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
+                                           UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
+                                           UINTN DestinationWidth, UINTN DestinationHeight) {
+  if (DestinationWidth == 0 || DestinationHeight == 0) return;
+  for (UINTN R = 0; R < DestinationHeight; R++)
+    for (UINTN C = 0; C < DestinationWidth; C++)
+      Destination[R * DestinationWidth + C] =
+          Source[R * SourceHeight / DestinationHeight * SourceWidth + C * SourceWidth / DestinationWidth];
+}
+
+// ---- The legacy device order ----
+
+STAND_IN BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID) { return NULL; }
+
+STAND_IN VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *) {}
+
+STAND_IN EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *, UINT64, UINT64 *, VOID **) { return EFI_UNSUPPORTED; }
+
+STAND_IN EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **, UINT64 *, const VOID *, UINT64) { return EFI_UNSUPPORTED; }
+
+STAND_IN EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16, EFI_HANDLE *) { return EFI_UNSUPPORTED; }
+
+// The N-th legacy record of the boot list becomes the current group.
+STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
+  const BOOT_OPTION_LIST *List = gStoreExternals.BootOptionList();
+  if (List != NULL && List->Records != NULL) {
+    UINT16 Seen = 0;
+    for (UINT32 I = 0; I < List->Count; I++) {
+      if (!IsLegacyBootOption(&List->Records[I])) continue;
+      if (Seen++ == N) {
+        gStoreExternals.SetCurrentLegacyGroup(&List->Records[I]);
+        break;
+      }
+    }
+  }
+  BOOT_OPTION_RECORD *Current = gStoreExternals.CurrentLegacyGroup();
+  return Current != NULL ? Current->LegacyDeviceCount : 0;
+}
+
+// ---- Passwords and drive security ----
+
+// A fresh read of the setup variable that holds the passwords.
+STAND_IN EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size) {
+  if (Buffer == NULL || Size == NULL) return EFI_INVALID_PARAMETER;
+  *Buffer = NULL;
+  *Size = 0;
+  const VARIABLE_INFO *Info = GetVariableInfo(VAR_INDEX_PASSWORD);
+  if (Info == NULL) return EFI_NOT_FOUND;
+  *Buffer = GetVariableAlloc(Info->Name, &Info->VendorGuid, NULL, Size);
+  return *Buffer != NULL ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+STAND_IN UINT8 EFIAPI NoPasswords(VOID) { return 0; }
+
+// Leaves the copy as it was.
+STAND_IN VOID EFIAPI KeepDriveSecurityCopy(VOID *, UINT16) {}
+
+// ---- The firmware update ----
+
+STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
+
+// ---- The boot option list's next free numbers ----
+
+STAND_IN_DATA UINT16 gNoNextBootOption = 0;
+STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
+
+// The list: each slot stand-in with the slot the wiring puts it in, each
+// hook handler stand-in, each stand-in that is only the default of a hook
+// id, and each hook id no built module invokes.
+#define SLOT(Owner, Slot, StandIn) {Owner, (const VOID *)&(Slot), (const VOID *)(StandIn), 0}
+#define HANDLER(Owner, StandIn) {Owner, NULL, (const VOID *)(StandIn), 0}
+#define DEFAULT(Owner, Id, StandIn) {Owner, NULL, (const VOID *)(StandIn), Id}
+#define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
+
+const NOT_BUILT_ENTRY kNotBuiltYet[] = {
+    // The board's POST hooks: logo, prompt, hot keys, key map and passwords.
+    HANDLER("board POST hooks", ShowHighResBootLogo),
+    HANDLER("board POST hooks", CheckPasswordAtSetupEntry),
+    HANDLER("board POST hooks", PostDriverInit),
+    SLOT("board POST hooks", gHookLinks.PostPasswordDefault, CheckPasswordAtBoot),
+    SLOT("board POST hooks", gHookLinks.KeyToActionDefault, MapKeyToAction),
+    SLOT("board POST hooks", gHookLinks.TextColorsDefault, GetTextUiColors),
+    SLOT("board POST hooks", gHookLinks.PointerToActionDefault, MapClickToAction),
+    UNINVOKED("board POST hooks (Tab on the logo)", HOOK_LOGO_DISMISSED),
+    // The board's hooks at POST, boot and reset.
+    HANDLER("board hooks", HandlePendingResetRequest),
+    HANDLER("board hooks", SignalBoardReadyEvent),
+    HANDLER("board hooks", BlankHighResBootLogo),
+    HANDLER("board hooks", SetupEntryPlatformHook),
+    HANDLER("board hooks", PostKeyPollPlatformHook),
+    HANDLER("board hooks", SelectGopModeFromEdid),
+    HANDLER("board hooks", ClearLegacyRegionHook),
+    HANDLER("board hooks", RetryLegacyBootInGroup),
+    HANDLER("board hooks", ExitFlagHook),
+    HANDLER("board hooks", BeforeEfiBootPlatformHook),
+    HANDLER("board hooks", FindWindowsBootManager),
+    HANDLER("board hooks", AfterEfiBootPlatformHook),
+    HANDLER("board hooks", ClearExtCmos84Bit1),
+    HANDLER("board hooks", DisableDriveSettingsPreservation),
+    HANDLER("board hooks", ColdResetOnFlashUpdateBoot),
+    // The POST key query protocol and boot-time policies.
+    HANDLER("POST key query", CheckUserPasswordHook),
+    HANDLER("POST key query", InstallPostKeyQueryProtocol),
+    HANDLER("POST key query", BootFromBootMenuHook),
+    // The board's hooks on setup data and the setup-variable protocol.
+    HANDLER("board setup-data hooks", IncrementUpdateCount),
+    HANDLER("board setup-data hooks", UpdateSecureVarPresent),
+    HANDLER("board setup-data hooks", ApplyPcrBitmap),
+    HANDLER("board setup-data hooks", LoadDefaultsHook),
+    HANDLER("board setup-data hooks", ApplyBoardItemTables),
+    HANDLER("board setup-data hooks", CsmPolicyHook),
+    HANDLER("board setup-data hooks", UpdateBootOptionNames),
+    HANDLER("setup-variable protocol", InstallSetupVariableProtocol),
+    // The boot menus.
+    HANDLER("boot menus", ShowBootPopupMenu),
+    DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
+    DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
+    // Passwords and drive security.
+    HANDLER("drive security", RegisterHddSecurityNotify),
+    SLOT("setup passwords", gHookLinks.PasswordEncodeDefault, EncodePasswordDefault),
+    SLOT("setup passwords", gTextUiExternals.ReadPasswordVariable, ReadPasswordVariableFresh),
+    SLOT("setup passwords", gBootFlowLinks.InstalledPasswords, NoPasswords),
+    SLOT("drive security", gSpecialActionExternals.GetHddSecurityStatus, KeepDriveSecurityCopy),
+    UNINVOKED("password prompt and text-entry popup", HOOK_PASSWORD_KEY_ERROR),
+    // The text-mode popups and controls.
+    HANDLER("date and time handler patch", InstallDateTimeHandlers),
+    SLOT("text popups", gStoreExternals.ShowConfirmBox, CancelBox),
+    SLOT("text popups", gSpecialActionExternals.ShowMessageBox, PostServicesMessageBox),
+    UNINVOKED("text popups and controls, GUI key step", HOOK_KEY_TO_ACTION),
+    UNINVOKED("text popups and controls", HOOK_TEXT_COLORS),
+    UNINVOKED("text popups and controls", HOOK_POINTER_TO_ACTION),
+    // The image decoders.
+    SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
+    // The legacy device order.
+    SLOT("legacy device order", gStoreExternals.CurrentLegacyGroup, NoLegacyGroup),
+    SLOT("legacy device order", gStoreExternals.SetCurrentLegacyGroup, IgnoreLegacyGroup),
+    SLOT("legacy device order", gStoreExternals.SetBbsOrderEntry, NoBbsOrderEntry),
+    SLOT("legacy device order", gStoreExternals.BuildLegacyDevOrderFromBootOrder, NoLegacyOrderBuild),
+    SLOT("legacy device order", gStoreExternals.BbsDeviceHandle, NoBbsDeviceHandle),
+    SLOT("legacy device order", gSpecialActionExternals.SelectLegacyBootGroup, SelectFromBootList),
+    // The boot option list's next free numbers.
+    SLOT("boot option numbers", gBootFlowLinks.NextBootOptionNumber, &gNoNextBootOption),
+    SLOT("boot option numbers", gBootFlowLinks.NextDriverOptionNumber, &gNoNextDriverOption),
+    // The graphical front end.
+    SLOT("graphical setup", gHandshakeLinks.RunSetup, NoGraphicalSetup),
+    SLOT("graphical setup", gFormBrowserLinks.RunSetup, RunSetupSession),
+    SLOT("graphical setup", gStoreExternals.BuildAdvancedFormNodes, NoPageNodes),
+    SLOT("graphical setup", gStoreExternals.GoToAdvancedForm, NoPageNodes),
+    SLOT("graphical setup", gStoreExternals.RebindPageWidgets, NoPageWidgets),
+    SLOT("graphical setup", gStoreExternals.DynamicParentPage, MainPageAsParent),
+    SLOT("graphical setup", gStoreExternals.HandleBrowserActionRequest, DefaultBrowserActionRequest),
+    SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveAndExit, SaveAndExit),
+    SLOT("graphical setup", gSpecialActionExternals.ConfirmExitWithoutSaving, ExitWithoutSaving),
+    SLOT("graphical setup", gSpecialActionExternals.ShowSaveExitPopup, SaveAndExit),
+    SLOT("graphical setup", gSpecialActionExternals.ConfirmResetWithoutSaving, ResetWithoutSaving),
+    SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveSetupValues, SaveValues),
+    SLOT("graphical setup", gSpecialActionExternals.ConfirmLoadPreviousValues, LoadPreviousValues),
+    SLOT("graphical setup", gSpecialActionExternals.ConfirmLoadOptimizedDefaults, LoadOptimizedDefaults),
+    SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveUserDefaults, SaveAsUserDefaults),
+    SLOT("graphical setup", gSpecialActionExternals.ConfirmRestoreUserDefaults, RestoreAsUserDefaults),
+    UNINVOKED("graphical setup entry", HOOK_SETUP_ENTRY),
+    UNINVOKED("graphical setup entry", HOOK_SETUP_DATA_LOADED),
+    UNINVOKED("graphical setup entry", HOOK_SETUP_DATA_LOADED_LATE),
+    UNINVOKED("graphical boot menu", HOOK_BOOT_MENU),
+    UNINVOKED("graphical setup's confirmed actions", HOOK_LOAD_DEFAULTS_ACTION),
+    UNINVOKED("graphical setup's reset", HOOK_BEFORE_RESET),
+    // The firmware update.
+    SLOT("firmware update", gSpecialActionExternals.LaunchJxFlash, NoFirmwareUpdate),
+};
+
+const UINTN kNotBuiltYetCount = ARRAY_SIZE(kNotBuiltYet);

@@ -1,0 +1,156 @@
+// What the driver stands in for until the modules that own it are built: the
+// board's hook handlers and the callers' defaults that the hook table names,
+// the routines of the front end, the popups, the image decoders, the legacy
+// order, the passwords and the firmware update that other modules' slots
+// take, and the run of setup. Each does the least that lets the driver run.
+//
+// Every stand-in is on kNotBuiltYet with the slot it fills, and so is every
+// hook id that no built module invokes yet. When the real routine lands, the
+// wiring points the slot at it and the stand-in and its entry are deleted;
+// the list is empty once every module is built.
+#pragma once
+#include "HookIds.h"
+#include "SetupTypes.h"
+#include "engine/store/StoreExternals.h"
+#include "efi/Efi.h"
+
+// On the host the stand-ins sit in sections of their own, so that the
+// start-up test can tell every slot that still points at one.
+#if defined(__ELF__)
+#define STAND_IN __attribute__((section("x900_stand_ins"), used))
+#define STAND_IN_DATA __attribute__((section("x900_stand_in_data"), used))
+#else
+#define STAND_IN
+#define STAND_IN_DATA
+#endif
+
+// POST logo, prompt, hot keys, key map and passwords.
+VOID EFIAPI ShowHighResBootLogo(VOID);
+UINT8 EFIAPI CheckPasswordAtBoot(VOID);
+VOID EFIAPI CheckPasswordAtSetupEntry(VOID);
+VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
+UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *Key);
+EFI_STATUS EFIAPI GetTextUiColors(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
+                                  UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14,
+                                  UINT8 *C15);
+UINT32 EFIAPI MapClickToAction(VOID *EventRecord);
+
+// Board hooks at POST, boot and reset.
+VOID EFIAPI HandlePendingResetRequest(VOID);
+VOID EFIAPI SignalBoardReadyEvent(VOID);
+VOID EFIAPI BlankHighResBootLogo(VOID);
+VOID EFIAPI SetupEntryPlatformHook(VOID);
+VOID EFIAPI PostKeyPollPlatformHook(VOID *Event, VOID *Context);
+VOID EFIAPI SelectGopModeFromEdid(VOID);
+VOID EFIAPI ClearLegacyRegionHook(VOID);
+VOID EFIAPI RetryLegacyBootInGroup(VOID);
+VOID EFIAPI ExitFlagHook(VOID);
+VOID EFIAPI BeforeEfiBootPlatformHook(VOID);
+VOID EFIAPI FindWindowsBootManager(VOID);
+VOID EFIAPI AfterEfiBootPlatformHook(VOID);
+VOID EFIAPI ClearExtCmos84Bit1(VOID);
+VOID EFIAPI DisableDriveSettingsPreservation(VOID);
+VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID);
+
+// POST key query protocol and boot-time policies.
+UINT8 EFIAPI CheckUserPasswordHook(VOID);
+VOID EFIAPI InstallPostKeyQueryProtocol(VOID);
+VOID EFIAPI BootFromBootMenuHook(VOID);
+
+// Board hooks on setup data.
+VOID EFIAPI IncrementUpdateCount(VOID);
+VOID EFIAPI UpdateSecureVarPresent(VOID);
+VOID EFIAPI ApplyPcrBitmap(VOID);
+VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Flag);
+VOID EFIAPI ApplyBoardItemTables(VOID);
+VOID EFIAPI CsmPolicyHook(VOID);
+
+// Boot-option names, boot menus, drive security, the setup-variable protocol.
+VOID EFIAPI UpdateBootOptionNames(VOID);
+VOID EFIAPI ShowBootPopupMenu(VOID);
+VOID EFIAPI TextBootMenu(VOID);
+VOID EFIAPI BootChosenEntryThenOthers(VOID);
+UINT8 EFIAPI RegisterHddSecurityNotify(VOID);
+VOID EFIAPI InstallSetupVariableProtocol(VOID);
+
+// Engine and text-mode routines that the table names.
+VOID EFIAPI EncodePasswordDefault(VOID *Buffer, VOID *Size);  // Size is a UINTN byte count
+VOID EFIAPI InstallDateTimeHandlers(VOID);
+
+// The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
+// FORM_APPLY submit the current page (the variable store's CurrentPageIndex),
+// FORM_DISCARD_EXIT and FORM_DISCARD set ActionRequestHandled and discard it,
+// RESET asks for the exit and the reset, SUBMIT saves everything and asks for
+// the exit, EXIT asks for the exit; then the visited-page list is emptied.
+// EFI_SUCCESS.
+EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
+
+// What the wiring puts into other modules' slots until their owners are built.
+// The graphical setup.
+EFI_STATUS EFIAPI NoGraphicalSetup(VOID);  // the handshake's: EFI_NOT_FOUND
+VOID EFIAPI NoPageNodes(UINT32 PageIndex);
+VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *PageList);
+UINT16 EFIAPI MainPageAsParent(VOID);
+VOID EFIAPI SaveAndExit(VOID);
+VOID EFIAPI ExitWithoutSaving(VOID);
+VOID EFIAPI ResetWithoutSaving(VOID);
+VOID EFIAPI SaveValues(VOID);
+VOID EFIAPI LoadPreviousValues(VOID);
+VOID EFIAPI LoadOptimizedDefaults(VOID);
+VOID EFIAPI SaveAsUserDefaults(VOID);
+VOID EFIAPI RestoreAsUserDefaults(VOID);
+// The text popups: a confirmation is cancelled; a message box goes to the
+// POST services' own.
+UINTN EFIAPI CancelBox(UINT16 TitleId, UINT16 TextId);
+VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId);
+// The board's bilinear scaler: nearest-neighbour sampling.
+VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
+                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
+                                  UINTN DestinationHeight);
+// The legacy device order: no groups, nothing to order (EFI_UNSUPPORTED).
+BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID);
+VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *Record);
+EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size, VOID **Buffer);
+EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
+EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
+UINT16 EFIAPI SelectFromBootList(UINT16 N);
+// Passwords and drive security: the password variable read afresh, none
+// installed, the drive-security copy kept.
+EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size);
+UINT8 EFIAPI NoPasswords(VOID);
+VOID EFIAPI KeepDriveSecurityCopy(VOID *Config, UINT16 Index);
+// The firmware update: logs that this build has none.
+VOID EFIAPI NoFirmwareUpdate(VOID);
+// The boot option list's next free numbers: 0.
+extern UINT16 gNoNextBootOption;
+extern UINT16 gNoNextDriverOption;
+
+// A scripted session: what a user would do between setup's start and end
+// (tests and the simulator set one). Its status becomes setup's.
+typedef EFI_STATUS(EFIAPI *SETUP_SESSION_SCRIPT)(VOID *Context);
+
+struct SetupSessionState {
+  // The session RunSetupSession plays; none: setup opens and closes at once.
+  SETUP_SESSION_SCRIPT Script;
+  VOID *Context;
+};
+extern SetupSessionState gSetupSession;
+
+// The graphical setup as SendForm runs it: parses the formsets (the accepted
+// handles' alone during SendForm), sends FORM_OPEN to every interactive
+// control, builds the defaults and the variable cache, sends RETRIEVE, plays
+// the session script, and ends as setup ends (FORM_CLOSE and the driver's
+// clean-up). SetupActive is set while it runs.
+EFI_STATUS EFIAPI RunSetupSession(VOID);
+
+// One entry of what is not built yet.
+struct NOT_BUILT_ENTRY {
+  const CHAR8 *Owner;   // what brings the real routine
+  const VOID *Slot;     // the slot word the stand-in fills; NULL for a hook handler, default or id
+  const VOID *StandIn;  // NULL for a hook id
+  // With a stand-in, the id whose default it is (it is no handler); without,
+  // an id that no built module invokes yet. 0 otherwise.
+  UINT32 HookId;
+};
+extern const NOT_BUILT_ENTRY kNotBuiltYet[];
+extern const UINTN kNotBuiltYetCount;

@@ -1,0 +1,163 @@
+// The driver's wiring, written out slot by slot with designated initializers
+// so that a slot left out or a routine of the wrong shape fails to compile.
+#include "driver/Wiring.h"
+
+#include "boot/BoardHooks.h"
+#include "boot/BootFlow.h"
+#include "boot/BootOptions.h"
+#include "boot/ControlActions.h"
+#include "boot/Handshake.h"
+#include "boot/LanguageTable.h"
+#include "boot/Launch.h"
+#include "boot/PostServices.h"
+#include "driver/HookTable.h"
+#include "driver/StandIns.h"
+#include "driver/Startup.h"
+#include "engine/browser/FormBrowser.h"
+#include "engine/config/ConfigCallbacks.h"
+#include "engine/core/DebugLog.h"
+#include "engine/expr/Conditions.h"
+#include "engine/forms/FormsetLoading.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/store/StoreExternals.h"
+#include "engine/strings/HiiStrings.h"
+#include "textui/Console.h"
+#include "textui/Externals.h"
+#include "textui/VersionLine.h"
+
+namespace {
+
+// The store asks only whether the legacy BIOS is there.
+EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
+
+// The console's start reloads the hot keys; a failure leaves the ones it read.
+VOID EFIAPI LoadHotKeysOnConsoleStart(VOID) {
+  EFI_STATUS Status = LoadBootOptionHotKeys();
+  if (EFI_ERROR(Status)) DebugLog(DEBUG_WARN, "Boot option hot keys: %r\n", Status);
+}
+
+const HookLinks kHookLinks = {
+    .FirmwareTable = SetupHookTable,
+    .LogoDefault = ShowBootLogoAndPrompt,
+    .PostPasswordDefault = CheckPasswordAtBoot,
+    .KeyToActionDefault = MapKeyToAction,
+    .PostKeyPollDefault = PollPostHotKeys,
+    .PasswordEncodeDefault = EncodePasswordDefault,
+    .TextColorsDefault = GetTextUiColors,
+    .PointerToActionDefault = MapClickToAction,
+};
+
+const StoreExternals kStoreExternals = {
+    .BootOptionList = BuiltBootOptionList,
+    .DriverOptionList = BuiltDriverOptionList,
+    .CurrentLegacyGroup = NoLegacyGroup,
+    .SetCurrentLegacyGroup = IgnoreLegacyGroup,
+    .SetBbsOrderEntry = NoBbsOrderEntry,
+    .BuildLegacyDevOrderFromBootOrder = NoLegacyOrderBuild,
+    .LocateLegacyBios = LegacyBiosPresent,
+    .BbsDeviceHandle = NoBbsDeviceHandle,
+    .LanguageCount = PlatformLanguageCount,
+    .LanguageCode = PlatformLanguageAscii,
+    .LanguageUnicodeCode = PlatformLanguageUnicode,
+    .SetHiiStringForLanguage = SetHiiStringForLanguage,
+    .ShowConfirmBox = CancelBox,
+    .NoSubmitRefuses = CheckNoSubmit,
+    .InvokeConfigAccessCallback = InvokeCallbackForAction,
+    .InvokeCallbacksForAllControls = InvokeCallbacksForAllControls,
+    .EvaluateOptionCondition = OptionConditionAlone,
+    .ApplyPendingFormUpdates = ApplyPendingFormUpdates,
+    .ParseAllFormsets = ParseAllFormsets,
+    .BuildAdvancedFormNodes = NoPageNodes,
+    .GoToAdvancedForm = NoPageNodes,
+    .RebindPageWidgets = NoPageWidgets,
+    .TakeReopenRequest = TakeReopenRequest,
+    .DynamicParentPage = MainPageAsParent,
+    .HandleBrowserActionRequest = DefaultBrowserActionRequest,
+    .PostState = CurrentPostState,
+    .SystemAccessLevel = HandshakeAccessLevel,
+};
+
+const FormBrowserLinks kFormBrowserLinks = {
+    .SetupActive = HandshakeSetupActive,
+    .EnterSetupRequest = HandshakeEnterSetupRequest,
+    .SetEnterSetupRequest = SetHandshakeEnterSetupRequest,
+    .StartConsole = StartConsoleOnce,
+    .StopPostKeyPoll = StopPostTimer,
+    .RunSetup = RunSetupSession,
+    .FormatVersionString = FormatVersionString,
+};
+
+const TextUiExternals kTextUiExternals = {
+    .GetStringWidth = GetStringWidth,
+    .InitPlatformLanguages = InitPlatformLanguages,
+    .ReadPasswordVariable = ReadPasswordVariableFresh,
+    .PostState = &gPostServices.PostState,
+    .ConsoleReadyMask = ArrivedConsoleMask,
+    .ArrivedConsoleControl = ArrivedConsoleControl,
+    .PostAdvanceProgressBar = PostAdvanceProgressBar,
+    .LoadBootOptionHotKeys = LoadHotKeysOnConsoleStart,
+    .ReadRawSectionFromFvs = ReadRawSectionFromFvs,
+    .ConsoleFlags = gPostServices.ConsoleFlags,
+    .ScaleImageBilinear = NearestNeighbourScale,
+};
+
+const SpecialActionExternals kSpecialActionExternals = {
+    .LaunchBootListEntry = LaunchBootListEntry,
+    .LaunchFirmwareFile = LaunchFirmwareFile,
+    .LaunchFileFromAnyVolume = LaunchFileFromAnyVolume,
+    .LaunchJxFlash = NoFirmwareUpdate,
+    .ConfirmSaveAndExit = SaveAndExit,
+    .ConfirmExitWithoutSaving = ExitWithoutSaving,
+    .ShowSaveExitPopup = SaveAndExit,
+    .ConfirmResetWithoutSaving = ResetWithoutSaving,
+    .ConfirmSaveSetupValues = SaveValues,
+    .ConfirmLoadPreviousValues = LoadPreviousValues,
+    .ConfirmLoadOptimizedDefaults = LoadOptimizedDefaults,
+    .ConfirmSaveUserDefaults = SaveAsUserDefaults,
+    .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
+    .SelectLegacyBootGroup = SelectFromBootList,
+    .GetHddSecurityStatus = KeepDriveSecurityCopy,
+    .ShowMessageBox = PostServicesMessageBox,
+};
+
+const BootFlowLinks kBootFlowLinks = {
+    .LaunchBootOptionByNumber = LaunchBootOptionByNumber,
+    .BootRemovableMedia = LaunchFileFromAnyVolume,
+    .BootFirmwareFile = LaunchFirmwareFile,
+    .InstalledPasswords = NoPasswords,
+    .NextBootOptionNumber = &gNoNextBootOption,
+    .NextDriverOptionNumber = &gNoNextDriverOption,
+};
+
+const HandshakeLinks kHandshakeLinks = {
+    .RunSetup = NoGraphicalSetup,
+    .BootFlowProcess = BootFlowProcess,
+    .BootFlowOnBootFailure = BootFlowOnBootFailure,
+    .SetupDriverCleanup = SetupDriverCleanup,
+};
+
+}  // namespace
+
+VOID EFIAPI WireDriverModules(VOID) {
+  gHookLinks = kHookLinks;
+  gStoreExternals = kStoreExternals;
+  gFormBrowserLinks = kFormBrowserLinks;
+  gTextUiExternals = kTextUiExternals;
+  gSpecialActionExternals = kSpecialActionExternals;
+  gBootFlowLinks = kBootFlowLinks;
+  gHandshakeLinks = kHandshakeLinks;
+}
+
+#define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
+
+const SLOT_STRUCTURE kSlotStructures[] = {
+    STRUCTURE("HookLinks", gHookLinks),
+    STRUCTURE("StoreExternals", gStoreExternals),
+    STRUCTURE("FormBrowserLinks", gFormBrowserLinks),
+    STRUCTURE("TextUiExternals", gTextUiExternals),
+    STRUCTURE("SpecialActionExternals", gSpecialActionExternals),
+    STRUCTURE("BootFlowLinks", gBootFlowLinks),
+    STRUCTURE("HandshakeLinks", gHandshakeLinks),
+};
+
+const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

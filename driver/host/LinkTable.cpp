@@ -1,0 +1,31 @@
+// The simulator's driver's link table.
+#include "driver/host/LinkTable.h"
+
+namespace {
+
+const DRIVER_LINK_TABLE kLinkTable = {
+    .Signature = DRIVER_LINK_SIGNATURE,
+    .Version = DRIVER_LINK_VERSION,
+    .Size = sizeof(DRIVER_LINK_TABLE),
+    .SetupData = &gSetupData,
+    .VariableStore = &gVariableStore,
+    .DriverHealth = &gDriverHealth,
+    .Handshake = &gHandshake,
+    .HandshakeSlots = &gHandshakeLinks,
+    .SetupSession = &gSetupSession,
+    .ParseAllFormsets = ParseAllFormsets,
+    .RunSetupSession = RunSetupSession,
+    .ScriptedValueChange = ScriptedValueChange,
+    .GetPageInfo = GetPageInfo,
+    .GetPageControl = GetPageControl,
+    .GetVariableValue = GetVariableValue,
+    .BuildDriverHealthMenu = BuildDriverHealthMenu,
+    .SaveDriverHealthCount = SaveDriverHealthCount,
+    .GetDriverHealthNode = GetDriverHealthNode,
+    .GetDriverHealthNodeText = GetDriverHealthNodeText,
+    .RepairDriverHealth = RepairDriverHealth,
+};
+
+}  // namespace
+
+extern "C" const DRIVER_LINK_TABLE *DriverLinkTable(void) { return &kLinkTable; }

@@ -1,0 +1,51 @@
+// What the simulator's tools reach in the copy of the driver that a boot
+// loaded: one table of the driver's routines and data behind a signature, a
+// version and a size. Each member has the very type of what it points at, so
+// a routine whose signature changes no longer compiles into the table, and a
+// tool built against another layout of the table refuses the driver instead
+// of calling into it. Only the simulator's driver carries the table; the
+// driver built for real firmware has none.
+#pragma once
+#include "boot/Handshake.h"
+#include "driver/StandIns.h"
+#include "engine/blob/SetupData.h"
+#include "engine/browser/FormBrowser.h"
+#include "engine/forms/FormsetLoading.h"
+#include "engine/health/DriverHealth.h"
+#include "engine/store/VariableStore.h"
+
+#define DRIVER_LINK_SIGNATURE 0x4B4E494C30303958ULL  // "X900LINK"
+// One more whenever a member is added, removed or moved.
+#define DRIVER_LINK_VERSION 1
+
+struct DRIVER_LINK_TABLE {
+  UINT64 Signature;
+  UINT32 Version;
+  UINT32 Size;  // sizeof (DRIVER_LINK_TABLE) as the driver was built
+
+  // The modules' state that the tools read or set.
+  SetupDataState *SetupData;
+  VariableStoreState *VariableStore;
+  DriverHealthState *DriverHealth;
+  HandshakeState *Handshake;
+  HandshakeLinks *HandshakeSlots;
+  SetupSessionState *SetupSession;
+
+  // The routines the tools call.
+  decltype(&::ParseAllFormsets) ParseAllFormsets;
+  decltype(&::RunSetupSession) RunSetupSession;
+  decltype(&::ScriptedValueChange) ScriptedValueChange;
+  decltype(&::GetPageInfo) GetPageInfo;
+  decltype(&::GetPageControl) GetPageControl;
+  decltype(&::GetVariableValue) GetVariableValue;
+  decltype(&::BuildDriverHealthMenu) BuildDriverHealthMenu;
+  decltype(&::SaveDriverHealthCount) SaveDriverHealthCount;
+  decltype(&::GetDriverHealthNode) GetDriverHealthNode;
+  decltype(&::GetDriverHealthNodeText) GetDriverHealthNodeText;
+  decltype(&::RepairDriverHealth) RepairDriverHealth;
+};
+
+// The name the driver exports its table's getter under.
+#define DRIVER_LINK_TABLE_SYMBOL "DriverLinkTable"
+typedef const DRIVER_LINK_TABLE *(*DRIVER_LINK_TABLE_GETTER)(void);
+extern "C" const DRIVER_LINK_TABLE *DriverLinkTable(void);

@@ -1,0 +1,269 @@
+#include "StandAlone.h"
+
+#include "SetupTypes.h"
+#include "boot/BootFlow.h"
+#include "boot/ControlActions.h"
+#include "boot/Handshake.h"
+#include "driver/StandIns.h"
+#include "driver/Wiring.h"
+#include "efi/protocols/GraphicsOutput.h"
+#include "efi/protocols/HiiString.h"
+#include "engine/blob/SetupData.h"
+#include "engine/browser/FormBrowser.h"
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/store/StoreExternals.h"
+#include "textui/Console.h"
+#include "textui/Externals.h"
+#include "textui/ScreenBuffer.h"
+
+namespace {
+
+// ---- The variable store alone ----
+
+EFI_STATUS EFIAPI NoLegacyBios(VOID) { return EFI_UNSUPPORTED; }
+
+const CHAR8 kEnglish[] = "en-US";
+
+UINTN EFIAPI OneLanguage(VOID) { return 1; }
+const CHAR8 *EFIAPI EnglishCode(UINTN Index) { return Index == 0 ? kEnglish : NULL; }
+const CHAR16 *EFIAPI EnglishUnicodeCode(UINTN Index) { return Index == 0 ? u"en-US" : NULL; }
+
+// NewString or SetString in exactly the language given.
+UINT16 EFIAPI SetStringInLanguage(EFI_HII_HANDLE HiiHandle, UINT16 Id, const CHAR16 *Language, const CHAR16 *String) {
+  if (Bs() == NULL || Language == NULL || String == NULL) return 0xFFFF;
+  EFI_GUID Guid = EFI_HII_STRING_PROTOCOL_GUID;
+  EFI_HII_STRING_PROTOCOL *Hii = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Hii)) || Hii == NULL) return 0xFFFF;
+  CHAR8 Ascii[64];
+  UINTN I = 0;
+  for (; Language[I] != 0 && I + 1 < sizeof Ascii; I++) Ascii[I] = (CHAR8)Language[I];
+  Ascii[I] = 0;
+  EFI_STRING_ID NewId = Id;
+  EFI_STATUS Status = Id == 0 ? Hii->NewString(Hii, HiiHandle, &NewId, Ascii, NULL, String, NULL)
+                              : Hii->SetString(Hii, HiiHandle, Id, Ascii, String, NULL);
+  return EFI_ERROR(Status) ? (UINT16)0xFFFF : (UINT16)NewId;
+}
+
+BOOLEAN EFIAPI NeverRefuses(VOID) { return FALSE; }
+
+EFI_STATUS EFIAPI NoCallback(CONTROL_INFO *, EFI_BROWSER_ACTION) { return EFI_UNSUPPORTED; }
+
+VOID EFIAPI NoCallbacks(EFI_BROWSER_ACTION) {}
+
+UINTN EFIAPI NeverSuppressed(CONTROL_INFO *, const UINT8 *) { return 0; }
+
+EFI_STATUS EFIAPI NoFormUpdates(VOID) { return EFI_SUCCESS; }
+
+// Without the parser the blob's own tables are all there is: nothing to add.
+EFI_STATUS EFIAPI NoFormsetParser(VOID) { return EFI_SUCCESS; }
+
+BOOLEAN EFIAPI NoReopenRequest(EFI_HII_HANDLE *, UINT16 *) { return FALSE; }
+
+UINT32 EFIAPI ConsoleNotStarted(VOID) { return 0; }
+
+// ---- The text screens alone ----
+
+UINT32 gStandAlonePostState = POST_STATE_CONSOLE_NOT_STARTED;
+
+// Characters that the console font draws two cells wide.
+BOOLEAN IsWideCodePoint(CHAR16 Ch) {
+  static const struct {
+    CHAR16 First, Last;
+  } kWide[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},
+      {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+  };
+  for (UINTN I = 0; I < ARRAY_SIZE(kWide); I++)
+    if (Ch >= kWide[I].First && Ch <= kWide[I].Last) return TRUE;
+  return FALSE;
+}
+
+// One cell per character, two for the wide ones, instead of the glyph widths
+// of the HII font.
+UINTN EFIAPI CellWidth(const CHAR16 *String) {
+  if (String == NULL) return 0;
+  UINTN Cells = 0;
+  for (; *String != 0; String++) Cells += IsWideCodePoint(*String) ? 2 : 1;
+  return Cells * 19;
+}
+
+VOID EFIAPI NoLanguageTable(VOID) {}
+
+BOOLEAN ProtocolPresent(EFI_GUID Guid) {
+  VOID *Interface = NULL;
+  return Bs() != NULL && !EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, &Interface)) && Interface != NULL;
+}
+
+// What is installed now stands for what has arrived. The arrival of Graphics
+// Output also hands its instance to the text screen.
+UINT32 EFIAPI InstalledConsoleMask(VOID) {
+  UINT32 Mask = 0;
+  if (ProtocolPresent(EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID)) {
+    Mask |= CONSOLE_READY_GRAPHICS_OUTPUT;
+    if (gTextScreen.GraphicsOutput == NULL) LocateGraphicsOutput();
+  }
+  if (ProtocolPresent(EFI_CONSOLE_CONTROL_PROTOCOL_GUID)) Mask |= CONSOLE_READY_CONSOLE_CONTROL;
+  if (St() != NULL && St()->ConIn != NULL) Mask |= CONSOLE_READY_TEXT_INPUT;
+  if (St() != NULL && St()->ConOut != NULL) Mask |= CONSOLE_READY_TEXT_OUTPUT;
+  return Mask;
+}
+
+EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI InstalledConsoleControl(VOID) {
+  EFI_GUID Guid = EFI_CONSOLE_CONTROL_PROTOCOL_GUID;
+  EFI_CONSOLE_CONTROL_PROTOCOL *Interface = NULL;
+  if (Bs() == NULL || EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Interface))) return NULL;
+  return Interface;
+}
+
+EFI_STATUS EFIAPI NoProgressBar(VOID) { return EFI_UNSUPPORTED; }
+
+VOID EFIAPI NoHotKeys(VOID) {}
+
+// The text screens alone find no raw section (no logo).
+EFI_STATUS EFIAPI NoRawSection(const EFI_GUID *, VOID **, UINTN *, UINTN, EFI_HANDLE *Handles) {
+  FreePool(Handles);
+  return EFI_NOT_FOUND;
+}
+
+// ---- The boot flows alone ----
+
+EFI_STATUS EFIAPI NoRemovableBoot(const CHAR16 *Path) {
+  DebugLog(DEBUG_INFO, "Boot %S from removable media: no boot launch\n", Path);
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS EFIAPI NoFileBoot(const EFI_GUID *FileGuid) {
+  DebugLog(DEBUG_INFO, "Boot firmware file %g: no boot launch\n", FileGuid);
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS EFIAPI FlowDoesNothing(VOID) { return EFI_SUCCESS; }
+
+// The driver's wiring, kept once so that a part of it can be handed out
+// without touching the slots that are not part of it.
+struct WiredSlots {
+  HookLinks Hooks;
+  StoreExternals Store;
+  FormBrowserLinks Browser;
+  TextUiExternals TextUi;
+  SpecialActionExternals Actions;
+  BootFlowLinks BootFlow;
+  HandshakeLinks Handshake;
+};
+
+const WiredSlots &Wired() {
+  static const WiredSlots W = [] {
+    WiredSlots Saved = {gHookLinks,      gStoreExternals, gFormBrowserLinks, gTextUiExternals,
+                        gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks};
+    WireDriverModules();
+    WiredSlots Out = {gHookLinks,      gStoreExternals, gFormBrowserLinks, gTextUiExternals,
+                      gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks};
+    gHookLinks = Saved.Hooks;
+    gStoreExternals = Saved.Store;
+    gFormBrowserLinks = Saved.Browser;
+    gTextUiExternals = Saved.TextUi;
+    gSpecialActionExternals = Saved.Actions;
+    gBootFlowLinks = Saved.BootFlow;
+    gHandshakeLinks = Saved.Handshake;
+    return Out;
+  }();
+  return W;
+}
+
+}  // namespace
+
+void ResetStoreExternals() {
+  gStoreExternals = Wired().Store;
+  StoreExternals &X = gStoreExternals;
+  X.LocateLegacyBios = NoLegacyBios;
+  X.LanguageCount = OneLanguage;
+  X.LanguageCode = EnglishCode;
+  X.LanguageUnicodeCode = EnglishUnicodeCode;
+  X.SetHiiStringForLanguage = SetStringInLanguage;
+  X.NoSubmitRefuses = NeverRefuses;
+  X.InvokeConfigAccessCallback = NoCallback;
+  X.InvokeCallbacksForAllControls = NoCallbacks;
+  X.EvaluateOptionCondition = NeverSuppressed;
+  X.ApplyPendingFormUpdates = NoFormUpdates;
+  X.ParseAllFormsets = NoFormsetParser;
+  X.TakeReopenRequest = NoReopenRequest;
+  X.PostState = ConsoleNotStarted;
+}
+
+void ResetTextUiExternals() {
+  gTextUiExternals = Wired().TextUi;
+  TextUiExternals &X = gTextUiExternals;
+  X.GetStringWidth = CellWidth;
+  X.InitPlatformLanguages = NoLanguageTable;
+  X.PostState = &gStandAlonePostState;
+  X.ConsoleReadyMask = InstalledConsoleMask;
+  X.ArrivedConsoleControl = InstalledConsoleControl;
+  X.PostAdvanceProgressBar = NoProgressBar;
+  X.LoadBootOptionHotKeys = NoHotKeys;
+  X.ReadRawSectionFromFvs = NoRawSection;
+  gStandAlonePostState = POST_STATE_CONSOLE_NOT_STARTED;
+}
+
+void ResetSpecialActionExternals() { gSpecialActionExternals = Wired().Actions; }
+
+void ResetBootFlowLinks() {
+  gBootFlowLinks = Wired().BootFlow;
+  gBootFlowLinks.BootRemovableMedia = NoRemovableBoot;
+  gBootFlowLinks.BootFirmwareFile = NoFileBoot;
+}
+
+void ResetHandshakeLinks() {
+  gHandshakeLinks = Wired().Handshake;
+  gHandshakeLinks.BootFlowProcess = FlowDoesNothing;
+  gHandshakeLinks.BootFlowOnBootFailure = FlowDoesNothing;
+}
+
+void ResetFormBrowserLinks() { gFormBrowserLinks = Wired().Browser; }
+
+void ResetHookLinks() { gHookLinks = Wired().Hooks; }
+
+void UseStandAloneSlots() {
+  ResetHookLinks();
+  ResetStoreExternals();
+  ResetFormBrowserLinks();
+  ResetTextUiExternals();
+  ResetSpecialActionExternals();
+  ResetBootFlowLinks();
+  ResetHandshakeLinks();
+}
+
+void ConnectPostServices() {
+  const WiredSlots &W = Wired();
+  gTextUiExternals.PostState = W.TextUi.PostState;
+  gTextUiExternals.ConsoleReadyMask = W.TextUi.ConsoleReadyMask;
+  gTextUiExternals.ArrivedConsoleControl = W.TextUi.ArrivedConsoleControl;
+  gTextUiExternals.PostAdvanceProgressBar = W.TextUi.PostAdvanceProgressBar;
+  gTextUiExternals.InitPlatformLanguages = W.TextUi.InitPlatformLanguages;
+  gTextUiExternals.ReadRawSectionFromFvs = W.TextUi.ReadRawSectionFromFvs;
+  gStoreExternals.PostState = W.Store.PostState;
+  gStoreExternals.LanguageCount = W.Store.LanguageCount;
+  gStoreExternals.LanguageCode = W.Store.LanguageCode;
+  gStoreExternals.LanguageUnicodeCode = W.Store.LanguageUnicodeCode;
+  gHandshakeLinks.BootFlowProcess = W.Handshake.BootFlowProcess;
+  gHandshakeLinks.BootFlowOnBootFailure = W.Handshake.BootFlowOnBootFailure;
+  gBootFlowLinks.LaunchBootOptionByNumber = W.BootFlow.LaunchBootOptionByNumber;
+  gBootFlowLinks.BootRemovableMedia = W.BootFlow.BootRemovableMedia;
+  gBootFlowLinks.BootFirmwareFile = W.BootFlow.BootFirmwareFile;
+}
+
+void ConnectConditions() {
+  const StoreExternals &W = Wired().Store;
+  gStoreExternals.InvokeConfigAccessCallback = W.InvokeConfigAccessCallback;
+  gStoreExternals.InvokeCallbacksForAllControls = W.InvokeCallbacksForAllControls;
+  gStoreExternals.EvaluateOptionCondition = W.EvaluateOptionCondition;
+  gStoreExternals.NoSubmitRefuses = W.NoSubmitRefuses;
+}
+
+void ConnectFormsetLoading() {
+  const StoreExternals &W = Wired().Store;
+  gStoreExternals.ParseAllFormsets = W.ParseAllFormsets;
+  gStoreExternals.ApplyPendingFormUpdates = W.ApplyPendingFormUpdates;
+  gStoreExternals.TakeReopenRequest = W.TakeReopenRequest;
+}

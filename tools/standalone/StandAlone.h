@@ -1,0 +1,30 @@
+// The slots of the driver's libraries as a program that runs one of them on
+// its own sets them: the build-time generator that runs the engine's formset
+// parser, the tests of each library, the fuzz targets and the benchmarks.
+// The driver's wiring (driver/Wiring.cpp) is the base; what a library reaches
+// above or beside itself is replaced by the least that lets it run alone: a
+// language table of en-US, no config-access callbacks and no formset loader
+// for the variable store, one cell per character and no POST services for
+// the text screens, boot flows that do nothing and no removable-media boot
+// for the handshake.
+#pragma once
+
+// Every slot structure at the stand-alone values.
+void UseStandAloneSlots();
+
+// One structure each, for tests that put back what their fakes replaced.
+void ResetStoreExternals();
+void ResetTextUiExternals();
+void ResetSpecialActionExternals();
+void ResetBootFlowLinks();
+void ResetHandshakeLinks();
+void ResetFormBrowserLinks();
+void ResetHookLinks();
+
+// Parts of the driver's wiring, for tests of one library with its neighbours:
+// the POST services (the text screens' POST state, console and progress-bar
+// slots, the language table, the boot-flow processors and the boot launches);
+// the store's callbacks and conditions; the store's formset loader.
+void ConnectPostServices();
+void ConnectConditions();
+void ConnectFormsetLoading();
