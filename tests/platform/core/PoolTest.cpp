@@ -172,7 +172,9 @@ TEST_F(PoolTest, ManyBlocksFreedInAnyOrderStayFindable) {
     for (size_t I = 0; I < kBlocks; I++) {
       uint64_t Size = 0;
       ASSERT_EQ(host::IsLivePoolBlock(Blocks[I].first, &Size), !Freed[I]) << "block " << I << ", round " << Round;
-      if (!Freed[I]) ASSERT_EQ(Size, Blocks[I].second) << I;
+      if (!Freed[I]) {
+        ASSERT_EQ(Size, Blocks[I].second) << I;
+      }
     }
     EXPECT_EQ(GetPoolStats().LiveBlocks - Start.LiveBlocks, Round == 0 ? kBlocks / 2 : 0u);
   }
