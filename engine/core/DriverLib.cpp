@@ -1,5 +1,8 @@
 #include "engine/core/DriverLib.h"
 
+#include "base/Pool.h"
+#include "engine/core/DebugLog.h"
+
 DriverLibState gDriverLib;
 
 VOID *EFIAPI GetConfigurationTable(const EFI_GUID *Guid) {
@@ -26,8 +29,11 @@ EFI_STATUS EFIAPI DriverLibConstructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE 
 VOID EFIAPI DriverLibDestructor(VOID) { gDriverLib = DriverLibState{}; }
 
 VOID EFIAPI FreePool(VOID *Buffer) {
-  if (Buffer != NULL && gDriverLib.BootServices != NULL) gDriverLib.BootServices->FreePool(Buffer);
+  if (Buffer != NULL && gDriverLib.BootServices != NULL) LOG_IF_FAILED(gDriverLib.BootServices->FreePool(Buffer));
 }
+
+VOID *EFIAPI DriverPool::Allocate(UINTN Size) { return AllocateZeroPool(Size); }
+VOID EFIAPI DriverPool::Free(VOID *Buffer) { FreePool(Buffer); }
 
 EFI_STATUS EFIAPI FreePoolAndClear(VOID **Address) {
   if (Address == NULL || *Address == NULL || gDriverLib.BootServices == NULL) return EFI_SUCCESS;
