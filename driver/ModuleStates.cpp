@@ -14,6 +14,7 @@
 #include "boot/PostServices.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/config/ConfigCallbacks.h"
@@ -94,6 +95,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        FreeVariableCache();
        FreeVariableReadCopies();
        gVariableStore = VariableStoreState{};
+     }},
+    {"gQuestionIndex", [](VOID) EFIAPI { gQuestionIndex = QuestionIndexState{}; },
+     [](VOID) EFIAPI {
+       FreeQuestionIndex();
+       gQuestionIndex = QuestionIndexState{};
      }},
     {"gSetupData", [](VOID) EFIAPI { gSetupData = SetupDataState{}; }, ReleaseSetupDataBlob},
     {"gHiiStrings", [](VOID) EFIAPI { gHiiStrings = HiiStringState{}; },

@@ -2,6 +2,7 @@
 // question id, their bytes read from and written to the variable cache, and
 // the question-reference opcodes of the evaluation loop.
 #include "engine/config/ConfigCallbacks.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/ExpressionsInternal.h"
 #include "engine/forms/FormParser.h"
@@ -43,10 +44,34 @@ BOOLEAN FindOnPage(PAGE_INFO *Page, UINT16 QuestionId, BOOLEAN CheckOnly, Questi
   return FALSE;
 }
 
+// The index's controls of the question: the first match on the page, else
+// the first on another page, as the walk of the pages finds them.
+EFI_STATUS FindIndexed(Span<const QUESTION_INDEX_ENTRY> Entries, UINT16 QuestionId, UINT32 PageIndex,
+                       BOOLEAN CheckOnly, QuestionMatch *Match) {
+  BOOLEAN Elsewhere = FALSE;
+  for (const QUESTION_INDEX_ENTRY &E : Entries) {
+    PAGE_INFO *Page = NULL;
+    if (EFI_ERROR(GetPageInfo(E.PageIndex, &Page))) continue;
+    CONTROL_INFO *C = GetPageControl(Page, E.Slot);
+    if (!Matches(C, QuestionId, CheckOnly)) continue;
+    if (E.PageIndex == PageIndex) {
+      *Match = {Page, C, E.Slot};
+      return EFI_SUCCESS;
+    }
+    if (!Elsewhere) *Match = {Page, C, E.Slot};
+    Elsewhere = TRUE;
+  }
+  return Elsewhere ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
 // The page first, then every page of the same HII handle.
 EFI_STATUS FindQuestion(UINT16 QuestionId, UINT32 PageIndex, BOOLEAN CheckOnly, QuestionMatch *Match) {
   PAGE_INFO *Page = NULL;
   if (EFI_ERROR(GetPageInfo(PageIndex, &Page)) || Page->HiiHandle == 0) return EFI_NOT_FOUND;
+  Span<const QUESTION_INDEX_ENTRY> Entries;
+  if (!EFI_ERROR(LookupQuestionIndex(Page->HiiHandle, QuestionId, &Entries)))
+    return FindIndexed(Entries, QuestionId, PageIndex, CheckOnly, Match);
+  // Without an index (no pool for one) the pages are walked.
   if (FindOnPage(Page, QuestionId, CheckOnly, Match)) return EFI_SUCCESS;
   UINT32 Count = gSetupData.PageList != NULL ? gSetupData.PageList->Count : 0;
   for (UINT32 I = 0; I < Count; I++) {
