@@ -20,6 +20,7 @@
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/PageValues.h"
 #include "engine/core/DriverLib.h"
+#include "engine/expr/ConditionDependencies.h"
 #include "engine/expr/ExprStack.h"
 #include "engine/expr/Expressions.h"
 #include "engine/forms/FormParser.h"
@@ -69,6 +70,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gPackageChanges", [](VOID) EFIAPI { gPackageChanges = PackageChangesState{}; }, FreePackageChangeQueue},
     {"gExpressions", ForgetExpressionPackages, FreeExpressionPackages},
+    {"gConditionDependencies", [](VOID) EFIAPI { gConditionDependencies = ConditionDependenciesState{}; },
+     [](VOID) EFIAPI {
+       FreeConditionDependencies();
+       gConditionDependencies = ConditionDependenciesState{};
+     }},
     {"gExprStacks", ForgetExprStacks,
      [](VOID) EFIAPI {
        FreeExprStacks();
