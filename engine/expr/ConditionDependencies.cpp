@@ -9,6 +9,7 @@
 #include "engine/core/DriverLib.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/Questions.h"
+#include "engine/store/VariableStore.h"
 
 ConditionDependenciesState gConditionDependencies;
 
@@ -38,17 +39,13 @@ BOOLEAN ReadLess(UINT32 VariableA, UINT64 OffsetA, UINT32 VariableB, UINT64 Offs
   return OffsetA < OffsetB ? TRUE : FALSE;
 }
 
-// The pages that are shown: dropped pages (0xFFFF, and 0 once forgotten)
-// still list slots that other formsets' controls may hold now.
+// The pages that are shown. Dropped pages (0xFFFF, and 0 once forgotten)
+// list freed slots, whose IFR went with their formset, and slots that other
+// formsets' controls hold now.
 PAGE_INFO *ListedPage(UINT32 PageIndex) {
   PAGE_INFO *Page = NULL;
   if (EFI_ERROR(GetPageInfo(PageIndex, &Page)) || Page->HiiHandle == 0 || Page->HiiHandle == 0xFFFF) return NULL;
   return Page;
-}
-
-CONTROL_INFO *ListedControl(const PAGE_INFO *Page, UINT32 Slot) {
-  CONTROL_INFO *Control = GetPageControl(Page, Slot);
-  return Control != NULL && Control->HiiHandle != 0 ? Control : NULL;
 }
 
 // Whether anything of the control is conditional at all.
@@ -74,7 +71,7 @@ EFI_STATUS ScanControls() {
   for (UINT32 P = 0; P < Pages; P++) {
     const PAGE_INFO *Page = ListedPage(P);
     for (UINT32 Slot = 0; Page != NULL && Slot < Page->ControlCount; Slot++) {
-      const CONTROL_INFO *Control = ListedControl(Page, Slot);
+      const CONTROL_INFO *Control = GetPageControl(Page, Slot);
       if (Control == NULL || !MayRead(Control)) continue;
       EFI_STATUS Status = ScanControl(Control, P, Slot);
       if (EFI_ERROR(Status)) return Status;
@@ -110,15 +107,21 @@ EFI_STATUS EnsureCurrent() {
 
 EFI_STATUS AddControl(CONDITION_DEPENDENTS *Dependents, UINT32 PageIndex, UINT32 Slot) {
   const PAGE_INFO *Page = ListedPage(PageIndex);
-  CONTROL_INFO *Control = Page != NULL ? ListedControl(Page, Slot) : NULL;
+  CONTROL_INFO *Control = Page != NULL ? GetPageControl(Page, Slot) : NULL;
   return Control != NULL ? Dependents->Controls.Append(Control) : EFI_SUCCESS;
 }
 
-BOOLEAN ChangesWhole(UINT32 VariableIndex) {
-  return VariableIndex == VAR_INDEX_LANGUAGE || VariableIndex == VAR_INDEX_BOOT_ORDER ||
-                 VariableIndex == VAR_INDEX_DRIVER_ORDER || VariableIndex == VAR_INDEX_LEGACY_DEV_ORDER
-             ? TRUE
-             : FALSE;
+// A converted variable is written whole. A write that reaches the end of a
+// variable's cached bytes may have given it its first ones, and every read
+// of a variable without them fails: such a change counts for all of it.
+BOOLEAN ChangesWhole(UINT32 VariableIndex, UINT64 Offset, UINT64 Width) {
+  if (VariableIndex == VAR_INDEX_LANGUAGE || VariableIndex == VAR_INDEX_BOOT_ORDER ||
+      VariableIndex == VAR_INDEX_DRIVER_ORDER || VariableIndex == VAR_INDEX_LEGACY_DEV_ORDER)
+    return TRUE;
+  const SETUP_VARIABLE_ARRAY &Cache = gVariableStore.SetupVariableCache;
+  if (Cache.Entries == NULL || VariableIndex >= Cache.Count) return FALSE;
+  UINT64 Cached = Cache.Entries[VariableIndex].Size;
+  return Cached > Offset && Cached - Offset <= Width ? TRUE : FALSE;
 }
 
 // Every read of the variable that overlaps [Offset, Offset + Width).
@@ -161,7 +164,7 @@ EFI_STATUS EFIAPI CollectVariableDependents(UINT32 VariableIndex, UINT64 Offset,
                                             CONDITION_DEPENDENTS *Dependents) {
   if (Dependents == NULL) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = EnsureCurrent();
-  if (!EFI_ERROR(Status) && ChangesWhole(VariableIndex)) {
+  if (!EFI_ERROR(Status) && ChangesWhole(VariableIndex, Offset, Width)) {
     Offset = 0;
     Width = (UINT64)-1;
   }

@@ -45,8 +45,10 @@ struct CONDITION_DEPENDENTS {
 };
 
 // Adds the controls whose conditions may read bytes [Offset, Offset + Width)
-// of variable VariableIndex; a converted variable (the language, the boot,
-// driver and legacy orders) counts as changed whole. EFI_INVALID_PARAMETER
+// of variable VariableIndex, once they are written. A converted variable (the
+// language, the boot, driver and legacy orders) counts as changed whole, and
+// so does one whose cached bytes end inside the range (the write may have
+// given it its first ones, readable only since). EFI_INVALID_PARAMETER
 // without Dependents; EFI_NOT_READY without tables and EFI_OUT_OF_RESOURCES,
 // both with All set.
 EFI_STATUS EFIAPI CollectVariableDependents(UINT32 VariableIndex, UINT64 Offset, UINT64 Width,
