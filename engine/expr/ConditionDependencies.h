@@ -37,8 +37,11 @@ struct ConditionDependenciesState {
 };
 extern ConditionDependenciesState gConditionDependencies;
 
-// The controls to evaluate again after one or more changes. Zeroed is empty;
-// FreeConditionDependents empties it again.
+// The controls to evaluate again after one or more changes: collect each
+// value written (a driver's callback or a hook that may have written others
+// is a change of what it wrote, or of everything), then evaluate the named
+// controls, or every control with All. The pointers hold until the tables
+// change. Zeroed is empty; FreeConditionDependents empties it again.
 struct CONDITION_DEPENDENTS {
   BOOLEAN All;  // the change cannot be followed: evaluate every control
   PoolArray<CONTROL_INFO *, 64> Controls;  // in address order, each once

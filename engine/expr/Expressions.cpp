@@ -108,6 +108,28 @@ EFI_STATUS RunExpression(EXPR_CONTEXT *Context, const UINT8 *Base, const UINT8 *
   return Status;
 }
 
+// The scope at the control's condition that an evaluation runs, its package
+// end and length; NULL with *Status EFI_SUCCESS when there is nothing to run
+// (no condition, another opcode), EFI_VOLUME_CORRUPTED for a malformed one.
+const UINT8 *RunnableScope(const CONTROL_INFO *Control, const UINT8 **End, UINTN *Length, EFI_STATUS *Status) {
+  *Status = EFI_SUCCESS;
+  const UINT8 *Scope = ControlCondition(Control);
+  if (Scope == NULL) return NULL;
+  *End = ExpressionPackageEnd(Scope);
+  *Length = ExprOpcodeLength(Scope, *End);
+  if (*Length == 0) {
+    *Status = EFI_VOLUME_CORRUPTED;
+    return NULL;
+  }
+  if (!IsConditionOpcode(Scope[0]) && Scope[0] != EFI_IFR_VALUE_OP) return NULL;
+  return Scope;
+}
+
+// The check whose entry stands for its question while Scope runs, or NULL.
+const UINT8 *CheckOf(const UINT8 *Scope) {
+  return Scope[0] == EFI_IFR_INCONSISTENT_IF_OP || Scope[0] == EFI_IFR_NO_SUBMIT_IF_OP ? Scope : NULL;
+}
+
 // The stored values a question opcode of an expression reads.
 VOID NoteReads(const CONTROL_INFO *Control, const UINT8 *Op, const UINT8 *Check, EXPR_READS *Reads) {
   UINT16 Ids[2] = {0, 0};
@@ -178,16 +200,15 @@ EFI_STATUS EFIAPI EvaluateExpression(const CONTROL_INFO *Control, EXPR_VALUE *Re
   if (Result == NULL) return EFI_INVALID_PARAMETER;
   ExprSetNumber(Result, EFI_IFR_TYPE_OTHER, 0);
   if (Control == NULL) return EFI_INVALID_PARAMETER;
-  const UINT8 *Scope = ControlCondition(Control);
-  if (Scope == NULL) return EFI_SUCCESS;
-  const UINT8 *End = ExpressionPackageEnd(Scope);
-  UINTN Length = ExprOpcodeLength(Scope, End);
-  if (Length == 0) return EFI_VOLUME_CORRUPTED;
-  if (!IsConditionOpcode(Scope[0]) && Scope[0] != EFI_IFR_VALUE_OP) return EFI_SUCCESS;
+  const UINT8 *End = NULL;
+  UINTN Length = 0;
+  EFI_STATUS Status = EFI_SUCCESS;
+  const UINT8 *Scope = RunnableScope(Control, &End, &Length, &Status);
+  if (Scope == NULL) return Status;
 
   // 1. A fresh value stack; the check's own entry matches question references.
   ResetValueStack();
-  if (Scope[0] == EFI_IFR_INCONSISTENT_IF_OP || Scope[0] == EFI_IFR_NO_SUBMIT_IF_OP) gCurrentCheckCondition = Scope;
+  if (CheckOf(Scope) != NULL) gCurrentCheckCondition = Scope;
   EXPR_CONTEXT Context;
   ZeroMem(&Context, sizeof Context);
   Context.Control = Control;
@@ -195,7 +216,7 @@ EFI_STATUS EFIAPI EvaluateExpression(const CONTROL_INFO *Control, EXPR_VALUE *Re
   Context.End = End;
   // 2.-4. The loop, the result and the position.
   EXPR_VALUE Value;
-  EFI_STATUS Status = RunExpression(&Context, Scope, Scope + Length, Scope[0], &Value, Position);
+  Status = RunExpression(&Context, Scope, Scope + Length, Scope[0], &Value, Position);
   if (!EFI_ERROR(Status)) CopyMem(Result, &Value, sizeof Value);
   gCurrentCheckCondition = NULL;
   return Status;
@@ -207,13 +228,12 @@ EFI_STATUS EFIAPI ScanExpression(const CONTROL_INFO *Control, EXPR_READS *Reads,
   if (Result == NULL || Reads == NULL || Reads->Read == NULL) return EFI_INVALID_PARAMETER;
   ExprSetNumber(Result, EFI_IFR_TYPE_OTHER, 0);
   if (Control == NULL) return EFI_INVALID_PARAMETER;
-  const UINT8 *Scope = ControlCondition(Control);
-  if (Scope == NULL) return EFI_SUCCESS;
-  const UINT8 *End = ExpressionPackageEnd(Scope);
-  UINTN Length = ExprOpcodeLength(Scope, End);
-  if (Length == 0) return EFI_VOLUME_CORRUPTED;
-  if (!IsConditionOpcode(Scope[0]) && Scope[0] != EFI_IFR_VALUE_OP) return EFI_SUCCESS;
-  const UINT8 *Check = Scope[0] == EFI_IFR_INCONSISTENT_IF_OP || Scope[0] == EFI_IFR_NO_SUBMIT_IF_OP ? Scope : NULL;
+  const UINT8 *End = NULL;
+  UINTN Length = 0;
+  EFI_STATUS Status = EFI_SUCCESS;
+  const UINT8 *Scope = RunnableScope(Control, &End, &Length, &Status);
+  if (Scope == NULL) return Status;
+  const UINT8 *Check = CheckOf(Scope);
   // The loop's own end: the first opcode without a handler closes the scope.
   const UINT8 *At = Scope + Length;
   for (;;) {
