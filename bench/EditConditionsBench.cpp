@@ -21,6 +21,7 @@
 #include "PackageList.h"
 #include "core/Images.h"
 #include "core/Machine.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupData.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/ConditionDependencies.h"
@@ -50,7 +51,8 @@ EFI_QUESTION_ID ItemId(int Form, int Item) { return (EFI_QUESTION_ID)(0x1000 + F
 std::vector<uint8_t> BenchFormset() {
   hiitool::IfrBuilder B;
   B.FormSet(kFormset, 1, 2);
-  B.VarStore(kStore, 1, kStoreSize, "Setup");
+  // An EFI-variable store: the cache reads it from NVRAM whole.
+  B.VarStoreEfi(1, kStore, 7, kStoreSize, "Setup");
   for (int F = 0; F < kForms; F++) {
     B.Form((EFI_FORM_ID)(F + 1), 3);
     B.Checkbox({.Prompt = 4, .Help = 5, .Id = ModeId(F), .VarStore = 1, .VarOffset = (uint16_t)F});
@@ -189,7 +191,18 @@ void BM_FirstQueryAfterParse(benchmark::State &State) {
   }
 }
 
+// The question index of the tables, as a commit builds it.
+void BM_QuestionIndexBuild(benchmark::State &State) {
+  Fixture &F = Board();
+  if (!Complete(State, F)) return;
+  for (auto _ : State) {
+    EFI_STATUS Status = BuildQuestionIndex();
+    benchmark::DoNotOptimize(Status);
+  }
+}
+
 BENCHMARK(BM_DependentsAfterOneEdit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuestionIndexBuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstQueryAfterParse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllConditionsAfterOneEdit)->Unit(benchmark::kMicrosecond);
 

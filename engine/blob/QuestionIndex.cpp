@@ -26,22 +26,17 @@ PAGE_INFO *IndexedPage(UINT32 PageIndex) {
   return !EFI_ERROR(GetPageInfo(PageIndex, &Page)) && Page->HiiHandle != 0 ? Page : NULL;
 }
 
-EFI_STATUS AppendPage(UINT32 PageIndex) {
+// The page's controls, into the room reserved for them.
+VOID AppendPage(UINT32 PageIndex) {
   PAGE_INFO *Page = IndexedPage(PageIndex);
-  if (Page == NULL) return EFI_SUCCESS;
-  EFI_STATUS Status = EFI_SUCCESS;
-  for (UINT32 Slot = 0; Slot < Page->ControlCount; Slot++) {
+  PoolArray<QUESTION_INDEX_ENTRY, 256> &E = gQuestionIndex.Entries;
+  for (UINT32 Slot = 0; Page != NULL && Slot < Page->ControlCount && E.Count() < E.Capacity(); Slot++) {
     const CONTROL_INFO *Control = GetPageControl(Page, Slot);
     if (Control == NULL) continue;
-    QUESTION_INDEX_ENTRY Entry = {};
-    Entry.HiiHandle = Page->HiiHandle;
-    Entry.QuestionId = Control->QuestionId;
-    Entry.PageIndex = PageIndex;
-    Entry.Slot = Slot;
-    Status = gQuestionIndex.Entries.Append(Entry);
-    if (EFI_ERROR(Status)) return Status;
+    QUESTION_INDEX_ENTRY &Entry = E.Data()[E.Count()];
+    Entry = {Page->HiiHandle, Control->QuestionId, 0, PageIndex, Slot, 0};
+    E.SetCount(E.Count() + 1);
   }
-  return EFI_SUCCESS;
 }
 
 EFI_STATUS EnsureCurrent() {
@@ -63,7 +58,7 @@ EFI_STATUS EFIAPI BuildQuestionIndex(VOID) {
     if (Page != NULL) Controls += Page->ControlCount;
   }
   EFI_STATUS Status = I.Entries.Reserve(Controls, Controls);
-  for (UINT32 P = 0; P < Count && !EFI_ERROR(Status); P++) Status = AppendPage(P);
+  for (UINT32 P = 0; P < Count && !EFI_ERROR(Status); P++) AppendPage(P);
   if (!EFI_ERROR(Status))
     Status = StableSort(I.Entries.Data(), I.Entries.Count(), [](const QUESTION_INDEX_ENTRY &A, const QUESTION_INDEX_ENTRY &B) {
       return KeyLess(A.HiiHandle, A.QuestionId, B.HiiHandle, B.QuestionId);

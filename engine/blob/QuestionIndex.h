@@ -2,10 +2,11 @@
 // that has a handle, by the page's HII handle and the control's question id,
 // so that a question reference finds its controls without walking the pages.
 //
-// The formset loader builds it when it commits a page list. Replacing the
-// tables drops it, and so does InvalidateQuestionIndex, which the loader
-// calls when it changes pages in place (a formset removed); the next lookup
-// then builds it again from the tables as they are.
+// The first lookup over a page list the formset loader committed builds it:
+// a drain of several package changes commits once per formset and builds it
+// once. Replacing the tables drops it, and so does InvalidateQuestionIndex,
+// which the loader calls when it changes pages in place (a formset removed);
+// the next lookup then builds it from the tables as they are.
 #pragma once
 #include "SetupTypes.h"
 #include "base/PoolArray.h"

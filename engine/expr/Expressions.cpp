@@ -238,17 +238,15 @@ EFI_STATUS EFIAPI ScanExpression(const CONTROL_INFO *Control, EXPR_READS *Reads,
   const UINT8 *At = Scope + Length;
   for (;;) {
     Length = ExprOpcodeLength(At, End);
-    if (Length == 0) {
-      if (Position != NULL) *Position = (UINTN)(At - Scope);
-      return EFI_VOLUME_CORRUPTED;
-    }
-    if (HandlerOf(At[0]) == NULL) break;
+    if (Length == 0 || HandlerOf(At[0]) == NULL) break;
     NoteReads(Control, At, Check, Reads);
     At += Length;
   }
-  if (At[0] == EFI_IFR_END_OP) At += Length;
+  // A malformed opcode, or one cut by the package end, ends it as it ends
+  // the evaluation.
+  if (Length != 0 && At[0] == EFI_IFR_END_OP) At += Length;
   if (Position != NULL) *Position = (UINTN)(At - Scope);
-  return EFI_SUCCESS;
+  return Length == 0 ? EFI_VOLUME_CORRUPTED : EFI_SUCCESS;
 }
 
 UINTN EFIAPI ConditionHeaderLength(const UINT8 *Opcode) {

@@ -8,7 +8,6 @@
 #include "engine/core/Support.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/config/QuestionValues.h"
-#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupData.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
@@ -370,8 +369,6 @@ EFI_STATUS EFIAPI CommitPageList(VOID) {
   T.PageListSize = Size;
   T.ReparsingIntoTables = FALSE;
   SetCurrentSetupTables(Joined, T.PageList, gSetupData.VariableList, gSetupData.FormsetGuidList, T.Controls.Data());
-  // Without an index (no pool left) lookups build it when they need it.
-  LOG_IF_FAILED(BuildQuestionIndex());
 
   for (UINT32 P = 0; P < Count; P++) {
     PAGE_INFO *Page = NULL;

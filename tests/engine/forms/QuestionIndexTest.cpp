@@ -144,9 +144,10 @@ class QuestionIndexTest : public FormsTest {
   EFI_HII_HANDLE HandleA = nullptr, HandleB = nullptr;
 };
 
-TEST_F(QuestionIndexTest, TheParseBuildsItAndReferencesFindTheirControls) {
-  EXPECT_TRUE(gQuestionIndex.Built);
+TEST_F(QuestionIndexTest, TheFirstReferenceBuildsItAndReferencesFindTheirControls) {
+  EXPECT_FALSE(gQuestionIndex.Built);
   ExpectIndexAgrees();
+  EXPECT_TRUE(gQuestionIndex.Built);
   // The cases the walk's order decides: the reference's own page first, the
   // first other page of its handle next, the first of two on one page.
   uint32_t A1 = PagesOf(HandleA)[0], A2 = PagesOf(HandleA)[1], A3 = PagesOf(HandleA)[2], B1 = PagesOf(HandleB)[0];
@@ -158,11 +159,17 @@ TEST_F(QuestionIndexTest, TheParseBuildsItAndReferencesFindTheirControls) {
 }
 
 TEST_F(QuestionIndexTest, AFormsetAddedAndRemovedWhileSetupRuns) {
+  ExpectIndexAgrees();
+  uint64_t Serial = CurrentQuestionIndexSerial();
+  // Two formsets in one drain: two commits, one index for the lookups after.
   EFI_HII_HANDLE C = Register(Formset(kFormsetC, kStoreC, {{0x40, 0x10}, {0x11}}));
+  EFI_HII_HANDLE D = Register(Formset(kFormsetD, kStoreC, {{0x41}}));
   ASSERT_EQ(DrainPackageChanges(), EFI_SUCCESS);
   ASSERT_EQ(PagesOf(C).size(), 2u);
+  ASSERT_EQ(PagesOf(D).size(), 1u);
   GiveValues();
   ExpectIndexAgrees();
+  EXPECT_EQ(CurrentQuestionIndexSerial(), Serial + 1);
 
   // Removed: its pages wait for a return that could reuse them, under the
   // pending handle, and are then forgotten.
