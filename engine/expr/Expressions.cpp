@@ -109,10 +109,14 @@ EFI_STATUS RunExpression(EXPR_CONTEXT *Context, const UINT8 *Base, const UINT8 *
 }
 
 // The scope at the control's condition that an evaluation runs, its package
-// end and length; NULL with *Status EFI_SUCCESS when there is nothing to run
-// (no condition, another opcode), EFI_VOLUME_CORRUPTED for a malformed one.
-const UINT8 *RunnableScope(const CONTROL_INFO *Control, const UINT8 **End, UINTN *Length, EFI_STATUS *Status) {
-  *Status = EFI_SUCCESS;
+// end and length, the result set to type 8 first; NULL with *Status
+// EFI_SUCCESS when there is nothing to run (no condition, another opcode),
+// EFI_VOLUME_CORRUPTED for a malformed one, EFI_INVALID_PARAMETER without a
+// control.
+const UINT8 *RunnableScope(const CONTROL_INFO *Control, EXPR_VALUE *Result, const UINT8 **End, UINTN *Length,
+                           EFI_STATUS *Status) {
+  ExprSetNumber(Result, EFI_IFR_TYPE_OTHER, 0);
+  *Status = Control == NULL ? EFI_INVALID_PARAMETER : EFI_SUCCESS;
   const UINT8 *Scope = ControlCondition(Control);
   if (Scope == NULL) return NULL;
   *End = ExpressionPackageEnd(Scope);
@@ -198,12 +202,10 @@ EFI_STATUS ExprEvaluateRule(EXPR_CONTEXT *Context, UINT8 RuleId, EXPR_VALUE *Res
 EFI_STATUS EFIAPI EvaluateExpression(const CONTROL_INFO *Control, EXPR_VALUE *Result, UINTN *Position) {
   if (Position != NULL) *Position = 0;
   if (Result == NULL) return EFI_INVALID_PARAMETER;
-  ExprSetNumber(Result, EFI_IFR_TYPE_OTHER, 0);
-  if (Control == NULL) return EFI_INVALID_PARAMETER;
   const UINT8 *End = NULL;
   UINTN Length = 0;
   EFI_STATUS Status = EFI_SUCCESS;
-  const UINT8 *Scope = RunnableScope(Control, &End, &Length, &Status);
+  const UINT8 *Scope = RunnableScope(Control, Result, &End, &Length, &Status);
   if (Scope == NULL) return Status;
 
   // 1. A fresh value stack; the check's own entry matches question references.
@@ -226,12 +228,10 @@ EFI_STATUS EFIAPI ScanExpression(const CONTROL_INFO *Control, EXPR_READS *Reads,
                                  UINTN *Position) {
   if (Position != NULL) *Position = 0;
   if (Result == NULL || Reads == NULL || Reads->Read == NULL) return EFI_INVALID_PARAMETER;
-  ExprSetNumber(Result, EFI_IFR_TYPE_OTHER, 0);
-  if (Control == NULL) return EFI_INVALID_PARAMETER;
   const UINT8 *End = NULL;
   UINTN Length = 0;
   EFI_STATUS Status = EFI_SUCCESS;
-  const UINT8 *Scope = RunnableScope(Control, &End, &Length, &Status);
+  const UINT8 *Scope = RunnableScope(Control, Result, &End, &Length, &Status);
   if (Scope == NULL) return Status;
   const UINT8 *Check = CheckOf(Scope);
   // The loop's own end: the first opcode without a handler closes the scope.

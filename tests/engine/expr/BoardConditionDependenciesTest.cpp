@@ -16,10 +16,10 @@
 #include "board/forms/BoardForms.h"
 #include "core/Variables.h"
 #include "engine/expr/ConditionDependencies.h"
+#include "ShownState.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/forms/Questions.h"
-#include "engine/ifr/IfrWalk.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
 #include "hii/HiiServices.h"
@@ -65,14 +65,6 @@ class BoardConditionDependencies : public EngineTest {
     }
     return All;
   }
-  static std::vector<UINT8> Shown(CONTROL_INFO *C) {
-    std::vector<UINT8> State = {EvaluateControlCondition(C)};
-    const UINT8 *Op = ControlOpcode(C);
-    if (Op == nullptr || !IfrOpensScope(Op)) return State;
-    for (IfrScopeWalk W(Op); W.Current() != nullptr; W.Next())
-      if (W.Current()[0] == EFI_IFR_SUPPRESS_IF_OP) State.push_back(EvaluateOptionCondition(C, W.Current(), nullptr));
-    return State;
-  }
 
   CONDITION_DEPENDENTS Dependents = {};
 };
@@ -86,7 +78,7 @@ TEST_F(BoardConditionDependencies, NoControlOutsideTheNamedOnesChangesAfterAnEdi
       const UINT8 *Op = ControlOpcode(E);
       if (Op == nullptr || IfrGetQuestionWidth(Op) != 1) continue;
       std::vector<std::vector<UINT8>> Before;
-      for (CONTROL_INFO *C : All) Before.push_back(Shown(C));
+      for (CONTROL_INFO *C : All) Before.push_back(ShownState(C));
       if (EFI_ERROR(SetVariableValue(E->VariableIndex, IfrGetVarOffset(Op), 1, &Value))) continue;
       FreeConditionDependents(&Dependents);
       ASSERT_EQ(CollectQuestionDependents(E, &Dependents), EFI_SUCCESS);
@@ -94,7 +86,7 @@ TEST_F(BoardConditionDependencies, NoControlOutsideTheNamedOnesChangesAfterAnEdi
       Edits++;
       Named += Dependents.Controls.Count();
       for (size_t I = 0; I < All.size(); I++) {
-        if (Shown(All[I]) == Before[I]) continue;
+        if (ShownState(All[I]) == Before[I]) continue;
         Changed++;
         EXPECT_TRUE(IsConditionDependent(&Dependents, All[I]))
             << "question 0x" << std::hex << All[I]->QuestionId << " after an edit of 0x" << E->QuestionId;

@@ -8,9 +8,9 @@
 #include "../forms/FormsFixture.h"
 #include "engine/blob/QuestionIndex.h"
 #include "engine/expr/ConditionDependencies.h"
+#include "ShownState.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/Questions.h"
-#include "engine/ifr/IfrWalk.h"
 
 namespace formstest {
 namespace {
@@ -143,16 +143,6 @@ class ConditionDependenciesTest : public FormsTest {
     return Named();
   }
 
-  // Everything an edit may change of a control: its condition and those of
-  // its options.
-  static std::vector<UINT8> Shown(CONTROL_INFO *C) {
-    std::vector<UINT8> State = {EvaluateControlCondition(C)};
-    const UINT8 *Op = ControlOpcode(C);
-    if (Op == nullptr || !IfrOpensScope(Op)) return State;
-    for (IfrScopeWalk W(Op); W.Current() != nullptr; W.Next())
-      if (W.Current()[0] == EFI_IFR_SUPPRESS_IF_OP) State.push_back(EvaluateOptionCondition(C, W.Current(), nullptr));
-    return State;
-  }
   static std::vector<CONTROL_INFO *> Listed() {
     std::vector<CONTROL_INFO *> All;
     for (uint32_t P = 1; P < PageCount(); P++)
@@ -292,13 +282,13 @@ TEST_F(ConditionDependenciesTest, NoControlOutsideTheNamedOnesChangesAfterAnEdit
     for (uint16_t Id : Edited) {
       SCOPED_TRACE(testing::Message() << "question 0x" << std::hex << Id << " := " << (int)Value);
       std::vector<std::vector<UINT8>> Before;
-      for (CONTROL_INFO *C : All) Before.push_back(Shown(C));
+      for (CONTROL_INFO *C : All) Before.push_back(ShownState(C));
       CONTROL_INFO *E = D(Id);
       ASSERT_EQ(SetVariableValue(E->VariableIndex, IfrGetVarOffset(ControlOpcode(E)), 1, &Value), EFI_SUCCESS);
       FreeConditionDependents(&Dependents);
       ASSERT_EQ(CollectQuestionDependents(E, &Dependents), EFI_SUCCESS);
       for (size_t I = 0; I < All.size(); I++) {
-        if (Shown(All[I]) == Before[I]) continue;
+        if (ShownState(All[I]) == Before[I]) continue;
         Changed++;
         EXPECT_TRUE(IsConditionDependent(&Dependents, All[I])) << "question 0x" << std::hex << All[I]->QuestionId;
       }
