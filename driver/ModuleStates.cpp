@@ -14,11 +14,13 @@
 #include "boot/PostServices.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/PageValues.h"
 #include "engine/core/DriverLib.h"
+#include "engine/expr/ConditionDependencies.h"
 #include "engine/expr/ExprStack.h"
 #include "engine/expr/Expressions.h"
 #include "engine/forms/FormParser.h"
@@ -68,6 +70,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gPackageChanges", [](VOID) EFIAPI { gPackageChanges = PackageChangesState{}; }, FreePackageChangeQueue},
     {"gExpressions", ForgetExpressionPackages, FreeExpressionPackages},
+    {"gConditionDependencies", [](VOID) EFIAPI { gConditionDependencies = ConditionDependenciesState{}; },
+     [](VOID) EFIAPI {
+       FreeConditionDependencies();
+       gConditionDependencies = ConditionDependenciesState{};
+     }},
     {"gExprStacks", ForgetExprStacks,
      [](VOID) EFIAPI {
        FreeExprStacks();
@@ -94,6 +101,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        FreeVariableCache();
        FreeVariableReadCopies();
        gVariableStore = VariableStoreState{};
+     }},
+    {"gQuestionIndex", [](VOID) EFIAPI { gQuestionIndex = QuestionIndexState{}; },
+     [](VOID) EFIAPI {
+       FreeQuestionIndex();
+       gQuestionIndex = QuestionIndexState{};
      }},
     {"gSetupData", [](VOID) EFIAPI { gSetupData = SetupDataState{}; }, ReleaseSetupDataBlob},
     {"gHiiStrings", [](VOID) EFIAPI { gHiiStrings = HiiStringState{}; },
