@@ -7,6 +7,7 @@
 // gBootFlowLinks, set by the driver's wiring.
 #pragma once
 #include "efi/Efi.h"
+#include "engine/passwords/Passwords.h"
 
 #define BOOT_FLOW_VARIABLE_GUID                                                    \
   {                                                                                \
@@ -42,10 +43,6 @@
 
 // No boot option was chosen by a hot key.
 #define BOOT_OPTION_NONE 0xFFFF
-
-// Installed-password bits.
-#define PASSWORD_USER_INSTALLED 0x01
-#define PASSWORD_ADMIN_INSTALLED 0x02
 
 // The removable-media path booted after all options failed.
 #define DEFAULT_REMOVABLE_BOOT_PATH u"\\EFI\\BOOT\\BOOTX64.EFI"

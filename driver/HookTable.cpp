@@ -6,6 +6,7 @@
 #include "boot/BoardHooks.h"
 #include "driver/StandIns.h"
 #include "engine/core/Support.h"
+#include "engine/passwords/Passwords.h"
 
 namespace {
 

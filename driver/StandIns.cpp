@@ -64,7 +64,6 @@ STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
 STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
 STAND_IN UINT8 EFIAPI RegisterHddSecurityNotify(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
-STAND_IN VOID EFIAPI EncodePasswordDefault(VOID *, VOID *) {}
 STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
@@ -239,19 +238,6 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
 
 // ---- Passwords and drive security ----
 
-// A fresh read of the setup variable that holds the passwords.
-STAND_IN EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size) {
-  if (Buffer == NULL || Size == NULL) return EFI_INVALID_PARAMETER;
-  *Buffer = NULL;
-  *Size = 0;
-  const VARIABLE_INFO *Info = GetVariableInfo(VAR_INDEX_PASSWORD);
-  if (Info == NULL) return EFI_NOT_FOUND;
-  *Buffer = GetVariableAlloc(Info->Name, &Info->VendorGuid, NULL, Size);
-  return *Buffer != NULL ? EFI_SUCCESS : EFI_NOT_FOUND;
-}
-
-STAND_IN UINT8 EFIAPI NoPasswords(VOID) { return 0; }
-
 // Leaves the copy as it was.
 STAND_IN VOID EFIAPI KeepDriveSecurityCopy(VOID *, UINT16) {}
 
@@ -317,9 +303,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
     // Passwords and drive security.
     HANDLER("drive security", RegisterHddSecurityNotify),
-    SLOT("setup passwords", gHookLinks.PasswordEncodeDefault, EncodePasswordDefault),
-    SLOT("setup passwords", gTextUiExternals.ReadPasswordVariable, ReadPasswordVariableFresh),
-    SLOT("setup passwords", gBootFlowLinks.InstalledPasswords, NoPasswords),
     SLOT("drive security", gSpecialActionExternals.GetHddSecurityStatus, KeepDriveSecurityCopy),
     UNINVOKED("password prompt and text-entry popup", HOOK_PASSWORD_KEY_ERROR),
     // The text-mode popups and controls.

@@ -73,8 +73,7 @@ VOID EFIAPI BootChosenEntryThenOthers(VOID);
 UINT8 EFIAPI RegisterHddSecurityNotify(VOID);
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
-// Engine and text-mode routines that the table names.
-VOID EFIAPI EncodePasswordDefault(VOID *Buffer, VOID *Size);  // Size is a UINTN byte count
+// Text-mode routines that the table names.
 VOID EFIAPI InstallDateTimeHandlers(VOID);
 
 // The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
@@ -114,10 +113,7 @@ EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size
 EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
 EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
 UINT16 EFIAPI SelectFromBootList(UINT16 N);
-// Passwords and drive security: the password variable read afresh, none
-// installed, the drive-security copy kept.
-EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size);
-UINT8 EFIAPI NoPasswords(VOID);
+// Drive security: the drive-security copy kept.
 VOID EFIAPI KeepDriveSecurityCopy(VOID *Config, UINT16 Index);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);

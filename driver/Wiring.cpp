@@ -19,6 +19,7 @@
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/strings/HiiStrings.h"
 #include "textui/Console.h"
@@ -29,6 +30,9 @@ namespace {
 
 // The store asks only whether the legacy BIOS is there.
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
+
+// The boot flow takes the installed-password bits as a byte.
+UINT8 EFIAPI InstalledPasswordBits(VOID) { return (UINT8)GetInstalledPasswords(); }
 
 // The console's start reloads the hot keys; a failure leaves the ones it read.
 VOID EFIAPI LoadHotKeysOnConsoleStart(VOID) {
@@ -42,7 +46,6 @@ const HookLinks kHookLinks = {
     .PostPasswordDefault = CheckPasswordAtBoot,
     .KeyToActionDefault = MapKeyToAction,
     .PostKeyPollDefault = PollPostHotKeys,
-    .PasswordEncodeDefault = EncodePasswordDefault,
     .TextColorsDefault = GetTextUiColors,
     .PointerToActionDefault = MapClickToAction,
 };
@@ -90,7 +93,7 @@ const FormBrowserLinks kFormBrowserLinks = {
 const TextUiExternals kTextUiExternals = {
     .GetStringWidth = GetStringWidth,
     .InitPlatformLanguages = InitPlatformLanguages,
-    .ReadPasswordVariable = ReadPasswordVariableFresh,
+    .ReadPasswordVariable = ReadPasswordVariable,
     .PostState = &gPostServices.PostState,
     .ConsoleReadyMask = ArrivedConsoleMask,
     .ArrivedConsoleControl = ArrivedConsoleControl,
@@ -124,7 +127,7 @@ const BootFlowLinks kBootFlowLinks = {
     .LaunchBootOptionByNumber = LaunchBootOptionByNumber,
     .BootRemovableMedia = LaunchFileFromAnyVolume,
     .BootFirmwareFile = LaunchFirmwareFile,
-    .InstalledPasswords = NoPasswords,
+    .InstalledPasswords = InstalledPasswordBits,
     .NextBootOptionNumber = &gNoNextBootOption,
     .NextDriverOptionNumber = &gNoNextDriverOption,
 };

@@ -10,6 +10,7 @@
 #include "SourceTree.h"
 #include "boot/BoardHooks.h"
 #include "driver/StandIns.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/core/Support.h"
 
 namespace {
