@@ -124,7 +124,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        ResetLaunchState();
      }},
     {"gLastImageDraw", ResetLastImageDraw, ResetLastImageDraw},
-    {"gDriveSecurity", ResetDriveSecurityState, ResetDriveSecurityState},
+    {"gDriveSecurity", ForgetDriveSecurityState, FreeDriveSecurityState},
     // Start-up's record and the library's tables.
     PLAIN(gStartup, StartupState),
     {"gDriverLib", NULL, DriverLibDestructor},

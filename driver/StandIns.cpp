@@ -25,8 +25,6 @@
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
 STAND_IN VOID EFIAPI ShowHighResBootLogo(VOID) {}
-STAND_IN UINT8 EFIAPI CheckPasswordAtBoot(VOID) { return 0; }
-STAND_IN VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {}
 STAND_IN VOID EFIAPI PostDriverInit(VOID) {}
 STAND_IN UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *) { return 0; }
 STAND_IN EFI_STATUS EFIAPI GetTextUiColors(UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *,
@@ -49,7 +47,6 @@ STAND_IN VOID EFIAPI AfterEfiBootPlatformHook(VOID) {}
 STAND_IN VOID EFIAPI ClearExtCmos84Bit1(VOID) {}
 STAND_IN VOID EFIAPI DisableDriveSettingsPreservation(VOID) {}
 STAND_IN VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID) {}
-STAND_IN UINT8 EFIAPI CheckUserPasswordHook(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallPostKeyQueryProtocol(VOID) {}
 STAND_IN VOID EFIAPI BootFromBootMenuHook(VOID) {}
 STAND_IN VOID EFIAPI IncrementUpdateCount(VOID) {}
@@ -62,7 +59,6 @@ STAND_IN VOID EFIAPI UpdateBootOptionNames(VOID) {}
 STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
 STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
 STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
-STAND_IN UINT8 EFIAPI RegisterHddSecurityNotify(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
 STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
@@ -236,11 +232,6 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
   return Current != NULL ? Current->LegacyDeviceCount : 0;
 }
 
-// ---- Passwords and drive security ----
-
-// Leaves the copy as it was.
-STAND_IN VOID EFIAPI KeepDriveSecurityCopy(VOID *, UINT16) {}
-
 // ---- The firmware update ----
 
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
@@ -261,9 +252,7 @@ STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     // The board's POST hooks: logo, prompt, hot keys, key map and passwords.
     HANDLER("board POST hooks", ShowHighResBootLogo),
-    HANDLER("board POST hooks", CheckPasswordAtSetupEntry),
     HANDLER("board POST hooks", PostDriverInit),
-    SLOT("board POST hooks", gHookLinks.PostPasswordDefault, CheckPasswordAtBoot),
     SLOT("board POST hooks", gHookLinks.KeyToActionDefault, MapKeyToAction),
     SLOT("board POST hooks", gHookLinks.TextColorsDefault, GetTextUiColors),
     SLOT("board POST hooks", gHookLinks.PointerToActionDefault, MapClickToAction),
@@ -285,7 +274,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("board hooks", DisableDriveSettingsPreservation),
     HANDLER("board hooks", ColdResetOnFlashUpdateBoot),
     // The POST key query protocol and boot-time policies.
-    HANDLER("POST key query", CheckUserPasswordHook),
     HANDLER("POST key query", InstallPostKeyQueryProtocol),
     HANDLER("POST key query", BootFromBootMenuHook),
     // The board's hooks on setup data and the setup-variable protocol.
@@ -301,10 +289,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("boot menus", ShowBootPopupMenu),
     DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
     DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
-    // Passwords and drive security.
-    HANDLER("drive security", RegisterHddSecurityNotify),
-    SLOT("drive security", gSpecialActionExternals.GetHddSecurityStatus, KeepDriveSecurityCopy),
-    UNINVOKED("password prompt and text-entry popup", HOOK_PASSWORD_KEY_ERROR),
     // The text-mode popups and controls.
     HANDLER("date and time handler patch", InstallDateTimeHandlers),
     SLOT("text popups", gStoreExternals.ShowConfirmBox, CancelBox),

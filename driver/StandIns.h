@@ -26,8 +26,6 @@
 
 // POST logo, prompt, hot keys, key map and passwords.
 VOID EFIAPI ShowHighResBootLogo(VOID);
-UINT8 EFIAPI CheckPasswordAtBoot(VOID);
-VOID EFIAPI CheckPasswordAtSetupEntry(VOID);
 VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
 UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *Key);
 EFI_STATUS EFIAPI GetTextUiColors(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
@@ -53,7 +51,6 @@ VOID EFIAPI DisableDriveSettingsPreservation(VOID);
 VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID);
 
 // POST key query protocol and boot-time policies.
-UINT8 EFIAPI CheckUserPasswordHook(VOID);
 VOID EFIAPI InstallPostKeyQueryProtocol(VOID);
 VOID EFIAPI BootFromBootMenuHook(VOID);
 
@@ -65,12 +62,11 @@ VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Flag);
 VOID EFIAPI ApplyBoardItemTables(VOID);
 VOID EFIAPI CsmPolicyHook(VOID);
 
-// Boot-option names, boot menus, drive security, the setup-variable protocol.
+// Boot-option names, boot menus, the setup-variable protocol.
 VOID EFIAPI UpdateBootOptionNames(VOID);
 VOID EFIAPI ShowBootPopupMenu(VOID);
 VOID EFIAPI TextBootMenu(VOID);
 VOID EFIAPI BootChosenEntryThenOthers(VOID);
-UINT8 EFIAPI RegisterHddSecurityNotify(VOID);
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
 // Text-mode routines that the table names.
@@ -113,8 +109,6 @@ EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size
 EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
 EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
 UINT16 EFIAPI SelectFromBootList(UINT16 N);
-// Drive security: the drive-security copy kept.
-VOID EFIAPI KeepDriveSecurityCopy(VOID *Config, UINT16 Index);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
 // The boot option list's next free numbers: 0.

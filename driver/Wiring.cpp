@@ -6,9 +6,11 @@
 #include "boot/BootFlow.h"
 #include "boot/BootOptions.h"
 #include "boot/ControlActions.h"
+#include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
+#include "boot/PasswordPrompt.h"
 #include "boot/PostServices.h"
 #include "driver/HookTable.h"
 #include "driver/StandIns.h"
@@ -119,7 +121,7 @@ const SpecialActionExternals kSpecialActionExternals = {
     .ConfirmSaveUserDefaults = SaveAsUserDefaults,
     .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
     .SelectLegacyBootGroup = SelectFromBootList,
-    .GetHddSecurityStatus = KeepDriveSecurityCopy,
+    .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
 };
 
