@@ -17,6 +17,7 @@
 #include "engine/passwords/Passwords.h"
 #include "engine/strings/HiiStrings.h"
 #include "textui/Console.h"
+#include "textui/KeyInput.h"
 #include "textui/ScreenBuffer.h"
 #include "textui/TextDraw.h"
 
@@ -50,30 +51,10 @@ VOID ResetConsoleInput(VOID) {
 // The override, when the firmware has one; the prompts then draw nothing.
 POST_OVERRIDE_PROTOCOL *Override(VOID) { return ReachPostOverride(); }
 
-EFI_STATUS LocateKeyCodeInput(KEY_CODE_INPUT_PROTOCOL **Input) {
-  *Input = NULL;
-  if (St() == NULL || St()->ConsoleInHandle == NULL) return EFI_NOT_READY;
-  EFI_GUID Guid = KEY_CODE_INPUT_PROTOCOL_GUID;
-  EFI_STATUS Status = Bs()->HandleProtocol(St()->ConsoleInHandle, &Guid, (VOID **)Input);
-  if (!EFI_ERROR(Status) && *Input == NULL) Status = EFI_NOT_FOUND;
-  return Status;
-}
-
-BOOLEAN IsStateOnly(const KEY_CODE_RECORD &Key) {
-  return (Key.ToggleState & KEY_CODE_STATE_ONLY) != 0 && Key.ScanCode == 0 && Key.UnicodeChar == 0;
-}
-
 // Waits for the next key: the first record that carries one counts, and the
 // records queued behind it are dropped.
 VOID WaitForKey(KEY_CODE_INPUT_PROTOCOL *Input, KEY_CODE_RECORD *Key) {
-  for (;;) {
-    ZeroMem(Key, sizeof *Key);
-    if (!EFI_ERROR(Input->ReadKey(Input, Key)) && !IsStateOnly(*Key)) break;
-    Bs()->Stall(KEY_POLL_MICROSECONDS);
-  }
-  KEY_CODE_RECORD Dropped;
-  do ZeroMem(&Dropped, sizeof Dropped);
-  while (!EFI_ERROR(Input->ReadKey(Input, &Dropped)) && !IsStateOnly(Dropped));
+  while (EFI_ERROR(ReadFirstKey(Input, Key))) Bs()->Stall(KEY_POLL_MICROSECONDS);
 }
 
 VOID WaitForEnter(VOID) {
