@@ -29,6 +29,7 @@
 #include "engine/health/DriverHealth.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/options/OptionLists.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
@@ -103,6 +104,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        gHiiStrings = HiiStringState{};
      }},
     PLAIN(gHooks, HookState),
+    {"gPasswords", ResetPasswordState, ResetPasswordState},
     // The text screens.
     {"gTextScreen", ForgetTextScreen, ReleaseTextScreen},
     {"gPostMessage", ResetPostMessageArea, ResetPostMessageArea},

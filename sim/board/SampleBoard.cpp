@@ -27,6 +27,7 @@
 #include "storage/Storage.h"
 #include "core/Images.h"
 #include "core/Machine.h"
+#include "core/Rng.h"
 #include "core/StatusCode.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
@@ -146,6 +147,7 @@ EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEn
   host::InstallStatusCodeProtocol();
   host::InstallAcpiTableProtocol();
   host::InstallUnicodeCollationProtocol();
+  host::InstallRngProtocol();
   host::InstallDevicePathToTextProtocol();
   host::InstallHiiServices();
   InstallPlatformFormBrowser();
