@@ -156,7 +156,7 @@ VOID EFIAPI ForgetDriveSecurityState(VOID) { gDriveSecurity = DriveSecurityState
 VOID EFIAPI FreeDriveSecurityState(VOID) {
   DriveSecurityState &S = gDriveSecurity;
   FreeList();
-  if (S.ArrivalEvent != NULL && Bs() != NULL) Bs()->CloseEvent(S.ArrivalEvent);
+  if (S.ArrivalEvent != NULL && Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(S.ArrivalEvent));
   ForgetDriveSecurityState();
 }
 
@@ -299,7 +299,7 @@ VOID EFIAPI RefreshHddSecurityPage(VOID) {
   PoolPtr<UINT8> Copy((UINT8 *)GetCachedVariableCopy(VAR_INDEX_DRIVE_SECURITY, &Size));
   if (!Copy || Size == 0) return;
   GetHddSecurityStatus(Copy, (UINTN)Size, gDriveSecurity.DriveSecurityIndex);
-  SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy);
+  LOG_IF_FAILED(SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy));
 }
 
 UINT16 EFIAPI RefreshIdeSecDevEntry(UINT16 Index) {

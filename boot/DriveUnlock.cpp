@@ -76,7 +76,7 @@ UINT8 EFIAPI RegisterHddSecurityNotify(VOID) {
   Status = Bs()->RegisterProtocolNotify(&gHddSecurityGuid, S.ArrivalEvent, &S.ArrivalRegistration);
   if (EFI_ERROR(Status)) DebugLog(DEBUG_WARN, "Drive security notification: %r\n", Status);
   S.FirstArrival = TRUE;
-  Bs()->SignalEvent(S.ArrivalEvent);
+  LOG_IF_FAILED(Bs()->SignalEvent(S.ArrivalEvent));
   return 0;
 }
 
@@ -111,21 +111,24 @@ VOID EFIAPI OnHddSecurityArrival(EFI_EVENT Event, VOID *Context) {
   else
     ResetIdeSecDev(Drives);
   // 4. Unlocked drives get their partitions and file systems.
-  for (UINT16 I = 0; S.Devices != NULL && I < S.DeviceCount; I++)
-    Bs()->ConnectController(S.Devices[I].Controller, NULL, NULL, TRUE);
+  for (UINT16 I = 0; S.Devices != NULL && I < S.DeviceCount; I++) {
+    // No driver to connect is no failure: the drive may be complete already.
+    EFI_STATUS Status = Bs()->ConnectController(S.Devices[I].Controller, NULL, NULL, TRUE);
+    if (Status != EFI_NOT_FOUND) LOG_IF_FAILED(Status);
+  }
   // 5.-6.
   for (UINTN I = 0; I < Count; I++) {
     EFI_HANDLE Handle = Handles[I];
-    Bs()->InstallProtocolInterface(&Handle, &gHandledGuid, EFI_NATIVE_INTERFACE, NULL);
+    LOG_IF_FAILED(Bs()->InstallProtocolInterface(&Handle, &gHandledGuid, EFI_NATIVE_INTERFACE, NULL));
   }
   UINTN DoneCount = 0;
   PoolPtr<EFI_HANDLE> Done;
   if (EFI_ERROR(Bs()->LocateHandleBuffer(ByProtocol, &gRoundDoneGuid, NULL, &DoneCount, (EFI_HANDLE **)Done.Out())) ||
       DoneCount == 0) {
     EFI_HANDLE New = NULL;
-    Bs()->InstallProtocolInterface(&New, &gRoundDoneGuid, EFI_NATIVE_INTERFACE, NULL);
+    LOG_IF_FAILED(Bs()->InstallProtocolInterface(&New, &gRoundDoneGuid, EFI_NATIVE_INTERFACE, NULL));
   } else {
-    Bs()->ReinstallProtocolInterface(Done[0], &gRoundDoneGuid, NULL, NULL);
+    LOG_IF_FAILED(Bs()->ReinstallProtocolInterface(Done[0], &gRoundDoneGuid, NULL, NULL));
   }
 }
 

@@ -227,7 +227,7 @@ STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 #define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
 
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
-    // The board's POST hooks: logo, prompt, hot keys, key map and passwords.
+    // The board's POST hooks: logo, prompt, hot keys and the OS's boot-to-setup request.
     HANDLER("board POST hooks", ShowHighResBootLogo),
     HANDLER("board POST hooks", PostDriverInit),
     UNINVOKED("board POST hooks (Tab on the logo)", HOOK_LOGO_DISMISSED),

@@ -1,8 +1,8 @@
 // What the driver stands in for until the modules that own it are built: the
 // board's hook handlers and the callers' defaults that the hook table names,
 // the routines of the front end, the popups, the image decoders, the legacy
-// order, the passwords and the firmware update that other modules' slots
-// take, and the run of setup. Each does the least that lets the driver run.
+// order and the firmware update that other modules' slots take, and the run
+// of setup. Each does the least that lets the driver run.
 //
 // Every stand-in is on kNotBuiltYet with the slot it fills, and so is every
 // hook id that no built module invokes yet. When the real routine lands, the
@@ -24,7 +24,7 @@
 #define STAND_IN_DATA
 #endif
 
-// POST logo, prompt, hot keys, key map and passwords.
+// POST logo, prompt, hot keys and the OS's boot-to-setup request.
 VOID EFIAPI ShowHighResBootLogo(VOID);
 VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
 

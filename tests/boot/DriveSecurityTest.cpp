@@ -119,6 +119,42 @@ TEST_F(DriveSecurityTest, DrivesAreListedWithTheirNamesAndKeepTheirRecords) {
   EXPECT_EQ(Text(GetSecurityDevice(2)->DisplayNameId), u"P4:THIRD");
 }
 
+// A drive-security instance of another bus, on a handle of its own.
+EFI_STATUS EFIAPI FakeStatus(HDD_SECURITY_PROTOCOL *, UINT16 *Status) {
+  *Status = HDD_SECURITY_SUPPORTED;
+  return EFI_SUCCESS;
+}
+
+TEST_F(DriveSecurityTest, OnlyDrivesOnPciAreListedAndAnUnknownBusIsNamedByItsNumber) {
+  struct Fake {
+    std::vector<uint8_t> Path;
+    HDD_SECURITY_PROTOCOL Protocol{};
+    EFI_HANDLE Handle = nullptr;
+  };
+  // VenHw(...) alone, then PciRoot(0x0)/Pci(0x1F,0x2).
+  std::vector<uint8_t> Vendor = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, 20, 0};
+  Vendor.resize(20, 0x5A);
+  std::vector<uint8_t> Pci = {ACPI_DEVICE_PATH, ACPI_DP, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0,
+                              HARDWARE_DEVICE_PATH, HW_PCI_DP, 6, 0, 2, 0x1F};
+  Fake Fakes[2];
+  Fakes[0].Path = Vendor;
+  Fakes[1].Path = Pci;
+  for (Fake &F : Fakes) {
+    F.Path.insert(F.Path.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
+    F.Protocol.ReturnSecurityStatus = FakeStatus;
+    F.Protocol.BusType = HDD_SECURITY_BUS_IDE;
+    memset(F.Protocol.ModelNumber, ' ', sizeof F.Protocol.ModelNumber);
+    memcpy(F.Protocol.ModelNumber, "FAKE MODEL", 10);
+    EFI_GUID PathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID, HddGuid = HDD_SECURITY_PROTOCOL_GUID;
+    ASSERT_EQ(Bs->InstallMultipleProtocolInterfaces(&F.Handle, &PathGuid, F.Path.data(), &HddGuid, &F.Protocol,
+                                                    nullptr),
+              EFI_SUCCESS);
+  }
+  ASSERT_EQ(EnumerateSecurityDevices(), 1);
+  EXPECT_EQ(GetSecurityDevice(0)->Controller, Fakes[1].Handle);
+  EXPECT_EQ(Text(GetSecurityDevice(0)->DisplayNameId), u"HDD0:FAKE MODEL");
+}
+
 struct UnlockCase {
   const char *What;
   std::string Master;

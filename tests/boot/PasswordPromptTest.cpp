@@ -111,15 +111,16 @@ TEST_F(PasswordPromptTest, EscapeAsksAgainWithoutUsingAnAttempt) {
 }
 
 TEST_F(PasswordPromptTest, TheFieldTakesTwentyPrintableCharactersAndShowsOnlyStars) {
-  SetPasswords(u"ABCDEFGHIJKLMNOPQRST", u"");
+  SetPasswords(u"ABCDEFGHIJKLMNOPQRS", u"");
   SelectHookTable(kCaptureTable);
   // Backspace on an empty field does nothing; a 21st character is dropped,
-  // and so are keys that are not printable.
+  // and so is a key that is not printable: the Backspace after them takes
+  // the 20th character away.
   Backspace();
-  Type(u"abcdefghijklmnopqrsX", false);
-  Backspace();
-  Type(u"tU\tV", false);
+  Type(u"abcdefghijklmnopqrst", false);
+  Type(u"X\t", false);
   Key(0, 0);  // a key without a code: the key-error hook shows the screen
+  Backspace();
   Key(0, u'\r');
   UINTN Attempts = PASSWORD_PROMPT_ATTEMPTS;
   EXPECT_EQ(SetupPasswordPrompt(nullptr, &Attempts), ACCESS_LEVEL_ADMIN);

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "Runtime.h"
+#include "engine/core/DriverLib.h"
 #include "engine/core/Print.h"
 #include "engine/passwords/PasswordHash.h"
 #include "engine/passwords/Passwords.h"
@@ -202,7 +203,9 @@ BOOLEAN SameHex(const UINT8 *Bytes, UINTN Size, const CHAR8 *Hex) {
   return Hex[2 * Size] == 0;
 }
 
-VOID TestHashes() {
+// The engine's hashing takes its buffers from the engine's own library base.
+VOID TestHashes(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  Check(!EFI_ERROR(DriverLibConstructor(ImageHandle, SystemTable)), "the engine's library base starts");
   UINT8 Digest[SHA256_DIGEST_SIZE];
   Check(!EFI_ERROR(Sha256("abc", 3, Digest)) &&
             SameHex(Digest, sizeof Digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"),
@@ -218,6 +221,7 @@ VOID TestHashes() {
             SameHex(Stored + PASSWORD_SALT_SIZE, SHA256_DIGEST_SIZE,
                     "ad628f7d0afd96a49fded40a37f349a794658605200dffc66d4d268306063a8c"),
         "a stored password");
+  DriverLibDestructor();
 }
 
 }  // namespace
@@ -230,7 +234,7 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   TestNumbers();
   TestStreams();
   TestStack();
-  TestHashes();
+  TestHashes(ImageHandle, SystemTable);
   ToolkitShutdown();
   TestPrint("x900crttest: %d passed, %d failed\n", (int)gTest.Passed, (int)gTest.Failed);
   return gTest.Failed == 0 ? EFI_SUCCESS : EFI_ABORTED;

@@ -122,45 +122,38 @@ EFI_STATUS EFIAPI SetPassword(HDD_SECURITY_PROTOCOL *This, UINT16 Control, UINT8
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI Unlock(HDD_SECURITY_PROTOCOL *This, UINT16 Control, UINT8 *Buffer) {
+// Unlock and disable: refused while frozen (disable also while locked) or
+// without a password, else the password checked and, when right, Done.
+EFI_STATUS PasswordCommand(HDD_SECURITY_PROTOCOL *This, UINT16 Control, UINT8 *Buffer, const char *Command,
+                           bool NeedsUnlocked, void (*Done)(AtaSecurityState &)) {
   SecurityDevice *Dev = FromThis(This);
   if (Dev == nullptr || Buffer == nullptr || Control > HDD_PASSWORD_MASTER) return EFI_INVALID_PARAMETER;
   Drive &D = *Dev->Owner;
   AtaSecurityState &S = D.Config.Security;
-  std::string What = std::string("unlock ") + Kind(Control);
-  const char *Why = Refusal(S, false);
+  std::string What = std::string(Command) + " " + Kind(Control);
+  const char *Why = Refusal(S, NeedsUnlocked);
   if (Why == nullptr && !S.Enabled) Why = "refused (no password)";
   if (Why != nullptr) {
     Trace(D, What.c_str(), Why);
     return EFI_DEVICE_ERROR;
   }
-  EFI_STATUS Status = CheckPassword(D, Control, Buffer, "unlock");
+  EFI_STATUS Status = CheckPassword(D, Control, Buffer, Command);
   if (EFI_ERROR(Status)) return Status;
-  S.Locked = false;
+  Done(S);
   Changed(D);
   Trace(D, What.c_str(), "ok");
   return EFI_SUCCESS;
 }
 
+EFI_STATUS EFIAPI Unlock(HDD_SECURITY_PROTOCOL *This, UINT16 Control, UINT8 *Buffer) {
+  return PasswordCommand(This, Control, Buffer, "unlock", false, [](AtaSecurityState &S) { S.Locked = false; });
+}
+
 EFI_STATUS EFIAPI DisablePassword(HDD_SECURITY_PROTOCOL *This, UINT16 Control, UINT8 *Buffer) {
-  SecurityDevice *Dev = FromThis(This);
-  if (Dev == nullptr || Buffer == nullptr || Control > HDD_PASSWORD_MASTER) return EFI_INVALID_PARAMETER;
-  Drive &D = *Dev->Owner;
-  AtaSecurityState &S = D.Config.Security;
-  std::string What = std::string("disable ") + Kind(Control);
-  const char *Why = Refusal(S, true);
-  if (Why == nullptr && !S.Enabled) Why = "refused (no password)";
-  if (Why != nullptr) {
-    Trace(D, What.c_str(), Why);
-    return EFI_DEVICE_ERROR;
-  }
-  EFI_STATUS Status = CheckPassword(D, Control, Buffer, "disable");
-  if (EFI_ERROR(Status)) return Status;
-  S.Enabled = false;
-  S.UserPassword.clear();
-  Changed(D);
-  Trace(D, What.c_str(), "ok");
-  return EFI_SUCCESS;
+  return PasswordCommand(This, Control, Buffer, "disable", true, [](AtaSecurityState &S) {
+    S.Enabled = false;
+    S.UserPassword.clear();
+  });
 }
 
 EFI_STATUS EFIAPI FreezeLock(HDD_SECURITY_PROTOCOL *This) {

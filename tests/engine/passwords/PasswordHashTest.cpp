@@ -7,17 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "HexText.h"
 
-std::string Hex(const uint8_t *Bytes, size_t Size) {
-  static const char *Digits = "0123456789abcdef";
-  std::string H;
-  for (size_t I = 0; I < Size; I++) {
-    H += Digits[Bytes[I] >> 4];
-    H += Digits[Bytes[I] & 15];
-  }
-  return H;
-}
+namespace {
 
 struct ShaCase {
   std::string Message;
@@ -35,7 +27,7 @@ TEST(PasswordHashTest, Sha256MatchesThePublishedVectors) {
   for (const ShaCase &C : Cases) {
     uint8_t Digest[SHA256_DIGEST_SIZE];
     ASSERT_EQ(Sha256(C.Message.data(), C.Message.size(), Digest), EFI_SUCCESS);
-    EXPECT_EQ(Hex(Digest, sizeof Digest), C.Digest) << C.Message.size() << " bytes";
+    EXPECT_EQ(HexText(Digest, sizeof Digest), C.Digest) << C.Message.size() << " bytes";
   }
 }
 
@@ -67,7 +59,7 @@ TEST(PasswordHashTest, Pbkdf2HmacSha256MatchesThePublishedVectors) {
     ASSERT_EQ(Pbkdf2HmacSha256(C.Password.data(), C.Password.size(), C.Salt.data(), C.Salt.size(), C.Iterations,
                                Key.data(), Key.size()),
               EFI_SUCCESS);
-    EXPECT_EQ(Hex(Key.data(), Key.size()), C.Key) << C.Password << " / " << C.Iterations;
+    EXPECT_EQ(HexText(Key.data(), Key.size()), C.Key) << C.Password << " / " << C.Iterations;
   }
 }
 

@@ -2,12 +2,15 @@
 // password variable, the installed passwords and the password controls.
 #include "engine/passwords/Passwords.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "../StoreFixture.h"
 #include "../WipeWatch.h"
+#include "HexText.h"
+#include "efi/Guids.h"
 #include "efi/protocols/Rng.h"
 #include "engine/hooks/Hooks.h"
 
@@ -19,16 +22,6 @@ const uint8_t kSalt[PASSWORD_SALT_SIZE] = {1, 2, 3, 4, 5, 6, 7, 8};
 // PBKDF2-HMAC-SHA256 of "SECRET7" in UTF-16LE with kSalt and 20000 rounds,
 // computed apart from this code: the stored form that a board keeps in NVRAM.
 const char *const kSecret7Digest = "ad628f7d0afd96a49fded40a37f349a794658605200dffc66d4d268306063a8c";
-
-std::string Hex(const uint8_t *Bytes, size_t Size) {
-  static const char *Digits = "0123456789abcdef";
-  std::string H;
-  for (size_t I = 0; I < Size; I++) {
-    H += Digits[Bytes[I] >> 4];
-    H += Digits[Bytes[I] & 15];
-  }
-  return H;
-}
 
 // Size bytes holding Text, zero-filled: a password field as typed.
 Bytes Field(const std::u16string &Text, size_t Size = PASSWORD_FIELD_SIZE) {
@@ -84,8 +77,9 @@ class PasswordsTest : public StoreTest {
   // The password variable in NVRAM: user field, administrator field, size.
   static void PutPasswords(const Bytes &User, const Bytes &Admin, size_t Size = PASSWORD_VARIABLE_SIZE) {
     Bytes V(Size, 0);
-    memcpy(V.data(), User.data(), std::min(User.size(), Size));
-    if (Size > PASSWORD_ADMIN_OFFSET) memcpy(V.data() + PASSWORD_ADMIN_OFFSET, Admin.data(), std::min(Admin.size(), Size - 40));
+    std::copy_n(User.begin(), std::min(User.size(), Size), V.begin());
+    if (Size > PASSWORD_ADMIN_OFFSET)
+      std::copy_n(Admin.begin(), std::min(Admin.size(), Size - PASSWORD_ADMIN_OFFSET), V.begin() + PASSWORD_ADMIN_OFFSET);
     Put(u"ELBZOPSetup", kPasswordGuid, V);
   }
 
@@ -96,22 +90,22 @@ TEST_F(PasswordsTest, TheStoredFormIsTheSaltThenTheDigestOfTheUpperCasedText) {
   for (const char16_t *Typed : {u"Secret7", u"SECRET7", u"secret7"}) {
     uint8_t Out[PASSWORD_FIELD_SIZE];
     ASSERT_EQ(HashPasswordText((const CHAR16 *)Typed, PASSWORD_MAX_CHARS, kSalt, Out, sizeof Out), EFI_SUCCESS);
-    EXPECT_EQ(Hex(Out, PASSWORD_SALT_SIZE), "0102030405060708");
-    EXPECT_EQ(Hex(Out + PASSWORD_SALT_SIZE, 32), kSecret7Digest);
+    EXPECT_EQ(HexText(Out, PASSWORD_SALT_SIZE), "0102030405060708");
+    EXPECT_EQ(HexText(Out + PASSWORD_SALT_SIZE, 32), kSecret7Digest);
   }
   // A smaller field keeps the front of the same digest; a larger one is
   // zero after its 40 bytes.
   uint8_t Small[32];
   ASSERT_EQ(HashPasswordText((const CHAR16 *)u"Secret7", 16, kSalt, Small, sizeof Small), EFI_SUCCESS);
-  EXPECT_EQ(Hex(Small + PASSWORD_SALT_SIZE, 24), std::string(kSecret7Digest, 48));
+  EXPECT_EQ(HexText(Small + PASSWORD_SALT_SIZE, 24), std::string(kSecret7Digest, 48));
   Bytes Large(48, 0xEE);
   ASSERT_EQ(HashPasswordText((const CHAR16 *)u"Secret7", 24, kSalt, Large.data(), Large.size()), EFI_SUCCESS);
-  EXPECT_EQ(Hex(Large.data() + PASSWORD_SALT_SIZE, 32), kSecret7Digest);
+  EXPECT_EQ(HexText(Large.data() + PASSWORD_SALT_SIZE, 32), kSecret7Digest);
   EXPECT_EQ(Bytes(Large.begin() + 40, Large.end()), Bytes(8, 0));
   // Only the characters before the first zero count.
   uint8_t Cut[PASSWORD_FIELD_SIZE];
   ASSERT_EQ(HashPasswordText((const CHAR16 *)u"Secret7\0junk", 12, kSalt, Cut, sizeof Cut), EFI_SUCCESS);
-  EXPECT_EQ(Hex(Cut + PASSWORD_SALT_SIZE, 32), kSecret7Digest);
+  EXPECT_EQ(HexText(Cut + PASSWORD_SALT_SIZE, 32), kSecret7Digest);
 }
 
 TEST_F(PasswordsTest, AFieldTooSmallForTheSaltAndTheShortestDigestIsNeverEncoded) {
@@ -132,8 +126,8 @@ TEST_F(PasswordsTest, EncodingTakesItsSaltFromThePlatformsRng) {
   Bytes Stored = Encoded(u"secret7");
   ASSERT_EQ(Stored.size(), 40u);
   EXPECT_EQ(Rng.Calls, 1);
-  EXPECT_EQ(Hex(Stored.data(), 8), "0102030405060708");
-  EXPECT_EQ(Hex(Stored.data() + 8, 32), kSecret7Digest);
+  EXPECT_EQ(HexText(Stored.data(), 8), "0102030405060708");
+  EXPECT_EQ(HexText(Stored.data() + 8, 32), kSecret7Digest);
 }
 
 TEST_F(PasswordsTest, AStoredFormNeverBeginsWithAZeroCharacter) {
@@ -158,6 +152,47 @@ TEST_F(PasswordsTest, WithoutAWorkingRngEverySaltIsNewAndStillChecks) {
     EXPECT_TRUE(PasswordMatchesStored((const CHAR16 *)u"Secret7", Second.data(), 40));
   }
   EXPECT_EQ(Rng.Calls, 2);
+}
+
+TEST_F(PasswordsTest, TheFallbackSaltReadsOnlyAnSmbiosEntryPointThatIsOne) {
+  // Entry points whose table address leads nowhere: only the anchor and the
+  // length tell them from real ones, so reading their table would fault.
+  struct Case {
+    EFI_GUID Guid;
+    Bytes Entry;
+  };
+  Bytes Smbios3(24, 0), Smbios2(31, 0);
+  memcpy(Smbios3.data(), "_SM3_", 5);
+  Smbios3[6] = 24;
+  memcpy(Smbios2.data(), "_SM_", 4);
+  Smbios2[5] = 31;
+  auto Claim = [](Bytes B, size_t SizeAt, size_t SizeBytes, size_t AddressAt, size_t AddressBytes) {
+    for (size_t I = 0; I < SizeBytes; I++) B[SizeAt + I] = 0xFF;
+    for (size_t I = 0; I < AddressBytes; I++) B[AddressAt + I] = I == 0 ? 0x10 : 0;
+    return B;
+  };
+  Bytes Short3 = Claim(Smbios3, 12, 4, 16, 8), Short2 = Claim(Smbios2, 22, 2, 24, 4);
+  Bytes NoAnchor3 = Short3, NoAnchor2 = Short2;
+  NoAnchor3[4] = 'X';
+  NoAnchor2[3] = 'X';
+  Short3[6] = 23;
+  Short2[5] = 30;
+  const Case Cases[] = {
+      {SMBIOS3_TABLE_GUID, NoAnchor3},
+      {SMBIOS3_TABLE_GUID, Short3},
+      {SMBIOS_TABLE_GUID, NoAnchor2},
+      {SMBIOS_TABLE_GUID, Short2},
+  };
+  for (const Case &C : Cases) {
+    EFI_GUID Guid = C.Guid, Other3 = SMBIOS3_TABLE_GUID, Other2 = SMBIOS_TABLE_GUID;
+    Bs->InstallConfigurationTable(&Other3, nullptr);
+    Bs->InstallConfigurationTable(&Other2, nullptr);
+    ASSERT_EQ(Bs->InstallConfigurationTable(&Guid, (VOID *)C.Entry.data()), EFI_SUCCESS);
+    uint8_t Salt[PASSWORD_SALT_SIZE] = {};
+    EXPECT_EQ(NewPasswordSalt(Salt), EFI_SUCCESS);
+    EXPECT_NE(Salt[0] | Salt[1], 0);
+    Bs->InstallConfigurationTable(&Guid, nullptr);
+  }
 }
 
 TEST_F(PasswordsTest, ATypedTextMatchesOnlyTheStoredFormOfItsOwnLetters) {
