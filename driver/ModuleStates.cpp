@@ -31,6 +31,7 @@
 #include "engine/health/DriverHealth.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/options/OptionLists.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
@@ -115,6 +116,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        gHiiStrings = HiiStringState{};
      }},
     PLAIN(gHooks, HookState),
+    {"gPasswords", ResetPasswordState, ResetPasswordState},
     // The text screens.
     {"gTextScreen", ForgetTextScreen, ReleaseTextScreen},
     {"gPostMessage", ResetPostMessageArea, ResetPostMessageArea},
@@ -140,7 +142,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        ResetLaunchState();
      }},
     {"gLastImageDraw", ResetLastImageDraw, ResetLastImageDraw},
-    {"gDriveSecurity", ResetDriveSecurityState, ResetDriveSecurityState},
+    {"gDriveSecurity", ForgetDriveSecurityState, FreeDriveSecurityState},
     // Start-up's record and the library's tables.
     PLAIN(gStartup, StartupState),
     {"gDriverLib", NULL, DriverLibDestructor},

@@ -25,8 +25,6 @@
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
 STAND_IN VOID EFIAPI ShowHighResBootLogo(VOID) {}
-STAND_IN UINT8 EFIAPI CheckPasswordAtBoot(VOID) { return 0; }
-STAND_IN VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {}
 STAND_IN VOID EFIAPI PostDriverInit(VOID) {}
 STAND_IN VOID EFIAPI HandlePendingResetRequest(VOID) {}
 STAND_IN VOID EFIAPI SignalBoardReadyEvent(VOID) {}
@@ -43,7 +41,6 @@ STAND_IN VOID EFIAPI AfterEfiBootPlatformHook(VOID) {}
 STAND_IN VOID EFIAPI ClearExtCmos84Bit1(VOID) {}
 STAND_IN VOID EFIAPI DisableDriveSettingsPreservation(VOID) {}
 STAND_IN VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID) {}
-STAND_IN UINT8 EFIAPI CheckUserPasswordHook(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallPostKeyQueryProtocol(VOID) {}
 STAND_IN VOID EFIAPI BootFromBootMenuHook(VOID) {}
 STAND_IN VOID EFIAPI IncrementUpdateCount(VOID) {}
@@ -56,9 +53,7 @@ STAND_IN VOID EFIAPI UpdateBootOptionNames(VOID) {}
 STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
 STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
 STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
-STAND_IN UINT8 EFIAPI RegisterHddSecurityNotify(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
-STAND_IN VOID EFIAPI EncodePasswordDefault(VOID *, VOID *) {}
 STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
@@ -214,24 +209,6 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
   return Current != NULL ? Current->LegacyDeviceCount : 0;
 }
 
-// ---- Passwords and drive security ----
-
-// A fresh read of the setup variable that holds the passwords.
-STAND_IN EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size) {
-  if (Buffer == NULL || Size == NULL) return EFI_INVALID_PARAMETER;
-  *Buffer = NULL;
-  *Size = 0;
-  const VARIABLE_INFO *Info = GetVariableInfo(VAR_INDEX_PASSWORD);
-  if (Info == NULL) return EFI_NOT_FOUND;
-  *Buffer = GetVariableAlloc(Info->Name, &Info->VendorGuid, NULL, Size);
-  return *Buffer != NULL ? EFI_SUCCESS : EFI_NOT_FOUND;
-}
-
-STAND_IN UINT8 EFIAPI NoPasswords(VOID) { return 0; }
-
-// Leaves the copy as it was.
-STAND_IN VOID EFIAPI KeepDriveSecurityCopy(VOID *, UINT16) {}
-
 // ---- The firmware update ----
 
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
@@ -250,11 +227,9 @@ STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 #define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
 
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
-    // The board's POST hooks: logo, prompt, hot keys, key map and passwords.
+    // The board's POST hooks: logo, prompt, hot keys and the OS's boot-to-setup request.
     HANDLER("board POST hooks", ShowHighResBootLogo),
-    HANDLER("board POST hooks", CheckPasswordAtSetupEntry),
     HANDLER("board POST hooks", PostDriverInit),
-    SLOT("board POST hooks", gHookLinks.PostPasswordDefault, CheckPasswordAtBoot),
     UNINVOKED("board POST hooks (Tab on the logo)", HOOK_LOGO_DISMISSED),
     // The board's hooks at POST, boot and reset.
     HANDLER("board hooks", HandlePendingResetRequest),
@@ -273,7 +248,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("board hooks", DisableDriveSettingsPreservation),
     HANDLER("board hooks", ColdResetOnFlashUpdateBoot),
     // The POST key query protocol and boot-time policies.
-    HANDLER("POST key query", CheckUserPasswordHook),
     HANDLER("POST key query", InstallPostKeyQueryProtocol),
     HANDLER("POST key query", BootFromBootMenuHook),
     // The board's hooks on setup data and the setup-variable protocol.
@@ -289,12 +263,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("boot menus", ShowBootPopupMenu),
     DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
     DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
-    // Passwords and drive security.
-    HANDLER("drive security", RegisterHddSecurityNotify),
-    SLOT("setup passwords", gHookLinks.PasswordEncodeDefault, EncodePasswordDefault),
-    SLOT("setup passwords", gTextUiExternals.ReadPasswordVariable, ReadPasswordVariableFresh),
-    SLOT("setup passwords", gBootFlowLinks.InstalledPasswords, NoPasswords),
-    SLOT("drive security", gSpecialActionExternals.GetHddSecurityStatus, KeepDriveSecurityCopy),
     // The text-mode popups and controls.
     HANDLER("date and time handler patch", InstallDateTimeHandlers),
     // The image decoders.

@@ -6,9 +6,11 @@
 #include "boot/BootFlow.h"
 #include "boot/BootOptions.h"
 #include "boot/ControlActions.h"
+#include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
+#include "boot/PasswordPrompt.h"
 #include "boot/PostServices.h"
 #include "driver/HookTable.h"
 #include "driver/StandIns.h"
@@ -20,6 +22,7 @@
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/strings/HiiStrings.h"
 #include "textui/Console.h"
@@ -31,6 +34,9 @@ namespace {
 
 // The store asks only whether the legacy BIOS is there.
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
+
+// The boot flow takes the installed-password bits as a byte.
+UINT8 EFIAPI InstalledPasswordBits(VOID) { return (UINT8)GetInstalledPasswords(); }
 
 // The message box through the POST services' own.
 VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
@@ -56,7 +62,6 @@ const HookLinks kHookLinks = {
     .PostPasswordDefault = CheckPasswordAtBoot,
     .KeyToActionDefault = MapKeyToAction,
     .PostKeyPollDefault = PollPostHotKeys,
-    .PasswordEncodeDefault = EncodePasswordDefault,
     .TextColorsDefault = GetTextUiColors,
     .PointerToActionDefault = MapClickToAction,
 };
@@ -104,7 +109,7 @@ const FormBrowserLinks kFormBrowserLinks = {
 const TextUiExternals kTextUiExternals = {
     .GetStringWidth = GetStringWidth,
     .InitPlatformLanguages = InitPlatformLanguages,
-    .ReadPasswordVariable = ReadPasswordVariableFresh,
+    .ReadPasswordVariable = ReadPasswordVariable,
     .PostState = &gPostServices.PostState,
     .ConsoleReadyMask = ArrivedConsoleMask,
     .ArrivedConsoleControl = ArrivedConsoleControl,
@@ -130,7 +135,7 @@ const SpecialActionExternals kSpecialActionExternals = {
     .ConfirmSaveUserDefaults = SaveAsUserDefaults,
     .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
     .SelectLegacyBootGroup = SelectFromBootList,
-    .GetHddSecurityStatus = KeepDriveSecurityCopy,
+    .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
 };
 
@@ -138,7 +143,7 @@ const BootFlowLinks kBootFlowLinks = {
     .LaunchBootOptionByNumber = LaunchBootOptionByNumber,
     .BootRemovableMedia = LaunchFileFromAnyVolume,
     .BootFirmwareFile = LaunchFirmwareFile,
-    .InstalledPasswords = NoPasswords,
+    .InstalledPasswords = InstalledPasswordBits,
     .NextBootOptionNumber = &gNoNextBootOption,
     .NextDriverOptionNumber = &gNoNextDriverOption,
 };
