@@ -321,8 +321,7 @@ VOID CWidget::ApplyAttributes(const AttributeNode *List) {
 VOID CWidget::SetContent(UINT32 Row, UINT16 Length, const VOID *ContentData, UINT16 ImageId) {
   if (ContentData == NULL) return;
   if (ImageId != 0) {
-    if (Images[Row].Package == NULL) return;
-    ToolkitCopyMem(Images[Row].Package, ContentData, sizeof(EFI_GUID));
+    if (Images[Row].Package != NULL) ToolkitCopyMem(Images[Row].Package, ContentData, sizeof(EFI_GUID));
     Images[Row].Id = ImageId;
     return;
   }
