@@ -252,7 +252,7 @@ TEST_F(WidgetValuesTest, ValueRecordsAreReleasedByTheirKind) {
     UINT8 Owns;      // its flag
     uint64_t Freed;  // blocks the release frees
   } Cases[] = {
-      {ValueKindBuffer, false, 0, 1}, {ValueKindPlainBuffer, false, 0, 1}, {ValueKindFlagged, true, 1, 2},
+      {ValueKindBuffer, false, 0, 1}, {ValueKindSigned16, false, 0, 1}, {ValueKindFlagged, true, 1, 2},
       {ValueKindFlagged, true, 0, 1}, {203, false, 0, 0},                  {211, false, 0, 0},
   };
   for (const auto &C : Cases) {

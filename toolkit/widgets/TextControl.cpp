@@ -44,19 +44,9 @@ VOID CTextControl::OnClick(INT32, INT32, UINT32, CElement *) {
   Report(WidgetEventClick, NULL);
 }
 
-VOID CTextControl::OnPointerHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
-  if (State != WidgetNormal || Hover) return;
-  CWidget::OnPointerHover(X, Y, Buttons, Hit);
-  Hover = 1;
-  UpdateStateColors();
-}
+VOID CTextControl::OnPointerHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) { TrackHover(X, Y, Buttons, Hit); }
 
-VOID CTextControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
-  if (State != WidgetNormal) return;
-  CWidget::OnPointerLeave(X, Y, Buttons, Hit);
-  Hover = 0;
-  UpdateStateColors();
-}
+VOID CTextControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) { TrackLeave(X, Y, Buttons, Hit); }
 
 VOID CTextControl::OnFocus() {
   CWidget::OnFocus();
@@ -70,14 +60,12 @@ VOID CTextControl::OnBlur() {
 
 VOID CTextControl::OnWidthChanged() {
   CStyledView::OnWidthChanged();
-  CElement *TextElement = Text != NULL ? Text->GetElement() : NULL;
-  if (TextElement != NULL && !SizesOwnWidth(TextElement)) TextElement->SetWidth(Inner->GetWidth());
+  FillInner(GetChildHost(), TRUE);
 }
 
 VOID CTextControl::OnHeightChanged() {
   CStyledView::OnHeightChanged();
-  CElement *TextElement = Text != NULL ? Text->GetElement() : NULL;
-  if (TextElement != NULL && !SizesOwnHeight(TextElement)) TextElement->SetHeight(Inner->GetHeight());
+  FillInner(GetChildHost(), FALSE);
 }
 
 VOID CTextControl::ApplyAttributes(const AttributeNode *List) {

@@ -8,10 +8,6 @@
 // The font size of the controls' texts in the 1024 x 768 design.
 #define WIDGET_TEXT_FONT_SIZE 20.0f
 
-// TRUE when the element sizes its own height (width) to its content.
-inline BOOLEAN SizesOwnHeight(const CElement *E) { return E->GetAutoSize() || E->GetAutoHeight(); }
-inline BOOLEAN SizesOwnWidth(const CElement *E) { return E->GetAutoSize() || E->GetAutoWidth(); }
-
 class CTextControl : public CWidget {
  public:
   static CTextControl *Create(CElement *Parent);

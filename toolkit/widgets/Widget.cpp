@@ -9,7 +9,7 @@
 
 TOOLKIT_CLASS_RECORD(CWidget, &CStyledViewClass);
 
-WidgetModuleState gWidgets = {NULL, 1};
+WidgetModuleState gWidgets = {NULL, 1, 0};
 
 namespace {
 
@@ -412,6 +412,28 @@ VOID CWidget::OnPointerLeave(INT32, INT32, UINT32, CElement *) {
   Hover = 0;
   if (Element != NULL) Element->PostEventToOwnerAncestor(EventPointerLeft);
   SetPointerImage(TOOLKIT_POINTER_IMAGE_ID);
+}
+
+BOOLEAN CWidget::TrackHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
+  if (State != WidgetNormal || Hover) return FALSE;
+  CWidget::OnPointerHover(X, Y, Buttons, Hit);
+  Hover = 1;
+  UpdateStateColors();
+  return TRUE;
+}
+
+BOOLEAN CWidget::TrackLeave(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
+  if (State != WidgetNormal) return FALSE;
+  CWidget::OnPointerLeave(X, Y, Buttons, Hit);
+  Hover = 0;
+  UpdateStateColors();
+  return TRUE;
+}
+
+VOID CWidget::FillInner(CElement *Child, BOOLEAN Horizontal) {
+  if (Child == NULL || Inner == NULL) return;
+  if (Horizontal && !SizesOwnWidth(Child)) Child->SetWidth(Inner->GetWidth());
+  if (!Horizontal && !SizesOwnHeight(Child)) Child->SetHeight(Inner->GetHeight());
 }
 
 VOID CWidget::OnFocus() {

@@ -45,6 +45,10 @@ struct WidgetImageSlot {
   EFI_GUID *Package;  // a 16-byte pool buffer; NULL when it could not be had
 };
 
+// TRUE when the element sizes its own height (width) to its content.
+inline BOOLEAN SizesOwnHeight(const CElement *E) { return E->GetAutoSize() || E->GetAutoHeight(); }
+inline BOOLEAN SizesOwnWidth(const CElement *E) { return E->GetAutoSize() || E->GetAutoWidth(); }
+
 // Module state of the widgets.
 struct WidgetModuleState {
   // The element of the widget that most recently gained the focus; the
@@ -52,7 +56,12 @@ struct WidgetModuleState {
   CElement *LastFocusedElement;
   // 1 while no page transition or drop-down animation runs.
   UINT8 TransitionIdle;
+  // Bit 0 while a '+', bit 1 while a '-' commits a string field; other
+  // drivers read it through the setup-variable protocol.
+  UINT64 GuiInputFlags;
 };
+#define GUI_INPUT_PLUS_COMMIT 0x1ULL
+#define GUI_INPUT_MINUS_COMMIT 0x2ULL
 extern WidgetModuleState gWidgets;
 
 // Readers of attribute values: a shorter value reads as far as it goes.
@@ -144,6 +153,13 @@ class CWidget : public CStyledView, public CAnimationTarget {
   UINT32 CurrentStateRow() const;
   // TRUE when the row has a content file or a content image id.
   BOOLEAN HasStateContent(UINT32 Row) const;
+  // The hover and leave of the controls that follow the pointer only while
+  // normal: the base step, the hover flag and the state colours.
+  BOOLEAN TrackHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit);
+  BOOLEAN TrackLeave(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit);
+  // Gives Child the inner part's width (or height) unless it sizes itself in
+  // that direction.
+  VOID FillInner(CElement *Child, BOOLEAN Horizontal);
 
   UINT32 State = WidgetNormal;
   UINT32 Hover = 0;

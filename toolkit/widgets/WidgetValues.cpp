@@ -260,7 +260,7 @@ VOID ReleaseValue(VOID *Record, UINT32 ValueKind) {
   if (Record == NULL) return;
   switch (ValueKind) {
     case ValueKindBuffer:
-    case ValueKindPlainBuffer: ToolkitFree(Record); break;
+    case ValueKindSigned16: ToolkitFree(Record); break;
     case ValueKindFlagged: {
       UINT8 *Bytes = (UINT8 *)Record;
       if (Bytes[4] != 0) {
@@ -272,5 +272,43 @@ VOID ReleaseValue(VOID *Record, UINT32 ValueKind) {
       break;
     }
     default: break;
+  }
+}
+
+BOOLEAN ReadEditRange(const VOID *Record, EditRange *Out) {
+  if (Record == NULL || Out == NULL) return FALSE;
+  UINT32 Kind = *(const UINT32 *)Record;
+  switch (Kind) {
+    case ValueKindSigned8:
+    case ValueKindUnsigned8: {
+      const EditRange8Record *R = (const EditRange8Record *)Record;
+      BOOLEAN Signed = Kind == ValueKindSigned8;
+      *Out = {Signed ? (INT8)R->Minimum : (INT64)R->Minimum, Signed ? (INT8)R->Maximum : (INT64)R->Maximum, R->Step,
+              R->Base};
+      return TRUE;
+    }
+    case ValueKindSigned16:
+    case ValueKindUnsigned16: {
+      const EditRange16Record *R = (const EditRange16Record *)Record;
+      BOOLEAN Signed = Kind == ValueKindSigned16;
+      *Out = {Signed ? (INT16)R->Minimum : (INT64)R->Minimum, Signed ? (INT16)R->Maximum : (INT64)R->Maximum, R->Step,
+              R->Base};
+      return TRUE;
+    }
+    case ValueKindSigned32:
+    case ValueKindUnsigned32: {
+      const EditRange32Record *R = (const EditRange32Record *)Record;
+      BOOLEAN Signed = Kind == ValueKindSigned32;
+      *Out = {Signed ? (INT32)R->Minimum : (INT64)R->Minimum, Signed ? (INT32)R->Maximum : (INT64)R->Maximum, R->Step,
+              R->Base};
+      return TRUE;
+    }
+    case ValueKindSigned64:
+    case ValueKindUnsigned64: {
+      const EditRange64Record *R = (const EditRange64Record *)Record;
+      *Out = {(INT64)R->Minimum, (INT64)R->Maximum, R->Step, R->Base};
+      return TRUE;
+    }
+    default: return FALSE;
   }
 }

@@ -34,12 +34,61 @@ enum WidgetDisplayBase : UINT8 {
   BaseHex = 32,
 };
 
-// Value kinds that decide how a widget releases its value record.
+// Value kinds: the records that tell a widget what it may edit. Kinds 201
+// and 205 are one pool buffer; 202 says by the flag at byte 4 whether the
+// pointer at byte 8 is its own buffer; the widget frees no other kind.
 enum WidgetValueKind : UINT32 {
-  ValueKindBuffer = 201,      // one pool buffer
-  ValueKindFlagged = 202,     // a flag at byte 4 says whether the pointer at byte 8 is the record's own buffer
-  ValueKindPlainBuffer = 205, // one pool buffer
+  ValueKindBuffer = 201,  // EditLengthRecord
+  ValueKindFlagged = 202,
+  ValueKindOption = 203,
+  ValueKindSigned8 = 204,  // the signed ranges, by the field's width
+  ValueKindSigned16 = 205,
+  ValueKindSigned32 = 206,
+  ValueKindSigned64 = 207,
+  ValueKindUnsigned8 = 208,  // the unsigned ranges, decimal or hexadecimal
+  ValueKindUnsigned16 = 209,
+  ValueKindUnsigned32 = 210,
+  ValueKindUnsigned64 = 211,
 };
+
+// The lengths of a text field (201).
+struct EditLengthRecord {
+  UINT32 Kind;
+  UINT16 Minimum;
+  UINT16 Maximum;
+};
+// The ranges of numeric fields of 1, 2, 4 and 8 bytes (204-211).
+struct EditRange8Record {
+  UINT32 Kind;
+  UINT8 Minimum, Maximum, Step, Base;
+};
+struct EditRange16Record {
+  UINT32 Kind;
+  UINT16 Minimum, Maximum;
+  UINT8 Step, Base;
+};
+struct EditRange32Record {
+  UINT32 Kind;
+  UINT32 Minimum, Maximum;
+  UINT16 Step;
+  UINT8 Base;
+};
+struct EditRange64Record {
+  UINT32 Kind;
+  UINT64 Minimum, Maximum;
+  UINT32 Step;
+  UINT8 Base;
+};
+
+// A numeric range read from its record: the bounds sign-extended for the
+// signed kinds, zero-extended for the unsigned ones.
+struct EditRange {
+  INT64 Minimum, Maximum;
+  UINT64 Step;
+  UINT8 Base;
+};
+// FALSE (Out untouched) when the record is not one of the range kinds.
+BOOLEAN ReadEditRange(const VOID *Record, EditRange *Out);
 
 // Characters FormatDecimalDigits may write, the terminator included.
 #define DECIMAL_DIGITS_CHARS 21
