@@ -125,7 +125,7 @@ TEST_F(FlowLayoutTest, TheItemListKeepsRemovedChildrenAndGrows) {
   CElement *A = Child(10, 10), *B = Child(10, 10);
   EXPECT_EQ(B->GetX(), 10);
   Container->RemoveChild(A);
-  EXPECT_EQ(Flow->ItemCount, 2);
+  EXPECT_EQ(Flow->Items.Count(), 2u);
   EXPECT_EQ(B->GetX(), 0) << "removing re-runs the pass";
   // Fixed children join the list too, and keep the passes short.
   for (int I = 0; I < 250; I++) {
@@ -133,8 +133,8 @@ TEST_F(FlowLayoutTest, TheItemListKeepsRemovedChildrenAndGrows) {
     F->SetNoParentRelayout(TRUE);
     Container->NotifyChildAdded(F);
   }
-  EXPECT_EQ(Flow->ItemCount, 252);
-  EXPECT_EQ(Flow->ItemCapacity, 400u);
+  EXPECT_EQ(Flow->Items.Count(), 252u);
+  EXPECT_EQ(Flow->Items.Capacity(), 400u);
 }
 
 TEST_F(FlowLayoutTest, ApplyItemOrderRelinksTheChildrenInListOrder) {

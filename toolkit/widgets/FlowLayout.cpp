@@ -35,15 +35,14 @@ BOOLEAN FindOverlap(const FlowRect &Candidate, CElement **Placed, UINT64 Count, 
 CFlowLayout *CFlowLayout::Create() {
   CFlowLayout *Layout = new CFlowLayout();
   if (Layout == NULL) return NULL;
-  Layout->Items = (CElement **)ToolkitAllocateZero((FLOW_ITEM_STEP + 1) * sizeof(CElement *));
-  if (Layout->Items == NULL) {
+  if (EFI_ERROR(Layout->Items.Reserve(FLOW_ITEM_STEP))) {
     delete Layout;
     return NULL;
   }
   return Layout;
 }
 
-CFlowLayout::~CFlowLayout() { ToolkitFree(Items); }
+CFlowLayout::~CFlowLayout() { Items.Free(); }
 
 INT32 CFlowLayout::Release() {
   INT32 Left = --RefCount;
@@ -52,18 +51,7 @@ INT32 CFlowLayout::Release() {
 }
 
 BOOLEAN CFlowLayout::AddItem(CElement *Element) {
-  if (ItemCount == 0xFFFF) return FALSE;
-  if (ItemCount >= ItemCapacity) {
-    UINT64 Capacity = ItemCapacity + FLOW_ITEM_STEP;
-    CElement **Grown = (CElement **)ToolkitAllocateZero((UINTN)(Capacity + 1) * sizeof(CElement *));
-    if (Grown == NULL) return FALSE;
-    ToolkitCopyMem(Grown, Items, (UINTN)ItemCount * sizeof(CElement *));
-    ToolkitFree(Items);
-    Items = Grown;
-    ItemCapacity = Capacity;
-  }
-  Items[ItemCount++] = Element;
-  return TRUE;
+  return Items.Count() < 0xFFFF && !EFI_ERROR(Items.Append(Element));
 }
 
 VOID CFlowLayout::OnChildAdded(CElement *Container, CElement *Child) {
@@ -111,7 +99,7 @@ VOID CFlowLayout::PlaceChild(CElement *Container, CElement *Child, CElement **Pl
 VOID CFlowLayout::LayoutChildren(CElement *Container) {
   if (Container == NULL || InPass) return;
   // 1.
-  UINT64 Room = ItemCapacity + 1;
+  UINT64 Room = Items.Capacity() + 1;
   CElement **Placed = (CElement **)ToolkitAllocateZero((UINTN)Room * sizeof(CElement *));
   if (Placed == NULL) return;
   InPass = TRUE;
@@ -166,7 +154,7 @@ VOID CFlowLayout::ApplyItemOrder(CElement *Container) {
   for (CElement *C = Container->GetFirstChild(); C != NULL; C = C->GetNextSibling()) Current[N++] = C;
   // Entries are compared, never followed: a removed element may be gone.
   UINT64 Count = 0;
-  for (UINT16 I = 0; I < ItemCount; I++)
+  for (UINTN I = 0; I < Items.Count(); I++)
     for (UINT64 J = 0; J < Children; J++)
       if (Current[J] != NULL && Current[J] == Items[I]) {
         Order[Count++] = Current[J];

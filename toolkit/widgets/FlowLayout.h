@@ -7,6 +7,7 @@
 // Mode 0 fills rows from the top left, left to right, rows going down; mode
 // 3 fills them from the bottom right, right to left, rows going up.
 #pragma once
+#include "base/PoolArray.h"
 #include "toolkit/Element.h"
 
 #define FLOW_ITEM_STEP 200
@@ -32,7 +33,7 @@ class CFlowLayout : public CLayoutDelegate, public ToolkitObject {
   VOID SetHorizontalGap(INT32 V) { HorizontalGap = V; }
   VOID SetVerticalGap(INT32 V) { VerticalGap = V; }
   // Appends to the item list, which grows by FLOW_ITEM_STEP entries; FALSE
-  // when it cannot grow.
+  // when it cannot grow or is full.
   BOOLEAN AddItem(CElement *Element);
   // Relinks the container's children in item-list order (children the list
   // does not hold follow in their order; entries that are no longer children
@@ -41,9 +42,8 @@ class CFlowLayout : public CLayoutDelegate, public ToolkitObject {
 
   INT32 LeftMargin = 0, TopMargin = 0, HorizontalGap = 0, VerticalGap = 0;
   INT32 ContentHeight = -1;  // -1 until the first pass
-  CElement **Items = NULL;   // room for ItemCapacity + 1 entries
-  UINT16 ItemCount = 0;
-  UINT64 ItemCapacity = FLOW_ITEM_STEP;
+  // In the order of addition; at most 0xFFFF entries.
+  PoolArray<CElement *, FLOW_ITEM_STEP, FALSE, ToolkitPool> Items;
   UINT32 Mode = FlowFromTopLeft;
   INT32 RefCount = 1;
 
