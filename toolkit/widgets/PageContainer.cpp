@@ -138,28 +138,8 @@ BOOLEAN CPageContainer::OwnerAncestorIsRoot() const {
 
 VOID CPageContainer::PassUp(UINT32 Code) { Element->PostEventToOwnerAncestor(Code); }
 
-VOID CPageContainer::TakeFocusEvent(BOOLEAN Mark) {
-  Element->SetRememberedFocus(gWidgets.LastFocusedElement);
-  gWidgets.LastFocusedElement = Element;
-  PassUp(EventFocusGained);
-  if (Mark && Element != NULL) Element->UpdateSelectionMark();
-}
-
 VOID CPageContainer::MoveFocus(BOOLEAN Forward, BOOLEAN Wrap, BOOLEAN PassUpAtEnd, UINT32 Code) {
-  CElement *Current = Element->GetRememberedFocus();
-  CElement *From = Current == NULL ? NULL : Forward ? Current->GetNextSibling() : Current->GetPrevSibling();
-  // The searches walk the siblings from where they start, so a wrap that
-  // starts at the other end covers the whole list once and ends.
-  CElement *Found = Forward ? CElement::FindFirstFocusable(From) : CElement::FindLastFocusable(From);
-  if (Found == NULL && Wrap)
-    Found = Forward ? CElement::FindFirstFocusable(Element->GetFirstChild())
-                    : CElement::FindLastFocusable(Element->GetLastChild());
-  if (Found != NULL) {
-    CGuiManager *Gui = GetGuiManager();
-    if (Gui != NULL) Gui->SetFocusElement(Found);
-  } else if (PassUpAtEnd && !Wrap) {
-    PassUp(Code);
-  }
+  if (!FocusNextChild(Element, Forward, Wrap) && PassUpAtEnd && !Wrap) PassUp(Code);
 }
 
 VOID CPageContainer::OnEvent(UINT32 Code) {
@@ -184,7 +164,7 @@ VOID CPageContainer::OnEvent(UINT32 Code) {
       case EventNavigateLeft: MoveFocus(FALSE, FALSE, TRUE, Code); break;
       case EventNavigateRight: MoveFocus(TRUE, FALSE, TRUE, Code); break;
       case EventNextField: MoveFocus(TRUE, TRUE, FALSE, Code); break;
-      case EventFocusGained: TakeFocusEvent(FALSE); break;
+      case EventFocusGained: PassFocusUp(FALSE); break;
       case EventRedraw:
         Element->Invalidate();
         PassUp(Code);
@@ -202,7 +182,7 @@ VOID CPageContainer::OnEvent(UINT32 Code) {
     case EventNavigateRight:
     case EventNavigateDown: MoveFocus(TRUE, Wrap, PassUpAtEnd, Code); break;
     case EventNextField: PassUp(Code); break;
-    case EventFocusGained: TakeFocusEvent(TRUE); break;
+    case EventFocusGained: PassFocusUp(TRUE); break;
     case EventRedraw:
       Element->Invalidate();
       PassUp(Code);

@@ -66,16 +66,12 @@ class CPageContainer : public CWidget {
   EFI_STATUS Construct(CElement *Parent);
   // TRUE when this event is to be ignored because the container is the root or has no parent.
   BOOLEAN IgnoresEvents() const;
-  // The focus-gained step shared by the containers: the current child, the
-  // last focused element, the event passed up and, when Mark, the selection mark.
-  VOID TakeFocusEvent(BOOLEAN Mark);
   BOOLEAN OwnerAncestorIsRoot() const;
   VOID PassUp(UINT32 Code);
 
  private:
-  // Focuses the first element found from the current child onwards (or
-  // backwards); at the end of the children it wraps once, passes Code up or
-  // drops it.
+  // Moves the focus among the children; at their end Code is passed up when
+  // PassUpAtEnd holds and no wrap was asked for, else dropped.
   VOID MoveFocus(BOOLEAN Forward, BOOLEAN Wrap, BOOLEAN PassUpAtEnd, UINT32 Code);
   VOID CancelTimer();
 };

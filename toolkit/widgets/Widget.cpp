@@ -436,6 +436,32 @@ VOID CWidget::FillInner(CElement *Child, BOOLEAN Horizontal) {
   if (!Horizontal && !SizesOwnHeight(Child)) Child->SetHeight(Inner->GetHeight());
 }
 
+VOID CWidget::PassFocusUp(BOOLEAN Mark) {
+  if (Element == NULL) return;
+  Element->SetRememberedFocus(gWidgets.LastFocusedElement);
+  gWidgets.LastFocusedElement = Element;
+  Element->PostEventToOwnerAncestor(EventFocusGained);
+  if (Mark && Element != NULL) Element->UpdateSelectionMark();
+}
+
+// The searches walk the siblings from where they start, so a wrap that
+// starts at the other end covers the whole list once and ends.
+BOOLEAN CWidget::FocusNextChild(CElement *Container, BOOLEAN Forward, BOOLEAN Wrap) {
+  if (Container == NULL || Element == NULL) return FALSE;
+  CElement *Current = Element->GetRememberedFocus();
+  // A current child deeper down counts as the child of the container that holds it.
+  while (Current != NULL && Current->GetParent() != Container) Current = Current->GetParent();
+  CElement *From = Current == NULL ? NULL : Forward ? Current->GetNextSibling() : Current->GetPrevSibling();
+  CElement *Found = Forward ? CElement::FindFirstFocusable(From) : CElement::FindLastFocusable(From);
+  if (Found == NULL && Wrap)
+    Found = Forward ? CElement::FindFirstFocusable(Container->GetFirstChild())
+                    : CElement::FindLastFocusable(Container->GetLastChild());
+  if (Found == NULL) return FALSE;
+  CGuiManager *Gui = GetGuiManager();
+  if (Gui != NULL) Gui->SetFocusElement(Found);
+  return TRUE;
+}
+
 VOID CWidget::OnFocus() {
   Focused = TRUE;
   gWidgets.LastFocusedElement = Element;

@@ -161,6 +161,16 @@ class CWidget : public CStyledView, public CAnimationTarget {
   // that direction.
   VOID FillInner(CElement *Child, BOOLEAN Horizontal);
 
+  // The containers' step for a focus that a descendant gained: the element
+  // remembers LastFocusedElement as its current child, becomes
+  // LastFocusedElement itself, passes the event to its owner ancestor and,
+  // with Mark, redraws its selection mark.
+  VOID PassFocusUp(BOOLEAN Mark);
+  // Focuses the first element found in the children of Container after (or
+  // before) the current child, continuing once from the other end with
+  // Wrap; FALSE when none takes the focus.
+  BOOLEAN FocusNextChild(CElement *Container, BOOLEAN Forward, BOOLEAN Wrap);
+
   UINT32 State = WidgetNormal;
   UINT32 Hover = 0;
   BOOLEAN HasFocusedContent = FALSE, HasDisabledContent = FALSE, HasHoverContent = FALSE,
