@@ -26,6 +26,7 @@
 #include "textui/Externals.h"
 #include "textui/PostBoxes.h"
 #include "textui/VersionLine.h"
+#include "toolkit/widgets/WidgetLinks.h"
 
 namespace {
 
@@ -143,6 +144,12 @@ const BootFlowLinks kBootFlowLinks = {
     .NextDriverOptionNumber = &gNoNextDriverOption,
 };
 
+const WidgetLinks kWidgetLinks = {
+    .ShowMessageBox = LogWidgetMessageBox,
+    .ShowItemPage = KeepPageShown,
+    .IsPasswordCommitItem = NoPasswordCommitItem,
+};
+
 const HandshakeLinks kHandshakeLinks = {
     .RunSetup = NoGraphicalSetup,
     .BootFlowProcess = BootFlowProcess,
@@ -160,6 +167,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gSpecialActionExternals = kSpecialActionExternals;
   gBootFlowLinks = kBootFlowLinks;
   gHandshakeLinks = kHandshakeLinks;
+  gWidgetLinks = kWidgetLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -172,6 +180,7 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("SpecialActionExternals", gSpecialActionExternals),
     STRUCTURE("BootFlowLinks", gBootFlowLinks),
     STRUCTURE("HandshakeLinks", gHandshakeLinks),
+    STRUCTURE("WidgetLinks", gWidgetLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);
