@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "console/Display.h"
-#include "core/Machine.h"
-#include "toolkit/FrameBuffer.h"
-#include "toolkit/RenderManager.h"
-#include "toolkit/ToolkitRuntime.h"
-#include "toolkit/View.h"
+#include "ToolkitBenchSupport.h"
 #include "toolkit/widgets/PageContainer.h"
 #include "toolkit/widgets/TextImageControl.h"
 #include "toolkit/widgets/WidgetValues.h"
 
 namespace {
 
-constexpr int kW = 1024, kH = 768, kRows = 60, kColumns = 3, kRowH = 36, kRowW = 320;
+constexpr int kW = bench::kScreenW, kH = bench::kScreenH, kRows = 60, kColumns = 3, kRowH = 36, kRowW = 320;
 
 VOID *PoolText(const char16_t *Text) {
   size_t Bytes = (std::char_traits<char16_t>::length(Text) + 1) * 2;
@@ -42,20 +37,11 @@ UINTN EFIAPI TakeNewValue(UINT64, WIDGET_EVENT *Event, VOID *) {
   return 0;
 }
 
-struct Fixture {
-  std::unique_ptr<host::Machine> M;
+struct Fixture : bench::ToolkitScreen {
   CPageContainer *Page = nullptr;
   CTextImageControl *Rows[kRows] = {};
 
   Fixture() {
-    M = std::make_unique<host::Machine>(host::MachineConfig{});
-    host::DisplayConfig Display;
-    Display.InitialMode = 2;
-    host::InstallDisplay(Display);
-    ToolkitInitialize(nullptr, M->SystemTable());
-    GetFrameBuffer()->SetGraphicsOutput(host::DisplayGop());
-    CApplicationView *App = GetApplicationView();
-    App->BuildScreen(kW, kH);
     Page = CPageContainer::Create(App->GetElement());
     CElement *P = Page->GetElement();
     P->SetWidth(kW);
@@ -78,16 +64,9 @@ struct Fixture {
       Rows[I] = R;
     }
     gChanged = Rows[kRows / 2];
-    CRenderManager *Render = GetRenderManager();
-    Render->RenderPass();
-    Render->ComposePass();
+    Draw();
   }
-  ~Fixture() {
-    gChanged = nullptr;
-    ToolkitShutdown();
-    host::UninstallDisplay();
-    M.reset();
-  }
+  ~Fixture() { gChanged = nullptr; }
 };
 std::unique_ptr<Fixture> gFixture;
 Fixture &F() {
@@ -107,22 +86,10 @@ void BM_RowValueChange(benchmark::State &State) {
 
 void BM_FullCompose(benchmark::State &State) {
   F();
-  CRenderManager *Render = GetRenderManager();
-  for (auto _ : State) {
-    Render->AddDirtyArea(CGfxRect::MakeWH(kW, kH));
-    Render->ComposePass();
-  }
-  State.SetBytesProcessed(State.iterations() * int64_t(kW) * kH * 4);
+  bench::ComposeFullFrame(State);
 }
 
-void BM_BaselineFrameMemcpy(benchmark::State &State) {
-  std::vector<uint32_t> Source(size_t(kW) * kH, 0xFF1E2A38), Target(size_t(kW) * kH);
-  for (auto _ : State) {
-    std::memcpy(Target.data(), Source.data(), Source.size() * 4);
-    benchmark::ClobberMemory();
-  }
-  State.SetBytesProcessed(State.iterations() * int64_t(kW) * kH * 4);
-}
+void BM_BaselineFrameMemcpy(benchmark::State &State) { bench::CopyFrame(State, 0xFF1E2A38); }
 
 BENCHMARK(BM_RowValueChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullCompose)->Unit(benchmark::kMicrosecond);

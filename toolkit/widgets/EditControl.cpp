@@ -50,10 +50,8 @@ EFI_STATUS CEditControl::Construct(CElement *Parent) {
   EFI_STATUS Status = CWidget::Construct(Parent);
   SetClassRecord(&CEditControlClass);
   if (EFI_ERROR(Status)) return Status;
-  Text = CTextObject::Create(Inner);
+  Text = NewControlText(Inner, WIDGET_TEXT_FONT_SIZE);
   if (Text == NULL) return EFI_OUT_OF_RESOURCES;
-  Text->AddRef();
-  Text->FontSize = (INT32)(gScreenScale.Y * WIDGET_TEXT_FONT_SIZE);
   Text->HorizontalAlign = 0;
   FillColour = 0x33FFFFFF;
   BorderColour = StateForeground[RowNormal];
@@ -64,11 +62,7 @@ EFI_STATUS CEditControl::Construct(CElement *Parent) {
 }
 
 CEditControl::~CEditControl() {
-  if (Text != NULL) {
-    Text->SetText(NULL);
-    Text->Release();
-    Text = NULL;
-  }
+  DropControlText(&Text);
   FreeBuffers();
   ToolkitFree(CommittedText);
   CommittedText = NULL;

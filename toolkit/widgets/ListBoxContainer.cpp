@@ -98,20 +98,6 @@ VOID CListBoxContainer::OnHeightChanged() {
 
 // Events.
 
-BOOLEAN CListBoxContainer::ShowFocusedContent() {
-  if (ContentFiles[RowFocused] != NULL) {
-    Element->SetDrawImage(TRUE);
-    Element->SetImageById(ContentFiles[RowFocused], 0);
-    return TRUE;
-  }
-  if (Images[RowFocused].Id != 0 && Images[RowFocused].Package != NULL) {
-    Element->SetDrawImage(TRUE);
-    Element->SetImageById(Images[RowFocused].Package, Images[RowFocused].Id);
-    return TRUE;
-  }
-  return FALSE;
-}
-
 VOID CListBoxContainer::ReportBoxFocus(BOOLEAN Leaving) {
   UINT32 Three = 3;
   Report(WidgetEventBoxFocus, Leaving ? &Three : NULL);
@@ -133,7 +119,7 @@ VOID CListBoxContainer::OnEvent(UINT32 Code) {
       PassFocusUp(TRUE);
       ReportBoxFocus(FALSE);
       BoxFocused = TRUE;
-      if (!ShowFocusedContent() && BackgroundColours[RowFocused] != 0)
+      if (!ShowStateContent(Element, RowFocused) && BackgroundColours[RowFocused] != 0)
         Bar->SetBackgroundColor(BackgroundColours[RowFocused]);
       return;
     case EventFocusLost:
@@ -144,7 +130,7 @@ VOID CListBoxContainer::OnEvent(UINT32 Code) {
       Bar->SetBackgroundColor(0);
       return;
     case EventPointerEntered:
-      if (ShowFocusedContent()) return;
+      if (ShowStateContent(Element, RowFocused)) return;
       if (!BoxFocused && BackgroundColours[RowHover] != 0) Bar->SetBackgroundColor(BackgroundColours[RowHover]);
       else if (BackgroundColours[RowFocused] != 0) Bar->SetBackgroundColor(BackgroundColours[RowFocused]);
       return;

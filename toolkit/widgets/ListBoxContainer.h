@@ -46,8 +46,6 @@ class CListBoxContainer : public CWidget {
   EFI_STATUS Construct(CElement *Parent);
 
  private:
-  // Shows the focused content on the element; FALSE when there is none.
-  BOOLEAN ShowFocusedContent();
   VOID ReportBoxFocus(BOOLEAN Leaving);
 };
 

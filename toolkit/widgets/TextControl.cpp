@@ -5,6 +5,21 @@
 
 TOOLKIT_CLASS_RECORD(CTextControl, &CWidgetClass);
 
+CTextObject *NewControlText(CElement *Parent, float DesignSize) {
+  CTextObject *Text = CTextObject::Create(Parent);
+  if (Text == NULL) return NULL;
+  Text->AddRef();
+  Text->FontSize = (INT32)(gScreenScale.Y * DesignSize);
+  return Text;
+}
+
+VOID DropControlText(CTextObject **Text) {
+  if (*Text == NULL) return;
+  (*Text)->SetText(NULL);
+  (*Text)->Release();
+  *Text = NULL;
+}
+
 CTextControl *CTextControl::Create(CElement *Parent) {
   CTextControl *View = new CTextControl();
   return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
@@ -14,10 +29,8 @@ EFI_STATUS CTextControl::Construct(CElement *Parent) {
   EFI_STATUS Status = CWidget::Construct(Parent);
   SetClassRecord(&CTextControlClass);
   if (EFI_ERROR(Status)) return Status;
-  Text = CTextObject::Create(Inner);
+  Text = NewControlText(Inner, WIDGET_TEXT_FONT_SIZE);
   if (Text == NULL) return EFI_OUT_OF_RESOURCES;
-  Text->AddRef();
-  Text->FontSize = (INT32)(gScreenScale.Y * WIDGET_TEXT_FONT_SIZE);
   Text->VerticalAlign = 0;
   CElement *TextElement = Text->GetElement();
   TextElement->SetAutoHeight(TRUE);
@@ -27,11 +40,7 @@ EFI_STATUS CTextControl::Construct(CElement *Parent) {
 }
 
 CTextControl::~CTextControl() {
-  if (Text != NULL) {
-    Text->SetText(NULL);
-    Text->Release();
-    Text = NULL;
-  }
+  DropControlText(&Text);
   ToolkitFree(FormattedText);
   FormattedText = NULL;
 }

@@ -8,6 +8,12 @@
 // The font size of the controls' texts in the 1024 x 768 design.
 #define WIDGET_TEXT_FONT_SIZE 20.0f
 
+// A text object under Parent that the control holds a reference to, at a
+// font size of the design scaled to the screen; NULL when out of memory.
+CTextObject *NewControlText(CElement *Parent, float DesignSize);
+// Lets go of such a text object (its text first, which its owner frees).
+VOID DropControlText(CTextObject **Text);
+
 class CTextControl : public CWidget {
  public:
   static CTextControl *Create(CElement *Parent);

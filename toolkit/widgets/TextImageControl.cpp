@@ -16,10 +16,8 @@ EFI_STATUS CTextImageControl::Construct(CElement *Parent) {
   if (EFI_ERROR(Status)) return Status;
   Icon = CElement::Create(Inner);
   Content = Icon != NULL ? CElement::Create(Inner) : NULL;
-  Text = Content != NULL ? CTextObject::Create(Content) : NULL;
+  Text = Content != NULL ? NewControlText(Content, WIDGET_TEXT_FONT_SIZE) : NULL;
   if (Text == NULL) return EFI_OUT_OF_RESOURCES;
-  Text->AddRef();
-  Text->FontSize = (INT32)(gScreenScale.Y * WIDGET_TEXT_FONT_SIZE);
   Text->VerticalAlign = 1;
   CElement *TextElement = Text->GetElement();
   TextElement->SetTextColor(0xFF404040);
@@ -32,11 +30,7 @@ EFI_STATUS CTextImageControl::Construct(CElement *Parent) {
 }
 
 CTextImageControl::~CTextImageControl() {
-  if (Text != NULL) {
-    Text->SetText(NULL);
-    Text->Release();
-    Text = NULL;
-  }
+  DropControlText(&Text);
   ToolkitFree(FormattedText);
   FormattedText = NULL;
 }
@@ -296,20 +290,6 @@ VOID CTextImageControl::SetText(const CHAR16 *Shown) {
 
 // State colours and contents.
 
-BOOLEAN CTextImageControl::ShowContent(UINT32 Row) {
-  if (ContentFiles[Row] != NULL) {
-    Content->SetDrawImage(TRUE);
-    Content->SetImageById(ContentFiles[Row], 0);
-    return TRUE;
-  }
-  if (Images[Row].Id != 0 && Images[Row].Package != NULL) {
-    Content->SetDrawImage(TRUE);
-    Content->SetImageById(Images[Row].Package, Images[Row].Id);
-    return TRUE;
-  }
-  return FALSE;
-}
-
 VOID CTextImageControl::ShowIcon(UINT32 Slot) {
   if (LayoutMode == TextImageTextOnly || LayoutMode > TextImageIconAbove) return;
   if (Images[Slot].Package == NULL || Images[Slot].Id == 0) return;
@@ -331,19 +311,19 @@ VOID CTextImageControl::UpdateStateColors() {
   BOOLEAN SelectedOnly = FALSE;
   if (State == WidgetDisabled || DisabledLook) {
     // 1.
-    if (!HasDisabledContent || !ShowContent(RowDisabled))
+    if (!HasDisabledContent || !ShowStateContent(Content, RowDisabled))
       SetColour(BackgroundColours[RowDisabled], FALSE, TRUE, Element);
     SetColour(TextColours[RowDisabled], FALSE, FALSE, TextElement);
     ShowIcon(WIDGET_ICON_DISABLED);
   } else if (Hover && !Focused) {
     // 2.
-    if (!HasHoverContent || !ShowContent(RowHover)) SetColour(BackgroundColours[RowHover], FALSE, TRUE, Element);
+    if (!HasHoverContent || !ShowStateContent(Content, RowHover)) SetColour(BackgroundColours[RowHover], FALSE, TRUE, Element);
     SetColour(TextColours[RowHover], FALSE, FALSE, TextElement);
     SetColour(TextBackground, TRUE, TRUE, TextElement);
     ShowIcon(WIDGET_ICON_HOVER);
   } else if (Hover && Focused) {
     // 3.
-    if (!HasHoverFocusedContent || !ShowContent(RowHoverFocused))
+    if (!HasHoverFocusedContent || !ShowStateContent(Content, RowHoverFocused))
       SetColour(BackgroundColours[RowHoverFocused], FALSE, TRUE, Element);
     SetColour(TextColours[RowHoverFocused], FALSE, FALSE, TextElement);
     SetColour(FocusedTextBackground, FALSE, TRUE, TextElement);
@@ -351,7 +331,7 @@ VOID CTextImageControl::UpdateStateColors() {
   } else if (Focused || Selected) {
     // 4: a selected item that is not focused shows a faint focus background.
     SelectedOnly = !Focused;
-    if (!HasFocusedContent || !ShowContent(RowFocused)) {
+    if (!HasFocusedContent || !ShowStateContent(Content, RowFocused)) {
       UINT32 Back = BackgroundColours[RowFocused];
       if (SelectedOnly) Back = (Back & 0x00FFFFFF) | 0x14000000;
       SetColour(Back, FALSE, TRUE, Element);
@@ -361,7 +341,7 @@ VOID CTextImageControl::UpdateStateColors() {
     ShowIcon(WIDGET_ICON_FOCUSED);
   } else {
     // 5.
-    if (!ShowContent(RowNormal)) {
+    if (!ShowStateContent(Content, RowNormal)) {
       Content->SetDrawImage(FALSE);
       SetColour(BackgroundColours[RowNormal], TRUE, TRUE, Element);
     }

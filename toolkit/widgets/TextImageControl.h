@@ -68,8 +68,6 @@ class CTextImageControl : public CWidget {
   // Places icon, content and text for a shown text (modes 1 and 2).
   VOID PlaceBeside();
   VOID LayOut(const CHAR16 *Shown, BOOLEAN Outside);
-  // Shows the row's content; FALSE when the row has none.
-  BOOLEAN ShowContent(UINT32 Row);
   VOID ShowIcon(UINT32 Slot);
   VOID SetColour(UINT32 Colour, BOOLEAN EvenZero, BOOLEAN Background, CElement *Target);
 };

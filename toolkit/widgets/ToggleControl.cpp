@@ -2,6 +2,7 @@
 #include "toolkit/widgets/ToggleControl.h"
 
 #include "toolkit/ImageCache.h"
+#include "toolkit/widgets/TextControl.h"
 
 TOOLKIT_CLASS_RECORD(CToggleControl, &CWidgetClass);
 
@@ -30,23 +31,14 @@ CHAR16 *NewLabelText(const CHAR16 *Text) {
 }
 
 CTextObject *NewLabel(CElement *Track) {
-  CTextObject *Label = CTextObject::Create(Track);
+  CTextObject *Label = NewControlText(Track, TOGGLE_LABEL_FONT_SIZE);
   if (Label == NULL) return NULL;
-  Label->AddRef();
-  Label->FontSize = (INT32)(gScreenScale.Y * TOGGLE_LABEL_FONT_SIZE);
   CElement *E = Label->GetElement();
   E->SetTextColor(0xFFF2B700);
   E->SetAutoSize(TRUE);
   E->SetAutoWidth(TRUE);
   E->SetAutoHeight(TRUE);
   return Label;
-}
-
-VOID DropLabel(CTextObject **Label) {
-  if (*Label == NULL) return;
-  (*Label)->SetText(NULL);
-  (*Label)->Release();
-  *Label = NULL;
 }
 
 }  // namespace
@@ -78,8 +70,8 @@ EFI_STATUS CToggleControl::Construct(CElement *Parent) {
 }
 
 CToggleControl::~CToggleControl() {
-  DropLabel(&LeftLabel);
-  DropLabel(&RightLabel);
+  DropControlText(&LeftLabel);
+  DropControlText(&RightLabel);
   ToolkitFree(LeftText);
   ToolkitFree(RightText);
   LeftText = RightText = NULL;

@@ -156,29 +156,29 @@ const KEY_CODE_RECORD *CWidget::GetLastKey(BOOLEAN Extended) {
   return &Gui->LastKey;
 }
 
-VOID CWidget::FindFocusable(UINT8 Kind, CElement **Out) {
+namespace {
+// Calls Step on every key listener of the GUI manager, in slot order.
+template <class Fn> VOID ForEachKeyListener(Fn Step) {
   CGuiManager *Gui = GetGuiManager();
-  if (Gui == NULL || Out == NULL) return;
-  for (UINT32 I = 0; I < GUI_LISTENER_SLOTS; I++)
-    if (Gui->KeyListeners[I] != NULL) Gui->KeyListeners[I]->GetNeighbour(Kind, Out);
+  for (UINT32 I = 0; Gui != NULL && I < GUI_LISTENER_SLOTS; I++)
+    if (Gui->KeyListeners[I] != NULL) Step(Gui->KeyListeners[I]);
+}
+}  // namespace
+
+VOID CWidget::FindFocusable(UINT8 Kind, CElement **Out) {
+  if (Out != NULL) ForEachKeyListener([&](CKeyListener *L) { L->GetNeighbour(Kind, Out); });
 }
 
 VOID CWidget::ReorderFocusChain(CElement **Elements, UINT32 Count) {
-  CGuiManager *Gui = GetGuiManager();
-  for (UINT32 I = 0; Gui != NULL && I < GUI_LISTENER_SLOTS; I++)
-    if (Gui->KeyListeners[I] != NULL) Gui->KeyListeners[I]->Reorder(Elements, Count);
+  ForEachKeyListener([&](CKeyListener *L) { L->Reorder(Elements, Count); });
 }
 
 VOID CWidget::InsertIntoFocusChain(CElement *Anchor, CElement **Elements, UINT32 Count) {
-  CGuiManager *Gui = GetGuiManager();
-  for (UINT32 I = 0; Gui != NULL && I < GUI_LISTENER_SLOTS; I++)
-    if (Gui->KeyListeners[I] != NULL) Gui->KeyListeners[I]->InsertAfter(Anchor, Elements, Count);
+  ForEachKeyListener([&](CKeyListener *L) { L->InsertAfter(Anchor, Elements, Count); });
 }
 
 VOID CWidget::RemoveFromFocusChain(CElement *Anchor, CElement **Elements, UINT32 Count) {
-  CGuiManager *Gui = GetGuiManager();
-  for (UINT32 I = 0; Gui != NULL && I < GUI_LISTENER_SLOTS; I++)
-    if (Gui->KeyListeners[I] != NULL) Gui->KeyListeners[I]->RemoveRange(Anchor, Elements, Count);
+  ForEachKeyListener([&](CKeyListener *L) { L->RemoveRange(Anchor, Elements, Count); });
 }
 
 BOOLEAN CWidget::CanReport() const {
@@ -349,6 +349,14 @@ VOID CWidget::SetFontFamily(UINT16 Length, const CHAR16 *Text) {
 
 BOOLEAN CWidget::HasStateContent(UINT32 Row) const {
   return ContentFiles[Row] != NULL || (Images[Row].Id != 0 && Images[Row].Package != NULL);
+}
+
+BOOLEAN CWidget::ShowStateContent(CElement *Target, UINT32 Row) {
+  if (Target == NULL || !HasStateContent(Row)) return FALSE;
+  Target->SetDrawImage(TRUE);
+  if (ContentFiles[Row] != NULL) Target->SetImageById(ContentFiles[Row], 0);
+  else Target->SetImageById(Images[Row].Package, Images[Row].Id);
+  return TRUE;
 }
 
 // States and colours.

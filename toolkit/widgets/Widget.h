@@ -153,6 +153,9 @@ class CWidget : public CStyledView, public CAnimationTarget {
   UINT32 CurrentStateRow() const;
   // TRUE when the row has a content file or a content image id.
   BOOLEAN HasStateContent(UINT32 Row) const;
+  // Target draws the row's content (the file, else the slot's image); FALSE
+  // when the row has none.
+  BOOLEAN ShowStateContent(CElement *Target, UINT32 Row);
   // The hover and leave of the controls that follow the pointer only while
   // normal: the base step, the hover flag and the state colours.
   BOOLEAN TrackHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit);

@@ -275,40 +275,28 @@ VOID ReleaseValue(VOID *Record, UINT32 ValueKind) {
   }
 }
 
+namespace {
+// The bounds read at the record's width, then widened as signed (Signed) or unsigned.
+template <class Record, class SignedField> VOID ReadRange(const VOID *Bytes, BOOLEAN Signed, EditRange *Out) {
+  const Record *R = (const Record *)Bytes;
+  INT64 Min = Signed ? (INT64)(SignedField)R->Minimum : (INT64)R->Minimum;
+  INT64 Max = Signed ? (INT64)(SignedField)R->Maximum : (INT64)R->Maximum;
+  *Out = {Min, Max, R->Step, R->Base};
+}
+}  // namespace
+
 BOOLEAN ReadEditRange(const VOID *Record, EditRange *Out) {
   if (Record == NULL || Out == NULL) return FALSE;
   UINT32 Kind = *(const UINT32 *)Record;
   switch (Kind) {
     case ValueKindSigned8:
-    case ValueKindUnsigned8: {
-      const EditRange8Record *R = (const EditRange8Record *)Record;
-      BOOLEAN Signed = Kind == ValueKindSigned8;
-      *Out = {Signed ? (INT8)R->Minimum : (INT64)R->Minimum, Signed ? (INT8)R->Maximum : (INT64)R->Maximum, R->Step,
-              R->Base};
-      return TRUE;
-    }
+    case ValueKindUnsigned8: ReadRange<EditRange8Record, INT8>(Record, Kind == ValueKindSigned8, Out); return TRUE;
     case ValueKindSigned16:
-    case ValueKindUnsigned16: {
-      const EditRange16Record *R = (const EditRange16Record *)Record;
-      BOOLEAN Signed = Kind == ValueKindSigned16;
-      *Out = {Signed ? (INT16)R->Minimum : (INT64)R->Minimum, Signed ? (INT16)R->Maximum : (INT64)R->Maximum, R->Step,
-              R->Base};
-      return TRUE;
-    }
+    case ValueKindUnsigned16: ReadRange<EditRange16Record, INT16>(Record, Kind == ValueKindSigned16, Out); return TRUE;
     case ValueKindSigned32:
-    case ValueKindUnsigned32: {
-      const EditRange32Record *R = (const EditRange32Record *)Record;
-      BOOLEAN Signed = Kind == ValueKindSigned32;
-      *Out = {Signed ? (INT32)R->Minimum : (INT64)R->Minimum, Signed ? (INT32)R->Maximum : (INT64)R->Maximum, R->Step,
-              R->Base};
-      return TRUE;
-    }
+    case ValueKindUnsigned32: ReadRange<EditRange32Record, INT32>(Record, Kind == ValueKindSigned32, Out); return TRUE;
     case ValueKindSigned64:
-    case ValueKindUnsigned64: {
-      const EditRange64Record *R = (const EditRange64Record *)Record;
-      *Out = {(INT64)R->Minimum, (INT64)R->Maximum, R->Step, R->Base};
-      return TRUE;
-    }
+    case ValueKindUnsigned64: ReadRange<EditRange64Record, INT64>(Record, TRUE, Out); return TRUE;
     default: return FALSE;
   }
 }
