@@ -152,8 +152,8 @@ TEST_F(EditControlTest, AnUnsignedFieldTakesDigitsUpToItsLength) {
   EXPECT_TRUE(Press(F, ActionBackspace, 8));
   EXPECT_TRUE(Press(F, ActionBackspace, 8));
   EXPECT_FALSE(Press(F, ActionBackspace, 8)) << "nothing left";
-  Type(F, u"2x5");
-  EXPECT_EQ(Shown(F), u"25") << "a letter is dropped";
+  Type(F, u"2a5");
+  EXPECT_EQ(Shown(F), u"25") << "a letter is dropped, a hexadecimal one too";
   Type(F, u"09");
   EXPECT_EQ(Shown(F), u"250") << "a fourth digit is refused";
   EXPECT_TRUE(Press(F, ActionEnter, 13));
