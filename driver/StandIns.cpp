@@ -20,6 +20,7 @@
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
+#include "toolkit/widgets/WidgetLinks.h"
 #include "textui/Externals.h"
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
@@ -123,6 +124,13 @@ STAND_IN EFI_STATUS EFIAPI NoGraphicalSetup(VOID) {
 }
 
 STAND_IN VOID EFIAPI NoPageNodes(UINT32) {}
+
+// Without the front end's popups the box's text goes to the debug log.
+STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
+  DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
+}
+STAND_IN VOID EFIAPI KeepPageShown(UINT64) {}
+STAND_IN BOOLEAN EFIAPI NoPasswordCommitItem(UINT64) { return FALSE; }
 
 STAND_IN VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *) {}
 
@@ -283,6 +291,9 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("graphical setup", gStoreExternals.BuildAdvancedFormNodes, NoPageNodes),
     SLOT("graphical setup", gStoreExternals.GoToAdvancedForm, NoPageNodes),
     SLOT("graphical setup", gStoreExternals.RebindPageWidgets, NoPageWidgets),
+    SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox, LogWidgetMessageBox),
+    SLOT("graphical setup", gWidgetLinks.ShowItemPage, KeepPageShown),
+    SLOT("graphical setup's password popup", gWidgetLinks.IsPasswordCommitItem, NoPasswordCommitItem),
     SLOT("graphical setup", gStoreExternals.DynamicParentPage, MainPageAsParent),
     SLOT("graphical setup", gStoreExternals.HandleBrowserActionRequest, DefaultBrowserActionRequest),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveAndExit, SaveAndExit),

@@ -79,6 +79,11 @@ EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
 // The graphical setup.
 EFI_STATUS EFIAPI NoGraphicalSetup(VOID);  // the handshake's: EFI_NOT_FOUND
 VOID EFIAPI NoPageNodes(UINT32 PageIndex);
+// The widgets' links: the message box, the page shown again on a field, the
+// password field that commits.
+VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
+VOID EFIAPI KeepPageShown(UINT64 CommandId);
+BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
 VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *PageList);
 UINT16 EFIAPI MainPageAsParent(VOID);
 VOID EFIAPI SaveAndExit(VOID);

@@ -29,6 +29,7 @@
 #include "textui/Externals.h"
 #include "textui/PostBoxes.h"
 #include "textui/VersionLine.h"
+#include "toolkit/widgets/WidgetLinks.h"
 
 namespace {
 
@@ -148,6 +149,12 @@ const BootFlowLinks kBootFlowLinks = {
     .NextDriverOptionNumber = &gNoNextDriverOption,
 };
 
+const WidgetLinks kWidgetLinks = {
+    .ShowMessageBox = LogWidgetMessageBox,
+    .ShowItemPage = KeepPageShown,
+    .IsPasswordCommitItem = NoPasswordCommitItem,
+};
+
 const HandshakeLinks kHandshakeLinks = {
     .RunSetup = NoGraphicalSetup,
     .BootFlowProcess = BootFlowProcess,
@@ -165,6 +172,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gSpecialActionExternals = kSpecialActionExternals;
   gBootFlowLinks = kBootFlowLinks;
   gHandshakeLinks = kHandshakeLinks;
+  gWidgetLinks = kWidgetLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -177,6 +185,7 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("SpecialActionExternals", gSpecialActionExternals),
     STRUCTURE("BootFlowLinks", gBootFlowLinks),
     STRUCTURE("HandshakeLinks", gHandshakeLinks),
+    STRUCTURE("WidgetLinks", gWidgetLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);
