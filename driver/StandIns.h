@@ -1,8 +1,8 @@
 // What the driver stands in for until the modules that own it are built: the
 // board's hook handlers and the callers' defaults that the hook table names,
 // the routines of the front end, the popups, the image decoders, the legacy
-// order, the passwords and the firmware update that other modules' slots
-// take, and the run of setup. Each does the least that lets the driver run.
+// order and the firmware update that other modules' slots take, and the run
+// of setup. Each does the least that lets the driver run.
 //
 // Every stand-in is on kNotBuiltYet with the slot it fills, and so is every
 // hook id that no built module invokes yet. When the real routine lands, the
@@ -11,8 +11,8 @@
 #pragma once
 #include "HookIds.h"
 #include "SetupTypes.h"
-#include "engine/store/StoreExternals.h"
 #include "efi/Efi.h"
+#include "engine/store/StoreExternals.h"
 
 // On the host the stand-ins sit in sections of their own, so that the
 // start-up test can tell every slot that still points at one.
@@ -24,11 +24,10 @@
 #define STAND_IN_DATA
 #endif
 
-// POST logo, prompt, hot keys, key map and passwords.
+// POST logo, prompt, hot keys and the OS's boot-to-setup request.
 VOID EFIAPI ShowHighResBootLogo(VOID);
-UINT8 EFIAPI CheckPasswordAtBoot(VOID);
-VOID EFIAPI CheckPasswordAtSetupEntry(VOID);
-VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
+VOID EFIAPI
+    PostDriverInit(VOID); // text geometry and the OS's boot-to-setup request
 
 // Board hooks at POST, boot and reset.
 VOID EFIAPI HandlePendingResetRequest(VOID);
@@ -48,7 +47,6 @@ VOID EFIAPI DisableDriveSettingsPreservation(VOID);
 VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID);
 
 // POST key query protocol and boot-time policies.
-UINT8 EFIAPI CheckUserPasswordHook(VOID);
 VOID EFIAPI InstallPostKeyQueryProtocol(VOID);
 VOID EFIAPI BootFromBootMenuHook(VOID);
 
@@ -60,12 +58,10 @@ VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Flag);
 VOID EFIAPI ApplyBoardItemTables(VOID);
 VOID EFIAPI CsmPolicyHook(VOID);
 
-// Boot-option names, boot menus, drive security, the setup-variable protocol.
-UINT8 EFIAPI RegisterHddSecurityNotify(VOID);
+// The setup-variable protocol.
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
-// Engine and text-mode routines that the table names.
-VOID EFIAPI EncodePasswordDefault(VOID *Buffer, VOID *Size);  // Size is a UINTN byte count
+// Text-mode routines that the table names.
 VOID EFIAPI InstallDateTimeHandlers(VOID);
 
 // The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
@@ -78,8 +74,14 @@ EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
 
 // What the wiring puts into other modules' slots until their owners are built.
 // The graphical setup.
-EFI_STATUS EFIAPI NoGraphicalSetup(VOID);  // the handshake's: EFI_NOT_FOUND
+EFI_STATUS EFIAPI NoGraphicalSetup(VOID); // the handshake's: EFI_NOT_FOUND
 VOID EFIAPI NoPageNodes(UINT32 PageIndex);
+// The widgets' links: the message box, the page shown again on a field, the
+// password field that commits.
+VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text,
+                                UINT8 BoxType);
+VOID EFIAPI KeepPageShown(UINT64 CommandId);
+BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
 VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *PageList);
 UINT16 EFIAPI MainPageAsParent(VOID);
 VOID EFIAPI SaveAndExit(VOID);
@@ -93,14 +95,11 @@ VOID EFIAPI RestoreAsUserDefaults(VOID);
 // The graphical setup's one-time entry: nothing.
 VOID EFIAPI NoSetupEntry(VOID);
 // The board's bilinear scaler: nearest-neighbour sampling.
-VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
-                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
+VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source,
+                                  UINTN SourceWidth, UINTN SourceHeight,
+                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
+                                  UINTN DestinationWidth,
                                   UINTN DestinationHeight);
-// Passwords and drive security: the password variable read afresh, none
-// installed, the drive-security copy kept.
-EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size);
-UINT8 EFIAPI NoPasswords(VOID);
-VOID EFIAPI KeepDriveSecurityCopy(VOID *Config, UINT16 Index);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
 
@@ -124,9 +123,10 @@ EFI_STATUS EFIAPI RunSetupSession(VOID);
 
 // One entry of what is not built yet.
 struct NOT_BUILT_ENTRY {
-  const CHAR8 *Owner;   // what brings the real routine
-  const VOID *Slot;     // the slot word the stand-in fills; NULL for a hook handler, default or id
-  const VOID *StandIn;  // NULL for a hook id
+  const CHAR8 *Owner;  // what brings the real routine
+  const VOID *Slot;    // the slot word the stand-in fills; NULL for a hook
+                       // handler, default or id
+  const VOID *StandIn; // NULL for a hook id
   // With a stand-in, the id whose default it is (it is no handler); without,
   // an id that no built module invokes yet. 0 otherwise.
   UINT32 HookId;
