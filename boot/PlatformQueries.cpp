@@ -110,8 +110,8 @@ UINT8 EFIAPI GetSataPortNumber(EFI_HANDLE Disk) {
     return PortFrom(kChipsetPorts, Channel);
   UINT16 DeviceId = (UINT16)(Id >> 16);
   BOOLEAN CpuSata = Device == 0x11 && Function == 0;
-  BOOLEAN Promontory = Device == 0 && (Function == 2 || Function == 0) && (DeviceId == 0x7901 || DeviceId == 0x7904);
-  if (!CpuSata && !Promontory) return SATA_PORT_NONE;
+  BOOLEAN ChipsetBridge = Device == 0 && (Function == 2 || Function == 0) && (DeviceId == 0x7901 || DeviceId == 0x7904);
+  if (!CpuSata && !ChipsetBridge) return SATA_PORT_NONE;
   UINTN Generation = GetCpuGeneration() & 0xFF;
   UINTN Choice = 0;
   UINT8 State = 0;
