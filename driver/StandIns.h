@@ -11,8 +11,8 @@
 #pragma once
 #include "HookIds.h"
 #include "SetupTypes.h"
-#include "efi/Efi.h"
 #include "engine/store/StoreExternals.h"
+#include "efi/Efi.h"
 
 // On the host the stand-ins sit in sections of their own, so that the
 // start-up test can tell every slot that still points at one.
@@ -26,8 +26,7 @@
 
 // POST logo, prompt, hot keys and the OS's boot-to-setup request.
 VOID EFIAPI ShowHighResBootLogo(VOID);
-VOID EFIAPI
-    PostDriverInit(VOID); // text geometry and the OS's boot-to-setup request
+VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
 
 // Board hooks at POST, boot and reset.
 VOID EFIAPI HandlePendingResetRequest(VOID);
@@ -74,12 +73,11 @@ EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
 
 // What the wiring puts into other modules' slots until their owners are built.
 // The graphical setup.
-EFI_STATUS EFIAPI NoGraphicalSetup(VOID); // the handshake's: EFI_NOT_FOUND
+EFI_STATUS EFIAPI NoGraphicalSetup(VOID);  // the handshake's: EFI_NOT_FOUND
 VOID EFIAPI NoPageNodes(UINT32 PageIndex);
 // The widgets' links: the message box, the page shown again on a field, the
 // password field that commits.
-VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text,
-                                UINT8 BoxType);
+VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
 VOID EFIAPI KeepPageShown(UINT64 CommandId);
 BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
 VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *PageList);
@@ -95,10 +93,8 @@ VOID EFIAPI RestoreAsUserDefaults(VOID);
 // The graphical setup's one-time entry: nothing.
 VOID EFIAPI NoSetupEntry(VOID);
 // The board's bilinear scaler: nearest-neighbour sampling.
-VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source,
-                                  UINTN SourceWidth, UINTN SourceHeight,
-                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
-                                  UINTN DestinationWidth,
+VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
+                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
                                   UINTN DestinationHeight);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
@@ -123,10 +119,9 @@ EFI_STATUS EFIAPI RunSetupSession(VOID);
 
 // One entry of what is not built yet.
 struct NOT_BUILT_ENTRY {
-  const CHAR8 *Owner;  // what brings the real routine
-  const VOID *Slot;    // the slot word the stand-in fills; NULL for a hook
-                       // handler, default or id
-  const VOID *StandIn; // NULL for a hook id
+  const CHAR8 *Owner;   // what brings the real routine
+  const VOID *Slot;     // the slot word the stand-in fills; NULL for a hook handler, default or id
+  const VOID *StandIn;  // NULL for a hook id
   // With a stand-in, the id whose default it is (it is no handler); without,
   // an id that no built module invokes yet. 0 otherwise.
   UINT32 HookId;

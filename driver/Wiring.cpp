@@ -39,32 +39,24 @@ namespace {
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
 
 // The boot flow takes the installed-password bits as a byte.
-UINT8 EFIAPI InstalledPasswordBits(VOID) {
-  return (UINT8)GetInstalledPasswords();
-}
+UINT8 EFIAPI InstalledPasswordBits(VOID) { return (UINT8)GetInstalledPasswords(); }
 
 // The message box through the POST services' own.
 VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
   EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
   POST_SERVICES_PROTOCOL *Post = NULL;
-  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) ||
-      Post == NULL)
-    return;
-  PoolPtr<CHAR16> Title(
-      GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
-  PoolPtr<CHAR16> Text(
-      GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
+  PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
   CHAR16 Empty[] = u"";
   UINT8 Choice = 0;
-  Post->PostShowMessageBox(Title ? Title.Get() : Empty,
-                           Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
+  Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
 }
 
 // The console's start reloads the hot keys; a failure leaves the ones it read.
 VOID EFIAPI LoadHotKeysOnConsoleStart(VOID) {
   EFI_STATUS Status = LoadBootOptionHotKeys();
-  if (EFI_ERROR(Status))
-    DebugLog(DEBUG_WARN, "Boot option hot keys: %r\n", Status);
+  if (EFI_ERROR(Status)) DebugLog(DEBUG_WARN, "Boot option hot keys: %r\n", Status);
 }
 
 const HookLinks kHookLinks = {
@@ -177,7 +169,7 @@ const HandshakeLinks kHandshakeLinks = {
     .EnterSetupOnce = NoSetupEntry,
 };
 
-} // namespace
+}  // namespace
 
 VOID EFIAPI WireDriverModules(VOID) {
   gHookLinks = kHookLinks;
@@ -190,8 +182,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gWidgetLinks = kWidgetLinks;
 }
 
-#define STRUCTURE(Name, Global)                                                \
-  { Name, &(Global), sizeof(Global) }
+#define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
 
 const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("HookLinks", gHookLinks),

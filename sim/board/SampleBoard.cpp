@@ -21,6 +21,10 @@
 #include "core/AcpiTableProtocol.h"
 #include "core/DevicePathToTextProtocol.h"
 #include "core/FirmwareVolume.h"
+#include "efi/protocols/FormBrowser2.h"
+#include "hii/HiiServices.h"
+#include "storage/ImageSource.h"
+#include "storage/Storage.h"
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Rng.h"
@@ -28,10 +32,6 @@
 #include "core/Strings.h"
 #include "core/Trace.h"
 #include "core/UnicodeCollation.h"
-#include "efi/protocols/FormBrowser2.h"
-#include "hii/HiiServices.h"
-#include "storage/ImageSource.h"
-#include "storage/Storage.h"
 
 namespace simdata {
 extern const unsigned char kBoardFvImage[];
@@ -41,32 +41,28 @@ extern const unsigned long kBoardNvramTextSize;
 // The setup driver's HII package list: what its image carries as resources.
 extern const unsigned char kDriverStringPackageList[];
 extern const unsigned long kDriverStringPackageListSize;
-} // namespace simdata
+}  // namespace simdata
 
 namespace sim {
 
 std::string MakeOsLoaderFolder(const std::string &Prefix) {
   std::string Dir = MakeTempFolder(Prefix);
-  if (Dir.empty())
-    return Dir;
+  if (Dir.empty()) return Dir;
   std::error_code Ec;
   std::filesystem::create_directories(Dir + "/EFI/BOOT", Ec);
   std::vector<uint8_t> Bytes = host::SimulatedImageBytes(kOsLoaderImageName);
-  std::ofstream(Dir + "/EFI/BOOT/BOOTX64.EFI", std::ios::binary)
-      .write((const char *)Bytes.data(), Bytes.size());
+  std::ofstream(Dir + "/EFI/BOOT/BOOTX64.EFI", std::ios::binary).write((const char *)Bytes.data(), Bytes.size());
   return Dir;
 }
 
 const std::string &BoardNvramText() {
-  static const std::string Text((const char *)simdata::kBoardNvramText,
-                                simdata::kBoardNvramTextSize);
+  static const std::string Text((const char *)simdata::kBoardNvramText, simdata::kBoardNvramTextSize);
   return Text;
 }
 
 const std::vector<unsigned char> &BoardFirmwareVolume() {
   static const std::vector<unsigned char> Image(simdata::kBoardFvImage,
-                                                simdata::kBoardFvImage +
-                                                    simdata::kBoardFvImageSize);
+                                                simdata::kBoardFvImage + simdata::kBoardFvImageSize);
   return Image;
 }
 
@@ -74,14 +70,12 @@ namespace {
 
 // The simulated operating system's loader: it takes the machine over the way a
 // real one does (memory map, ExitBootServices) and so ends the boot.
-EFI_STATUS OsLoaderEntry(EFI_HANDLE ImageHandle,
-                         EFI_SYSTEM_TABLE *SystemTable) {
+EFI_STATUS OsLoaderEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   EFI_BOOT_SERVICES *Bs = SystemTable->BootServices;
   EFI_GUID PathGuid = EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID;
   EFI_DEVICE_PATH_PROTOCOL *Path = nullptr;
   std::string Text = "<unknown>";
-  if (!EFI_ERROR(Bs->HandleProtocol(ImageHandle, &PathGuid, (VOID **)&Path)) &&
-      Path != nullptr)
+  if (!EFI_ERROR(Bs->HandleProtocol(ImageHandle, &PathGuid, (VOID **)&Path)) && Path != nullptr)
     Text = host::DevicePathToText(Path);
   for (int Attempt = 0; Attempt < 4; Attempt++) {
     UINTN Size = 0, Key = 0, DescSize = 0;
@@ -89,9 +83,7 @@ EFI_STATUS OsLoaderEntry(EFI_HANDLE ImageHandle,
     Bs->GetMemoryMap(&Size, nullptr, &Key, &DescSize, &Version);
     std::vector<uint8_t> Map(Size + 4096);
     Size = Map.size();
-    if (EFI_ERROR(Bs->GetMemoryMap(&Size, (EFI_MEMORY_DESCRIPTOR *)Map.data(),
-                                   &Key, &DescSize, &Version)))
-      continue;
+    if (EFI_ERROR(Bs->GetMemoryMap(&Size, (EFI_MEMORY_DESCRIPTOR *)Map.data(), &Key, &DescSize, &Version))) continue;
     if (!EFI_ERROR(Bs->ExitBootServices(ImageHandle, Key)))
       throw host::BootEnded{host::BootEnded::Booted, EfiResetCold, Text};
   }
@@ -111,15 +103,12 @@ constexpr EFI_GUID kFormBrowser2Guid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
 constexpr EFI_GUID kPostServicesGuid = POST_SERVICES_PROTOCOL_GUID;
 constexpr EFI_GUID kScreenRefreshGuid = SCREEN_REFRESH_PROTOCOL_GUID;
 
-EFI_STATUS EFIAPI PlatformSendForm(const VOID *, EFI_HII_HANDLE *, UINTN,
-                                   EFI_GUID *, UINT16, const VOID *, UINTN *) {
-  host::TraceLine("machine",
-                  "the platform's form browser was asked to show forms");
+EFI_STATUS EFIAPI PlatformSendForm(const VOID *, EFI_HII_HANDLE *, UINTN, EFI_GUID *, UINT16, const VOID *, UINTN *) {
+  host::TraceLine("machine", "the platform's form browser was asked to show forms");
   return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI PlatformBrowserCallback(const VOID *, UINTN *, CHAR16 *,
-                                          BOOLEAN, const EFI_GUID *,
+EFI_STATUS EFIAPI PlatformBrowserCallback(const VOID *, UINTN *, CHAR16 *, BOOLEAN, const EFI_GUID *,
                                           const CHAR16 *) {
   return EFI_UNSUPPORTED;
 }
@@ -128,8 +117,7 @@ struct PlatformFormBrowser {
   decltype(&PlatformSendForm) SendForm;
   decltype(&PlatformBrowserCallback) BrowserCallback;
 };
-PlatformFormBrowser gPlatformFormBrowser = {PlatformSendForm,
-                                            PlatformBrowserCallback};
+PlatformFormBrowser gPlatformFormBrowser = {PlatformSendForm, PlatformBrowserCallback};
 
 void InstallPlatformFormBrowser() {
   host::RegisterGuidName(kFormBrowser2Guid, "FormBrowser2");
@@ -137,8 +125,8 @@ void InstallPlatformFormBrowser() {
   host::RegisterGuidName(kScreenRefreshGuid, "ScreenRefresh");
   EFI_HANDLE Handle = nullptr;
   EFI_GUID Guid = kFormBrowser2Guid;
-  host::Current().BootServices()->InstallProtocolInterface(
-      &Handle, &Guid, EFI_NATIVE_INTERFACE, &gPlatformFormBrowser);
+  host::Current().BootServices()->InstallProtocolInterface(&Handle, &Guid, EFI_NATIVE_INTERFACE,
+                                                           &gPlatformFormBrowser);
 }
 
 // The board's processor, memory and storage drivers report what they found on
@@ -147,19 +135,15 @@ void PrintBoardPostMessages() {
   EFI_BOOT_SERVICES *Bs = host::Current().BootServices();
   EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
   POST_SERVICES_PROTOCOL *Post = nullptr;
-  if (EFI_ERROR(Bs->LocateProtocol(&Guid, nullptr, (VOID **)&Post)) ||
-      Post == nullptr)
-    return;
-  for (const char16_t *Line :
-       {u"KVT X900M-CORE SERIES", u"AMD Ryzen 7 5800X 8-Core Processor",
-        u"Memory: 32768MB DDR4-3200", u"SATA Port 0: KVT SATA SSD 64GB"})
+  if (EFI_ERROR(Bs->LocateProtocol(&Guid, nullptr, (VOID **)&Post)) || Post == nullptr) return;
+  for (const char16_t *Line : {u"KVT X900M-CORE SERIES", u"AMD Ryzen 7 5800X 8-Core Processor",
+                               u"Memory: 32768MB DDR4-3200", u"SATA Port 0: KVT SATA SSD 64GB"})
     Post->PostPrintLine((CHAR16 *)Line);
 }
 
-} // namespace
+}  // namespace
 
-EFI_HANDLE InstallBoardPlatform(const Options &O,
-                                EFI_IMAGE_ENTRY_POINT DriverEntry) {
+EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEntry) {
   host::InstallStatusCodeProtocol();
   host::InstallAcpiTableProtocol();
   host::InstallUnicodeCollationProtocol();
@@ -170,18 +154,15 @@ EFI_HANDLE InstallBoardPlatform(const Options &O,
   // The board maker's setup drivers start before the setup driver does.
   boardforms::ForgetBoardFormDrivers();
   boardforms::BoardVariant Forms;
-  if (O.BoardForms != "none" &&
-      boardforms::ParseBoardVariant(O.BoardForms, &Forms)) {
+  if (O.BoardForms != "none" && boardforms::ParseBoardVariant(O.BoardForms, &Forms)) {
     EFI_STATUS Status = boardforms::InstallBoardFormDrivers(Forms);
     if (EFI_ERROR(Status))
-      throw host::BootEnded{host::BootEnded::Error, EfiResetCold,
-                            "the board's setup drivers did not start"};
+      throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's setup drivers did not start"};
   }
   for (const std::string &File : O.HpkFiles) {
     std::string Error;
     if (EFI_ERROR(host::LoadPackageListFile(File, nullptr, &Error)))
-      throw host::BootEnded{host::BootEnded::Error, EfiResetCold,
-                            "--hpk " + File + ": " + Error};
+      throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "--hpk " + File + ": " + Error};
   }
   host::RegisterGuidName(kSetupDriverFileGuid, "X900Setup");
   host::RegisterSimulatedImage(kSetupDriverImageName, DriverEntry);
@@ -191,9 +172,7 @@ EFI_HANDLE InstallBoardPlatform(const Options &O,
   host::AddFileSystemImageSource();
   EFI_STATUS Status = EFI_SUCCESS;
   EFI_HANDLE Fv = host::InstallFirmwareVolume(BoardFirmwareVolume(), &Status);
-  if (Fv == nullptr)
-    throw host::BootEnded{host::BootEnded::Error, EfiResetCold,
-                          "the board's firmware volume is invalid"};
+  if (Fv == nullptr) throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's firmware volume is invalid"};
   return Fv;
 }
 
@@ -201,10 +180,8 @@ EFI_STATUS DispatchSetupDriver(EFI_HANDLE FvHandle) {
   EFI_BOOT_SERVICES *Bs = host::Current().BootServices();
   EFI_GUID DevicePathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
   EFI_DEVICE_PATH_PROTOCOL *FvPath = nullptr;
-  EFI_STATUS Status =
-      Bs->HandleProtocol(FvHandle, &DevicePathGuid, (VOID **)&FvPath);
-  if (EFI_ERROR(Status))
-    return Status;
+  EFI_STATUS Status = Bs->HandleProtocol(FvHandle, &DevicePathGuid, (VOID **)&FvPath);
+  if (EFI_ERROR(Status)) return Status;
 
   // The driver's path: the volume's path, its file node, the end node.
   size_t FvSize = host::DevicePathSize(FvPath);
@@ -217,22 +194,18 @@ EFI_STATUS DispatchSetupDriver(EFI_HANDLE FvHandle) {
   File.FvFileName = kSetupDriverFileGuid;
   const uint8_t *FileBytes = (const uint8_t *)&File;
   Path.insert(Path.end(), FileBytes, FileBytes + sizeof File);
-  EFI_DEVICE_PATH_PROTOCOL End = {
-      END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};
+  EFI_DEVICE_PATH_PROTOCOL End = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};
   const uint8_t *EndBytes = (const uint8_t *)&End;
   Path.insert(Path.end(), EndBytes, EndBytes + sizeof End);
 
   EFI_HANDLE Image = nullptr;
-  Status = Bs->LoadImage(FALSE, host::FirmwareImageHandle(),
-                         (EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0,
+  Status = Bs->LoadImage(FALSE, host::FirmwareImageHandle(), (EFI_DEVICE_PATH_PROTOCOL *)Path.data(), nullptr, 0,
                          &Image);
-  if (EFI_ERROR(Status))
-    return Status;
+  if (EFI_ERROR(Status)) return Status;
   // The loader installs the image's HII resources on its handle, as a
   // firmware's image loader does for an image that carries them.
   std::vector<uint8_t> Resources(simdata::kDriverStringPackageList,
-                                 simdata::kDriverStringPackageList +
-                                     simdata::kDriverStringPackageListSize);
+                                 simdata::kDriverStringPackageList + simdata::kDriverStringPackageListSize);
   host::InstallImagePackageList(Image, Resources);
   return Bs->StartImage(Image, nullptr, nullptr);
 }
@@ -242,11 +215,9 @@ host::DisplayConfig BoardDisplayConfig(const Options &O) {
   if (O.Width != 0) {
     uint32_t Index = 0;
     while (Index < Config.Modes.size() &&
-           (Config.Modes[Index].Width != O.Width ||
-            Config.Modes[Index].Height != O.Height))
+           (Config.Modes[Index].Width != O.Width || Config.Modes[Index].Height != O.Height))
       Index++;
-    if (Index == Config.Modes.size())
-      Config.Modes.push_back({O.Width, O.Height});
+    if (Index == Config.Modes.size()) Config.Modes.push_back({O.Width, O.Height});
     Config.InitialMode = Index;
   }
   return Config;
@@ -256,8 +227,7 @@ void ConnectBoardDevices(const Options &O) {
   // The order of a real platform's console connection: the display first, the
   // text console drawn on it, then input.
   if (host::InstallDisplay(BoardDisplayConfig(O)) == nullptr)
-    throw host::BootEnded{host::BootEnded::Error, EfiResetCold,
-                          "the display configuration is unusable"};
+    throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the display configuration is unusable"};
   host::InstallConsoleControl();
   host::InstallTextConsole();
   host::KeyboardConfig Keyboard;
@@ -286,8 +256,7 @@ void ConnectBoardDevices(const Options &O) {
   EFI_HANDLE DiskPartition = host::AddFolderDrive(Disk);
   host::DriveHandles Sata;
   if (DiskPartition == nullptr || !host::GetDriveHandles(DiskPartition, &Sata))
-    throw host::BootEnded{host::BootEnded::Error, EfiResetCold,
-                          "the board's disk: " + host::LastDriveError()};
+    throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's disk: " + host::LastDriveError()};
   host::DriveHandles Stick = AddBoardUsbStick();
   InstallBoardPciFunctions(Sata, Stick);
   InstallBoardLegacyBios(Sata.Disk, Stick.Disk);
@@ -299,10 +268,9 @@ void ConnectBoardDevices(const Options &O) {
     Usb.Label = "USB" + std::to_string(I + 1);
     if (host::AddFolderDrive(Usb) == nullptr)
       throw host::BootEnded{host::BootEnded::Error, EfiResetCold,
-                            "--usb " + O.UsbFolders[I] + ": " +
-                                host::LastDriveError()};
+                            "--usb " + O.UsbFolders[I] + ": " + host::LastDriveError()};
   }
   PrintBoardPostMessages();
 }
 
-} // namespace sim
+}  // namespace sim
