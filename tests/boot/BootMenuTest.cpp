@@ -157,6 +157,19 @@ TEST_F(BootMenuTest, UpAtTheWindowsTopScrollsBackAndEscBootsTheDefaults) {
   EXPECT_EQ(Attribute(20, 10), 15);
 }
 
+// The box opens with the first entry highlighted; Enter picks what is
+// highlighted, not where an earlier menu left off.
+TEST_F(BootMenuTest, AMenuShownAgainPicksTheEntryItHighlights) {
+  Options(4);
+  Keys({{SCAN_DOWN, 0}, {SCAN_DOWN, 0}, {0, CHAR_CARRIAGE_RETURN}});
+  InvokeHook(HOOK_BBS_MENU, TextBootMenu);
+  ASSERT_EQ(gBootMenu.Selection, 2);
+  Keys({{0, CHAR_CARRIAGE_RETURN}});
+  InvokeHook(HOOK_BBS_MENU, TextBootMenu);
+  EXPECT_EQ(Attribute(20, 10), 15);
+  EXPECT_EQ(gBootMenu.Selection, 0);
+}
+
 TEST_F(BootMenuTest, TheChosenEntryBootsFirstThenTheOtherEnabledOnesInOrder) {
   Options(4, /*Inactive=*/0x2);  // Option B is inactive
   gBootMenu.Selection = 2;
