@@ -13,9 +13,10 @@ namespace {
 // ignored (which only costs drawing that a cover then hides).
 const UINTN kMostPieces = 4096;
 
+BOOLEAN WholePixel(float V) { return V > -1073741824.0f && V < 1073741824.0f && V == (float)(INT32)V; }
+
 BOOLEAN WholePixels(const CGfxRect &R) {
-  return R.Left == (float)(INT32)R.Left && R.Top == (float)(INT32)R.Top && R.Right == (float)(INT32)R.Right &&
-         R.Bottom == (float)(INT32)R.Bottom;
+  return WholePixel(R.Left) && WholePixel(R.Top) && WholePixel(R.Right) && WholePixel(R.Bottom);
 }
 
 CGfxIRect BoundsOf(const CElement *E) {
