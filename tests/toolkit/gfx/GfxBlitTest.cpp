@@ -97,6 +97,7 @@ TEST(GfxBlitTest, UprightDrawsGiveThePixelsOfTheGeneralPath) {
           General.Canvas.SetShortcuts(FALSE);
           CGfxPaint Paint;
           Paint.SetAlpha(Alpha);
+          Paint.SetFilterBitmap(Alpha % 2 == 0);  // smoothing changes nothing on whole pixels
           Draw(Fast, C, S.Bitmap, WithPaint ? &Paint : nullptr);
           Draw(General, C, S.Bitmap, WithPaint ? &Paint : nullptr);
           ASSERT_TRUE(SamePixels(Fast, General));
