@@ -17,7 +17,9 @@
 #define EditorOpenedCode 3001
 #define EditorClosedCode 3002
 // The kind of a cancel report.
+#ifndef WIDGET_EVENT_CANCEL
 #define WIDGET_EVENT_CANCEL 13
+#endif
 
 #define DATE_EDIT_FIELDS 3
 #define DATE_EDIT_BUTTONS 11

@@ -102,6 +102,10 @@ EFI_STATUS CDropDown::Construct(CElement *Parent) {
 // the control goes.
 CDropDown::~CDropDown() {
   if (Open) CloseList();
+  if (Open) {
+    Open = FALSE;
+    gWidgets.TransitionIdle = 1;
+  }
   DropControlText(&Display);
   ToolkitFree(DisplayString);
   // The data and the value were the list's to release.
@@ -431,8 +435,9 @@ VOID CDropDown::OpenList() {
   // 6.
   if (FlipAbove && Container != NULL) {
     float Bottom = (float)H + (float)Element->GetAbsoluteY() + 2.0f * gScreenScale.Y + (float)LE->GetHeight();
+    // The list is the field's child: above the field is above its own top.
     if (Bottom > (float)(Container->GetHeight() + Container->GetAbsoluteY()))
-      LE->SetY((INT32)((float)Element->GetY() - (float)LE->GetHeight() - 2.0f * gScreenScale.Y * 3.0f));
+      LE->SetY((INT32)(-(float)LE->GetHeight() - 2.0f * gScreenScale.Y * 3.0f));
   }
   // 7.
   Open = TRUE;

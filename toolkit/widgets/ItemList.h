@@ -25,6 +25,10 @@ struct ListValue {
 };
 
 #define ITEM_LIST_VISIBLE_ROWS 10
+// The kind of a cancel report.
+#ifndef WIDGET_EVENT_CANCEL
+#define WIDGET_EVENT_CANCEL 13
+#endif
 // Where an entry's colour tag puts its parts.
 #define COLOUR_TAG_LENGTH_AT 4
 #define COLOUR_TAG_TEXT_COLOUR_AT 7

@@ -51,10 +51,11 @@ VOID CMouseCursor::OnPointerUp(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) 
     Element->SetX(ToolkitMax(0, Nx));
     Element->SetY(ToolkitMax(0, Ny));
   }
+  // The window is where its pixels now show, so the next placement puts
+  // the frame back where it was dropped.
   CURSOR_DRAW_PROTOCOL *Protocol = gMouseIntegration.CursorProtocol;
   if (Protocol != NULL && Protocol->SetPosition != NULL)
-    Protocol->SetPosition(Protocol, 0, (UINT32)(Content->GetAbsoluteY() + TitleHeight),
-                          (UINT32)(Content->GetAbsoluteX() + 2));
+    Protocol->SetPosition(Protocol, 0, (UINT32)Content->GetAbsoluteY(), (UINT32)Content->GetAbsoluteX());
   GrabAllowed = FALSE;
   MoveEnabled = FALSE;
 }

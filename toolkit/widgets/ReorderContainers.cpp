@@ -63,11 +63,17 @@ VOID CReorderObserver::SetNeedsUpdate(UINT32 NotifiedCode) {
   CRegisteredNode::SetNeedsUpdate(NotifiedCode);
 }
 
+// Only the user's drag moves an item among its neighbours: the moves of a
+// layout pass, a swap or a drop are not drags.
 VOID CReorderObserver::Update() {
   if (!Heard || Layout == NULL) return;
   Heard = FALSE;
-  if (Code == ElementBroughtToFront) Layout->OnBroughtToFront();
-  else Layout->OnMoved(Child, Code == ElementXChanged);
+  if (Code == ElementBroughtToFront) {
+    Layout->OnBroughtToFront();
+    return;
+  }
+  CStyledView *V = StyledOwner(Child);
+  if (V != NULL && V->MoveEnabled && V->MoveTracker.Dragging) Layout->OnMoved(Child, Code == ElementXChanged);
 }
 
 // Layout objects.

@@ -25,7 +25,8 @@ EFI_STATUS CScaleControl::Construct(CElement *Parent) {
   CElement *T = ValueText->GetElement();
   T->SetTextColor(0xFF404040);
   T->SetAutoSize(TRUE);
-  T->SetHAlign(AlignCentre);
+  // The text is centred in its element, which the size steps place.
+  ValueText->HorizontalAlign = 1;
   ValueText->SetText(u"0");
   return EFI_SUCCESS;
 }
