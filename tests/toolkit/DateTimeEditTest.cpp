@@ -102,6 +102,11 @@ TEST_F(DateTimeEditTest, DaysFollowTheMonthAndNeverPassItsEnd) {
   E->HandleAction(ActionUp);
   EXPECT_EQ(Field(E, 0), u" 01 ");
   E->HandleAction(ActionEsc);
+  // 31 April from the clock, confirmed as it is: the record gets the month's last day.
+  SetTime(E, 2024, 4, 31);
+  E->HandleAction(ActionEnter);
+  E->HandleAction(ActionEnter);
+  EXPECT_EQ(Record(E).Day, 30);
   // 29 February of a leap year, year up: the confirmed record holds 28.
   SetTime(E, 2024, 2, 29);
   E->HandleAction(ActionEnter);

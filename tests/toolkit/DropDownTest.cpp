@@ -138,8 +138,11 @@ TEST_F(DropDownTest, ABracketTagMakesTheFieldAColouredDisplay) {
   BracketTag T;
   ParseBracketTag(u"[:X FF R    ]On", &T);
   EXPECT_EQ(T.Length, 2u);
-  ParseBracketTag(u"[:X 05", &T);
-  EXPECT_EQ(T.Mode, 1u) << "a text too short for a tag is no tag";
+  // A text that ends before its tag would is no tag, whatever lies past its end.
+  CHAR16 Short[16] = {u'[', u':', u'X', u' ', u'0', u'5', 0, u'x', u'x', u'x', u'x', u'x', u']', u'O', u'n', 0};
+  ParseBracketTag(Short, &T);
+  EXPECT_EQ(T.Mode, 1u);
+  EXPECT_FALSE(IsBracketTag(Short));
   // Mode letter N brings the frame, the button and the saved colours back.
   ListValue *V = MakeListValue({u"Off", u"On", u"[:N 02 B    ]On"});
   D->SetValue(V);
