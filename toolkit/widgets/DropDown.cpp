@@ -427,6 +427,7 @@ VOID CDropDown::OpenList() {
   LE->SetFocusable(TRUE);
   LE->SetAcceptsInput(TRUE);
   // 4. The field's page and the field itself come in front of their siblings.
+  PlaceBefore = Element->GetNextSibling();
   if (CElement *A = OwnedAncestor(Element->GetParent())) A->BringToFront();
   if (CElement *A = OwnedAncestor(LE->GetParent())) A->BringToFront();
   // 5.
@@ -453,8 +454,10 @@ VOID CDropDown::CloseList() {
   LE->SendToBack();
   LE->SetFocusable(FALSE);
   LE->SetAcceptsInput(FALSE);
-  // 2.
+  // 2. The field goes back to its place among its siblings, so that their
+  // order (which the focus moves by) is what it was before the opening.
   CElement *Parent = Element->GetParent();
+  RestorePlace();
   if (Parent != NULL && Parent->GetLayout() != NULL) Parent->DoLayout();
   // 3.
   if (CElement *A = OwnedAncestor(Parent)) {
@@ -463,6 +466,25 @@ VOID CDropDown::CloseList() {
   }
   // 4.
   gWidgets.TransitionIdle = 1;
+}
+
+VOID CDropDown::RestorePlace() {
+  CElement *Parent = Element->GetParent(), *Before = PlaceBefore;
+  PlaceBefore = NULL;
+  if (Parent == NULL || Before == NULL || Before == Element || Before->GetParent() != Parent) return;
+  // Unlink the field, then link it in again just before its old next sibling.
+  CElement *Prev = Element->GetPrevSibling(), *Next = Element->GetNextSibling();
+  if (Prev != NULL) Prev->SetNextSibling(Next);
+  else Parent->SetFirstChild(Next);
+  if (Next != NULL) Next->SetPrevSibling(Prev);
+  else Parent->SetLastChild(Prev);
+  CElement *BeforePrev = Before->GetPrevSibling();
+  Element->SetPrevSibling(BeforePrev);
+  Element->SetNextSibling(Before);
+  Before->SetPrevSibling(Element);
+  if (BeforePrev != NULL) BeforePrev->SetNextSibling(Element);
+  else Parent->SetFirstChild(Element);
+  Element->Invalidate();
 }
 
 VOID CDropDown::OnPointerUpElsewhere(INT32, INT32, UINT32, CElement *Hit) {

@@ -65,6 +65,8 @@ class CDropDown : public CWidget {
   UINT32 SavedTextColours[4] = {};  // normal, focused, disabled, hover
   BOOLEAN FlipAbove = TRUE;
   CElement *Container = NULL;
+  // Where the field stood among its siblings before the list came to the front.
+  CElement *PlaceBefore = NULL;
 
  protected:
   CDropDown() = default;
@@ -73,6 +75,7 @@ class CDropDown : public CWidget {
 
  private:
   VOID SetFrame(BOOLEAN On);
+  VOID RestorePlace();
   VOID ShowDisplay(CHAR16 *Text, UINT32 Length);
 };
 

@@ -286,6 +286,17 @@ VOID CItemList::OnWidthChanged() {
   // the content sizes its height to them.
   if (Content != NULL) Content->SetWidth(ToolkitMax(0, Inner->GetWidth() - 4));
   if (Viewport != NULL) Viewport->SetWidth(ToolkitMax(0, Inner->GetWidth() - 4));
+  // Rows made before the list had its width (a value set before the
+  // attributes) follow it, so their texts do not stay zero wide.
+  for (INT32 I = 0; Content != NULL && I < RowCount; I++) {
+    CListRow *Row = RowAt(I);
+    if (Row == NULL || Row->GetElement()->GetWidth() == Content->GetWidth()) continue;
+    Row->GetElement()->SetWidth(Content->GetWidth());
+    Row->Text->GetElement()->SetWidth(ToolkitMax(0, Content->GetWidth() - 10));
+    // The text is measured again at its new width.
+    Row->SetData(Row->Data);
+  }
+  if (Content != NULL) Content->DoLayout();
 }
 
 VOID CItemList::OnHeightChanged() {
