@@ -19,12 +19,9 @@ constexpr uint32_t kTitleColour = 0x2F4A6A;
 
 // The tiles and the frame around the focused one (the first at the start).
 constexpr int kTileCount = 4;
-constexpr Box kTiles[kTileCount] = {{64, 120, 200, 120},
-                                    {304, 120, 200, 120},
-                                    {544, 120, 200, 120},
+constexpr Box kTiles[kTileCount] = {{64, 120, 200, 120}, {304, 120, 200, 120}, {544, 120, 200, 120},
                                     {784, 120, 200, 120}};
-constexpr uint32_t kTileColours[kTileCount] = {0xD04040, 0x40A050, 0x4070D0,
-                                               0xE0A030};
+constexpr uint32_t kTileColours[kTileCount] = {0xD04040, 0x40A050, 0x4070D0, 0xE0A030};
 constexpr int32_t kFocusMargin = 8;
 constexpr uint32_t kFocusColour = 0xFFE060;
 
@@ -71,21 +68,18 @@ constexpr int kPageCount = 5;
 
 // Page 2. The button's fill in its three states.
 constexpr Box kButton = {64, 140, 260, 90};
-constexpr uint32_t kButtonColour = 0x3A5A80, kButtonHoverColour = 0x5A8AC8,
-                   kButtonPressedColour = 0xE0A030;
+constexpr uint32_t kButtonColour = 0x3A5A80, kButtonHoverColour = 0x5A8AC8, kButtonPressedColour = 0xE0A030;
 // The strip inside its clipping window: a first band of its own colour,
 // then bands of two alternating colours.
 constexpr Box kStripWindow = {384, 140, 576, 120};
 constexpr int32_t kStripWidth = 2000, kFirstBandWidth = 400, kBandWidth = 100;
-constexpr uint32_t kFirstBandColour = 0xE04040,
-                   kBandColours2[2] = {0x50606C, 0x3C7A9A};
+constexpr uint32_t kFirstBandColour = 0xE04040, kBandColours2[2] = {0x50606C, 0x3C7A9A};
 // The easing curve's plot and the track its marker runs along, one run of
 // kEaseRunMs each way (out and back), eased by t (2 - t).
 constexpr Box kCurve = {64, 330, 300, 300};
 constexpr Box kTrack = {404, 420, 556, 40};
 constexpr int32_t kMarkerSize = 40;
-constexpr uint32_t kMarkerColour = 0xFF4080, kTrackColour = 0x2A3A4C,
-                   kCurveColour = 0xF0F0F0;
+constexpr uint32_t kMarkerColour = 0xFF4080, kTrackColour = 0x2A3A4C, kCurveColour = 0xF0F0F0;
 constexpr int32_t kEaseRunMs = 2000;
 
 // Page 3: texts.
@@ -95,46 +89,35 @@ constexpr Box kRightAligned = {560, 190, 400, 60};
 constexpr Box kShadowed = {560, 270, 400, 80};
 constexpr uint32_t kTextPanelColour = 0x2A3A4C;
 // The escape colours the paragraph uses (codes 31, 32 and 44).
-constexpr uint32_t kEscapeRed = 0xFF0037, kEscapeGreen = 0x178918,
-                   kEscapeYellow = 0xFFFF10;
+constexpr uint32_t kEscapeRed = 0xFF0037, kEscapeGreen = 0x178918, kEscapeYellow = 0xFFFF10;
 // Images: by name, by key, by id; each tile shows its image stretched.
-constexpr Box kImageTiles[3] = {
-    {64, 430, 240, 180}, {392, 430, 240, 180}, {720, 430, 240, 180}};
+constexpr Box kImageTiles[3] = {{64, 430, 240, 180}, {392, 430, 240, 180}, {720, 430, 240, 180}};
 constexpr const char *kDemoImageName = "file://x900-demo.png";
 constexpr uint32_t kDemoImageId = 4242;
 // Each image is two colours: left half, right half.
-constexpr uint32_t kImageColours[3][2] = {
-    {0x2060E0, 0xF0D020}, {0x20A040, 0xFFFFFF}, {0xC02020, 0x202020}};
+constexpr uint32_t kImageColours[3][2] = {{0x2060E0, 0xF0D020}, {0x20A040, 0xFFFFFF}, {0xC02020, 0x202020}};
 
 // Page 4: the widget gallery. A grid of controls, one column per state,
 // over one page container, and a row of live controls in a list box.
 constexpr int kGalleryPage = 3;
-constexpr int kGalleryStates = 4; // normal, focused, hover, disabled
-constexpr int kGalleryRows = 5;   // label, button, number, password, switch
+constexpr int kGalleryStates = 4;  // normal, focused, hover, disabled
+constexpr int kGalleryRows = 5;    // label, button, number, password, switch
 constexpr int32_t kGalleryColumnX[kGalleryStates] = {224, 424, 624, 824};
 constexpr int32_t kGalleryRowY[kGalleryRows] = {128, 186, 244, 302, 360};
 constexpr int32_t kGalleryCellW = 176, kGalleryCellH = 44, kGallerySwitchH = 36;
 // Each state's background of the label and button cells, and text colours.
-constexpr uint32_t kGalleryBackgrounds[kGalleryStates] = {0x2A3A4C, 0x3A5A80,
-                                                          0x34506C, 0x222C36};
-constexpr uint32_t kGalleryTexts[kGalleryStates] = {0xE0E8F0, 0xFFE060,
-                                                    0x80D0FF, 0x708090};
+constexpr uint32_t kGalleryBackgrounds[kGalleryStates] = {0x2A3A4C, 0x3A5A80, 0x34506C, 0x222C36};
+constexpr uint32_t kGalleryTexts[kGalleryStates] = {0xE0E8F0, 0xFFE060, 0x80D0FF, 0x708090};
 // The switch's track images by id in the toolkit's package: on and off in
 // each state (normal, focused, hover, disabled), one colour each.
-constexpr uint32_t kSwitchImageIds[kGalleryStates][2] = {
-    {4300, 4301}, {4302, 4303}, {4304, 4305}, {4306, 4307}};
-constexpr uint32_t kSwitchColours[kGalleryStates][2] = {{0x30A050, 0x56606A},
-                                                        {0x50D070, 0x7A8590},
-                                                        {0x40B860, 0x66707A},
-                                                        {0x2A4A34, 0x3A4046}};
+constexpr uint32_t kSwitchImageIds[kGalleryStates][2] = {{4300, 4301}, {4302, 4303}, {4304, 4305}, {4306, 4307}};
+constexpr uint32_t kSwitchColours[kGalleryStates][2] = {
+    {0x30A050, 0x56606A}, {0x50D070, 0x7A8590}, {0x40B860, 0x66707A}, {0x2A4A34, 0x3A4046}};
 // The live row: a list box holding two buttons, a number field and a switch,
 // the focus moving among them by Left and Right; a status line below tells
 // what they reported.
 constexpr Box kGalleryLiveBox = {64, 452, 896, 64};
-constexpr Box kGalleryLive[4] = {{16, 10, 176, 44},
-                                 {224, 10, 176, 44},
-                                 {432, 10, 176, 36},
-                                 {640, 10, 176, 44}};
+constexpr Box kGalleryLive[4] = {{16, 10, 176, 44}, {224, 10, 176, 44}, {432, 10, 176, 36}, {640, 10, 176, 44}};
 constexpr int32_t kGalleryLiveGap = 32;
 constexpr Box kGalleryStatus = {64, 548, 896, 44};
 constexpr uint32_t kGalleryBoxColour = 0x243242, kGalleryBarColour = 0x30465E;
@@ -146,24 +129,17 @@ constexpr uint32_t kGalleryBoxColour = 0x243242, kGalleryBarColour = 0x30465E;
 constexpr int kControlsPage = 4;
 constexpr int kStripItems = 4;
 constexpr Box kStrip = {64, 104, 680, 56};
-constexpr int32_t kStripItemW = 150, kStripItemH = 44, kStripStart = 6,
-                  kStripGap = 12;
-constexpr uint32_t kStripColours[kStripItems] = {0x3A70B0, 0x40A050, 0xC08030,
-                                                 0x9050B0};
-constexpr Box kOrderMarkers[kStripItems] = {{64, 168, 40, 12},
-                                            {112, 168, 40, 12},
-                                            {160, 168, 40, 12},
-                                            {208, 168, 40, 12}};
+constexpr int32_t kStripItemW = 150, kStripItemH = 44, kStripStart = 6, kStripGap = 12;
+constexpr uint32_t kStripColours[kStripItems] = {0x3A70B0, 0x40A050, 0xC08030, 0x9050B0};
+constexpr Box kOrderMarkers[kStripItems] = {{64, 168, 40, 12}, {112, 168, 40, 12}, {160, 168, 40, 12}, {208, 168, 40, 12}};
 constexpr Box kDropDown = {64, 214, 260, 40};
 constexpr Box kChoiceSwatch = {340, 222, 24, 24};
 constexpr uint32_t kChoiceColours[3] = {0x808080, 0x30C060, 0xE0C030};
 constexpr Box kDateEdit = {420, 214, 250, 40};
 constexpr Box kTimeEdit = {700, 214, 250, 40};
-constexpr int32_t kDateFieldW = 70, kDateFieldH = 34, kDateButtonH = 22,
-                  kDateGap = 6;
+constexpr int32_t kDateFieldW = 70, kDateFieldH = 34, kDateButtonH = 22, kDateGap = 6;
 // The date last set: bars of day x 8, month x 20 and (year - 2000) x 8 pixels.
-constexpr Box kDateBars[3] = {
-    {420, 520, 0, 10}, {420, 536, 0, 10}, {420, 552, 0, 10}};
+constexpr Box kDateBars[3] = {{420, 520, 0, 10}, {420, 536, 0, 10}, {420, 552, 0, 10}};
 constexpr int32_t kDateBarScale[3] = {8, 20, 8};
 constexpr uint32_t kDateBarColour = 0xF0F0F0;
 constexpr Box kClock = {770, 96, 200, 70};
@@ -173,5 +149,5 @@ constexpr Box kDial = {64, 360, 220, 220};
 constexpr uint16_t kDialValue = 450;
 constexpr Box kControlsStatus = {64, 690, 896, 40};
 
-} // namespace demo
-} // namespace sim
+}  // namespace demo
+}  // namespace sim

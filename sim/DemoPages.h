@@ -20,14 +20,13 @@ constexpr UINT32 kTileText = 0xB0FFFFFF, kTileTextFocused = 0xFFFFFFFF;
 
 inline UINT32 Length(const CHAR16 *Text) {
   UINT32 N = 0;
-  while (Text[N] != 0)
-    N++;
+  while (Text[N] != 0) N++;
   return N;
 }
 
 struct TextLine {
   const CHAR16 *Text;
-  float Size, X, Y; // the baseline's start in the element
+  float Size, X, Y;  // the baseline's start in the element
   UINT32 Colour;
 };
 
@@ -36,11 +35,10 @@ struct TextLine {
 // A view with a focus frame moves the frame around itself when it takes the
 // focus.
 class CPanelView : public CView {
-public:
+ public:
   static CPanelView *Create(CElement *Parent, UINT32 Argb, const Box &B) {
     CPanelView *View = new CPanelView();
-    EFI_STATUS Status =
-        View != nullptr ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES;
+    EFI_STATUS Status = View != nullptr ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES;
     if (!EFI_ERROR(Status)) {
       View->Fill = Argb;
       CElement *E = View->GetElement();
@@ -63,16 +61,14 @@ public:
     float W = (float)Element->GetWidth(), H = (float)Element->GetHeight();
     for (UINT32 I = 0; I < BandCount; I++) {
       P.SetColor(Bands[I]);
-      Canvas->DrawRectCoords(W * (float)I / (float)BandCount, 0,
-                             W * (float)(I + 1) / (float)BandCount, H, P);
+      Canvas->DrawRectCoords(W * (float)I / (float)BandCount, 0, W * (float)(I + 1) / (float)BandCount, H, P);
     }
     for (UINT32 I = 0; I < LineCount; I++) {
       CGfxPaint T;
       T.SetAntiAlias(TRUE);
       T.SetTextSize(Lines[I].Size);
       T.SetColor(Lines[I].Colour);
-      Canvas->DrawText(Lines[I].Text, Length(Lines[I].Text), Lines[I].X,
-                       Lines[I].Y, T);
+      Canvas->DrawText(Lines[I].Text, Length(Lines[I].Text), Lines[I].X, Lines[I].Y, T);
     }
   }
 
@@ -85,15 +81,12 @@ public:
   }
   VOID OnBlur() override { SetTextColour(kTileText); }
 
-  VOID AddLine(const CHAR16 *Text, float Size, float X, float Y,
-               UINT32 Colour) {
-    if (LineCount < 2)
-      Lines[LineCount++] = {Text, Size, X, Y, Colour};
+  VOID AddLine(const CHAR16 *Text, float Size, float X, float Y, UINT32 Colour) {
+    if (LineCount < 2) Lines[LineCount++] = {Text, Size, X, Y, Colour};
     Element->Invalidate();
   }
   VOID SetBands(const UINT32 *Colours, UINT32 Count) {
-    for (BandCount = 0; BandCount < Count && BandCount < 4; BandCount++)
-      Bands[BandCount] = Colours[BandCount];
+    for (BandCount = 0; BandCount < Count && BandCount < 4; BandCount++) Bands[BandCount] = Colours[BandCount];
     Element->Invalidate();
   }
 
@@ -104,13 +97,12 @@ public:
   UINT32 LineCount = 0;
   CElement *FocusFrame = nullptr;
 
-protected:
+ protected:
   ~CPanelView() override = default;
 
-private:
+ private:
   VOID SetTextColour(UINT32 Colour) {
-    for (UINT32 I = 0; I < LineCount; I++)
-      Lines[I].Colour = Colour;
+    for (UINT32 I = 0; I < LineCount; I++) Lines[I].Colour = Colour;
     Element->Invalidate();
   }
 };
@@ -143,9 +135,8 @@ VOID LeaveControlsPage(ControlsPage *Page);
 VOID FreeControlsPage(ControlsPage *Page);
 
 // A text object on Layer at B, in Colour.
-CTextObject *AddText(CElement *Layer, const Box &B, const CHAR16 *Text,
-                     INT32 Size, UINT32 Colour);
+CTextObject *AddText(CElement *Layer, const Box &B, const CHAR16 *Text, INT32 Size, UINT32 Colour);
 // A panel of one colour with a line of small text above it at Baseline.
 CPanelView *Label(CElement *Layer, const CHAR16 *Text, INT32 X, INT32 Baseline);
 
-} // namespace sim::demo
+}  // namespace sim::demo

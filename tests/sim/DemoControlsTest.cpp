@@ -19,41 +19,31 @@ namespace {
 
 namespace demo = sim::demo;
 
-constexpr const char *kToControls = "at 300\nkey PGDN\nat 400\nkey PGDN\nat "
-                                    "500\nkey PGDN\nat 600\nkey PGDN\nat 900\n";
+constexpr const char *kToControls =
+    "at 300\nkey PGDN\nat 400\nkey PGDN\nat "
+    "500\nkey PGDN\nat 600\nkey PGDN\nat 900\n";
 
 class DemoControlsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Dir = simtest::TempFolder("democontrols"); }
   void TearDown() override { std::filesystem::remove_all(Dir); }
-  std::string Path(const std::string &Name) const {
-    return (Dir / Name).string();
-  }
+  std::string Path(const std::string &Name) const { return (Dir / Name).string(); }
   // Runs the demo with the steps after the page is reached, a shot at the end.
   void Run(const std::string &Steps) {
     std::string Script = Path("s.txt");
-    std::ofstream(Script) << kToControls << Steps << "wait 300\nshot "
-                          << Path("end.png") << "\nkey ESC\n";
-    simtest::SimRunResult R = simtest::RunSim(
-        {"--headless", "--demo", "--script", Script, "--max-ms", "8000"});
+    std::ofstream(Script) << kToControls << Steps << "wait 300\nshot " << Path("end.png") << "\nkey ESC\n";
+    simtest::SimRunResult R = simtest::RunSim({"--headless", "--demo", "--script", Script, "--max-ms", "8000"});
     ASSERT_EQ(R.EndLine, "halted") << R.Stderr;
     std::string Error;
-    ASSERT_TRUE(sim::ReadPng(Path("end.png"), &Width, &Height, &Pixels, &Error))
-        << Error;
+    ASSERT_TRUE(sim::ReadPng(Path("end.png"), &Width, &Height, &Pixels, &Error)) << Error;
     ASSERT_EQ(Width, demo::kScreenWidth);
   }
-  uint32_t At(int32_t X, int32_t Y) const {
-    return Pixels[size_t(Y) * Width + size_t(X)] & 0xFFFFFF;
-  }
-  uint32_t Centre(const demo::Box &B) const {
-    return At(B.X + B.W / 2, B.Y + B.H / 2);
-  }
+  uint32_t At(int32_t X, int32_t Y) const { return Pixels[size_t(Y) * Width + size_t(X)] & 0xFFFFFF; }
+  uint32_t Centre(const demo::Box &B) const { return At(B.X + B.W / 2, B.Y + B.H / 2); }
   // The run of the bar's colour from the bar's left edge.
   int32_t BarWidth(const demo::Box &B) const {
     int32_t W = 0;
-    while (B.X + W < (int32_t)Width &&
-           At(B.X + W, B.Y + B.H / 2) == demo::kDateBarColour)
-      W++;
+    while (B.X + W < (int32_t)Width && At(B.X + W, B.Y + B.H / 2) == demo::kDateBarColour) W++;
     return W;
   }
   std::filesystem::path Dir;
@@ -63,8 +53,7 @@ protected:
 
 // The middle of strip item I in the order it starts in.
 std::string ItemCentre(int I, int32_t Dx = 0) {
-  int32_t X = demo::kStrip.X + demo::kStripStart +
-              I * (demo::kStripItemW + demo::kStripGap) + demo::kStripItemW / 2;
+  int32_t X = demo::kStrip.X + demo::kStripStart + I * (demo::kStripItemW + demo::kStripGap) + demo::kStripItemW / 2;
   int32_t Y = demo::kStrip.Y + demo::kStrip.H / 2;
   return std::to_string(X + Dx) + " " + std::to_string(Y);
 }
@@ -72,13 +61,9 @@ std::string ItemCentre(int I, int32_t Dx = 0) {
 TEST_F(DemoControlsTest, ThePageShowsItsControls) {
   Run("");
   for (int I = 0; I < demo::kStripItems; I++) {
-    EXPECT_EQ(Centre(demo::kOrderMarkers[I]), demo::kStripColours[I])
-        << "marker " << I;
-    int32_t X = demo::kStrip.X + demo::kStripStart +
-                I * (demo::kStripItemW + demo::kStripGap) + 4;
-    EXPECT_EQ(At(X, demo::kStrip.Y + demo::kStrip.H / 2),
-              demo::kStripColours[I])
-        << "item " << I;
+    EXPECT_EQ(Centre(demo::kOrderMarkers[I]), demo::kStripColours[I]) << "marker " << I;
+    int32_t X = demo::kStrip.X + demo::kStripStart + I * (demo::kStripItemW + demo::kStripGap) + 4;
+    EXPECT_EQ(At(X, demo::kStrip.Y + demo::kStrip.H / 2), demo::kStripColours[I]) << "item " << I;
   }
   EXPECT_EQ(Centre(demo::kChoiceSwatch), demo::kChoiceColours[0]);
   // The bar fills its share of the frame, in the bar colour.
@@ -92,31 +77,24 @@ TEST_F(DemoControlsTest, ThePageShowsItsControls) {
 }
 
 TEST_F(DemoControlsTest, ADragReordersTheStripAndReportsTheNewOrder) {
-  Run("mouse move " + ItemCentre(0) +
-      "\nwait 50\nmouse down\nwait 50\nmouse move " + ItemCentre(0, 40) +
-      "\nwait 50\nmouse move " + ItemCentre(0, 80) + "\nwait 50\nmouse move " +
-      ItemCentre(0, 120) + "\nwait 50\nmouse up\n");
+  Run("mouse move " + ItemCentre(0) + "\nwait 50\nmouse down\nwait 50\nmouse move " + ItemCentre(0, 40) +
+      "\nwait 50\nmouse move " + ItemCentre(0, 80) + "\nwait 50\nmouse move " + ItemCentre(0, 120) +
+      "\nwait 50\nmouse up\n");
   const uint32_t Order[demo::kStripItems] = {1, 0, 2, 3};
   for (int I = 0; I < demo::kStripItems; I++)
-    EXPECT_EQ(Centre(demo::kOrderMarkers[I]), demo::kStripColours[Order[I]])
-        << "reported place " << I;
+    EXPECT_EQ(Centre(demo::kOrderMarkers[I]), demo::kStripColours[Order[I]]) << "reported place " << I;
   // The first two items changed places on the strip.
   int32_t Y = demo::kStrip.Y + demo::kStrip.H / 2;
-  EXPECT_EQ(At(demo::kStrip.X + demo::kStripStart + 4, Y),
-            demo::kStripColours[1]);
-  EXPECT_EQ(At(demo::kStrip.X + demo::kStripStart + demo::kStripItemW +
-                   demo::kStripGap + 4,
-               Y),
+  EXPECT_EQ(At(demo::kStrip.X + demo::kStripStart + 4, Y), demo::kStripColours[1]);
+  EXPECT_EQ(At(demo::kStrip.X + demo::kStripStart + demo::kStripItemW + demo::kStripGap + 4, Y),
             demo::kStripColours[0]);
 }
 
 TEST_F(DemoControlsTest, ADragShortOfTheNeighbourChangesNothing) {
-  Run("mouse move " + ItemCentre(2) +
-      "\nwait 50\nmouse down\nwait 50\nmouse move " + ItemCentre(2, 30) +
+  Run("mouse move " + ItemCentre(2) + "\nwait 50\nmouse down\nwait 50\nmouse move " + ItemCentre(2, 30) +
       "\nwait 50\nmouse move " + ItemCentre(2, 30) + " \nwait 50\nmouse up\n");
   for (int I = 0; I < demo::kStripItems; I++)
-    EXPECT_EQ(Centre(demo::kOrderMarkers[I]), demo::kStripColours[I])
-        << "reported place " << I;
+    EXPECT_EQ(Centre(demo::kOrderMarkers[I]), demo::kStripColours[I]) << "reported place " << I;
 }
 
 TEST_F(DemoControlsTest, TheDropDownIsChosenWithKeys) {
@@ -126,13 +104,10 @@ TEST_F(DemoControlsTest, TheDropDownIsChosenWithKeys) {
 
 TEST_F(DemoControlsTest, TheDropDownIsChosenWithAClick) {
   const demo::Box &D = demo::kDropDown;
-  std::string Field =
-      std::to_string(D.X + 80) + " " + std::to_string(D.Y + D.H / 2);
+  std::string Field = std::to_string(D.X + 80) + " " + std::to_string(D.Y + D.H / 2);
   // The second row of the list that opens below the field.
-  std::string Row =
-      std::to_string(D.X + 80) + " " + std::to_string(D.Y + D.H + 44);
-  Run("mouse move " + Field + "\nwait 50\nmouse click\nwait 200\nmouse move " +
-      Row + "\nwait 50\nmouse click\n");
+  std::string Row = std::to_string(D.X + 80) + " " + std::to_string(D.Y + D.H + 44);
+  Run("mouse move " + Field + "\nwait 50\nmouse click\nwait 200\nmouse move " + Row + "\nwait 50\nmouse click\n");
   EXPECT_EQ(Centre(demo::kChoiceSwatch), demo::kChoiceColours[1]);
 }
 
@@ -147,4 +122,4 @@ TEST_F(DemoControlsTest, TheDateIsEditedFieldByField) {
   EXPECT_EQ(BarWidth(demo::kDateBars[2]), 25 * 8);
 }
 
-} // namespace
+}  // namespace

@@ -1,22 +1,21 @@
 // The clock display: its lines after the attributes and after each tick,
 // the weekday, its reports and its state colours.
-#include "toolkit/widgets/ClockDisplay.h"
 #include "WidgetFixture.h"
 #include "base/DayOfWeek.h"
 #include "toolkit/TimerService.h"
+#include "toolkit/widgets/ClockDisplay.h"
 
 namespace {
 
 class ClockDisplayTest : public WidgetFixture {
-protected:
+ protected:
   void SetUp() override {
     WidgetFixture::SetUp();
     BuildWidgetScreen();
   }
   static void SetClock(UINT16 Y, UINT8 Mo, UINT8 D, UINT8 H, UINT8 Mi) {
     EFI_TIME T = {Y, Mo, D, H, Mi, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(gToolkitRuntime.SystemTable->RuntimeServices->SetTime(&T),
-              EFI_SUCCESS);
+    ASSERT_EQ(gToolkitRuntime.SystemTable->RuntimeServices->SetTime(&T), EFI_SUCCESS);
   }
   CClockDisplay *Make() {
     CClockDisplay *C = CClockDisplay::Create(Owner->GetElement());
@@ -27,9 +26,7 @@ protected:
     C->ApplyAttributes(L.Head());
     return C;
   }
-  static std::u16string Text(CTextObject *T) {
-    return T->Text != nullptr ? (const char16_t *)T->Text : u"";
-  }
+  static std::u16string Text(CTextObject *T) { return T->Text != nullptr ? (const char16_t *)T->Text : u""; }
 };
 
 TEST(DayOfWeekTest, NamesTheDayOfADate) {
@@ -37,11 +34,8 @@ TEST(DayOfWeekTest, NamesTheDayOfADate) {
     UINT16 Y;
     UINT8 M, D;
     UINT32 W;
-  } Cases[] = {{2024, 3, 9, 6},  {2000, 1, 1, 6}, {2024, 1, 1, 1},
-               {2024, 2, 29, 4}, {1990, 1, 1, 1}, {2100, 12, 31, 5}};
-  for (const auto &C : Cases)
-    EXPECT_EQ(DayOfWeek(C.Y, C.M, C.D), C.W)
-        << C.Y << "-" << int(C.M) << "-" << int(C.D);
+  } Cases[] = {{2024, 3, 9, 6}, {2000, 1, 1, 6}, {2024, 1, 1, 1}, {2024, 2, 29, 4}, {1990, 1, 1, 1}, {2100, 12, 31, 5}};
+  for (const auto &C : Cases) EXPECT_EQ(DayOfWeek(C.Y, C.M, C.D), C.W) << C.Y << "-" << int(C.M) << "-" << int(C.D);
 }
 
 TEST_F(ClockDisplayTest, TheLinesShowTheSampleDateUntilTheFirstTick) {
@@ -53,8 +47,7 @@ TEST_F(ClockDisplayTest, TheLinesShowTheSampleDateUntilTheFirstTick) {
   // The lines sit in the control's height, which is already the screen's.
   INT32 H = 60;
   EXPECT_EQ(C->TimeText->GetElement()->GetY(),
-            H / 2 - C->TimeText->GetElement()->GetHeight() / 2 -
-                (INT32)(2 * gScreenScale.Y));
+            H / 2 - C->TimeText->GetElement()->GetHeight() / 2 - (INT32)(2 * gScreenScale.Y));
   SetClock(2024, 1, 1, 9, 30);
   GetTimerService()->Tick();
   EXPECT_EQ(Text(C->DateText), u"01/01/2024");
@@ -67,14 +60,12 @@ TEST_F(ClockDisplayTest, ActivatingReportsACommitOnlyWhenItCan) {
   C->SetFocusable(TRUE);
   C->HandleAction(ActionEnter);
   C->OnClick(0, 0, 0, nullptr);
-  EXPECT_EQ(CallbackLog::Kinds(),
-            (std::vector<UINT32>{WidgetEventActivate, WidgetEventActivate}));
+  EXPECT_EQ(CallbackLog::Kinds(), (std::vector<UINT32>{WidgetEventActivate, WidgetEventActivate}));
   EXPECT_FALSE(CallbackLog::Reports()[0].HasExtra);
   CallbackLog::Reports().clear();
   // The icon's pointer entered and left are not activations.
   WIDGET_EVENT Ev = {};
-  for (UINT32 Kind :
-       {(UINT32)WidgetEventPointerEntered, (UINT32)WidgetEventPointerLeft}) {
+  for (UINT32 Kind : {(UINT32)WidgetEventPointerEntered, (UINT32)WidgetEventPointerLeft}) {
     Ev.Kind = Kind;
     C->Icon->Callback(C->Icon->CommandId, &Ev, nullptr);
   }
@@ -109,9 +100,7 @@ TEST_F(ClockDisplayTest, ActivatingReportsACommitOnlyWhenItCan) {
 TEST_F(ClockDisplayTest, TheIconShowsTheLastIconRecordsImage) {
   CClockDisplay *C = CClockDisplay::Create(Owner->GetElement());
   AttributeList L;
-  L.Guid(379, kToolkitPackage)
-      .U16(384, TOOLKIT_ACTIVE_POINTER_IMAGE_ID)
-      .Byte(381, 0);
+  L.Guid(379, kToolkitPackage).U16(384, TOOLKIT_ACTIVE_POINTER_IMAGE_ID).Byte(381, 0);
   C->ApplyAttributes(L.Head());
   EXPECT_EQ(ImageColour(C->Icon->GetElement()), 0xFF405060u);
   CClockDisplay *D = CClockDisplay::Create(Owner->GetElement());
@@ -128,7 +117,7 @@ TEST_F(ClockDisplayTest, ItsTimerGoesWithIt) {
   EXPECT_TRUE(GetTimerService()->FindCallbackTimer(Handle)->Active);
   C->GetElement()->GetParent()->RemoveChild(C->GetElement());
   EXPECT_FALSE(GetTimerService()->FindCallbackTimer(Handle)->Active);
-  GetTimerService()->Tick(); // nothing left to reach the dead clock
+  GetTimerService()->Tick();  // nothing left to reach the dead clock
 }
 
-} // namespace
+}  // namespace

@@ -1,14 +1,14 @@
 // The date and time edits: opening the editor, the field steps and their
 // wraps, the keys, the buttons, and what the callback hears.
-#include "toolkit/widgets/DateTimeEdit.h"
 #include "WidgetFixture.h"
 #include "toolkit/PointerDispatch.h"
+#include "toolkit/widgets/DateTimeEdit.h"
 #include "toolkit/widgets/WidgetValues.h"
 
 namespace {
 
 class DateTimeEditTest : public WidgetFixture {
-protected:
+ protected:
   void SetUp() override {
     WidgetFixture::SetUp();
     BuildWidgetScreen();
@@ -24,20 +24,15 @@ protected:
     E->RequestFocus();
     return E;
   }
-  static void SetTime(CDateTimeEdit *E, UINT16 Y, UINT8 Mo, UINT8 D,
-                      UINT8 H = 0, UINT8 Mi = 0, UINT8 S = 0) {
+  static void SetTime(CDateTimeEdit *E, UINT16 Y, UINT8 Mo, UINT8 D, UINT8 H = 0, UINT8 Mi = 0, UINT8 S = 0) {
     EFI_TIME *T = (EFI_TIME *)ToolkitAllocateZero(sizeof(EFI_TIME));
     *T = {Y, Mo, D, H, Mi, S, 0, 0, 0, 0, 0};
     E->SetData(T);
   }
   static std::u16string Field(CDateTimeEdit *E, int I) {
-    return E->FieldTexts[I]->Text != nullptr
-               ? (const char16_t *)E->FieldTexts[I]->Text
-               : u"";
+    return E->FieldTexts[I]->Text != nullptr ? (const char16_t *)E->FieldTexts[I]->Text : u"";
   }
-  static const EFI_TIME &Record(CDateTimeEdit *E) {
-    return *(const EFI_TIME *)E->Data;
-  }
+  static const EFI_TIME &Record(CDateTimeEdit *E) { return *(const EFI_TIME *)E->Data; }
   static CElement *Focus() {
     CElement *F = nullptr;
     GetInputDispatcher()->GetNeighbour(FocusCurrentNode, &F);
@@ -45,8 +40,7 @@ protected:
   }
   static std::vector<std::pair<UINT32, UINT32>> Reports() {
     std::vector<std::pair<UINT32, UINT32>> R;
-    for (const Reported &X : CallbackLog::Reports())
-      R.push_back({X.Kind, X.HasExtra ? X.Extra : 0});
+    for (const Reported &X : CallbackLog::Reports()) R.push_back({X.Kind, X.HasExtra ? X.Extra : 0});
     return R;
   }
 };
@@ -59,8 +53,7 @@ TEST_F(DateTimeEditTest, EnterOpensTheEditorOnTheRecordsFields) {
   EXPECT_FALSE(E->HandleAction(ActionEnter));
   EXPECT_FALSE(E->Editing);
   E->SetState(WidgetNormal);
-  EXPECT_FALSE(E->HandleAction(ActionEsc))
-      << "Esc while closed is the parents'";
+  EXPECT_FALSE(E->HandleAction(ActionEsc)) << "Esc while closed is the parents'";
   ASSERT_TRUE(E->HandleAction(ActionEnter));
   EXPECT_TRUE(E->Editing);
   EXPECT_EQ(Field(E, 0), u" 28 ");
@@ -70,8 +63,7 @@ TEST_F(DateTimeEditTest, EnterOpensTheEditorOnTheRecordsFields) {
   EXPECT_TRUE(E->Popup->GetVisible());
   EXPECT_EQ(Focus(), E->FieldElements[0]);
   EXPECT_TRUE(E->FieldElements[0]->GetShadow());
-  EXPECT_EQ(Reports(), (std::vector<std::pair<UINT32, UINT32>>{
-                           {WIDGET_EVENT_EDITOR, EditorOpenedCode}}));
+  EXPECT_EQ(Reports(), (std::vector<std::pair<UINT32, UINT32>>{{WIDGET_EVENT_EDITOR, EditorOpenedCode}}));
 }
 
 TEST_F(DateTimeEditTest, DaysFollowTheMonthAndNeverPassItsEnd) {
@@ -89,8 +81,7 @@ TEST_F(DateTimeEditTest, DaysFollowTheMonthAndNeverPassItsEnd) {
       {2000, 2, 28, TRUE, u" 29 ", u" 01 "},
       {2000, 3, 1, FALSE, u" 31 ", u" 30 "},
       {2100, 2, 28, TRUE, u" 01 ", u" 02 "},
-      // A day the month does not have, read from the clock, wraps like its last
-      // day.
+      // A day the month does not have, read from the clock, wraps like its last day.
       {2024, 4, 31, TRUE, u" 01 ", u" 02 "},
       {2024, 4, 31, FALSE, u" 30 ", u" 29 "},
   };
@@ -98,11 +89,9 @@ TEST_F(DateTimeEditTest, DaysFollowTheMonthAndNeverPassItsEnd) {
     SetTime(E, C.Year, C.Month, C.Day);
     ASSERT_TRUE(E->HandleAction(ActionEnter));
     E->HandleAction(C.Up ? ActionUp : ActionDown);
-    EXPECT_EQ(Field(E, 0), C.Day1)
-        << C.Year << "-" << int(C.Month) << "-" << int(C.Day);
+    EXPECT_EQ(Field(E, 0), C.Day1) << C.Year << "-" << int(C.Month) << "-" << int(C.Day);
     E->HandleAction(C.Up ? ActionUp : ActionDown);
-    EXPECT_EQ(Field(E, 0), C.Day2)
-        << C.Year << "-" << int(C.Month) << "-" << int(C.Day);
+    EXPECT_EQ(Field(E, 0), C.Day2) << C.Year << "-" << int(C.Month) << "-" << int(C.Day);
     E->HandleAction(ActionEsc);
   }
   // 31 January, month up to February: the day follows the month's end, and
@@ -117,8 +106,7 @@ TEST_F(DateTimeEditTest, DaysFollowTheMonthAndNeverPassItsEnd) {
   E->HandleAction(ActionUp);
   EXPECT_EQ(Field(E, 0), u" 01 ");
   E->HandleAction(ActionEsc);
-  // 31 April from the clock, confirmed as it is: the record gets the month's
-  // last day.
+  // 31 April from the clock, confirmed as it is: the record gets the month's last day.
   SetTime(E, 2024, 4, 31);
   E->HandleAction(ActionEnter);
   E->HandleAction(ActionEnter);
@@ -140,8 +128,7 @@ TEST_F(DateTimeEditTest, OnlyTheEndsOfARangeWrap) {
     UINT16 Year;
     BOOLEAN Up;
     std::u16string Shown;
-  } Years[] = {
-      {2100, TRUE, u"1990"}, {1990, FALSE, u"2100"}, {2150, TRUE, u"2151"}};
+  } Years[] = {{2100, TRUE, u"1990"}, {1990, FALSE, u"2100"}, {2150, TRUE, u"2151"}};
   for (const auto &Y : Years) {
     SetTime(D, Y.Year, 6, 10);
     D->HandleAction(ActionEnter);
@@ -177,8 +164,7 @@ TEST_F(DateTimeEditTest, LeftAndRightGoRoundTheFieldsAndTheShadowFollows) {
   E->HandleAction(ActionRight);
   EXPECT_EQ(Focus(), E->FieldElements[0]);
   // Up and Down swap the focus between the two buttons.
-  CElement *Ok = E->Buttons[DateButtonOk]->GetElement(),
-           *Cancel = E->Buttons[DateButtonCancel]->GetElement();
+  CElement *Ok = E->Buttons[DateButtonOk]->GetElement(), *Cancel = E->Buttons[DateButtonCancel]->GetElement();
   E->Buttons[DateButtonOk]->RequestFocus();
   E->Buttons[DateButtonCancel]->RequestFocus();
   GetGuiManager()->SetFocusElement(Ok);
@@ -201,10 +187,8 @@ TEST_F(DateTimeEditTest, EnterOnAFieldWritesTheRecordAndReportsTheCloseOnce) {
   auto R = Reports();
   ASSERT_EQ(R.size(), 2u);
   EXPECT_EQ(R[0].first, (UINT32)WidgetEventActivate);
-  EXPECT_EQ(R[0].second, *(const UINT32 *)E->Data)
-      << "the parameter is the updated record";
-  EXPECT_EQ(R[1],
-            (std::pair<UINT32, UINT32>{WIDGET_EVENT_EDITOR, EditorClosedCode}));
+  EXPECT_EQ(R[0].second, *(const UINT32 *)E->Data) << "the parameter is the updated record";
+  EXPECT_EQ(R[1], (std::pair<UINT32, UINT32>{WIDGET_EVENT_EDITOR, EditorClosedCode}));
   EXPECT_EQ(Focus(), E->GetElement());
   EXPECT_TRUE(E->Display->GetElement()->GetVisible());
 }
@@ -224,12 +208,10 @@ TEST_F(DateTimeEditTest, TheButtonsStepConfirmAndCancel) {
   ASSERT_EQ(R.size(), 2u);
   EXPECT_EQ(R[0].first, (UINT32)WidgetEventActivate);
   EXPECT_FALSE(CallbackLog::Reports()[0].HasExtra);
-  EXPECT_EQ(R[1],
-            (std::pair<UINT32, UINT32>{WIDGET_EVENT_EDITOR, EditorClosedCode}));
+  EXPECT_EQ(R[1], (std::pair<UINT32, UINT32>{WIDGET_EVENT_EDITOR, EditorClosedCode}));
   EXPECT_EQ(Record(E).Month, 5) << "a cancel writes nothing";
   E->HandleAction(ActionEnter);
-  EXPECT_EQ(Field(E, 1), u" 05 ")
-      << "the fields are read again at each opening";
+  EXPECT_EQ(Field(E, 1), u" 05 ") << "the fields are read again at each opening";
   E->Buttons[DateButtonUp1]->OnClick(0, 0, 0, nullptr);
   E->Buttons[DateButtonOk]->OnClick(0, 0, 0, nullptr);
   EXPECT_EQ(Record(E).Day, 6);
@@ -244,8 +226,7 @@ TEST_F(DateTimeEditTest, EscAndAReleaseOutsideCloseWithoutWriting) {
   E->HandleAction(ActionUp);
   CallbackLog::Reports().clear();
   EXPECT_TRUE(E->HandleAction(ActionEsc));
-  EXPECT_EQ(Reports(), (std::vector<std::pair<UINT32, UINT32>>{
-                           {WIDGET_EVENT_EDITOR, EditorClosedCode}}));
+  EXPECT_EQ(Reports(), (std::vector<std::pair<UINT32, UINT32>>{{WIDGET_EVENT_EDITOR, EditorClosedCode}}));
   EXPECT_EQ(Record(E).Day, 5);
   E->HandleAction(ActionEnter);
   CallbackLog::Reports().clear();
@@ -255,8 +236,7 @@ TEST_F(DateTimeEditTest, EscAndAReleaseOutsideCloseWithoutWriting) {
   EXPECT_TRUE(E->Editing);
   E->OnPointerUpElsewhere(0, 0, 0, Owner->GetElement());
   EXPECT_FALSE(E->Editing);
-  EXPECT_EQ(Reports(), (std::vector<std::pair<UINT32, UINT32>>{
-                           {WIDGET_EVENT_EDITOR, EditorClosedCode}}));
+  EXPECT_EQ(Reports(), (std::vector<std::pair<UINT32, UINT32>>{{WIDGET_EVENT_EDITOR, EditorClosedCode}}));
 }
 
 TEST_F(DateTimeEditTest, TheDisplayTakesTheStateColours) {
@@ -268,8 +248,7 @@ TEST_F(DateTimeEditTest, TheDisplayTakesTheStateColours) {
   L.U32(305, 0).U32(314, 0xFF00FF00).U32(315, 0xFF808080);
   E->ApplyAttributes(L.Head());
   E->UpdateStateColors();
-  EXPECT_EQ(E->Display->GetElement()->GetTextColor(), 0xFF404040u)
-      << "a normal colour of 0 changes nothing";
+  EXPECT_EQ(E->Display->GetElement()->GetTextColor(), 0xFF404040u) << "a normal colour of 0 changes nothing";
   E->OnFocus();
   EXPECT_EQ(E->Display->GetElement()->GetTextColor(), 0xFF00FF00u);
   E->SetState(WidgetDisabled);
@@ -277,4 +256,4 @@ TEST_F(DateTimeEditTest, TheDisplayTakesTheStateColours) {
   EXPECT_EQ(E->FieldElements[1]->GetTextColor(), 0xFF808080u);
 }
 
-} // namespace
+}  // namespace

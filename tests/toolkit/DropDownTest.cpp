@@ -1,13 +1,13 @@
 // The drop-down: its field, the list it opens below or above, choosing with
 // keys and the pointer, the bracket tag's display, and the transition flag.
-#include "toolkit/widgets/DropDown.h"
 #include "ListTestSupport.h"
 #include "WidgetFixture.h"
+#include "toolkit/widgets/DropDown.h"
 
 namespace {
 
 class DropDownTest : public WidgetFixture {
-protected:
+ protected:
   void SetUp() override {
     WidgetFixture::SetUp();
     BuildWidgetScreen();
@@ -16,8 +16,7 @@ protected:
     Page->GetElement()->SetX(100);
     Page->GetElement()->SetY(100);
   }
-  CDropDown *Make(const std::vector<std::u16string> &Texts, INT16 Chosen,
-                  INT32 Y = 20, bool Flip = true) {
+  CDropDown *Make(const std::vector<std::u16string> &Texts, INT16 Chosen, INT32 Y = 20, bool Flip = true) {
     CDropDown *D = CDropDown::Create(Page->GetElement());
     D->SetCallback(CallbackLog::Record);
     D->SetCommandId(21);
@@ -25,23 +24,15 @@ protected:
     D->SetValueKind(ValueKindFlagged);
     D->SetValue(MakeListValue(Texts));
     AttributeList A;
-    A.U32(301, 10)
-        .U32(302, (UINT32)Y)
-        .U32(303, 200)
-        .U32(304, 30)
-        .U32(512, 20)
-        .U32(513, 20)
-        .Byte(335, 1);
-    if (!Flip)
-      A.Byte(391, 0);
+    A.U32(301, 10).U32(302, (UINT32)Y).U32(303, 200).U32(304, 30).U32(512, 20).U32(513, 20).Byte(335, 1);
+    if (!Flip) A.Byte(391, 0);
     D->ApplyAttributes(A.Head());
     D->SetFocusable(TRUE);
     D->SetData(PoolIndex(Chosen));
     return D;
   }
   static std::u16string Shown(CDropDown *D) {
-    return D->Display->Text != nullptr ? (const char16_t *)D->Display->Text
-                                       : u"";
+    return D->Display->Text != nullptr ? (const char16_t *)D->Display->Text : u"";
   }
   CEventLogView *Page = nullptr;
 };
@@ -77,14 +68,12 @@ TEST_F(DropDownTest, EnterOpensTheListAndAChosenRowIsReportedAndClosesIt) {
   EXPECT_EQ(CallbackLog::Reports()[0].Kind, (UINT32)WidgetEventActivate);
   EXPECT_EQ(CallbackLog::Reports()[0].Extra, 2u);
   // The closing tells the field's container.
-  EXPECT_EQ(Page->Events,
-            (std::vector<UINT32>{EventChildSizeChanged, EventRedraw}));
+  EXPECT_EQ(Page->Events, (std::vector<UINT32>{EventChildSizeChanged, EventRedraw}));
 }
 
 TEST_F(DropDownTest, EscLeftAndRightCloseWithoutAReport) {
   CDropDown *D = Make({u"A", u"B"}, 0);
-  for (UINT32 Closing :
-       {(UINT32)ActionEsc, (UINT32)ActionLeft, (UINT32)ActionRight}) {
+  for (UINT32 Closing : {(UINT32)ActionEsc, (UINT32)ActionLeft, (UINT32)ActionRight}) {
     D->HandleAction(ActionEnter);
     ASSERT_TRUE(D->Open);
     D->HandleAction(Closing);
@@ -132,8 +121,7 @@ TEST_F(DropDownTest, AtTheBottomOfItsContainerTheListOpensAbove) {
   Low->HandleAction(ActionEsc);
   CDropDown *NoFlip = Make({u"A", u"B", u"C", u"D", u"E"}, 0, 600, false);
   NoFlip->HandleAction(ActionEnter);
-  EXPECT_GT(NoFlip->List->GetElement()->GetY(), 0)
-      << "below, though it leaves the container";
+  EXPECT_GT(NoFlip->List->GetElement()->GetY(), 0) << "below, though it leaves the container";
   NoFlip->HandleAction(ActionEsc);
 }
 
@@ -150,10 +138,8 @@ TEST_F(DropDownTest, ABracketTagMakesTheFieldAColouredDisplay) {
   BracketTag T;
   ParseBracketTag(u"[:X FF R    ]On", &T);
   EXPECT_EQ(T.Length, 2u);
-  // A text that ends before its tag would is no tag, whatever lies past its
-  // end.
-  CHAR16 Short[16] = {u'[', u':', u'X', u' ', u'0', u'5', 0,    u'x',
-                      u'x', u'x', u'x', u'x', u']', u'O', u'n', 0};
+  // A text that ends before its tag would is no tag, whatever lies past its end.
+  CHAR16 Short[16] = {u'[', u':', u'X', u' ', u'0', u'5', 0, u'x', u'x', u'x', u'x', u'x', u']', u'O', u'n', 0};
   ParseBracketTag(Short, &T);
   EXPECT_EQ(T.Mode, 1u);
   EXPECT_FALSE(IsBracketTag(Short));
@@ -195,4 +181,4 @@ TEST_F(DropDownTest, AFieldHiddenOrGoneWhileOpenLeavesTheTransitionsIdle) {
   EXPECT_EQ(gWidgets.TransitionIdle, 1);
 }
 
-} // namespace
+}  // namespace

@@ -6,7 +6,7 @@
 namespace {
 
 class ItemListTest : public WidgetFixture {
-protected:
+ protected:
   void SetUp() override {
     WidgetFixture::SetUp();
     BuildWidgetScreen();
@@ -24,15 +24,12 @@ protected:
   }
   static std::vector<std::u16string> Numbered(int N) {
     std::vector<std::u16string> T;
-    for (int I = 0; I < N; I++)
-      T.push_back(u"Row " + std::u16string(1, char16_t(u'A' + I)));
+    for (int I = 0; I < N; I++) T.push_back(u"Row " + std::u16string(1, char16_t(u'A' + I)));
     return T;
   }
   static std::u16string RowText(CItemList *L, int I) {
     CListRow *R = L->RowAt(I);
-    return R != nullptr && R->Text->Text != nullptr
-               ? (const char16_t *)R->Text->Text
-               : u"";
+    return R != nullptr && R->Text->Text != nullptr ? (const char16_t *)R->Text->Text : u"";
   }
   static void Settle() {
     for (int I = 0; I < 20; I++) {
@@ -51,36 +48,29 @@ TEST_F(ItemListTest, RowsShowTheEntriesAndSizeTheList) {
   EXPECT_EQ(RowText(L, 24), u"Row Y");
   INT32 RowH = L->RowAt(0)->Text->GetElement()->GetHeight();
   ASSERT_GT(RowH, 0);
-  EXPECT_EQ(L->GetElement()->GetHeight(), 10 * RowH + 8)
-      << "ten rows count for the height";
-  EXPECT_EQ(L->RowAt(3)->GetElement()->GetY(),
-            3 * L->RowAt(0)->GetElement()->GetHeight());
+  EXPECT_EQ(L->GetElement()->GetHeight(), 10 * RowH + 8) << "ten rows count for the height";
+  EXPECT_EQ(L->RowAt(3)->GetElement()->GetY(), 3 * L->RowAt(0)->GetElement()->GetHeight());
   // A shorter value reuses the first rows and drops the others from the screen.
   L->SetValue(MakeListValue({u"One", u"Two"}));
   EXPECT_EQ(L->RowCount, 2);
   EXPECT_EQ(L->VisibleRows, 2);
   EXPECT_EQ(RowText(L, 1), u"Two");
   UINT32 Children = 0;
-  for (CElement *C = L->Content->GetFirstChild(); C != nullptr;
-       C = C->GetNextSibling())
-    Children++;
+  for (CElement *C = L->Content->GetFirstChild(); C != nullptr; C = C->GetNextSibling()) Children++;
   EXPECT_EQ(Children, 2u);
 }
 
-TEST_F(ItemListTest,
-       AColourTagGivesTheRowItsColoursAndIsReadOnlyWithinTheText) {
+TEST_F(ItemListTest, AColourTagGivesTheRowItsColoursAndIsReadOnlyWithinTheText) {
   CItemList *L = Make();
   std::u16string Tagged = u"[:C 05 FF00FF00 FF102030 HelloWorld";
   ASSERT_EQ(Tagged.size(), 35u);
-  L->SetValue(MakeListValue(
-      {Tagged, u"[:C 09 FFFF0000 FF000000 Hi", u"[:C 05 FF00", u"Plain"}));
+  L->SetValue(MakeListValue({Tagged, u"[:C 09 FFFF0000 FF000000 Hi", u"[:C 05 FF00", u"Plain"}));
   EXPECT_EQ(RowText(L, 0), u"Hello");
   EXPECT_EQ(L->RowAt(0)->Text->GetElement()->GetTextColor(), 0xFF00FF00u);
   EXPECT_EQ(L->RowAt(0)->GetElement()->GetBackgroundColor(), 0xFF102030u);
   // A length past the text's end shows what the text holds and no more.
   EXPECT_EQ(RowText(L, 1), u"Hi");
-  // A text that ends inside its tag is no tag's text: the row is left as it
-  // was.
+  // A text that ends inside its tag is no tag's text: the row is left as it was.
   EXPECT_EQ(RowText(L, 2), u"");
   EXPECT_EQ(RowText(L, 3), u"Plain");
   ColourTag T;
@@ -110,8 +100,7 @@ TEST_F(ItemListTest, AHiddenThirdEntryLeavesTwoRowsToMoveAmong) {
   L->HandleAction(ActionHome);
   L->HandleAction(ActionEnd);
   EXPECT_EQ(L->CurrentIndex, 1);
-  EXPECT_FALSE(L->GetElement()->GetFocusable())
-      << "'+' and '-' leave the list unfocusable";
+  EXPECT_FALSE(L->GetElement()->GetFocusable()) << "'+' and '-' leave the list unfocusable";
 }
 
 TEST_F(ItemListTest, TheKeysMoveTheHighlightAndScrollItIntoView) {
@@ -122,21 +111,18 @@ TEST_F(ItemListTest, TheKeysMoveTheHighlightAndScrollItIntoView) {
   auto Shown = [&](int I) {
     CElement *T = L->RowAt(I)->Text->GetElement();
     return T->GetAbsoluteY() >= Inner->GetAbsoluteY() &&
-           T->GetAbsoluteY() + T->GetHeight() <=
-               Inner->GetAbsoluteY() + Inner->GetHeight();
+           T->GetAbsoluteY() + T->GetHeight() <= Inner->GetAbsoluteY() + Inner->GetHeight();
   };
   L->HandleAction(ActionUp);
   EXPECT_EQ(L->CurrentIndex, 0);
   EXPECT_EQ(L->Content->GetY(), 0) << "Up on the first row does not scroll";
   INT32 First = -1;
   for (int I = 0; I < 25 && First < 0; I++)
-    if (!Shown(I))
-      First = I;
+    if (!Shown(I)) First = I;
   ASSERT_EQ(First, 10) << "ten rows show";
   L->HandleAction(ActionPageDown);
   Settle();
-  EXPECT_EQ(L->CurrentIndex, First + 10 - 1)
-      << "the first row below the window, plus the visible rows";
+  EXPECT_EQ(L->CurrentIndex, First + 10 - 1) << "the first row below the window, plus the visible rows";
   EXPECT_TRUE(Shown(L->CurrentIndex));
   EXPECT_TRUE(L->RowAt(L->CurrentIndex)->Focused);
   L->HandleAction(ActionEnd);
@@ -167,8 +153,7 @@ TEST_F(ItemListTest, EnterReportsTheRowAndEscTheCancel) {
   ASSERT_EQ(CallbackLog::Kinds(), (std::vector<UINT32>{WIDGET_EVENT_CANCEL}));
   EXPECT_FALSE(CallbackLog::Reports()[0].HasExtra);
   EXPECT_EQ(L->CurrentIndex, 3) << "the current index stays";
-  EXPECT_TRUE(L->RowAt(2)->Focused)
-      << "the highlight returns to the chosen row";
+  EXPECT_TRUE(L->RowAt(2)->Focused) << "the highlight returns to the chosen row";
   EXPECT_FALSE(L->RowAt(3)->Focused);
   // A click on a row reports it.
   CallbackLog::Reports().clear();
@@ -208,10 +193,7 @@ TEST_F(ItemListTest, AnOutsideReleaseCancelsOnlyWhenAsked) {
 TEST_F(ItemListTest, RowsTakeTheOverridesOverTheListsColours) {
   CItemList *L = Make();
   AttributeList A;
-  A.U32(1010, 0xFF111111)
-      .U32(1011, 0xFF222222)
-      .U32(1016, 0xFF333333)
-      .U32(1019, 0xFF444444);
+  A.U32(1010, 0xFF111111).U32(1011, 0xFF222222).U32(1016, 0xFF333333).U32(1019, 0xFF444444);
   L->ApplyAttributes(A.Head());
   L->SetValue(MakeListValue(Numbered(2)));
   CListRow *R = L->RowAt(0);
@@ -234,9 +216,7 @@ TEST_F(ItemListTest, TheListItemAndSubItemReportThemselves) {
   Sub->SetCommandId(4);
   Sub->SetFocusable(TRUE);
   AttributeList A;
-  A.Guid(367, kToolkitPackage)
-      .U16(372, TOOLKIT_POINTER_IMAGE_ID)
-      .U16(373, TOOLKIT_ACTIVE_POINTER_IMAGE_ID);
+  A.Guid(367, kToolkitPackage).U16(372, TOOLKIT_POINTER_IMAGE_ID).U16(373, TOOLKIT_ACTIVE_POINTER_IMAGE_ID);
   Sub->ApplyAttributes(A.Head());
   Sub->Images[3].Id = TOOLKIT_ACTIVE_POINTER_IMAGE_ID;
   Sub->HandleAction(ActionEnter);
@@ -254,4 +234,4 @@ TEST_F(ItemListTest, TheListItemAndSubItemReportThemselves) {
   EXPECT_FALSE(Sub->Overlay->GetVisible());
 }
 
-} // namespace
+}  // namespace

@@ -10,16 +10,14 @@
 
 inline CHAR16 *PoolText16(const std::u16string &T) {
   CHAR16 *B = (CHAR16 *)ToolkitAllocateZero((T.size() + 1) * sizeof(CHAR16));
-  for (size_t I = 0; I < T.size(); I++)
-    B[I] = T[I];
+  for (size_t I = 0; I < T.size(); I++) B[I] = T[I];
   return B;
 }
 
 inline ListValue *MakeListValue(const std::vector<std::u16string> &Texts) {
   ListValue *V = (ListValue *)ToolkitAllocateZero(sizeof(ListValue));
   V->Count = (UINT8)Texts.size();
-  V->Entries =
-      (ListEntry *)ToolkitAllocateZero(sizeof(ListEntry) * (Texts.size() + 1));
+  V->Entries = (ListEntry *)ToolkitAllocateZero(sizeof(ListEntry) * (Texts.size() + 1));
   for (size_t I = 0; I < Texts.size(); I++) {
     V->Entries[I].ValueType = ValueString;
     V->Entries[I].Data = PoolText16(Texts[I]);

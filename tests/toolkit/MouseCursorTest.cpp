@@ -1,15 +1,15 @@
 // The pointer panel: its frame around the firmware's window, the drag that
 // only the frame starts, and the drop kept on the screen and told to the
 // firmware.
-#include "toolkit/widgets/MouseCursor.h"
 #include "ToolkitFixture.h"
 #include "console/Cursor.h"
 #include "toolkit/MouseIntegration.h"
+#include "toolkit/widgets/MouseCursor.h"
 
 namespace {
 
 class MouseCursorTest : public ToolkitFixture {
-protected:
+ protected:
   void SetUp() override {
     ToolkitFixture::SetUp();
     host::CursorDrawConfig C;
@@ -66,9 +66,7 @@ TEST_F(MouseCursorTest, ADropOffTheScreenComesBackAndTheFirmwareFollows) {
   CElement *E = Panel->GetElement();
   struct {
     INT32 X, Y, WantX, WantY;
-  } Cases[] = {{900, 130, 1024 - 304, 130},
-               {-40, -10, 0, 0},
-               {100, 700, 100, 768 - 122}};
+  } Cases[] = {{900, 130, 1024 - 304, 130}, {-40, -10, 0, 0}, {100, 700, 100, 768 - 122}};
   for (const auto &C : Cases) {
     E->SetX(C.X);
     E->SetY(C.Y);
@@ -76,15 +74,13 @@ TEST_F(MouseCursorTest, ADropOffTheScreenComesBackAndTheFirmwareFollows) {
     EXPECT_EQ(E->GetX(), C.WantX);
     EXPECT_EQ(E->GetY(), C.WantY);
     host::CursorDrawInfo I = host::CursorDrawState();
-    EXPECT_EQ(I.Left, (UINT32)(C.WantX + 2))
-        << "the window is where its pixels show";
+    EXPECT_EQ(I.Left, (UINT32)(C.WantX + 2)) << "the window is where its pixels show";
     EXPECT_EQ(I.Top, (UINT32)(C.WantY + Panel->TitleHeight));
-    // The next placement from the firmware's window leaves the frame where it
-    // was dropped.
+    // The next placement from the firmware's window leaves the frame where it was dropped.
     Panel->Update(FALSE, nullptr, 0);
     EXPECT_EQ(E->GetX(), C.WantX);
     EXPECT_EQ(E->GetY(), C.WantY);
   }
 }
 
-} // namespace
+}  // namespace

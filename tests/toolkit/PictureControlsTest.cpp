@@ -8,23 +8,17 @@
 
 namespace {
 
-constexpr EFI_GUID kPictures = {
-    0x5C3A0E10,
-    0x1111,
-    0x4222,
-    {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01}};
+constexpr EFI_GUID kPictures = {0x5C3A0E10, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01}};
 UINT32 Argb(UINT16 Id) { return 0xFF000000u | (UINT32)Id * 0x010203u; }
 
 class PictureControlsTest : public WidgetFixture {
-protected:
+ protected:
   void SetUp() override {
     WidgetFixture::SetUp();
     host::ImageByIdPackage P;
     P.Guid = kPictures;
-    for (UINT16 Id : {1, 2, 3, 4, 5})
-      P.Images.push_back({Id, false, 0, 0, SolidBmp(1, 1, Argb(Id))});
-    for (UINT16 Id = 1839; Id <= 1854; Id++)
-      P.Images.push_back({Id, false, 0, 0, SolidBmp(2, 2, Argb(Id))});
+    for (UINT16 Id : {1, 2, 3, 4, 5}) P.Images.push_back({Id, false, 0, 0, SolidBmp(1, 1, Argb(Id))});
+    for (UINT16 Id = 1839; Id <= 1854; Id++) P.Images.push_back({Id, false, 0, 0, SolidBmp(2, 2, Argb(Id))});
     BuildWidgetScreen({P});
   }
   static UINT32 *PoolU32(UINT32 V) {
@@ -46,15 +40,14 @@ TEST_F(PictureControlsTest, TheBarIsAShareOfTheMaximumAndNeverPassesIt) {
   struct {
     UINT32 Value, Maximum;
     INT32 Width;
-  } Cases[] = {
-      {50, 0, 100},
-      {1, 3, 66},
-      {0, 100, 0},
-      {100, 100, 200},
-      // Beyond the maximum, and values whose hundredfold does not fit 32 bits.
-      {150, 100, 200},
-      {0xFFFFFFFF, 100, 200},
-      {0x7FFFFFFF, 0xFFFFFFFF, 98}};
+  } Cases[] = {{50, 0, 100},
+               {1, 3, 66},
+               {0, 100, 0},
+               {100, 100, 200},
+               // Beyond the maximum, and values whose hundredfold does not fit 32 bits.
+               {150, 100, 200},
+               {0xFFFFFFFF, 100, 200},
+               {0x7FFFFFFF, 0xFFFFFFFF, 98}};
   for (const auto &C : Cases) {
     Bar->SetData(PoolU32(C.Value), C.Maximum);
     EXPECT_EQ(Bar->Bar->GetWidth(), C.Width) << C.Value << " of " << C.Maximum;
@@ -91,8 +84,7 @@ TEST_F(PictureControlsTest, TheDialTurnsItsNeedlesAndShowsTheValueInItsBase) {
   Dial->SetData(PoolU16(255));
   EXPECT_EQ(std::u16string((const char16_t *)Dial->ValueText->Text), u"FF");
   // The needles turn about the design's point, scaled once for the screen.
-  EXPECT_EQ(Dial->Needle->GetPivotX(),
-            (INT32)(SCALE_NEEDLE_PIVOT * gScreenScale.X));
+  EXPECT_EQ(Dial->Needle->GetPivotX(), (INT32)(SCALE_NEEDLE_PIVOT * gScreenScale.X));
   EXPECT_EQ(Dial->ValueText->GetElement()->GetX(), (INT32)(200 * 0.57f));
 }
 
@@ -110,9 +102,7 @@ TEST_F(PictureControlsTest, TheDialPaintsTicksAndLabelsOverItsArc) {
   RenderAndCompose();
   // The tick of angle a lies 90 + a degrees clockwise from straight up: 0
   // points right, 90 down, 270 up; between 270 and 360 there is none.
-  auto Orange = [&](int X, int Y) {
-    return bool(NearColour(Screen(X, Y), 0xD06515, 40));
-  };
+  auto Orange = [&](int X, int Y) { return bool(NearColour(Screen(X, Y), 0xD06515, 40)); };
   int R = 100 - (int)(200 * (1 - 0.8f) * 0.5f) - 3;
   EXPECT_TRUE(Orange(200 + R, 200));
   EXPECT_TRUE(Orange(200, 200 + R));
@@ -120,16 +110,14 @@ TEST_F(PictureControlsTest, TheDialPaintsTicksAndLabelsOverItsArc) {
   EXPECT_FALSE(Orange(200 + (int)(R * 0.707f), 200 - (int)(R * 0.707f)));
 }
 
-TEST_F(PictureControlsTest,
-       TheTwoElementControlShowsItsStateImagesAndHoverOverlay) {
+TEST_F(PictureControlsTest, TheTwoElementControlShowsItsStateImagesAndHoverOverlay) {
   CTwoElementControl *C = CTwoElementControl::Create(Owner->GetElement());
   C->GetElement()->SetWidth(40);
   C->GetElement()->SetHeight(40);
   AttributeList L;
   L.Guid(367, kPictures).U16(372, 1).U16(374, 0);
   C->ApplyAttributes(L.Head());
-  EXPECT_EQ(C->Overlay->GetAlpha(), 0)
-      << "no hover image: the overlay is transparent";
+  EXPECT_EQ(C->Overlay->GetAlpha(), 0) << "no hover image: the overlay is transparent";
   C->OnPointerHover(1, 1, 0, C->GetElement());
   EXPECT_EQ(C->Hover, 1u);
   EXPECT_EQ(C->Overlay->GetBackgroundColor(), 0xFFFFFFFFu);
@@ -151,14 +139,12 @@ TEST_F(PictureControlsTest,
 }
 
 TEST_F(PictureControlsTest, TheTwoElementTextIsCentredUnlessPlaced) {
-  CTwoElementTextControl *C =
-      CTwoElementTextControl::Create(Owner->GetElement());
+  CTwoElementTextControl *C = CTwoElementTextControl::Create(Owner->GetElement());
   C->GetElement()->SetWidth(103);
   C->GetElement()->SetHeight(40);
   AttributeList L;
   C->ApplyAttributes(L.U32(305, 0xFF00FF00).Head());
-  EXPECT_EQ(C->Text->GetElement()->GetTextColor(), 0xFFFFFFFFu)
-      << "white is set last";
+  EXPECT_EQ(C->Text->GetElement()->GetTextColor(), 0xFFFFFFFFu) << "white is set last";
   static const CHAR16 kText[] = u"Fan";
   CHAR16 *T = (CHAR16 *)ToolkitAllocate(sizeof kText);
   ToolkitCopyMem(T, kText, sizeof kText);
@@ -174,8 +160,7 @@ TEST_F(PictureControlsTest, TheTwoElementTextIsCentredUnlessPlaced) {
 }
 
 TEST_F(PictureControlsTest, TheAnimatedImageRunsItsFramesOnePerTick) {
-  CAnimatedImageControl *Fan =
-      CAnimatedImageControl::Create(Owner->GetElement());
+  CAnimatedImageControl *Fan = CAnimatedImageControl::Create(Owner->GetElement());
   AttributeList L;
   Fan->ApplyAttributes(L.Guid(367, kPictures).Head());
   for (UINT8 Mode : {0, 1}) {
@@ -190,8 +175,7 @@ TEST_F(PictureControlsTest, TheAnimatedImageRunsItsFramesOnePerTick) {
       StepAnimations();
     }
     UINT16 First = Mode == 0 ? 1844 : 1854;
-    for (UINT32 I = 0; I < Frames; I++)
-      EXPECT_EQ(Shown[I], First - I) << "mode " << int(Mode);
+    for (UINT32 I = 0; I < Frames; I++) EXPECT_EQ(Shown[I], First - I) << "mode " << int(Mode);
     EXPECT_EQ(Shown[Frames], First) << "the frames wrap";
     EXPECT_EQ(Fan->Angle, ((Frames + 1) * 24) % 360) << "one turn per tick";
     Fan->SetAnimating(FALSE);
@@ -216,8 +200,7 @@ TEST_F(PictureControlsTest, ASecondTransitionEndsTheFirstAtOnce) {
   EXPECT_EQ(C->Front->GetX(), 50) << "half-way in from the right";
   C->StartTransition();
   EXPECT_TRUE(C->Running);
-  EXPECT_EQ(C->HomeX, 0)
-      << "the first ran to its end before the second started";
+  EXPECT_EQ(C->HomeX, 0) << "the first ran to its end before the second started";
   EXPECT_EQ(C->StartX, 100);
   AdvanceMs(401);
   StepAnimations();
@@ -243,4 +226,4 @@ TEST_F(PictureControlsTest, ASecondTransitionEndsTheFirstAtOnce) {
   EXPECT_EQ(CallbackLog::Reports()[0].Kind, (UINT32)WidgetEventActivate);
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 // The reorderable containers: a dragged item changes place with each
 // neighbour whose midpoint it passes, the drop reports the new order of ids,
 // moves across the axis are held, and moves past the edges are clamped.
-#include "toolkit/widgets/ReorderContainers.h"
 #include "WidgetFixture.h"
 #include "toolkit/UpdateList.h"
+#include "toolkit/widgets/ReorderContainers.h"
 #include "toolkit/widgets/TextImageControl.h"
 
 namespace {
@@ -23,7 +23,7 @@ struct OrderLog {
 };
 
 class ReorderContainersTest : public WidgetFixture {
-protected:
+ protected:
   void SetUp() override {
     WidgetFixture::SetUp();
     BuildWidgetScreen();
@@ -44,8 +44,7 @@ protected:
       Items.push_back(Item->GetElement());
     }
     S->Content->DoLayout();
-    ReorderIdRecord *R =
-        (ReorderIdRecord *)ToolkitAllocateZero(sizeof(ReorderIdRecord));
+    ReorderIdRecord *R = (ReorderIdRecord *)ToolkitAllocateZero(sizeof(ReorderIdRecord));
     static UINT16 kIds[3] = {1, 2, 3};
     *R = {REORDER_LIST_RECORD, 3, kIds};
     S->SetData(R);
@@ -84,8 +83,7 @@ TEST_F(ReorderContainersTest, ADragPastTwoNeighboursMovesEachOnePlace) {
   Release(Items[0]);
   EXPECT_EQ(Items[0]->GetY(), 80);
   EXPECT_EQ(OrderLog::Last(), (std::vector<UINT16>{2, 3, 1}));
-  EXPECT_EQ(S->Content->GetFirstChild(), Items[1])
-      << "the children are linked in the new order";
+  EXPECT_EQ(S->Content->GetFirstChild(), Items[1]) << "the children are linked in the new order";
   EXPECT_EQ(S->Content->GetLastChild(), Items[0]);
 }
 
@@ -123,8 +121,7 @@ TEST_F(ReorderContainersTest, AHorizontalListOrdersByX) {
 
 TEST_F(ReorderContainersTest, AnEleventhChildIsRefused) {
   CScrollContainer *S = CScrollContainer::Create(Owner->GetElement());
-  for (int I = 0; I < REORDER_MAX_CHILDREN + 1; I++)
-    CTextImageControl::Create(S->GetChildHost());
+  for (int I = 0; I < REORDER_MAX_CHILDREN + 1; I++) CTextImageControl::Create(S->GetChildHost());
   EXPECT_EQ(S->Layout->ChildCount, (UINT32)REORDER_MAX_CHILDREN);
   EXPECT_FALSE(S->Content->GetLastChild()->GetVisible());
 }
@@ -160,4 +157,4 @@ TEST_F(ReorderContainersTest, AFlowChildStaysInsideTheArea) {
   EXPECT_EQ(Kids[0]->GetX(), 110);
 }
 
-} // namespace
+}  // namespace

@@ -9,27 +9,23 @@
 
 TOOLKIT_CLASS_RECORD(CClockDisplay, &CWidgetClass);
 
-const CHAR16 *const WeekdayNames[7] = {u"Sunday",    u"Monday",   u"Tuesday",
-                                       u"Wednesday", u"Thursday", u"Friday",
-                                       u"Saturday"};
+const CHAR16 *const WeekdayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                       u"Thursday", u"Friday", u"Saturday"};
 
 namespace {
 
 CHAR16 *CopyText(const CHAR16 *Text) {
   UINTN N = 0;
-  while (Text[N] != 0)
-    N++;
+  while (Text[N] != 0) N++;
   CHAR16 *Out = (CHAR16 *)ToolkitAllocate((N + 1) * sizeof(CHAR16));
-  if (Out != NULL)
-    ToolkitCopyMem(Out, Text, (N + 1) * sizeof(CHAR16));
+  if (Out != NULL) ToolkitCopyMem(Out, Text, (N + 1) * sizeof(CHAR16));
   return Out;
 }
 
 // Shows a new string in the text and frees the one it replaces; a string
 // that could not be made leaves the text as it was.
 VOID Replace(CTextObject *Text, CHAR16 **Slot, CHAR16 *New) {
-  if (New == NULL || Text == NULL)
-    return;
+  if (New == NULL || Text == NULL) return;
   Text->SetText(New);
   ToolkitFree(*Slot);
   *Slot = New;
@@ -37,60 +33,49 @@ VOID Replace(CTextObject *Text, CHAR16 **Slot, CHAR16 *New) {
 
 CTextObject *NewLine(CElement *Parent, float DesignSize) {
   CTextObject *T = NewControlText(Parent, DesignSize);
-  if (T == NULL)
-    return NULL;
+  if (T == NULL) return NULL;
   T->VerticalAlign = 1;
   T->GetElement()->SetTextColor(0xFFFFFFFF);
   return T;
 }
 
 UINTN EFIAPI OnIconEvent(UINT64 CommandId, WIDGET_EVENT *Event, VOID *) {
-  if (CommandId == 0 || Event == NULL)
-    return 0;
-  if (Event->Kind == WidgetEventPointerEntered ||
-      Event->Kind == WidgetEventPointerLeft)
-    return 0;
+  if (CommandId == 0 || Event == NULL) return 0;
+  if (Event->Kind == WidgetEventPointerEntered || Event->Kind == WidgetEventPointerLeft) return 0;
   FireActivated((CClockDisplay *)(UINTN)CommandId);
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 VOID FireActivated(CWidget *Widget) {
-  if (Widget == NULL || Widget->GetElement() == NULL ||
-      !Widget->GetElement()->GetFocusable())
-    return;
+  if (Widget == NULL || Widget->GetElement() == NULL || !Widget->GetElement()->GetFocusable()) return;
   Widget->Report(WidgetEventActivate, NULL);
 }
 
 VOID CClockTimerTarget::OnPeriodicTimer() {
-  if (Owner != NULL)
-    Owner->Tick();
+  if (Owner != NULL) Owner->Tick();
 }
 
 CClockDisplay *CClockDisplay::Create(CElement *Parent) {
   CClockDisplay *View = new CClockDisplay();
-  return Finish(View,
-                View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
+  return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
 }
 
 EFI_STATUS CClockDisplay::Construct(CElement *Parent) {
   EFI_STATUS Status = CWidget::Construct(Parent);
   SetClassRecord(&CClockDisplayClass);
   TimerHandle = TIMER_NO_ID;
-  if (EFI_ERROR(Status))
-    return Status;
+  if (EFI_ERROR(Status)) return Status;
   Icon = CTextImageControl::Create(Inner);
-  if (Icon == NULL)
-    return EFI_OUT_OF_RESOURCES;
+  if (Icon == NULL) return EFI_OUT_OF_RESOURCES;
   Icon->AddRef();
   Icon->SetCommandId((UINTN)this);
   Icon->SetCallback(OnIconEvent);
   DateText = NewLine(Inner, 12.0f);
   TimeText = DateText != NULL ? NewLine(Inner, 32.0f) : NULL;
   WeekdayText = TimeText != NULL ? NewLine(Inner, 12.0f) : NULL;
-  if (WeekdayText == NULL)
-    return EFI_OUT_OF_RESOURCES;
+  if (WeekdayText == NULL) return EFI_OUT_OF_RESOURCES;
   Element->SetFocusable(TRUE);
   CElement *I = Icon->GetElement();
   I->SetWidth((INT32)(gScreenScale.X * 18.0f));
@@ -101,16 +86,14 @@ EFI_STATUS CClockDisplay::Construct(CElement *Parent) {
   // clock shows what it was last given.
   TimerTarget.Owner = this;
   CTimerService *Timers = GetTimerService();
-  if (Timers != NULL)
-    TimerHandle = Timers->AddCallbackTimer(&TimerTarget, 1);
+  if (Timers != NULL) TimerHandle = Timers->AddCallbackTimer(&TimerTarget, 1);
   return EFI_SUCCESS;
 }
 
 CClockDisplay::~CClockDisplay() {
   TimerTarget.Owner = NULL;
   CTimerService *Timers = PeekTimerService();
-  if (Timers != NULL && TimerHandle != TIMER_NO_ID &&
-      (TimerHandle & TIMER_ID_BIT) != 0)
+  if (Timers != NULL && TimerHandle != TIMER_NO_ID && (TimerHandle & TIMER_ID_BIT) != 0)
     Timers->CancelCallbackTimer(TimerHandle);
   DropControlText(&DateText);
   DropControlText(&TimeText);
@@ -118,24 +101,19 @@ CClockDisplay::~CClockDisplay() {
   ToolkitFree(DateString);
   ToolkitFree(TimeString);
   ToolkitFree(WeekdayString);
-  if (Icon != NULL)
-    Icon->Release();
+  if (Icon != NULL) Icon->Release();
 }
 
 BOOLEAN CClockDisplay::ReadClock(EFI_TIME *Out) {
   EFI_SYSTEM_TABLE *St = gToolkitRuntime.SystemTable;
-  if (St == NULL || St->RuntimeServices == NULL ||
-      St->RuntimeServices->GetTime == NULL)
-    return FALSE;
-  if (EFI_ERROR(St->RuntimeServices->GetTime(Out, NULL)))
-    return FALSE;
+  if (St == NULL || St->RuntimeServices == NULL || St->RuntimeServices->GetTime == NULL) return FALSE;
+  if (EFI_ERROR(St->RuntimeServices->GetTime(Out, NULL))) return FALSE;
   Weekday = DayOfWeek(Out->Year, Out->Month, Out->Day);
   return TRUE;
 }
 
 VOID CClockDisplay::ShowIconSlot(UINT32 Slot) {
-  if (Icon == NULL || Images[Slot].Package == NULL || Images[Slot].Id == 0)
-    return;
+  if (Icon == NULL || Images[Slot].Package == NULL || Images[Slot].Id == 0) return;
   CElement *I = Icon->GetElement();
   I->SetDrawImage(TRUE);
   I->SetImageById(Images[Slot].Package, Images[Slot].Id);
@@ -143,30 +121,19 @@ VOID CClockDisplay::ShowIconSlot(UINT32 Slot) {
 
 VOID CClockDisplay::ApplyAttributes(const AttributeNode *List) {
   CWidget::ApplyAttributes(List);
-  if (Element == NULL || DateText == NULL)
-    return;
-  for (const AttributeNode *Node = List; Node != NULL && Node->AttributeId != 0;
-       Node = Node->Next) {
+  if (Element == NULL || DateText == NULL) return;
+  for (const AttributeNode *Node = List; Node != NULL && Node->AttributeId != 0; Node = Node->Next) {
     switch (Node->AttributeId) {
-    case 377:
-    case 382:
-      ShowIconSlot(WIDGET_ICON_NORMAL);
-      break;
-    case 378:
-    case 383:
-      ShowIconSlot(WIDGET_ICON_FOCUSED);
-      break;
-    case 381:
-    case 386:
-      ShowIconSlot(WIDGET_ICON_HOVER);
-      break;
-    default:
-      break;
+      case 377:
+      case 382: ShowIconSlot(WIDGET_ICON_NORMAL); break;
+      case 378:
+      case 383: ShowIconSlot(WIDGET_ICON_FOCUSED); break;
+      case 381:
+      case 386: ShowIconSlot(WIDGET_ICON_HOVER); break;
+      default: break;
     }
   }
-  if (FontFamily != NULL)
-    DateText->FontFamily = TimeText->FontFamily = WeekdayText->FontFamily =
-        FontFamily;
+  if (FontFamily != NULL) DateText->FontFamily = TimeText->FontFamily = WeekdayText->FontFamily = FontFamily;
   // 1.
   EFI_TIME Now;
   ToolkitZeroMem(&Now, sizeof Now);
@@ -196,8 +163,7 @@ VOID CClockDisplay::ApplyAttributes(const AttributeNode *List) {
   CElement *W = WeekdayText->GetElement();
   W->SetWidth((INT32)(gScreenScale.X * 70.0f));
   W->SetHeight((INT32)(gScreenScale.Y * 15.0f));
-  if (Read)
-    Replace(WeekdayText, &WeekdayString, CopyText(WeekdayNames[Weekday]));
+  if (Read) Replace(WeekdayText, &WeekdayString, CopyText(WeekdayNames[Weekday]));
   W->SetX(0);
   W->SetY(H / 4 + H / 2 - W->GetHeight() / 2);
 }
@@ -205,8 +171,7 @@ VOID CClockDisplay::ApplyAttributes(const AttributeNode *List) {
 VOID CClockDisplay::Tick() {
   EFI_TIME Now;
   ToolkitZeroMem(&Now, sizeof Now);
-  if (!ReadClock(&Now))
-    return;
+  if (!ReadClock(&Now)) return;
   CHAR16 *Text = NULL;
   FormatTypedValue(&Now, &Text, ValueDate, 0);
   Replace(DateText, &DateString, Text);
@@ -217,31 +182,23 @@ VOID CClockDisplay::Tick() {
 }
 
 VOID CClockDisplay::OnClick(INT32, INT32, UINT32, CElement *) {
-  if (State == WidgetNormal)
-    OnSelect();
+  if (State == WidgetNormal) OnSelect();
 }
 
-VOID CClockDisplay::OnPointerHover(INT32 X, INT32 Y, UINT32 Buttons,
-                                   CElement *Hit) {
-  if (!TrackHover(X, Y, Buttons, Hit))
-    return;
+VOID CClockDisplay::OnPointerHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
+  if (!TrackHover(X, Y, Buttons, Hit)) return;
   CElement *P = Element != NULL ? Element->GetParent() : NULL;
-  if (P != NULL)
-    P->OnPointerHover(X, Y, Buttons, Hit);
+  if (P != NULL) P->OnPointerHover(X, Y, Buttons, Hit);
 }
 
-VOID CClockDisplay::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons,
-                                   CElement *Hit) {
-  if (!TrackLeave(X, Y, Buttons, Hit))
-    return;
+VOID CClockDisplay::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
+  if (!TrackLeave(X, Y, Buttons, Hit)) return;
   CElement *P = Element != NULL ? Element->GetParent() : NULL;
-  if (P != NULL)
-    P->OnPointerLeave(X, Y, Buttons, Hit);
+  if (P != NULL) P->OnPointerLeave(X, Y, Buttons, Hit);
 }
 
 BOOLEAN CClockDisplay::HandleAction(UINT32 Action) {
-  if (Action != ActionEnter)
-    return CWidget::HandleAction(Action);
+  if (Action != ActionEnter) return CWidget::HandleAction(Action);
   OnSelect();
   return TRUE;
 }
@@ -258,20 +215,14 @@ VOID CClockDisplay::OnBlur() {
 
 VOID CClockDisplay::SetState(UINT32 NewState) {
   CWidget::SetState(NewState);
-  if (Icon != NULL)
-    Icon->SetState(NewState);
-  if (NewState == WidgetHidden && Element != NULL)
-    Element->SetVisible(FALSE);
+  if (Icon != NULL) Icon->SetState(NewState);
+  if (NewState == WidgetHidden && Element != NULL) Element->SetVisible(FALSE);
 }
 
 VOID CClockDisplay::UpdateStateColors() {
-  UINT32 Colour = Hover == 1 ? TextColours[RowHover]
-                  : Focused  ? TextColours[RowFocused]
-                             : TextColours[RowNormal];
+  UINT32 Colour = Hover == 1 ? TextColours[RowHover] : Focused ? TextColours[RowFocused] : TextColours[RowNormal];
   CTextObject *Texts[3] = {DateText, TimeText, WeekdayText};
   for (CTextObject *T : Texts)
-    if (T != NULL && Colour != 0 && T->GetElement()->GetTextColor() != Colour)
-      T->GetElement()->SetTextColor(Colour);
-  if (Element != NULL)
-    Element->Invalidate();
+    if (T != NULL && Colour != 0 && T->GetElement()->GetTextColor() != Colour) T->GetElement()->SetTextColor(Colour);
+  if (Element != NULL) Element->Invalidate();
 }

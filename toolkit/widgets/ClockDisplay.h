@@ -19,13 +19,13 @@ VOID FireActivated(CWidget *Widget);
 class CClockDisplay;
 
 class CClockTimerTarget : public CTimerTarget {
-public:
+ public:
   VOID OnPeriodicTimer() override;
   CClockDisplay *Owner = NULL;
 };
 
 class CClockDisplay : public CWidget {
-public:
+ public:
   static CClockDisplay *Create(CElement *Parent);
 
   VOID OnClick(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
@@ -37,27 +37,25 @@ public:
   VOID OnSelect() override { FireActivated(this); }
   VOID ApplyAttributes(const AttributeNode *List) override;
   VOID SetState(UINT32 NewState) override;
-  CElement *GetChildHost() override {
-    return DateText != NULL ? DateText->GetElement() : NULL;
-  }
+  CElement *GetChildHost() override { return DateText != NULL ? DateText->GetElement() : NULL; }
   VOID UpdateStateColors() override;
 
   // Reads the clock and shows it.
   VOID Tick();
 
   CClockTimerTarget TimerTarget;
-  CTextImageControl *Icon = NULL; // the control holds references to its parts
+  CTextImageControl *Icon = NULL;  // the control holds references to its parts
   CTextObject *DateText = NULL, *TimeText = NULL, *WeekdayText = NULL;
   CHAR16 *DateString = NULL, *TimeString = NULL, *WeekdayString = NULL;
   UINT32 TimerHandle = 0;
   UINT32 Weekday = 0;
 
-protected:
+ protected:
   CClockDisplay() = default;
   ~CClockDisplay() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   // The clock's reading; FALSE when it cannot be read.
   BOOLEAN ReadClock(EFI_TIME *Out);
   VOID ShowIconSlot(UINT32 Slot);

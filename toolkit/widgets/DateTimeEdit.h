@@ -12,8 +12,7 @@
 #include "toolkit/widgets/FlowLayout.h"
 #include "toolkit/widgets/TextImageControl.h"
 
-// The event kind of the editor's opening and closing reports, and what they
-// carry.
+// The event kind of the editor's opening and closing reports, and what they carry.
 #define WIDGET_EVENT_EDITOR 23
 #define EditorOpenedCode 3001
 #define EditorClosedCode 3002
@@ -47,16 +46,15 @@ class CDateTimeEdit;
 
 // Calls the control's OnHeightChanged when the editor's layout changed.
 class CEditorHeightListener : public CRegisteredNode {
-public:
+ public:
   static CEditorHeightListener *Create(CDateTimeEdit *Owner);
   VOID Update() override;
-  CDateTimeEdit *Owner = NULL; // cleared when the control dies
+  CDateTimeEdit *Owner = NULL;  // cleared when the control dies
 };
 
 class CDateTimeEdit : public CWidget {
-public:
-  VOID OnPointerUpElsewhere(INT32 X, INT32 Y, UINT32 Buttons,
-                            CElement *Hit) override;
+ public:
+  VOID OnPointerUpElsewhere(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
   VOID OnClick(INT32, INT32, UINT32, CElement *) override {}
   VOID OnPointerHover(INT32, INT32, UINT32, CElement *) override {}
   VOID OnPointerLeave(INT32, INT32, UINT32, CElement *) override {}
@@ -71,9 +69,7 @@ public:
   VOID SetState(UINT32 NewState) override;
   // The control never releases a value.
   VOID SetValue(VOID *NewValue) override;
-  CElement *GetChildHost() override {
-    return Display != NULL ? Display->GetElement() : NULL;
-  }
+  CElement *GetChildHost() override { return Display != NULL ? Display->GetElement() : NULL; }
   VOID UpdateStateColors() override;
 
   VOID OpenEditor();
@@ -88,30 +84,29 @@ public:
   UINT32 FieldOf(const CElement *E) const;
   BOOLEAN IsDate() const { return Date; }
 
-  CTextObject *Display = NULL; // the control holds references to its texts
+  CTextObject *Display = NULL;  // the control holds references to its texts
   CHAR16 *DisplayString = NULL;
   BOOLEAN Editing = FALSE;
   CElement *Popup = NULL;
   CFlowLayout *PopupLayout = NULL;
   INT32 LastContentHeight = -1;
-  CTextImageControl *Buttons[8] = {}; // in DateEditButton order
+  CTextImageControl *Buttons[8] = {};  // in DateEditButton order
   CTextObject *FieldTexts[DATE_EDIT_FIELDS] = {};
   CHAR16 *FieldStrings[DATE_EDIT_FIELDS] = {};
   INT32 Working[DATE_EDIT_FIELDS] = {};
   CElement *FieldElements[DATE_EDIT_FIELDS] = {};
   CHAR16 *OkLabel = NULL, *CancelLabel = NULL;
   CEditorHeightListener *HeightListener = NULL;
-  // Per group (step-up, step-down, OK, Cancel) the normal, hover and focused
-  // image.
+  // Per group (step-up, step-down, OK, Cancel) the normal, hover and focused image.
   UINT16 ImageIds[12] = {};
   EFI_GUID *ImagePackages[12] = {};
 
-protected:
+ protected:
   explicit CDateTimeEdit(BOOLEAN IsDateEdit) : Date(IsDateEdit) {}
   ~CDateTimeEdit() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   VOID ShowField(UINT32 Field);
   VOID Report23(UINT32 Code);
   VOID FinishEditing();
@@ -124,18 +119,18 @@ private:
 };
 
 class CDateEdit : public CDateTimeEdit {
-public:
+ public:
   static CDateEdit *Create(CElement *Parent);
 
-protected:
+ protected:
   CDateEdit() : CDateTimeEdit(TRUE) {}
 };
 
 class CTimeEdit : public CDateTimeEdit {
-public:
+ public:
   static CTimeEdit *Create(CElement *Parent);
 
-protected:
+ protected:
   CTimeEdit() : CDateTimeEdit(FALSE) {}
 };
 

@@ -21,19 +21,17 @@ struct BracketTag {
   UINT32 Length;
   UINT32 Colour;
   const CHAR16 *Text;
-  UINT32
-      TextLength; // the characters the text holds, up to BRACKET_TAG_TEXT_MAX
+  UINT32 TextLength;  // the characters the text holds, up to BRACKET_TAG_TEXT_MAX
 };
 BOOLEAN IsBracketTag(const CHAR16 *Text);
 // Reads a tag; the length is held to the characters its text holds.
 VOID ParseBracketTag(const CHAR16 *Text, BracketTag *Out);
 
 class CDropDown : public CWidget {
-public:
+ public:
   static CDropDown *Create(CElement *Parent);
 
-  VOID OnPointerUpElsewhere(INT32 X, INT32 Y, UINT32 Buttons,
-                            CElement *Hit) override;
+  VOID OnPointerUpElsewhere(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
   VOID OnClick(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
   VOID OnPointerHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
   VOID OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
@@ -50,9 +48,7 @@ public:
   VOID SetData(VOID *NewData) override;
   VOID SetState(UINT32 NewState) override;
   VOID SetValue(VOID *NewValue) override;
-  CElement *GetChildHost() override {
-    return Display != NULL ? Display->GetElement() : NULL;
-  }
+  CElement *GetChildHost() override { return Display != NULL ? Display->GetElement() : NULL; }
   VOID UpdateStateColors() override;
 
   VOID OpenList();
@@ -60,24 +56,24 @@ public:
   VOID OnButtonEvent(const WIDGET_EVENT *Event);
   VOID OnListEvent(WIDGET_EVENT *Event, VOID *Extra);
 
-  CTextObject *Display = NULL; // the control holds references to its parts
+  CTextObject *Display = NULL;  // the control holds references to its parts
   CTextImageControl *Button = NULL;
   CItemList *List = NULL;
   CHAR16 *DisplayString = NULL;
   BOOLEAN Open = FALSE;
   BOOLEAN TagMode = FALSE;
-  UINT32 SavedTextColours[4] = {}; // normal, focused, disabled, hover
+  UINT32 SavedTextColours[4] = {};  // normal, focused, disabled, hover
   BOOLEAN FlipAbove = TRUE;
   CElement *Container = NULL;
   // Where the field stood among its siblings before the list came to the front.
   CElement *PlaceBefore = NULL;
 
-protected:
+ protected:
   CDropDown() = default;
   ~CDropDown() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   VOID SetFrame(BOOLEAN On);
   VOID RestorePlace();
   VOID ShowDisplay(CHAR16 *Text, UINT32 Length);

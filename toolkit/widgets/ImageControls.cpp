@@ -13,47 +13,34 @@ TOOLKIT_CLASS_RECORD(CTwoImageControl, &CWidgetClass);
 
 CTwoElementTextControl *CTwoElementTextControl::Create(CElement *Parent) {
   CTwoElementTextControl *View = new CTwoElementTextControl();
-  return Finish(View,
-                View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
+  return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
 }
 
 EFI_STATUS CTwoElementTextControl::Construct(CElement *Parent) {
   EFI_STATUS Status = CTwoElementControl::Construct(Parent);
   SetClassRecord(&CTwoElementTextControlClass);
-  if (EFI_ERROR(Status))
-    return Status;
+  if (EFI_ERROR(Status)) return Status;
   Text = NewControlText(Base, 9.0f);
   return Text != NULL ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
 CTwoElementTextControl::~CTwoElementTextControl() { DropControlText(&Text); }
 
-VOID CTwoElementTextControl::OnWidthChanged() {
-  CTwoElementControl::OnWidthChanged();
-}
-VOID CTwoElementTextControl::OnHeightChanged() {
-  CTwoElementControl::OnHeightChanged();
-}
+VOID CTwoElementTextControl::OnWidthChanged() { CTwoElementControl::OnWidthChanged(); }
+VOID CTwoElementTextControl::OnHeightChanged() { CTwoElementControl::OnHeightChanged(); }
 
 VOID CTwoElementTextControl::ApplyAttributes(const AttributeNode *List) {
   CTwoElementControl::ApplyAttributes(List);
   BOOLEAN HasSize = FALSE;
-  for (const AttributeNode *Node = List; Node != NULL && Node->AttributeId != 0;
-       Node = Node->Next) {
-    if (Node->AttributeId == 403)
-      TextX = (INT32)AttributeU32(Node);
-    if (Node->AttributeId == 404)
-      TextY = (INT32)AttributeU32(Node);
-    if (Node->AttributeId == 310)
-      HasSize = TRUE;
+  for (const AttributeNode *Node = List; Node != NULL && Node->AttributeId != 0; Node = Node->Next) {
+    if (Node->AttributeId == 403) TextX = (INT32)AttributeU32(Node);
+    if (Node->AttributeId == 404) TextY = (INT32)AttributeU32(Node);
+    if (Node->AttributeId == 310) HasSize = TRUE;
   }
-  if (Text == NULL)
-    return;
+  if (Text == NULL) return;
   CElement *T = Text->GetElement();
-  if (BackgroundColours[RowNormal] != 0)
-    T->SetBackgroundColor(BackgroundColours[RowNormal]);
-  if (TextColours[RowNormal] != 0)
-    T->SetTextColor(TextColours[RowNormal]);
+  if (BackgroundColours[RowNormal] != 0) T->SetBackgroundColor(BackgroundColours[RowNormal]);
+  if (TextColours[RowNormal] != 0) T->SetTextColor(TextColours[RowNormal]);
   Text->FontSize = (INT32)((HasSize ? (float)FontSize : 9.0f) * gScreenScale.Y);
   Text->HorizontalAlign = 1;
   T->SetWidth(50);
@@ -62,8 +49,7 @@ VOID CTwoElementTextControl::ApplyAttributes(const AttributeNode *List) {
 }
 
 VOID CTwoElementTextControl::PlaceText() {
-  if (Text == NULL || Inner == NULL)
-    return;
+  if (Text == NULL || Inner == NULL) return;
   CElement *T = Text->GetElement();
   if (TextX == -1 && TextY == -1) {
     T->SetX((Inner->GetWidth() - 3) / 2 - T->GetWidth() / 2);
@@ -76,23 +62,20 @@ VOID CTwoElementTextControl::PlaceText() {
 
 VOID CTwoElementTextControl::SetData(VOID *NewData, UINT32 Length) {
   CWidget::SetData(NewData);
-  if (Data != NULL && Text != NULL && Length != 0)
-    Text->SetText((const CHAR16 *)Data);
+  if (Data != NULL && Text != NULL && Length != 0) Text->SetText((const CHAR16 *)Data);
   PlaceText();
 }
 
 VOID CTwoElementTextControl::SetState(UINT32 NewState) {
   CTwoElementControl::SetState(NewState);
-  if (Text != NULL)
-    Text->GetElement()->SetVisible(NewState != WidgetHidden);
+  if (Text != NULL) Text->GetElement()->SetVisible(NewState != WidgetHidden);
 }
 
 // The animated image.
 
 CAnimatedImageControl *CAnimatedImageControl::Create(CElement *Parent) {
   CAnimatedImageControl *View = new CAnimatedImageControl();
-  return Finish(View,
-                View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
+  return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
 }
 
 EFI_STATUS CAnimatedImageControl::Construct(CElement *Parent) {
@@ -113,32 +96,24 @@ CAnimatedImageControl::~CAnimatedImageControl() {
 
 VOID CAnimatedImageControl::SetState(UINT32 NewState) {
   CWidget::SetState(NewState);
-  if (Element != NULL)
-    Element->SetVisible(NewState != WidgetHidden);
+  if (Element != NULL) Element->SetVisible(NewState != WidgetHidden);
 }
 
 VOID CAnimatedImageControl::SetMode(UINT8 Mode) {
   switch (Mode) {
-  case 0:
-    Frames.Duration = 33;
-    FrameMode = 0;
-    break;
-  case 1:
-    Frames.Duration = 33;
-    FrameMode = 1;
-    break;
-  case 2:
-  case 3:
-    Frames.Duration = 33;
-    break;
-  case 4:
-    Frames.Duration = 500;
-    break;
-  case 5:
-    Frames.Duration = 62;
-    break;
-  default:
-    return;
+    case 0:
+      Frames.Duration = 33;
+      FrameMode = 0;
+      break;
+    case 1:
+      Frames.Duration = 33;
+      FrameMode = 1;
+      break;
+    case 2:
+    case 3: Frames.Duration = 33; break;
+    case 4: Frames.Duration = 500; break;
+    case 5: Frames.Duration = 62; break;
+    default: return;
   }
 }
 
@@ -151,41 +126,30 @@ VOID CAnimatedImageControl::SetAnimating(BOOLEAN On) {
     Running = FALSE;
     StopAnimation(&Frames);
   }
-  if (Element != NULL)
-    Element->Invalidate();
+  if (Element != NULL) Element->Invalidate();
 }
 
 VOID CAnimatedImageControl::OnAnimationEnd(UINT32 Id) {
-  if (Id != ANIMATION_ID_FRAMES)
-    return CWidget::OnAnimationEnd(Id);
+  if (Id != ANIMATION_ID_FRAMES) return CWidget::OnAnimationEnd(Id);
   Angle = (UINT16)((Angle + ANIMATED_ANGLE_STEP) % 360);
   FrameCounter = (FrameCounter + 1) % (FrameMode == 0 ? 6 : 10);
-  if (Element != NULL)
-    Element->Invalidate();
+  if (Element != NULL) Element->Invalidate();
 }
 
 UINT16 CAnimatedImageControl::ShownImageId() const {
-  if (TurningImageId != 0)
-    return TurningImageId;
-  if (StillImageId != 0)
-    return StillImageId;
-  return (UINT16)((FrameMode == 0 ? ANIMATED_FIRST_SIX_FRAMES
-                                  : ANIMATED_FIRST_TEN_FRAMES) -
-                  FrameCounter);
+  if (TurningImageId != 0) return TurningImageId;
+  if (StillImageId != 0) return StillImageId;
+  return (UINT16)((FrameMode == 0 ? ANIMATED_FIRST_SIX_FRAMES : ANIMATED_FIRST_TEN_FRAMES) - FrameCounter);
 }
 
 VOID CAnimatedImageControl::Paint(CGfxCanvas *Canvas) {
   CStyledView::Paint(Canvas);
-  if (Canvas == NULL || Element == NULL || Images[0].Package == NULL)
-    return;
-  const CGfxBitmap *Image =
-      LoadImageById(GetImageCache(), Images[0].Package, ShownImageId());
-  if (Image == NULL || Image->Width() <= 0 || Image->Height() <= 0)
-    return;
+  if (Canvas == NULL || Element == NULL || Images[0].Package == NULL) return;
+  const CGfxBitmap *Image = LoadImageById(GetImageCache(), Images[0].Package, ShownImageId());
+  if (Image == NULL || Image->Width() <= 0 || Image->Height() <= 0) return;
   float W = (float)Element->GetWidth(), H = (float)Element->GetHeight();
   Canvas->Save();
-  if (TurningImageId != 0 && TurningEnabled)
-    Canvas->RotateAbout((float)Angle, W / 2.0f, H / 2.0f);
+  if (TurningImageId != 0 && TurningEnabled) Canvas->RotateAbout((float)Angle, W / 2.0f, H / 2.0f);
   CGfxIRect Src = {0, 0, Image->Width(), Image->Height()};
   CGfxPaint P;
   P.SetFilterBitmap(TRUE);
@@ -197,8 +161,7 @@ VOID CAnimatedImageControl::Paint(CGfxCanvas *Canvas) {
 
 CTwoImageControl *CTwoImageControl::Create(CElement *Parent) {
   CTwoImageControl *View = new CTwoImageControl();
-  return Finish(View,
-                View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
+  return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
 }
 
 EFI_STATUS CTwoImageControl::Construct(CElement *Parent) {
@@ -208,12 +171,10 @@ EFI_STATUS CTwoImageControl::Construct(CElement *Parent) {
   Transition.Easing = EaseLinear;
   Transition.Target = this;
   Transition.Id = ANIMATION_ID_TRANSITION;
-  if (EFI_ERROR(Status))
-    return Status;
+  if (EFI_ERROR(Status)) return Status;
   Front = CElement::Create(Inner);
   Back = Front != NULL ? CElement::Create(Inner) : NULL;
-  if (Back == NULL)
-    return EFI_OUT_OF_RESOURCES;
+  if (Back == NULL) return EFI_OUT_OF_RESOURCES;
   OnWidthChanged();
   OnHeightChanged();
   return EFI_SUCCESS;
@@ -223,40 +184,30 @@ CTwoImageControl::~CTwoImageControl() { StopAnimation(&Transition); }
 
 VOID CTwoImageControl::OnWidthChanged() {
   CWidget::OnWidthChanged();
-  if (Inner == NULL)
-    return;
-  if (Front != NULL)
-    Front->SetWidth(Inner->GetWidth());
-  if (Back != NULL)
-    Back->SetWidth(Inner->GetWidth());
+  if (Inner == NULL) return;
+  if (Front != NULL) Front->SetWidth(Inner->GetWidth());
+  if (Back != NULL) Back->SetWidth(Inner->GetWidth());
 }
 
 VOID CTwoImageControl::OnHeightChanged() {
   CWidget::OnHeightChanged();
-  if (Inner == NULL)
-    return;
-  if (Front != NULL)
-    Front->SetHeight(Inner->GetHeight());
-  if (Back != NULL)
-    Back->SetHeight(Inner->GetHeight());
+  if (Inner == NULL) return;
+  if (Front != NULL) Front->SetHeight(Inner->GetHeight());
+  if (Back != NULL) Back->SetHeight(Inner->GetHeight());
 }
 
 VOID CTwoImageControl::ShowNormal(CElement *Target) {
-  if (Target == NULL || Images[0].Package == NULL || Images[0].Id == 0)
-    return;
+  if (Target == NULL || Images[0].Package == NULL || Images[0].Id == 0) return;
   Target->SetImageById(Images[0].Package, Images[0].Id);
 }
 
 VOID CTwoImageControl::ApplyAttributes(const AttributeNode *List) {
   CWidget::ApplyAttributes(List);
-  if (Element != NULL)
-    Element->SetDrawImage(FALSE);
-  if (Front != NULL)
-    Front->SetDrawImage(TRUE);
+  if (Element != NULL) Element->SetDrawImage(FALSE);
+  if (Front != NULL) Front->SetDrawImage(TRUE);
   ShowNormal(Front);
   ShowNormal(Back);
-  if (Back != NULL)
-    Back->SetDrawImage(FALSE);
+  if (Back != NULL) Back->SetDrawImage(FALSE);
 }
 
 VOID CTwoImageControl::SetImageId(UINT16 Id) {
@@ -265,10 +216,8 @@ VOID CTwoImageControl::SetImageId(UINT16 Id) {
 }
 
 VOID CTwoImageControl::StartTransition() {
-  if (Front == NULL || Back == NULL)
-    return;
-  if (Running)
-    OnAnimationEnd(ANIMATION_ID_TRANSITION);
+  if (Front == NULL || Back == NULL) return;
+  if (Running) OnAnimationEnd(ANIMATION_ID_TRANSITION);
   Front->SetDrawImage(TRUE);
   Back->SetDrawImage(TRUE);
   FromAlpha = 0;
@@ -288,13 +237,10 @@ VOID CTwoImageControl::StartTransition() {
 }
 
 VOID CTwoImageControl::OnAnimationProgress(UINT32 Id, double Progress) {
-  if (Id != ANIMATION_ID_TRANSITION)
-    return CWidget::OnAnimationProgress(Id, Progress);
-  if (Front == NULL || Back == NULL || !Running)
-    return;
+  if (Id != ANIMATION_ID_TRANSITION) return CWidget::OnAnimationProgress(Id, Progress);
+  if (Front == NULL || Back == NULL || !Running) return;
   Front->SetAlpha(255);
-  Back->SetAlpha(
-      (UINT8)(255 - (INT32)(FromAlpha + (ToAlpha - FromAlpha) * Progress)));
+  Back->SetAlpha((UINT8)(255 - (INT32)(FromAlpha + (ToAlpha - FromAlpha) * Progress)));
   if (TransitionMode != TwoImageSlide) {
     Back->SetAlpha(0);
     Front->SetWidth((INT32)(FullWidth * Progress));
@@ -305,10 +251,8 @@ VOID CTwoImageControl::OnAnimationProgress(UINT32 Id, double Progress) {
 }
 
 VOID CTwoImageControl::OnAnimationEnd(UINT32 Id) {
-  if (Id != ANIMATION_ID_TRANSITION)
-    return CWidget::OnAnimationEnd(Id);
-  if (Front == NULL || Back == NULL || !Running)
-    return;
+  if (Id != ANIMATION_ID_TRANSITION) return CWidget::OnAnimationEnd(Id);
+  if (Front == NULL || Back == NULL || !Running) return;
   StopAnimation(&Transition);
   Front->SetAlpha(255);
   Front->SetDrawImage(TRUE);
@@ -324,32 +268,27 @@ VOID CTwoImageControl::OnAnimationEnd(UINT32 Id) {
 }
 
 VOID CTwoImageControl::OnClick(INT32, INT32, UINT32, CElement *) {
-  if (State != WidgetNormal || Element == NULL || !Element->GetVisible())
-    return;
+  if (State != WidgetNormal || Element == NULL || !Element->GetVisible()) return;
   Report(WidgetEventActivate, NULL);
 }
 
-VOID CTwoImageControl::OnPointerHover(INT32 X, INT32 Y, UINT32 Buttons,
-                                      CElement *Hit) {
+VOID CTwoImageControl::OnPointerHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
   TrackHover(X, Y, Buttons, Hit);
 }
 
-VOID CTwoImageControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons,
-                                      CElement *Hit) {
+VOID CTwoImageControl::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
   TrackLeave(X, Y, Buttons, Hit);
 }
 
 VOID CTwoImageControl::SetState(UINT32 NewState) {
   CWidget::SetState(NewState);
   if (NewState == WidgetHidden) {
-    if (Element != NULL)
-      Element->SetVisible(FALSE);
+    if (Element != NULL) Element->SetVisible(FALSE);
     return;
   }
   UpdateStateColors();
 }
 
 VOID CTwoImageControl::UpdateStateColors() {
-  if (State != WidgetDisabled && !Hover && Images[0].Id != 0)
-    ShowNormal(Front);
+  if (State != WidgetDisabled && !Hover && Images[0].Id != 0) ShowNormal(Front);
 }

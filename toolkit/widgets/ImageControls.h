@@ -7,7 +7,7 @@
 #include "toolkit/widgets/TwoElementControl.h"
 
 class CTwoElementTextControl : public CTwoElementControl {
-public:
+ public:
   static CTwoElementTextControl *Create(CElement *Parent);
 
   VOID OnWidthChanged() override;
@@ -18,15 +18,15 @@ public:
   VOID SetData(VOID *NewData, UINT32 Length);
   VOID SetState(UINT32 NewState) override;
 
-  CTextObject *Text = NULL; // the control holds a reference
+  CTextObject *Text = NULL;  // the control holds a reference
   INT32 TextX = -1, TextY = -1;
 
-protected:
+ protected:
   CTwoElementTextControl() = default;
   ~CTwoElementTextControl() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   VOID PlaceText();
 };
 
@@ -37,7 +37,7 @@ private:
 #define ANIMATION_ID_FRAMES 1
 
 class CAnimatedImageControl : public CWidget {
-public:
+ public:
   static CAnimatedImageControl *Create(CElement *Parent);
 
   VOID Paint(CGfxCanvas *Canvas) override;
@@ -57,10 +57,10 @@ public:
   UINT16 StillImageId = 0;
   BOOLEAN Running = FALSE;
   UINT32 FrameCounter = 0;
-  UINT32 FrameMode = 0; // 0 six frames, otherwise ten
+  UINT32 FrameMode = 0;  // 0 six frames, otherwise ten
   BOOLEAN TurningEnabled = TRUE;
 
-protected:
+ protected:
   CAnimatedImageControl() = default;
   ~CAnimatedImageControl() override;
   EFI_STATUS Construct(CElement *Parent);
@@ -72,7 +72,7 @@ protected:
 enum TwoImageMode : UINT32 { TwoImageSlide = 0, TwoImageGrow = 1 };
 
 class CTwoImageControl : public CWidget {
-public:
+ public:
   static CTwoImageControl *Create(CElement *Parent);
 
   VOID Paint(CGfxCanvas *Canvas) override { CStyledView::Paint(Canvas); }
@@ -97,16 +97,15 @@ public:
   CAnimationRecord Transition;
   UINT8 FromAlpha = 0, ToAlpha = 255;
   BOOLEAN Running = FALSE;
-  INT32 StartX = 0, StartY = 0, EndX = 0, EndY = 0, HomeX = 0, HomeY = 0,
-        FullWidth = 0, FullHeight = 0;
+  INT32 StartX = 0, StartY = 0, EndX = 0, EndY = 0, HomeX = 0, HomeY = 0, FullWidth = 0, FullHeight = 0;
   UINT32 TransitionMode = TwoImageSlide;
 
-protected:
+ protected:
   CTwoImageControl() = default;
   ~CTwoImageControl() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   VOID ShowNormal(CElement *Target);
 };
 

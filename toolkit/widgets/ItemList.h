@@ -15,14 +15,13 @@
 struct ListEntry {
   UINT64 Reserved;
   UINT32 ValueType;
-  VOID *Data; // a UTF-16 text for the string types
+  VOID *Data;  // a UTF-16 text for the string types
 };
 struct ListValue {
   UINT32 Reserved;
   UINT8 Count;
   ListEntry *Entries;
-  VOID *DisplayData; // optional; the drop-down shows it in place of the chosen
-                     // entry
+  VOID *DisplayData;  // optional; the drop-down shows it in place of the chosen entry
 };
 
 #define ITEM_LIST_VISIBLE_ROWS 10
@@ -65,31 +64,31 @@ class CWidget;
 
 // What a row calls when it is selected.
 class ListItemListener : public ToolkitObject {
-public:
+ public:
   virtual VOID AddRef() { RefCount++; }
   virtual INT32 Release();
   virtual VOID Invoke(UINT32 Index) = 0;
   CWidget *Target = NULL;
   INT32 RefCount = 1;
 
-protected:
+ protected:
   virtual ~ListItemListener() = default;
 };
 
 class ItemListListener : public ListItemListener {
-public:
+ public:
   static ItemListListener *Create(CWidget *List);
   VOID Invoke(UINT32 Index) override;
 };
 
 class SubItemListener : public ListItemListener {
-public:
+ public:
   static SubItemListener *Create(CWidget *Target);
   VOID Invoke(UINT32 Index) override;
 };
 
 class CListRow : public CTextControl {
-public:
+ public:
   static CListRow *Create(CElement *Parent, INT32 Width);
 
   VOID OnClick(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
@@ -103,29 +102,28 @@ public:
   ListItemListener *Listener = NULL;
   UINT32 Index = 0;
 
-protected:
+ protected:
   CListRow() = default;
   ~CListRow() override;
   EFI_STATUS Construct(CElement *Parent, INT32 Width);
 };
 
 class CListItem : public CListRow {
-public:
+ public:
   static CListItem *Create(CElement *Parent);
   BOOLEAN HandleAction(UINT32 Action) override;
   VOID OnFocus() override;
 
-protected:
+ protected:
   CListItem() = default;
   ~CListItem() override = default;
 };
 
 class CItemList : public CWidget {
-public:
+ public:
   static CItemList *Create(CElement *Parent);
 
-  VOID OnPointerUpElsewhere(INT32 X, INT32 Y, UINT32 Buttons,
-                            CElement *Hit) override;
+  VOID OnPointerUpElsewhere(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
   BOOLEAN HandleAction(UINT32 Action) override;
   VOID OnFocus() override;
   VOID OnBlur() override;
@@ -142,9 +140,7 @@ public:
 
   // Reports the row (or hands it to a running list popup).
   VOID FireItemChosen(UINT32 Index);
-  CListRow *RowAt(INT32 I) const {
-    return I >= 0 && I < RowCount && Rows != NULL ? Rows[I] : NULL;
-  }
+  CListRow *RowAt(INT32 I) const { return I >= 0 && I < RowCount && Rows != NULL ? Rows[I] : NULL; }
 
   INT16 ChosenIndex = 0;
   INT16 CurrentIndex = 0;
@@ -154,16 +150,16 @@ public:
   CElement *Viewport = NULL;
   CLayoutDelegate *RowLayout = NULL;
   CListRow **Rows = NULL;
-  UINT32 RowTextOverrides[4] = {}; // normal, focused, hover, hover-focused
+  UINT32 RowTextOverrides[4] = {};  // normal, focused, hover, hover-focused
   UINT32 RowBackOverrides[4] = {};
   BOOLEAN CancelOnOutsideRelease = FALSE;
 
-protected:
+ protected:
   CItemList() = default;
   ~CItemList() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   VOID MoveHighlight(INT32 To);
   VOID BringIntoView(INT32 Row, UINT32 Edge);
   VOID ReportCancel();
@@ -172,7 +168,7 @@ private:
 };
 
 class CSubItemControl : public CTwoElementControl {
-public:
+ public:
   static CSubItemControl *Create(CElement *Parent);
 
   VOID OnClick(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
@@ -184,14 +180,14 @@ public:
   VOID UpdateStateColors() override;
 
   ListItemListener *Listener = NULL;
-  UINT8 On = 0; // the front end writes it to show a switched-on item
+  UINT8 On = 0;  // the front end writes it to show a switched-on item
 
-protected:
+ protected:
   CSubItemControl() = default;
   ~CSubItemControl() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   VOID ShowId(CElement *Target, UINT32 Slot);
 };
 

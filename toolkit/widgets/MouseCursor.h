@@ -11,7 +11,7 @@
 #define MOUSE_CURSOR_TITLE_HEIGHT 15
 
 class CMouseCursor : public CWidget {
-public:
+ public:
   // A panel under Parent; NULL when its elements cannot be made.
   static CMouseCursor *Create(CElement *Parent);
 
@@ -37,7 +37,7 @@ public:
   // While set, the pointer filters report no positions.
   BOOLEAN Capture = FALSE;
 
-protected:
+ protected:
   CMouseCursor() = default;
   ~CMouseCursor() override = default;
   EFI_STATUS Construct(CElement *Parent);

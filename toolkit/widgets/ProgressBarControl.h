@@ -7,7 +7,7 @@
 #define PROGRESS_DEFAULT_MAXIMUM 100
 
 class CProgressBarControl : public CWidget {
-public:
+ public:
   static CProgressBarControl *Create(CElement *Parent);
 
   VOID OnWidthChanged() override;
@@ -26,7 +26,7 @@ public:
 
   CElement *Bar = NULL;
 
-protected:
+ protected:
   CProgressBarControl() = default;
   ~CProgressBarControl() override = default;
   EFI_STATUS Construct(CElement *Parent);

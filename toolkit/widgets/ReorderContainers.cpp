@@ -10,42 +10,29 @@ TOOLKIT_CLASS_RECORD(CScrollContainer, &CWidgetClass);
 
 namespace {
 
-const UINT32 kObservedCodes[3] = {ElementXChanged, ElementYChanged,
-                                  ElementBroughtToFront};
+const UINT32 kObservedCodes[3] = {ElementXChanged, ElementYChanged, ElementBroughtToFront};
 
 CStyledView *StyledOwner(CElement *E) {
   CView *V = E != NULL ? E->GetOwner() : NULL;
-  return V != NULL && V->DerivesFrom(&CStyledViewClass) ? (CStyledView *)V
-                                                        : NULL;
+  return V != NULL && V->DerivesFrom(&CStyledViewClass) ? (CStyledView *)V : NULL;
 }
 
-INT32 Pos(const CElement *E, BOOLEAN Horizontal) {
-  return Horizontal ? E->GetX() : E->GetY();
-}
-INT32 Size(const CElement *E, BOOLEAN Horizontal) {
-  return Horizontal ? E->GetWidth() : E->GetHeight();
-}
+INT32 Pos(const CElement *E, BOOLEAN Horizontal) { return Horizontal ? E->GetX() : E->GetY(); }
+INT32 Size(const CElement *E, BOOLEAN Horizontal) { return Horizontal ? E->GetWidth() : E->GetHeight(); }
 VOID SetPos(CElement *E, BOOLEAN Horizontal, INT32 V) {
-  if (Horizontal)
-    E->SetX(V);
-  else
-    E->SetY(V);
+  if (Horizontal) E->SetX(V);
+  else E->SetY(V);
 }
 
-// Relinks the container's children: Ordered first, the others after them in
-// their order.
+// Relinks the container's children: Ordered first, the others after them in their order.
 VOID Relink(CElement *Container, CElement **Ordered, UINT32 Count) {
   CElement *All[64];
   UINT32 N = 0;
-  for (UINT32 I = 0; I < Count && N < 64; I++)
-    All[N++] = Ordered[I];
-  for (CElement *C = Container->GetFirstChild(); C != NULL && N < 64;
-       C = C->GetNextSibling()) {
+  for (UINT32 I = 0; I < Count && N < 64; I++) All[N++] = Ordered[I];
+  for (CElement *C = Container->GetFirstChild(); C != NULL && N < 64; C = C->GetNextSibling()) {
     BOOLEAN Listed = FALSE;
-    for (UINT32 I = 0; I < Count; I++)
-      Listed = Listed || Ordered[I] == C;
-    if (!Listed)
-      All[N++] = C;
+    for (UINT32 I = 0; I < Count; I++) Listed = Listed || Ordered[I] == C;
+    if (!Listed) All[N++] = C;
   }
   for (UINT32 I = 0; I < N; I++) {
     All[I]->SetPrevSibling(I > 0 ? All[I - 1] : NULL);
@@ -55,15 +42,13 @@ VOID Relink(CElement *Container, CElement **Ordered, UINT32 Count) {
   Container->SetLastChild(N > 0 ? All[N - 1] : NULL);
 }
 
-} // namespace
+}  // namespace
 
 // Observers.
 
-CReorderObserver *CReorderObserver::Create(CReorderLayout *Layout,
-                                           CElement *Child, UINT32 Code) {
+CReorderObserver *CReorderObserver::Create(CReorderLayout *Layout, CElement *Child, UINT32 Code) {
   CReorderObserver *O = new CReorderObserver();
-  if (O == NULL)
-    return NULL;
+  if (O == NULL) return NULL;
   O->Layout = Layout;
   O->Child = Child;
   O->Code = Code;
@@ -73,8 +58,7 @@ CReorderObserver *CReorderObserver::Create(CReorderLayout *Layout,
 // The element wakes every observer whose mask shares a bit with the code;
 // only the code this one watches counts.
 VOID CReorderObserver::SetNeedsUpdate(UINT32 NotifiedCode) {
-  if (NotifiedCode != Code)
-    return;
+  if (NotifiedCode != Code) return;
   Heard = TRUE;
   CRegisteredNode::SetNeedsUpdate(NotifiedCode);
 }
@@ -82,16 +66,14 @@ VOID CReorderObserver::SetNeedsUpdate(UINT32 NotifiedCode) {
 // Only the user's drag moves an item among its neighbours: the moves of a
 // layout pass, a swap or a drop are not drags.
 VOID CReorderObserver::Update() {
-  if (!Heard || Layout == NULL)
-    return;
+  if (!Heard || Layout == NULL) return;
   Heard = FALSE;
   if (Code == ElementBroughtToFront) {
     Layout->OnBroughtToFront();
     return;
   }
   CStyledView *V = StyledOwner(Child);
-  if (V != NULL && V->MoveEnabled && V->MoveTracker.Dragging)
-    Layout->OnMoved(Child, Code == ElementXChanged);
+  if (V != NULL && V->MoveEnabled && V->MoveTracker.Dragging) Layout->OnMoved(Child, Code == ElementXChanged);
 }
 
 // Layout objects.
@@ -107,15 +89,13 @@ CReorderLayout::~CReorderLayout() {
 
 INT32 CReorderLayout::Release() {
   INT32 Left = --RefCount;
-  if (Left == 0)
-    delete this;
+  if (Left == 0) delete this;
   return Left;
 }
 
 VOID CReorderLayout::OnChildAdded(CElement *Container, CElement *Child) {
   Content = Container;
-  if (Child == NULL)
-    return;
+  if (Child == NULL) return;
   // The arrays hold ten children: an eleventh is refused, and not shown.
   if (ChildCount >= REORDER_MAX_CHILDREN) {
     Child->SetVisible(FALSE);
@@ -133,10 +113,8 @@ VOID CReorderLayout::OnChildAdded(CElement *Container, CElement *Child) {
   Children[Slot] = Child;
   Tracked = Child;
   for (UINT32 K = 0; K < 3; K++) {
-    Observers[Slot][K] =
-        CReorderObserver::Create(this, Child, kObservedCodes[K]);
-    if (Observers[Slot][K] != NULL)
-      Child->AddObserver(Observers[Slot][K], kObservedCodes[K]);
+    Observers[Slot][K] = CReorderObserver::Create(this, Child, kObservedCodes[K]);
+    if (Observers[Slot][K] != NULL) Child->AddObserver(Observers[Slot][K], kObservedCodes[K]);
   }
   if (List) {
     HomeX = Child->GetX();
@@ -148,8 +126,7 @@ VOID CReorderLayout::OnChildAdded(CElement *Container, CElement *Child) {
 
 VOID CReorderLayout::Forget(CElement *Child) {
   for (UINT32 I = 0; I < ChildCount; I++) {
-    if (Children[I] != Child)
-      continue;
+    if (Children[I] != Child) continue;
     for (UINT32 K = 0; K < 3; K++)
       if (Observers[I][K] != NULL) {
         Observers[I][K]->Layout = NULL;
@@ -158,31 +135,23 @@ VOID CReorderLayout::Forget(CElement *Child) {
       }
     for (UINT32 J = I; J + 1 < ChildCount; J++) {
       Children[J] = Children[J + 1];
-      for (UINT32 K = 0; K < 3; K++)
-        Observers[J][K] = Observers[J + 1][K];
+      for (UINT32 K = 0; K < 3; K++) Observers[J][K] = Observers[J + 1][K];
     }
     ChildCount--;
     Children[ChildCount] = NULL;
-    for (UINT32 K = 0; K < 3; K++)
-      Observers[ChildCount][K] = NULL;
-    if (Tracked == Child)
-      Tracked = NULL;
+    for (UINT32 K = 0; K < 3; K++) Observers[ChildCount][K] = NULL;
+    if (Tracked == Child) Tracked = NULL;
     return;
   }
 }
 
 VOID CReorderLayout::OnChildRemoved(CElement *Container, CElement *Child) {
-  if (Child == NULL)
-    return;
+  if (Child == NULL) return;
   BOOLEAN Held = FALSE;
-  for (UINT32 I = 0; I < ChildCount; I++)
-    Held = Held || Children[I] == Child;
-  if (!Held)
-    return;
-  BOOLEAN KeepsInput =
-      Owner != NULL && (Owner->ResizeEnabled || Owner->KineticEnabled);
-  if (!KeepsInput)
-    Child->SetAcceptsInput(FALSE);
+  for (UINT32 I = 0; I < ChildCount; I++) Held = Held || Children[I] == Child;
+  if (!Held) return;
+  BOOLEAN KeepsInput = Owner != NULL && (Owner->ResizeEnabled || Owner->KineticEnabled);
+  if (!KeepsInput) Child->SetAcceptsInput(FALSE);
   Child->SetNoParentRelayout(FALSE);
   if (CStyledView *V = StyledOwner(Child)) {
     V->MoveEnabled = FALSE;
@@ -193,15 +162,11 @@ VOID CReorderLayout::OnChildRemoved(CElement *Container, CElement *Child) {
 }
 
 VOID CReorderLayout::OnBroughtToFront() {
-  if (Content == NULL)
-    return;
+  if (Content == NULL) return;
   CElement *Top = NULL;
-  for (CElement *C = Content->GetLastChild(); C != NULL && Top == NULL;
-       C = C->GetPrevSibling())
-    if (C->GetVisible())
-      Top = C;
-  if (Top == NULL)
-    return;
+  for (CElement *C = Content->GetLastChild(); C != NULL && Top == NULL; C = C->GetPrevSibling())
+    if (C->GetVisible()) Top = C;
+  if (Top == NULL) return;
   if (Top != Tracked) {
     CaptureHome = TRUE;
   } else if (Swapped) {
@@ -217,8 +182,7 @@ VOID CReorderLayout::OnBroughtToFront() {
 }
 
 VOID CReorderLayout::OnMoved(CElement *C, BOOLEAN Horizontal) {
-  if (C == NULL || C != Tracked || Content == NULL)
-    return;
+  if (C == NULL || C != Tracked || Content == NULL) return;
   Clamp(C, Horizontal);
 }
 
@@ -227,15 +191,11 @@ VOID CReorderLayout::OnMoved(CElement *C, BOOLEAN Horizontal) {
 // that passes several neighbours moves each of them one place.
 VOID CReorderLayout::Search(BOOLEAN Horizontal, BOOLEAN Forward, INT32 Point) {
   INT32 Home = Horizontal ? HomeX : HomeY;
-  for (CElement *Q = Content->GetFirstChild(); Q != NULL && Q != Tracked;
-       Q = Q->GetNextSibling()) {
-    if (!Q->GetVisible())
-      continue;
+  for (CElement *Q = Content->GetFirstChild(); Q != NULL && Q != Tracked; Q = Q->GetNextSibling()) {
+    if (!Q->GetVisible()) continue;
     INT32 At = Pos(Q, Horizontal), Mid = At + Size(Q, Horizontal) / 2;
-    BOOLEAN Passes =
-        Forward ? At > Home && Mid <= Point : At < Home && Mid >= Point;
-    if (!Passes)
-      continue;
+    BOOLEAN Passes = Forward ? At > Home && Mid <= Point : At < Home && Mid >= Point;
+    if (!Passes) continue;
     DropX = Q->GetX();
     DropY = Q->GetY();
     Tracked->SetX(DropX);
@@ -250,24 +210,18 @@ VOID CReorderLayout::Search(BOOLEAN Horizontal, BOOLEAN Forward, INT32 Point) {
 }
 
 VOID CReorderLayout::Drop() {
-  if (Tracked == NULL)
-    return;
+  if (Tracked == NULL) return;
   Tracked->SetX(Swapped ? DropX : HomeX);
   Tracked->SetY(Swapped ? DropY : HomeY);
 }
 
-ReorderFlowLayout *ReorderFlowLayout::Create() {
-  return new ReorderFlowLayout();
-}
+ReorderFlowLayout *ReorderFlowLayout::Create() { return new ReorderFlowLayout(); }
 
 VOID ReorderFlowLayout::LayoutChildren(CElement *Container) {
-  if (Container == NULL)
-    return;
+  if (Container == NULL) return;
   INT32 X = StartX, Y = StartY, RowHeight = 0;
-  for (CElement *C = Container->GetFirstChild(); C != NULL;
-       C = C->GetNextSibling()) {
-    if (!C->GetVisible())
-      continue;
+  for (CElement *C = Container->GetFirstChild(); C != NULL; C = C->GetNextSibling()) {
+    if (!C->GetVisible()) continue;
     if (Container->GetWidth() < X + C->GetWidth() + HorizontalGap) {
       X = StartX;
       Y += RowHeight + VerticalGap;
@@ -284,53 +238,35 @@ VOID ReorderFlowLayout::Clamp(CElement *C, BOOLEAN Horizontal) {
   CElement *K = Content;
   if (!Horizontal) {
     // Vertical moves stay inside the area and never swap.
-    INT32 Low = K->GetY() + StartY,
-          High = K->GetY() + K->GetHeight() - StartY - C->GetHeight();
-    if (C->GetY() < Low)
-      C->SetY(Low);
-    else if (C->GetY() > High)
-      C->SetY(High);
+    INT32 Low = K->GetY() + StartY, High = K->GetY() + K->GetHeight() - StartY - C->GetHeight();
+    if (C->GetY() < Low) C->SetY(Low);
+    else if (C->GetY() > High) C->SetY(High);
     return;
   }
   INT32 W = C->GetWidth();
-  if (C->GetX() < K->GetX() + StartX)
-    C->SetX(K->GetX() + StartX);
-  else if (C->GetX() + W > K->GetX() + K->GetWidth() - StartX)
-    C->SetX(K->GetX() + K->GetWidth() - StartX - W);
-  else if (C->GetX() >= HomeX + W / 2)
-    Search(TRUE, TRUE, C->GetX() + W);
-  else if (C->GetX() + W / 2 <= HomeX)
-    Search(TRUE, FALSE, C->GetX());
+  if (C->GetX() < K->GetX() + StartX) C->SetX(K->GetX() + StartX);
+  else if (C->GetX() + W > K->GetX() + K->GetWidth() - StartX) C->SetX(K->GetX() + K->GetWidth() - StartX - W);
+  else if (C->GetX() >= HomeX + W / 2) Search(TRUE, TRUE, C->GetX() + W);
+  else if (C->GetX() + W / 2 <= HomeX) Search(TRUE, FALSE, C->GetX());
 }
 
-ReorderListLayout *ReorderListLayout::Create() {
-  return new ReorderListLayout();
-}
+ReorderListLayout *ReorderListLayout::Create() { return new ReorderListLayout(); }
 
 VOID ReorderListLayout::LayoutChildren(CElement *Container) {
-  if (Container == NULL)
-    return;
+  if (Container == NULL) return;
   BOOLEAN Horizontal = Orientation == 0;
   INT32 P = StartOffset;
-  for (CElement *C = Container->GetFirstChild(); C != NULL;
-       C = C->GetNextSibling()) {
-    if (!C->GetVisible())
-      continue;
+  for (CElement *C = Container->GetFirstChild(); C != NULL; C = C->GetNextSibling()) {
+    if (!C->GetVisible()) continue;
     SetPos(C, Horizontal, P);
     P += Size(C, Horizontal) + Gap;
   }
-  CElement *First = Container->GetFirstChild(),
-           *Last = Container->GetLastChild();
-  INT32 From =
-      First != NULL && First->GetVisible() ? Pos(First, Horizontal) : 0;
-  INT32 To = Last != NULL && Last->GetVisible()
-                 ? Pos(Last, Horizontal) + Size(Last, Horizontal)
-                 : 0;
+  CElement *First = Container->GetFirstChild(), *Last = Container->GetLastChild();
+  INT32 From = First != NULL && First->GetVisible() ? Pos(First, Horizontal) : 0;
+  INT32 To = Last != NULL && Last->GetVisible() ? Pos(Last, Horizontal) + Size(Last, Horizontal) : 0;
   INT32 Extent = To == From ? 0 : To - From + 2 * StartOffset;
-  if (Horizontal)
-    HorizontalExtent = Extent;
-  else
-    VerticalExtent = Extent;
+  if (Horizontal) HorizontalExtent = Extent;
+  else VerticalExtent = Extent;
   Container->NotifyObservers(ElementLaidOut);
 }
 
@@ -339,22 +275,16 @@ VOID ReorderListLayout::Clamp(CElement *C, BOOLEAN Horizontal) {
   BOOLEAN Axis = Orientation == 0;
   if (Horizontal != Axis) {
     // Across the list's axis the item is held where it was.
-    if (Pos(C, Horizontal) != (Horizontal ? HomeX : HomeY))
-      SetPos(C, Horizontal, Horizontal ? HomeX : HomeY);
+    if (Pos(C, Horizontal) != (Horizontal ? HomeX : HomeY)) SetPos(C, Horizontal, Horizontal ? HomeX : HomeY);
     return;
   }
   INT32 S = StartOffset, W = Size(C, Horizontal), At = Pos(C, Horizontal);
-  INT32 KAt = Pos(K, Horizontal), KSize = Size(K, Horizontal),
-        Home = Horizontal ? HomeX : HomeY;
+  INT32 KAt = Pos(K, Horizontal), KSize = Size(K, Horizontal), Home = Horizontal ? HomeX : HomeY;
   INT32 Scrolled = ToolkitAbs(KAt);
-  if (At < KAt + S)
-    SetPos(C, Horizontal, KAt + S);
-  else if (At - Scrolled + W > KAt + KSize - S)
-    SetPos(C, Horizontal, Scrolled + KAt + KSize - S - W);
-  else if (At >= Home + W / 2)
-    Search(Horizontal, TRUE, At + W);
-  else if (At + W / 2 <= Home)
-    Search(Horizontal, FALSE, At);
+  if (At < KAt + S) SetPos(C, Horizontal, KAt + S);
+  else if (At - Scrolled + W > KAt + KSize - S) SetPos(C, Horizontal, Scrolled + KAt + KSize - S - W);
+  else if (At >= Home + W / 2) Search(Horizontal, TRUE, At + W);
+  else if (At + W / 2 <= Home) Search(Horizontal, FALSE, At);
 }
 
 VOID ReorderListLayout::OrderByPosition() {
@@ -364,14 +294,10 @@ VOID ReorderListLayout::OrderByPosition() {
   for (UINT32 Round = 0; Round < ChildCount; Round++) {
     INT32 Best = -1;
     for (UINT32 I = 0; I < ChildCount; I++) {
-      if (Taken[I] || !Children[I]->GetVisible())
-        continue;
-      if (Best < 0 ||
-          Pos(Children[I], Horizontal) < Pos(Children[Best], Horizontal))
-        Best = (INT32)I;
+      if (Taken[I] || !Children[I]->GetVisible()) continue;
+      if (Best < 0 || Pos(Children[I], Horizontal) < Pos(Children[Best], Horizontal)) Best = (INT32)I;
     }
-    if (Best < 0)
-      break;
+    if (Best < 0) break;
     Taken[Best] = TRUE;
     Ordered[OrderedCount] = Children[Best];
     ItemIds[OrderedCount] = (UINT16)Children[Best]->GetId();
@@ -383,19 +309,16 @@ VOID ReorderListLayout::OrderByPosition() {
 
 CFlowContainer *CFlowContainer::Create(CElement *Parent) {
   CFlowContainer *View = new CFlowContainer();
-  return Finish(View,
-                View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
+  return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
 }
 
 EFI_STATUS CFlowContainer::Construct(CElement *Parent) {
   EFI_STATUS Status = CWidget::Construct(Parent);
   SetClassRecord(&CFlowContainerClass);
-  if (EFI_ERROR(Status))
-    return Status;
+  if (EFI_ERROR(Status)) return Status;
   Content = CElement::Create(Inner);
   Layout = Content != NULL ? ReorderFlowLayout::Create() : NULL;
-  if (Layout == NULL)
-    return EFI_OUT_OF_RESOURCES;
+  if (Layout == NULL) return EFI_OUT_OF_RESOURCES;
   Layout->Owner = this;
   Layout->Content = Content;
   Content->SetLayout(Layout);
@@ -413,20 +336,17 @@ CFlowContainer::~CFlowContainer() {
 
 VOID CFlowContainer::OnWidthChanged() {
   CStyledView::OnWidthChanged();
-  if (Content != NULL && Inner != NULL)
-    Content->SetWidth(Inner->GetWidth());
+  if (Content != NULL && Inner != NULL) Content->SetWidth(Inner->GetWidth());
 }
 
 VOID CFlowContainer::OnHeightChanged() {
   CStyledView::OnHeightChanged();
-  if (Content != NULL && Inner != NULL)
-    Content->SetHeight(Inner->GetHeight());
+  if (Content != NULL && Inner != NULL) Content->SetHeight(Inner->GetHeight());
 }
 
 VOID CFlowContainer::ApplyAttributes(const AttributeNode *List) {
   CWidget::ApplyAttributes(List);
-  if (Layout == NULL)
-    return;
+  if (Layout == NULL) return;
   Layout->StartX = (INT32)((float)LayoutStartX * gScreenScale.X);
   Layout->HorizontalGap = (INT32)((float)HorizontalGap * gScreenScale.X);
   Layout->StartY = (INT32)((float)LayoutStartY * gScreenScale.Y);
@@ -435,8 +355,7 @@ VOID CFlowContainer::ApplyAttributes(const AttributeNode *List) {
 }
 
 VOID CFlowContainer::OnPointerUp(INT32, INT32, UINT32, CElement *) {
-  if (Layout == NULL)
-    return;
+  if (Layout == NULL) return;
   Layout->Drop();
   // The focus chain follows the children from left to right.
   CElement *Ordered[REORDER_MAX_CHILDREN];
@@ -446,13 +365,10 @@ VOID CFlowContainer::OnPointerUp(INT32, INT32, UINT32, CElement *) {
     INT32 Best = -1;
     for (UINT32 I = 0; I < Layout->ChildCount; I++) {
       CElement *C = Layout->Children[I];
-      if (Taken[I] || !C->GetVisible())
-        continue;
-      if (Best < 0 || C->GetX() < Layout->Children[Best]->GetX())
-        Best = (INT32)I;
+      if (Taken[I] || !C->GetVisible()) continue;
+      if (Best < 0 || C->GetX() < Layout->Children[Best]->GetX()) Best = (INT32)I;
     }
-    if (Best < 0)
-      break;
+    if (Best < 0) break;
     Taken[Best] = TRUE;
     Ordered[N++] = Layout->Children[Best];
   }
@@ -462,28 +378,18 @@ VOID CFlowContainer::OnPointerUp(INT32, INT32, UINT32, CElement *) {
 BOOLEAN CFlowContainer::HandleAction(UINT32 Action) {
   UINT32 Kind;
   switch (Action) {
-  case ActionLeft:
-  case ActionUp:
-    Kind = FocusPrevEnabled;
-    break;
-  case ActionRight:
-  case ActionDown:
-    Kind = FocusNextEnabled;
-    break;
-  case ActionHome:
-    Kind = FocusFirstNode;
-    break;
-  case ActionEnd:
-    Kind = FocusLastEnabled;
-    break;
-  default:
-    return FALSE;
+    case ActionLeft:
+    case ActionUp: Kind = FocusPrevEnabled; break;
+    case ActionRight:
+    case ActionDown: Kind = FocusNextEnabled; break;
+    case ActionHome: Kind = FocusFirstNode; break;
+    case ActionEnd: Kind = FocusLastEnabled; break;
+    default: return FALSE;
   }
   CElement *Found = NULL;
   FindFocusable((UINT8)Kind, &Found);
   CGuiManager *Gui = GetGuiManager();
-  if (Found == NULL || Gui == NULL)
-    return FALSE;
+  if (Found == NULL || Gui == NULL) return FALSE;
   Gui->SetFocusElement(Found);
   return TRUE;
 }
@@ -491,30 +397,24 @@ BOOLEAN CFlowContainer::HandleAction(UINT32 Action) {
 // The scroll container.
 
 VOID CContentLaidOutObserver::Update() {
-  if (Owner == NULL)
-    return;
-  if (Owner->Vertical())
-    Owner->OnHeightChanged();
-  else
-    Owner->OnWidthChanged();
+  if (Owner == NULL) return;
+  if (Owner->Vertical()) Owner->OnHeightChanged();
+  else Owner->OnWidthChanged();
 }
 
 CScrollContainer *CScrollContainer::Create(CElement *Parent) {
   CScrollContainer *View = new CScrollContainer();
-  return Finish(View,
-                View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
+  return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
 }
 
 EFI_STATUS CScrollContainer::Construct(CElement *Parent) {
   EFI_STATUS Status = CWidget::Construct(Parent);
   SetClassRecord(&CScrollContainerClass);
-  if (EFI_ERROR(Status))
-    return Status;
+  if (EFI_ERROR(Status)) return Status;
   Viewport = CElement::Create(Inner);
   Content = Viewport != NULL ? CElement::Create(Viewport) : NULL;
   Layout = Content != NULL ? ReorderListLayout::Create() : NULL;
-  if (Layout == NULL)
-    return EFI_OUT_OF_RESOURCES;
+  if (Layout == NULL) return EFI_OUT_OF_RESOURCES;
   Viewport->SetClipChildren(TRUE);
   Viewport->SetAcceptsInput(TRUE);
   Layout->Owner = this;
@@ -536,8 +436,7 @@ CScrollContainer::~CScrollContainer() {
 
 VOID CScrollContainer::ApplyAttributes(const AttributeNode *List) {
   CWidget::ApplyAttributes(List);
-  if (Layout == NULL || Element == NULL)
-    return;
+  if (Layout == NULL || Element == NULL) return;
   if (Orientation == 0 || Orientation == 1) {
     BOOLEAN Vert = Orientation == 0;
     float Scale = Vert ? gScreenScale.Y : gScreenScale.X;
@@ -561,20 +460,16 @@ VOID CScrollContainer::ApplyAttributes(const AttributeNode *List) {
         Content->AddObserver(LaidOut, ElementLaidOut);
       }
     }
-    if (Vert)
-      OnHeightChanged();
-    else
-      OnWidthChanged();
+    if (Vert) OnHeightChanged();
+    else OnWidthChanged();
   }
   Content->DoLayout();
 }
 
 VOID CScrollContainer::OnHeightChanged() {
-  if (Inner == NULL || Element == NULL)
-    return;
+  if (Inner == NULL || Element == NULL) return;
   Inner->SetHeight(ToolkitMax(0, Element->GetHeight() - 2 * InnerOffsetY));
-  if (!Vertical() || Layout == NULL)
-    return;
+  if (!Vertical() || Layout == NULL) return;
   if (Layout->VerticalExtent != LastVerticalExtent) {
     LastVerticalExtent = Layout->VerticalExtent;
     if (LastVerticalExtent == -1) {
@@ -588,14 +483,11 @@ VOID CScrollContainer::OnHeightChanged() {
 }
 
 VOID CScrollContainer::OnWidthChanged() {
-  if (Inner == NULL || Element == NULL)
-    return;
+  if (Inner == NULL || Element == NULL) return;
   Inner->SetWidth(ToolkitMax(0, Element->GetWidth() - 2 * InnerOffsetX));
   if (Vertical() || Layout == NULL) {
-    if (Viewport != NULL)
-      Viewport->SetWidth(Inner->GetWidth());
-    if (Content != NULL)
-      Content->SetWidth(Inner->GetWidth());
+    if (Viewport != NULL) Viewport->SetWidth(Inner->GetWidth());
+    if (Content != NULL) Content->SetWidth(Inner->GetWidth());
     return;
   }
   if (Layout->HorizontalExtent != LastHorizontalExtent) {
@@ -613,36 +505,29 @@ VOID CScrollContainer::OnWidthChanged() {
 VOID CScrollContainer::SetData(VOID *NewData) {
   CWidget::SetData(NewData);
   const ReorderIdRecord *R = (const ReorderIdRecord *)Data;
-  if (R == NULL || R->Code != REORDER_LIST_RECORD || R->Ids == NULL ||
-      Content == NULL)
-    return;
+  if (R == NULL || R->Code != REORDER_LIST_RECORD || R->Ids == NULL || Content == NULL) return;
   CElement *C = Content->GetFirstChild();
-  for (UINT32 I = 0; I < R->Count && C != NULL; I++, C = C->GetNextSibling())
-    C->SetId(R->Ids[I]);
+  for (UINT32 I = 0; I < R->Count && C != NULL; I++, C = C->GetNextSibling()) C->SetId(R->Ids[I]);
 }
 
 VOID CScrollContainer::ScrollToStart() {
-  if (Content == NULL)
-    return;
+  if (Content == NULL) return;
   Content->DoLayout();
   Content->SetX(0);
   Content->SetY(0);
 }
 
 VOID CScrollContainer::OnPointerUp(INT32, INT32, UINT32, CElement *) {
-  if (Layout == NULL || Content == NULL)
-    return;
+  if (Layout == NULL || Content == NULL) return;
   Layout->Drop();
-  if (Content->GetFirstChild() == NULL)
-    return;
+  if (Content->GetFirstChild() == NULL) return;
   Layout->OrderByPosition();
   Relink(Content, Layout->Ordered, Layout->OrderedCount);
   // The items stand in their new order, packed along the axis.
   Content->DoLayout();
   Layout->OrderByPosition();
   ReorderFocusChain(Layout->Ordered, Layout->OrderedCount);
-  if (Callback == NULL || CommandId == WIDGET_NO_COMMAND_ALL_ONES)
-    return;
+  if (Callback == NULL || CommandId == WIDGET_NO_COMMAND_ALL_ONES) return;
   WIDGET_EVENT Event;
   ToolkitZeroMem(&Event, sizeof Event);
   Event.Kind = WIDGET_EVENT_ORDER;
@@ -651,8 +536,7 @@ VOID CScrollContainer::OnPointerUp(INT32, INT32, UINT32, CElement *) {
 
 BOOLEAN CScrollContainer::FocusItem(CElement *Found, BOOLEAN Forward) {
   CGuiManager *Gui = GetGuiManager();
-  if (Found == NULL || Gui == NULL)
-    return FALSE;
+  if (Found == NULL || Gui == NULL) return FALSE;
   if (Found->IsInSubtreeOf(Content)) {
     BOOLEAN Horizontal = !Vertical();
     INT32 At = Horizontal ? Found->GetAbsoluteX() : Found->GetAbsoluteY();
@@ -662,8 +546,7 @@ BOOLEAN CScrollContainer::FocusItem(CElement *Found, BOOLEAN Forward) {
     BOOLEAN Shown = At >= InnerAt && End <= InnerEnd;
     if (!Shown) {
       float Scale = Horizontal ? gScreenScale.X : gScreenScale.Y;
-      AnimateIntoView(Content, Found, Inner, (INT32)((float)ListGap * Scale),
-                      Horizontal ? 1 : 0, Forward ? 2 : 1);
+      AnimateIntoView(Content, Found, Inner, (INT32)((float)ListGap * Scale), Horizontal ? 1 : 0, Forward ? 2 : 1);
     }
   }
   Gui->SetFocusElement(Found);
@@ -671,69 +554,52 @@ BOOLEAN CScrollContainer::FocusItem(CElement *Found, BOOLEAN Forward) {
 }
 
 BOOLEAN CScrollContainer::HandleAction(UINT32 Action) {
-  if (Element == NULL || Content == NULL)
-    return FALSE;
+  if (Element == NULL || Content == NULL) return FALSE;
   CElement *Current = Element->GetRememberedFocus();
-  while (Current != NULL && Current->GetParent() != Content)
-    Current = Current->GetParent();
+  while (Current != NULL && Current->GetParent() != Content) Current = Current->GetParent();
   switch (Action) {
-  case ActionLeft:
-  case ActionUp:
-  case ActionRight:
-  case ActionDown: {
-    BOOLEAN Forward = Action == ActionRight || Action == ActionDown;
-    CElement *Sibling = Current == NULL ? NULL
-                        : Forward       ? Current->GetNextSibling()
-                                        : Current->GetPrevSibling();
-    CElement *Found = Forward ? CElement::FindFirstFocusable(Sibling)
-                              : CElement::FindLastFocusable(Sibling);
-    if (!FocusItem(Found, Forward))
-      Element->PostEventToOwnerAncestor(Forward ? EventNavigateDown
-                                                : EventNavigateUp);
-    return TRUE;
-  }
-  case ActionHome: {
-    CElement *Found = NULL;
-    FindFocusable(FocusFirstEnabled, &Found);
-    if (Found != NULL)
-      FocusItem(Found, FALSE);
-    return TRUE;
-  }
-  case ActionEnd: {
-    CElement *Found = NULL;
-    FindFocusable(FocusLastEnabled, &Found);
-    if (Found != NULL)
-      FocusItem(Found, TRUE);
-    return TRUE;
-  }
-  default:
-    return FALSE;
+    case ActionLeft:
+    case ActionUp:
+    case ActionRight:
+    case ActionDown: {
+      BOOLEAN Forward = Action == ActionRight || Action == ActionDown;
+      CElement *Sibling = Current == NULL ? NULL : Forward ? Current->GetNextSibling() : Current->GetPrevSibling();
+      CElement *Found = Forward ? CElement::FindFirstFocusable(Sibling) : CElement::FindLastFocusable(Sibling);
+      if (!FocusItem(Found, Forward)) Element->PostEventToOwnerAncestor(Forward ? EventNavigateDown : EventNavigateUp);
+      return TRUE;
+    }
+    case ActionHome: {
+      CElement *Found = NULL;
+      FindFocusable(FocusFirstEnabled, &Found);
+      if (Found != NULL) FocusItem(Found, FALSE);
+      return TRUE;
+    }
+    case ActionEnd: {
+      CElement *Found = NULL;
+      FindFocusable(FocusLastEnabled, &Found);
+      if (Found != NULL) FocusItem(Found, TRUE);
+      return TRUE;
+    }
+    default: return FALSE;
   }
 }
 
 VOID CScrollContainer::OnEvent(UINT32 Code) {
-  if (Element == NULL)
-    return;
+  if (Element == NULL) return;
   if (Code == EventFocusGained) {
     PassFocusUp(TRUE);
     return;
   }
-  if (Code == EventFocusLost)
-    return;
+  if (Code == EventFocusLost) return;
   if (!Vertical()) {
-    if (Code == EventNavigateLeft && HandleAction(ActionLeft))
-      return;
-    if (Code == EventNavigateRight && HandleAction(ActionRight))
-      return;
+    if (Code == EventNavigateLeft && HandleAction(ActionLeft)) return;
+    if (Code == EventNavigateRight && HandleAction(ActionRight)) return;
   } else {
-    static const UINT32 kEvents[6] = {EventNavigateUp, EventNavigateDown,
-                                      EventPageUp,     EventPageDown,
-                                      EventFirst,      EventLast};
-    static const UINT32 kActions[6] = {ActionUp,       ActionDown, ActionPageUp,
-                                       ActionPageDown, ActionHome, ActionEnd};
+    static const UINT32 kEvents[6] = {EventNavigateUp, EventNavigateDown, EventPageUp,
+                                      EventPageDown,   EventFirst,        EventLast};
+    static const UINT32 kActions[6] = {ActionUp, ActionDown, ActionPageUp, ActionPageDown, ActionHome, ActionEnd};
     for (UINT32 I = 0; I < 6; I++)
-      if (Code == kEvents[I] && HandleAction(kActions[I]))
-        return;
+      if (Code == kEvents[I] && HandleAction(kActions[I])) return;
   }
   Element->PostEventToOwnerAncestor(Code);
 }

@@ -17,7 +17,7 @@
 
 // The item ids a scroll container's SetData gives its children, in order.
 struct ReorderIdRecord {
-  UINT32 Code; // REORDER_LIST_RECORD
+  UINT32 Code;  // REORDER_LIST_RECORD
   UINT8 Count;
   UINT16 *Ids;
 };
@@ -26,12 +26,11 @@ class CReorderLayout;
 
 // Watches one child for one notification.
 class CReorderObserver : public CRegisteredNode {
-public:
-  static CReorderObserver *Create(CReorderLayout *Layout, CElement *Child,
-                                  UINT32 Code);
+ public:
+  static CReorderObserver *Create(CReorderLayout *Layout, CElement *Child, UINT32 Code);
   VOID SetNeedsUpdate(UINT32 Code) override;
   VOID Update() override;
-  CReorderLayout *Layout = NULL; // cleared when the layout goes
+  CReorderLayout *Layout = NULL;  // cleared when the layout goes
   CElement *Child = NULL;
   UINT32 Code = 0;
   BOOLEAN Heard = FALSE;
@@ -40,7 +39,7 @@ public:
 // What both layout objects share: the tracked child, its home and drop
 // positions, and the children they hold.
 class CReorderLayout : public CLayoutDelegate, public ToolkitObject {
-public:
+ public:
   VOID OnChildAdded(CElement *Container, CElement *Child) override;
   VOID OnChildRemoved(CElement *Container, CElement *Child) override;
   VOID AddRef() override { RefCount++; }
@@ -60,9 +59,9 @@ public:
   UINT32 ChildCount = 0;
   CElement *Children[REORDER_MAX_CHILDREN] = {};
   CReorderObserver *Observers[REORDER_MAX_CHILDREN][3] = {};
-  CWidget *Owner = NULL; // the container, for its flags
+  CWidget *Owner = NULL;  // the container, for its flags
 
-protected:
+ protected:
   explicit CReorderLayout(BOOLEAN IsList) : List(IsList) {}
   ~CReorderLayout() override;
   // The step of the layout's axis (list) or of both (flow) for a move of Child.
@@ -74,24 +73,22 @@ protected:
 };
 
 class ReorderFlowLayout : public CReorderLayout {
-public:
+ public:
   static ReorderFlowLayout *Create();
   VOID LayoutChildren(CElement *Container) override;
   INT32 StartX = 0, StartY = 0, HorizontalGap = 0, VerticalGap = 0;
 
-protected:
+ protected:
   ReorderFlowLayout() : CReorderLayout(FALSE) {}
   VOID Clamp(CElement *Child, BOOLEAN Horizontal) override;
-  INT32 Start(BOOLEAN Horizontal) const override {
-    return Horizontal ? StartX : StartY;
-  }
+  INT32 Start(BOOLEAN Horizontal) const override { return Horizontal ? StartX : StartY; }
 };
 
 class ReorderListLayout : public CReorderLayout {
-public:
+ public:
   static ReorderListLayout *Create();
   VOID LayoutChildren(CElement *Container) override;
-  UINT32 Orientation = 1; // 1 vertical, 0 horizontal
+  UINT32 Orientation = 1;  // 1 vertical, 0 horizontal
   INT32 StartOffset = 0, Gap = 0;
   INT32 VerticalExtent = -1, HorizontalExtent = -1;
   UINT16 ItemIds[REORDER_MAX_CHILDREN] = {};
@@ -100,14 +97,14 @@ public:
   // Orders the children by position along the axis into Ordered and ItemIds.
   VOID OrderByPosition();
 
-protected:
+ protected:
   ReorderListLayout() : CReorderLayout(TRUE) {}
   VOID Clamp(CElement *Child, BOOLEAN Horizontal) override;
   INT32 Start(BOOLEAN) const override { return StartOffset; }
 };
 
 class CFlowContainer : public CWidget {
-public:
+ public:
   static CFlowContainer *Create(CElement *Parent);
   VOID OnPointerUp(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
   BOOLEAN HandleAction(UINT32 Action) override;
@@ -119,7 +116,7 @@ public:
   CElement *Content = NULL;
   ReorderFlowLayout *Layout = NULL;
 
-protected:
+ protected:
   CFlowContainer() = default;
   ~CFlowContainer() override;
   EFI_STATUS Construct(CElement *Parent);
@@ -129,13 +126,13 @@ class CScrollContainer;
 
 // Re-runs the container's size step when its content was laid out.
 class CContentLaidOutObserver : public CRegisteredNode {
-public:
+ public:
   VOID Update() override;
   CScrollContainer *Owner = NULL;
 };
 
 class CScrollContainer : public CWidget {
-public:
+ public:
   static CScrollContainer *Create(CElement *Parent);
   VOID OnPointerUp(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
   BOOLEAN HandleAction(UINT32 Action) override;
@@ -147,9 +144,7 @@ public:
   VOID SetData(VOID *NewData) override;
   CElement *GetChildHost() override { return Content; }
   VOID ScrollToStart();
-  BOOLEAN Vertical() const {
-    return Layout != NULL && Layout->Orientation == 1;
-  }
+  BOOLEAN Vertical() const { return Layout != NULL && Layout->Orientation == 1; }
 
   CElement *Viewport = NULL;
   CElement *Content = NULL;
@@ -157,12 +152,12 @@ public:
   INT32 LastVerticalExtent = -1, LastHorizontalExtent = -1;
   CContentLaidOutObserver *LaidOut = NULL;
 
-protected:
+ protected:
   CScrollContainer() = default;
   ~CScrollContainer() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   BOOLEAN FocusItem(CElement *Found, BOOLEAN Forward);
 };
 

@@ -11,7 +11,7 @@
 #define SCALE_NEEDLE_PIVOT 100.0f
 
 class CScaleControl : public CWidget {
-public:
+ public:
   static CScaleControl *Create(CElement *Parent);
 
   VOID Paint(CGfxCanvas *Canvas) override;
@@ -30,24 +30,22 @@ public:
 
   CElement *Needle = NULL;
   CElement *SecondNeedle = NULL;
-  CTextObject *ValueText = NULL; // the control holds a reference
+  CTextObject *ValueText = NULL;  // the control holds a reference
   EFI_GUID *BackgroundFile = NULL, *NeedleFile = NULL, *SecondNeedleFile = NULL;
-  INT32 MajorTickWidth = 3, MajorTickLength = 8, MinorTickWidth = 2,
-        MinorTickLength = 5;
+  INT32 MajorTickWidth = 3, MajorTickLength = 8, MinorTickWidth = 2, MinorTickLength = 5;
   UINT8 NumberBase = 0;
   INT32 LabelSize = 10;
-  UINT32 MajorTickColour = 0xFFD06515, MinorTickColour = 0xFF404040,
-         LabelColour = 0xFF404040;
+  UINT32 MajorTickColour = 0xFFD06515, MinorTickColour = 0xFF404040, LabelColour = 0xFF404040;
   float StartAngle = 0.0f, EndAngle = 0.0f;
   float MajorInterval = 30.0f, TickStep = 6.0f, TickRadius = 0.8f;
   CHAR16 *ValueString = NULL;
 
-protected:
+ protected:
   CScaleControl() = default;
   ~CScaleControl() override;
   EFI_STATUS Construct(CElement *Parent);
 
-private:
+ private:
   VOID ShowFile(CElement *Target, EFI_GUID **Slot, const AttributeNode *Node);
 };
 

@@ -5,7 +5,7 @@
 #include "toolkit/widgets/Widget.h"
 
 class CTwoElementControl : public CWidget {
-public:
+ public:
   static CTwoElementControl *Create(CElement *Parent);
 
   VOID OnPointerHover(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) override;
@@ -21,7 +21,7 @@ public:
   CElement *Base = NULL;
   CElement *Overlay = NULL;
 
-protected:
+ protected:
   CTwoElementControl() = default;
   ~CTwoElementControl() override = default;
   EFI_STATUS Construct(CElement *Parent);
