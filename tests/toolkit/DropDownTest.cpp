@@ -154,6 +154,17 @@ TEST_F(DropDownTest, ABracketTagMakesTheFieldAColouredDisplay) {
   EXPECT_EQ(D->Display->GetElement()->GetTextColor(), 0xFF404040u);
 }
 
+TEST_F(DropDownTest, TheListTakesOnlyItsOwnColoursFromTheFieldsAttributes) {
+  CDropDown *D = CDropDown::Create(Page->GetElement());
+  AttributeList A;
+  A.U32(303, 200).U32(304, 30).U32(305, 0xFF101010).U32(1010, 0xFFEEEEEE).U32(1019, 0xFF123456);
+  D->ApplyAttributes(A.Head());
+  EXPECT_EQ(D->TextColours[RowNormal], 0xFF101010u);
+  EXPECT_EQ(D->List->TextColours[RowNormal], 0xFFEEEEEEu);
+  EXPECT_EQ(D->List->RowBackOverrides[1], 0xFF123456u);
+  EXPECT_EQ(D->List->GetElement()->GetWidth(), 200);
+}
+
 TEST_F(DropDownTest, AColourTaggedEntryIsShownInItsColours) {
   CDropDown *D = Make({u"[:C 04 FF00FF00 FF000080 Fast lane", u"Slow"}, 0);
   EXPECT_EQ(Shown(D), u"Fast");

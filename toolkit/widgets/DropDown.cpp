@@ -155,11 +155,9 @@ VOID CDropDown::ApplyAttributes(const AttributeNode *List_) {
       case 391: FlipAbove = AttributeByte(Node) != 0; break;
       case 512: BE->SetHeight((INT32)AttributeU32(Node)); break;
       case 513: BE->SetWidth((INT32)AttributeU32(Node)); break;
-      default: break;
+      default: List->ApplyColourAttribute(Node); break;
     }
   }
-  // The list's own colours and row overrides.
-  List->ApplyAttributes(List_);
   Button->UpdateStateColors();
   // 1.
   if (FontFamily != NULL) Display->FontFamily = FontFamily;

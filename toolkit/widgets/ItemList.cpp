@@ -255,24 +255,32 @@ CItemList::~CItemList() {
   RowCount = 0;
 }
 
+BOOLEAN CItemList::ApplyColourAttribute(const AttributeNode *Node) {
+  static const UINT32 kOwnRows[3] = {RowNormal, RowFocused, RowHover};
+  UINT32 Id = Node->AttributeId, V = AttributeU32(Node);
+  if (Id >= 1010 && Id <= 1015) {
+    UINT32 Row = kOwnRows[(Id - 1010) / 2];
+    if ((Id - 1010) % 2 == 0) TextColours[Row] = V;
+    else BackgroundColours[Row] = V;
+    return TRUE;
+  }
+  if (Id >= 1016 && Id <= 1023) {
+    if ((Id - 1016) % 2 == 0) RowTextOverrides[(Id - 1016) / 2] = V;
+    else RowBackOverrides[(Id - 1016) / 2] = V;
+    return TRUE;
+  }
+  return FALSE;
+}
+
 VOID CItemList::ApplyAttributes(const AttributeNode *List) {
   CWidget::ApplyAttributes(List);
   for (const AttributeNode *Node = List; Node != NULL && Node->AttributeId != 0; Node = Node->Next) {
-    UINT32 Id = Node->AttributeId;
-    UINT32 V = AttributeU32(Node);
-    static const UINT32 kOwnRows[3] = {RowNormal, RowFocused, RowHover};
-    if (Id == 390 && Content != NULL) {
+    if (ApplyColourAttribute(Node)) continue;
+    if (Node->AttributeId == 390 && Content != NULL) {
       Content->SetAutoHeight(AttributeByte(Node) != 0);
       Content->SetAutoSize(AttributeByte(Node) != 0);
-    } else if (Id == 408) {
+    } else if (Node->AttributeId == 408) {
       CancelOnOutsideRelease = AttributeByte(Node) != 0;
-    } else if (Id >= 1010 && Id <= 1015) {
-      UINT32 Row = kOwnRows[(Id - 1010) / 2];
-      if ((Id - 1010) % 2 == 0) TextColours[Row] = V;
-      else BackgroundColours[Row] = V;
-    } else if (Id >= 1016 && Id <= 1023) {
-      if ((Id - 1016) % 2 == 0) RowTextOverrides[(Id - 1016) / 2] = V;
-      else RowBackOverrides[(Id - 1016) / 2] = V;
     }
   }
 }

@@ -138,6 +138,8 @@ class CItemList : public CWidget {
   VOID SetValue(VOID *NewValue) override;
   CElement *GetChildHost() override { return Content; }
 
+  // The list's own colours and the row overrides (ids 1010-1023); FALSE for any other id.
+  BOOLEAN ApplyColourAttribute(const AttributeNode *Node);
   // Reports the row (or hands it to a running list popup).
   VOID FireItemChosen(UINT32 Index);
   CListRow *RowAt(INT32 I) const { return I >= 0 && I < RowCount && Rows != NULL ? Rows[I] : NULL; }
