@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ToolkitFixture.h"
+#include "console/ImageById.h"
 #include "core/Clock.h"
 #include "toolkit/Animation.h"
 #include "toolkit/PointerDispatch.h"
@@ -16,6 +17,9 @@
 // An attribute list owned by the test; widgets only point at it.
 class Attributes {
  public:
+  Attributes() = default;
+  Attributes(const Attributes &) = delete;
+  Attributes &operator=(const Attributes &) = delete;
   ~Attributes() {
     for (AttributeNode *N : Nodes) free(N);
   }
@@ -104,6 +108,16 @@ class WidgetFixture : public ToolkitFixture {
     E->SetY(Y);
     E->SetWidth(W);
     E->SetHeight(H);
+  }
+  // Images of one colour under the toolkit's package, by id.
+  static void AddImages(const std::vector<std::pair<uint16_t, uint32_t>> &Images, int32_t W = 10, int32_t H = 10) {
+    if (host::ImageById() == nullptr) host::InstallImageById();
+    for (auto [Id, Colour] : Images) {
+      host::ImageByIdImage I;
+      I.Id = Id;
+      I.Data = SolidBmp(W, H, Colour);
+      host::AddImageByIdImage(host::kToolkitImagePackageGuid, I);
+    }
   }
   CApplicationView *App = nullptr;
 };
