@@ -91,6 +91,15 @@ bool PrepareDemoImages(std::string *Error) {
     *Error = "no image protocol for the demo";
     return false;
   }
+  // The tree's expanded and collapsed marks.
+  for (auto [Id, Colour] : {std::pair{demo::kTreeExpandedImage, demo::kTreeExpandedColour},
+                            {demo::kTreeCollapsedImage, demo::kTreeCollapsedColour}}) {
+    const uint32_t Both[2] = {Colour, Colour};
+    host::ImageByIdImage Mark;
+    Mark.Id = Id;
+    Mark.Data = BmpFile(TwoColours(10, 10, Both), 10, 10);
+    if (!host::AddImageByIdImage(host::kToolkitImagePackageGuid, Mark)) return false;
+  }
   return true;
 }
 

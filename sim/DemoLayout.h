@@ -64,7 +64,7 @@ constexpr float kGreyWeights[3] = {0.299f, 0.587f, 0.114f};
 constexpr Box kSpinner = {754, 558, 160, 24};
 constexpr int32_t kSpinPeriodMs = 40, kSpinStep = 6;
 
-constexpr int kPageCount = 3;
+constexpr int kPageCount = 7;
 
 // Page 2. The button's fill in its three states.
 constexpr Box kButton = {64, 140, 260, 90};
@@ -96,6 +96,39 @@ constexpr const char *kDemoImageName = "file://x900-demo.png";
 constexpr uint32_t kDemoImageId = 4242;
 // Each image is two colours: left half, right half.
 constexpr uint32_t kImageColours[3][2] = {{0x2060E0, 0xF0D020}, {0x20A040, 0xFFFFFF}, {0xC02020, 0x202020}};
+
+// Pages 4-7, the containers: digits 1-7 show a page; PgDn and PgUp go on
+// from pages 1-3 only, since the containers page with them.
+constexpr int kFirstContainerPage = 3;
+// Page 4: a list of rows that keys, the wheel and the pointer scroll. The
+// rows leave the right edge free for the thumb.
+constexpr Box kListBox = {64, 110, 420, 600};
+constexpr int kListRows = 200;
+constexpr int32_t kRowHeight = 30, kRowWidth = 404;
+constexpr uint32_t kRowColours[2] = {0x34485E, 0x2A3A4C}, kRowFocusColour = 0xE0A030;
+// Page 5: a tree of kTreeTops nodes with kTreeChildren children each; the
+// first child of each has kTreeChildren children of its own.
+constexpr Box kTreeBox = {64, 110, 600, 600};
+constexpr int kTreeTops = 8, kTreeChildren = 3;
+constexpr int32_t kTreeRowHeight = 23;
+constexpr uint16_t kTreeExpandedImage = 599, kTreeCollapsedImage = 600;
+constexpr uint32_t kTreeExpandedColour = 0x40C060, kTreeCollapsedColour = 0xC06040;
+// Page 6: a page whose timer ticks every kTimedTicks x 100 ms: a counter,
+// a graph of the ticks, a divider, and three buttons the arrows cycle.
+constexpr Box kTimedPage = {64, 110, 896, 600};
+constexpr uint8_t kTimedTicks = 5;
+constexpr Box kTickText = {40, 20, 400, 40};      // in the page
+constexpr Box kGraph = {40, 90, 400, 120};        // in the page
+constexpr Box kDivider = {40, 240, 800, 20};      // in the page
+constexpr Box kTimedButtons[3] = {{40, 290, 300, 40}, {40, 350, 300, 40}, {40, 410, 300, 40}};
+constexpr uint32_t kButtonNormal = 0x34485E, kButtonFocused = 0xE0A030;
+constexpr uint32_t kGraphLineColour = 0xF2B700;
+// Page 7: a fan curve whose three inner points the pointer drags.
+constexpr Box kFanChart = {200, 200, 515, 266};
+constexpr int32_t kFanPointSize = 12;
+constexpr int32_t kFanDegrees[5] = {20, 40, 60, 80, 100};
+constexpr int32_t kFanYs[5] = {200, 160, 110, 60, 0};
+constexpr uint32_t kFanPointColour = 0xFF3030, kFanChartColour = 0x2A3A4C;
 
 }  // namespace demo
 }  // namespace sim

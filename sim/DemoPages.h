@@ -119,6 +119,15 @@ VOID StartMotionPage(MotionPage *Page);
 VOID FreeMotionPage(MotionPage *Page);
 VOID FreeTextImagePage(TextImagePage *Page);
 
+struct ContainerPages;
+// Pages 4-7 (the containers) on their four layers; NULL when out of memory.
+ContainerPages *BuildContainerPages(CElement *const Layers[4]);
+// Page Index (0-3) of them is shown: its widgets make the focus chain.
+VOID ShowContainerPage(ContainerPages *Pages, int Index);
+// A page without widgets is shown: the focus chain is emptied.
+VOID LeaveContainerPages(ContainerPages *Pages);
+VOID FreeContainerPages(ContainerPages *Pages);
+
 // A text object on Layer at B, in Colour.
 CTextObject *AddText(CElement *Layer, const Box &B, const CHAR16 *Text, INT32 Size, UINT32 Colour);
 // A panel of one colour with a line of small text above it at Baseline.

@@ -13,6 +13,7 @@
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/View.h"
 #include "toolkit/gfx/Gfx.h"
+#include "toolkit/widgets/WidgetEvents.h"
 
 namespace sim::demo {
 namespace {
@@ -31,8 +32,21 @@ class CSpinTimer : public CTimerTarget {
   CElement *Spinner = nullptr;
 };
 
-// The loop's key-to-action hook: the scan code above the character.
-UINT32 KeyAction(const UI_KEY_RECORD *Key) { return (UINT32)Key->ScanCode << 16 | Key->UnicodeChar; }
+// The loop's key-to-action hook: the navigation keys' action codes, which
+// the containers act on; the demo's own keys read the key itself.
+UINT32 KeyAction(const UI_KEY_RECORD *Key) {
+  static const struct {
+    UINT16 Scan;
+    UINT32 Action;
+  } kScans[] = {{SCAN_UP, ActionUp},          {SCAN_DOWN, ActionDown},          {SCAN_LEFT, ActionLeft},
+                {SCAN_RIGHT, ActionRight},    {SCAN_PAGE_UP, ActionPageUp},     {SCAN_PAGE_DOWN, ActionPageDown},
+                {SCAN_HOME, ActionHome},      {SCAN_END, ActionEnd}};
+  for (const auto &K : kScans)
+    if (Key->ScanCode == K.Scan) return K.Action;
+  if (Key->UnicodeChar == u'\t') return ActionTab;
+  if (Key->UnicodeChar == u'\r') return ActionEnter;
+  return ActionNone;
+}
 
 // The key of the pointer image the scene gives the cursor from memory.
 constexpr EFI_GUID kPointerImageKey = {0x3B8D61F2, 0x0A57, 0x4C2E, {0x9D, 0x14, 0x5E, 0x7A, 0xC0, 0x33, 0x86, 0x1F}};
@@ -75,15 +89,17 @@ struct Scene {
   int Page = 0;
   MotionPage *Motion = nullptr;
   TextImagePage *TextImages = nullptr;
+  ContainerPages *Containers = nullptr;
 
-  // PgDn and PgUp show the next or the previous page.
-  void ShowPage(int Delta) {
-    int Next = Page + Delta;
-    if (Next < 0 || Next >= kPageCount || Pages[Next] == nullptr) return;
+  // PgDn and PgUp show the next or the previous page, digits a page by number.
+  void ShowPage(int Next) {
+    if (Next < 0 || Next >= kPageCount || Pages[Next] == nullptr || Next == Page) return;
     Pages[Page]->SetVisible(FALSE);
     Page = Next;
     Pages[Page]->SetVisible(TRUE);
     if (Page == 1) StartMotionPage(Motion);
+    if (Page >= kFirstContainerPage) ShowContainerPage(Containers, Page - kFirstContainerPage);
+    else LeaveContainerPages(Containers);
   }
 
   // Left and Right move the focus round the tiles.
@@ -99,14 +115,21 @@ struct Scene {
   }
 };
 
-void CDemoKeys::DispatchKey(UINT32 Action) {
-  switch (Action >> 16) {
-    case SCAN_LEFT: Owner->MoveFocus(-1); break;
-    case SCAN_RIGHT: Owner->MoveFocus(1); break;
-    case SCAN_UP: Owner->Turn(kTurnStep); break;
-    case SCAN_DOWN: Owner->Turn(-kTurnStep); break;
-    case SCAN_PAGE_DOWN: Owner->ShowPage(1); break;
-    case SCAN_PAGE_UP: Owner->ShowPage(-1); break;
+void CDemoKeys::DispatchKey(UINT32) {
+  const KEY_CODE_RECORD &Key = GetGuiManager()->LastKey;
+  if (Key.UnicodeChar >= u'1' && Key.UnicodeChar < u'1' + kPageCount) {
+    Owner->ShowPage(Key.UnicodeChar - u'1');
+    return;
+  }
+  bool First = Owner->Page == 0, Plain = Owner->Page < kFirstContainerPage;
+  switch (Key.ScanCode) {
+    case SCAN_LEFT: if (First) Owner->MoveFocus(-1); break;
+    case SCAN_RIGHT: if (First) Owner->MoveFocus(1); break;
+    case SCAN_UP: if (First) Owner->Turn(kTurnStep); break;
+    case SCAN_DOWN: if (First) Owner->Turn(-kTurnStep); break;
+    // On the containers' pages the page keys belong to them.
+    case SCAN_PAGE_DOWN: if (Plain) Owner->ShowPage(Owner->Page + 1); break;
+    case SCAN_PAGE_UP: if (Plain) Owner->ShowPage(Owner->Page - 1); break;
     case SCAN_ESC: GetGuiManager()->ExitFlag = TRUE; break;
     default: break;
   }
@@ -246,7 +269,10 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
     delete Arrow;
   }
   // One screen-sized layer per page; the first is shown.
-  static const CHAR16 *const kTitles[kPageCount] = {nullptr, u"Pointer, drag and animation", u"Text and images"};
+  static const CHAR16 *const kTitles[kPageCount] = {nullptr,           u"Pointer, drag and animation",
+                                                    u"Text and images", u"A vertical list",
+                                                    u"A tree of nodes", u"A timed page",
+                                                    u"A fan curve"};
   for (int I = 0; I < kPageCount; I++) {
     CElement *Page = CElement::Create(App->GetElement());
     if (Page == nullptr) return Fail(Error, "out of memory for the demo scene");
@@ -261,12 +287,14 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
         Title == nullptr)
       return Fail(Error, "out of memory for the demo scene");
     Title->AddLine(kTitles[I], 26, 24, 34, 0xFFFFFFFF);
-    Title->AddLine(u"PgDn / PgUp: pages     Esc: end", 15, 24, 60, 0xFFC8D8E8);
+    Title->AddLine(I < kFirstContainerPage ? u"PgDn / PgUp or 1 - 7: pages     Esc: end" : u"1 - 7: pages     Esc: end",
+                   15, 24, 60, 0xFFC8D8E8);
   }
   CElement *Layer = S->Pages[0];
   if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer) ||
       (S->Motion = BuildMotionPage(S->Pages[1])) == nullptr ||
-      (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr)
+      (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr ||
+      (S->Containers = BuildContainerPages(S->Pages + kFirstContainerPage)) == nullptr)
     return Fail(Error, "out of memory for the demo scene");
   // The pointer reaches the elements of the page shown.
   CPointerDispatcher *Dispatcher = GetPointerDispatcher();
@@ -305,6 +333,7 @@ void FreeScene(Scene *S) {
   if (S == nullptr) return;
   FreeMotionPage(S->Motion);
   FreeTextImagePage(S->TextImages);
+  FreeContainerPages(S->Containers);
   delete S;
 }
 

@@ -57,6 +57,8 @@ EFI_STATUS CTreeNodeContainer::Construct(CElement *Parent) {
   Title->GetElement()->SetTextColor(0xFFFFFFFF);
   Title->FontSize = (INT32)(20 * gScreenScale.Y);
   Title->GetElement()->SetAutoWidth(TRUE);
+  // The header is one line: a title sized to its text never wraps.
+  Title->MultiLine = FALSE;
   Layout = CTreeLayout::Create();
   if (Layout == NULL) return EFI_OUT_OF_RESOURCES;
   ChildrenArea->SetLayout(Layout);
