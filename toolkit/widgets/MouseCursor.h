@@ -13,7 +13,7 @@ class CMouseCursor : public CWidget {
   // A cursor widget under Parent; NULL when its elements cannot be made.
   static CMouseCursor *Create(CElement *Parent);
   // The element that holds the cursor image.
-  CElement *GetChildHost() const { return Content; }
+  CElement *GetChildHost() override { return Content; }
   // Places the widget at the protocol's window position and size and, with
   // Pixels, makes them the image (Bytes long, cached under the protocol's
   // GUID). Show makes the widget visible.

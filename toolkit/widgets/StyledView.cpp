@@ -115,6 +115,18 @@ DragTracker *CStyledView::GetDragTracker(DragTracker *Out) {
 CElement *GetFocusTrailElement() { return gElements.FocusTrail; }
 VOID SetFocusTrailElement(CElement *E) { gElements.FocusTrail = E; }
 
+VOID FocusElement(CElement *E) {
+  CGuiManager *Gui = GetGuiManager();
+  if (Gui != NULL && E != NULL) Gui->SetFocusElement(E);
+}
+
+VOID CWidget::PassFocusTrailUp() {
+  if (Element == NULL) return;
+  Element->SetRememberedFocus(gElements.FocusTrail);
+  gElements.FocusTrail = Element;
+  Element->PostEventToOwnerAncestor(EventFocusGained);
+}
+
 namespace {
 const EFI_GUID kToolkitImagePackage = TOOLKIT_IMAGE_PACKAGE_GUID;
 const UINT32 kActiveWidgetPointerImage = TOOLKIT_POINTER_IMAGE_ID + 1;

@@ -120,6 +120,9 @@ class CWidget : public CStyledView, public CAnimationTarget {
   VOID AnimateChildIntoView(CElement *Content, CElement *Item, CElement *Viewport, INT32 Margin, UINT32 Axis,
                             UINT32 Mode);
   VOID ScrollChildIntoView(CElement *Content, CElement *Item, CElement *Viewport, INT32 Margin, UINT32 Mode);
+  // A focus gain below a container: its element remembers the focus trail
+  // as its current child, becomes the trail, and tells its owner ancestor.
+  VOID PassFocusTrailUp();
 
   UINT32 State = WidgetNormal;
   UINT32 Hover = 0;
@@ -167,3 +170,5 @@ extern const ClassRecord CWidgetClass;
 // container chain (the containers remember it as their current child).
 CElement *GetFocusTrailElement();
 VOID SetFocusTrailElement(CElement *E);
+// Gives E the focus through the GUI manager's key listeners; NULL is ignored.
+VOID FocusElement(CElement *E);

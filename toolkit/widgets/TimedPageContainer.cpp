@@ -1,6 +1,5 @@
 #include "toolkit/widgets/TimedPageContainer.h"
 
-#include "toolkit/GuiManager.h"
 #include "toolkit/StyleAttributes.h"
 #include "toolkit/TimerService.h"
 
@@ -71,8 +70,7 @@ VOID CTimedPageContainer::MoveFocus(BOOLEAN Backwards) {
   if (Target == NULL)
     Target = Backwards ? CElement::FindLastFocusable(Element->GetLastChild())
                        : CElement::FindFirstFocusable(Element->GetFirstChild());
-  CGuiManager *Gui = GetGuiManager();
-  if (Target != NULL && Gui != NULL) Gui->SetFocusElement(Target);
+  FocusElement(Target);
 }
 
 VOID CTimedPageContainer::OnEvent(UINT32 Code) {
@@ -84,9 +82,7 @@ VOID CTimedPageContainer::OnEvent(UINT32 Code) {
     case EventNavigateDown:
     case EventNextField: MoveFocus(FALSE); return;
     case EventFocusGained:
-      Element->SetRememberedFocus(GetFocusTrailElement());
-      SetFocusTrailElement(Element);
-      Element->PostEventToOwnerAncestor(EventFocusGained);
+      PassFocusTrailUp();
       Element->UpdateSelectionMark();
       return;
     default: return;

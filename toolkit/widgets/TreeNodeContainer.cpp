@@ -1,6 +1,5 @@
 #include "toolkit/widgets/TreeNodeContainer.h"
 
-#include "toolkit/GuiManager.h"
 #include "toolkit/ImageCache.h"
 #include "toolkit/StyleAttributes.h"
 #include "toolkit/UpdateList.h"
@@ -34,8 +33,7 @@ CTreeNodeContainer *Candidate(const CElement *E) {
 }
 
 VOID FocusNode(CTreeNodeContainer *Node) {
-  CGuiManager *Gui = GetGuiManager();
-  if (Gui != NULL && Node != NULL) Gui->SetFocusElement(Node->GetElement());
+  if (Node != NULL) FocusElement(Node->GetElement());
 }
 
 UINT8 ReadByte(const AttributeNode *A) { return A->Size > 0 ? A->Value()[0] : 0; }
@@ -428,11 +426,8 @@ VOID CTreeNodeContainer::OnEvent(UINT32 Code) {
       return;
     }
     case EventFocusGained: {
-      CElement *Trail = GetFocusTrailElement();
-      if (Layout != NULL) Layout->FocusedChildIndex = Layout->Children.IndexOf(Trail);
-      Element->SetRememberedFocus(Trail);
-      SetFocusTrailElement(Element);
-      Element->PostEventToOwnerAncestor(EventFocusGained);
+      if (Layout != NULL) Layout->FocusedChildIndex = Layout->Children.IndexOf(GetFocusTrailElement());
+      PassFocusTrailUp();
       return;
     }
     default: return;

@@ -1,6 +1,5 @@
 #include "toolkit/widgets/VerticalListContainer.h"
 
-#include "toolkit/GuiManager.h"
 #include "toolkit/StyleAttributes.h"
 
 TOOLKIT_CLASS_RECORD(CVerticalListContainer, &CWidgetClass);
@@ -16,11 +15,6 @@ class ListContentElement : public CElement {
   explicit ListContentElement(CElement *Parent) : CElement(Parent) {}
   ~ListContentElement() override = default;
 };
-
-VOID FocusElement(CElement *E) {
-  CGuiManager *Gui = GetGuiManager();
-  if (Gui != NULL && E != NULL) Gui->SetFocusElement(E);
-}
 
 INT32 Bottom(const CElement *E) { return E->GetAbsoluteY() + E->GetHeight(); }
 }  // namespace
@@ -220,9 +214,7 @@ VOID CVerticalListContainer::OnEvent(UINT32 Code) {
       return;
     }
     case EventFocusGained:
-      Element->SetRememberedFocus(GetFocusTrailElement());
-      SetFocusTrailElement(Element);
-      Element->PostEventToOwnerAncestor(EventFocusGained);
+      PassFocusTrailUp();
       Element->UpdateSelectionMark();
       return;
     case EventFocusLost: return;
