@@ -165,10 +165,15 @@ TEST_F(FanCurveChartTest, SavedPointsComeBackOnRestore) {
 // Fewer points than five are drawn and dragged with what there is; more
 // never write past the ten positions or the saved curve.
 TEST_F(FanCurveChartTest, OtherNumbersOfPointsStayWithinWhatWasGiven) {
-  for (int N : {3, 12}) {
+  for (int N : {3, 4, 12}) {
     CFanCurveChart *C = Make(N);
     EXPECT_EQ(C->Layout->Count, std::min(N, FAN_POINTS_MAX));
     Drag(1, 0, 0);
+    // Even a shown fourth point of four finds no fifth to read.
+    if (N >= 4) {
+      Points[3]->SetVisible(TRUE);
+      Drag(3, 480, 30);
+    }
     C->GetElement()->Invalidate();
     RenderAndCompose();
     INT32 Out[12];
