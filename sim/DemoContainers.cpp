@@ -154,8 +154,7 @@ UINTN EFIAPI OnFanReleased(UINT64, WIDGET_EVENT *, UINT32 *) {
 }
 
 bool BuildList(ContainerPages *P, CElement *Layer) {
-  if (Label(Layer, u"A list of 200 rows: Up, Down, PgUp, PgDn, Home, End, the wheel and a drag", kListBox.X,
-            kListBox.Y - 12) == NULL)
+  if (Label(Layer, u"200 rows: keys, the wheel and a drag scroll them", kListBox.X, kListBox.Y - 12) == NULL)
     return false;
   P->List = CVerticalListContainer::Create(Layer);
   if (P->List == NULL) return false;
@@ -187,9 +186,7 @@ CTreeNodeContainer *TreeNode(ContainerPages *P, CElement *Host, const CHAR16 *Pr
 }
 
 bool BuildTree(ContainerPages *P, CElement *Layer) {
-  if (Label(Layer, u"A tree: Right and Left expand and collapse, Up and Down walk the nodes shown, a click on the left edge toggles",
-            kTreeBox.X, kTreeBox.Y - 12) == NULL)
-    return false;
+  if (Label(Layer, u"Right, Left: open, close; Up, Down: walk", kTreeBox.X, kTreeBox.Y - 12) == NULL) return false;
   P->TreeList = CVerticalListContainer::Create(Layer);
   if (P->TreeList == NULL) return false;
   Rows().Box(kTreeBox).Apply(P->TreeList);
@@ -208,8 +205,7 @@ bool BuildTree(ContainerPages *P, CElement *Layer) {
 }
 
 bool BuildTimed(ContainerPages *P, CElement *Layer) {
-  if (Label(Layer, u"A timed page: its timer refreshes the counter and the graph; Up, Down and Tab cycle the buttons",
-            kTimedPage.X, kTimedPage.Y - 12) == NULL)
+  if (Label(Layer, u"A timer refreshes it; Up, Down, Tab: buttons", kTimedPage.X, kTimedPage.Y - 12) == NULL)
     return false;
   P->Timed = CTimedPageContainer::Create(Layer);
   if (P->Timed == NULL) return false;
@@ -244,9 +240,7 @@ bool BuildTimed(ContainerPages *P, CElement *Layer) {
 }
 
 bool BuildFan(ContainerPages *P, CElement *Layer) {
-  if (Label(Layer, u"A fan curve: drag the three inner points; the curve stays in order", kFanChart.X, kFanChart.Y - 12) ==
-      NULL)
-    return false;
+  if (Label(Layer, u"Drag the three inner points of the curve", kFanChart.X, kFanChart.Y - 12) == NULL) return false;
   P->Fan = CFanCurveChart::Create(Layer);
   if (P->Fan == NULL) return false;
   // The curve runs through the points' middles.

@@ -132,6 +132,10 @@ VOID CTreeNodeContainer::SetData(VOID *NewData) {
   // Without a new text the title keeps the one it shows.
   if (Text == NULL) return;
   Title->SetText(Text);
+  // A width sized to the text is its advance truncated: one pixel more
+  // keeps the last glyph on the line.
+  CElement *TitleElement = Title->GetElement();
+  if (TitleElement->GetAutoWidth()) TitleElement->SetWidth(TitleElement->GetWidth() + 1);
   ToolkitFree(FormattedTitle);
   FormattedTitle = Text;
 }
