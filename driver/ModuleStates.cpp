@@ -14,11 +14,13 @@
 #include "boot/PostServices.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/PageValues.h"
 #include "engine/core/DriverLib.h"
+#include "engine/expr/ConditionDependencies.h"
 #include "engine/expr/ExprStack.h"
 #include "engine/expr/Expressions.h"
 #include "engine/forms/FormParser.h"
@@ -29,13 +31,16 @@
 #include "engine/health/DriverHealth.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/options/OptionLists.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
 #include "textui/Bgrt.h"
 #include "textui/JpegDecoder.h"
+#include "textui/PostBoxes.h"
 #include "textui/PostImage.h"
+#include "textui/UiTextEntryPopup.h"
 #include "textui/PostMessage.h"
 #include "textui/ScreenBuffer.h"
 
@@ -66,6 +71,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gPackageChanges", [](VOID) EFIAPI { gPackageChanges = PackageChangesState{}; }, FreePackageChangeQueue},
     {"gExpressions", ForgetExpressionPackages, FreeExpressionPackages},
+    {"gConditionDependencies", [](VOID) EFIAPI { gConditionDependencies = ConditionDependenciesState{}; },
+     [](VOID) EFIAPI {
+       FreeConditionDependencies();
+       gConditionDependencies = ConditionDependenciesState{};
+     }},
     {"gExprStacks", ForgetExprStacks,
      [](VOID) EFIAPI {
        FreeExprStacks();
@@ -93,6 +103,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        FreeVariableReadCopies();
        gVariableStore = VariableStoreState{};
      }},
+    {"gQuestionIndex", [](VOID) EFIAPI { gQuestionIndex = QuestionIndexState{}; },
+     [](VOID) EFIAPI {
+       FreeQuestionIndex();
+       gQuestionIndex = QuestionIndexState{};
+     }},
     {"gSetupData", [](VOID) EFIAPI { gSetupData = SetupDataState{}; }, ReleaseSetupDataBlob},
     {"gHiiStrings", [](VOID) EFIAPI { gHiiStrings = HiiStringState{}; },
      [](VOID) EFIAPI {
@@ -101,12 +116,15 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        gHiiStrings = HiiStringState{};
      }},
     PLAIN(gHooks, HookState),
+    {"gPasswords", ResetPasswordState, ResetPasswordState},
     // The text screens.
     {"gTextScreen", ForgetTextScreen, ReleaseTextScreen},
     {"gPostMessage", ResetPostMessageArea, ResetPostMessageArea},
     {"gBgrt", [](VOID) EFIAPI { gBgrt = BgrtState{NULL, 0, BGRT_OEM_ID}; }, ForgetBgrt},
     PLAIN(gPostImage, PostImageState),
     {"gJpeg", ForgetJpegDecoder, ForgetJpegDecoder},
+    {"gPostBoxes", ResetPostBoxState, ResetPostBoxState},
+    PLAIN(gUiTextEntry, UiTextEntryState),
     // The POST side.
     {"gPostServices", ResetPostServicesState,
      [](VOID) EFIAPI {
@@ -124,7 +142,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        ResetLaunchState();
      }},
     {"gLastImageDraw", ResetLastImageDraw, ResetLastImageDraw},
-    {"gDriveSecurity", ResetDriveSecurityState, ResetDriveSecurityState},
+    {"gDriveSecurity", ForgetDriveSecurityState, FreeDriveSecurityState},
     // Start-up's record and the library's tables.
     PLAIN(gStartup, StartupState),
     {"gDriverLib", NULL, DriverLibDestructor},

@@ -20,20 +20,13 @@
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
+#include "toolkit/widgets/WidgetLinks.h"
 #include "textui/Externals.h"
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
 STAND_IN VOID EFIAPI ShowHighResBootLogo(VOID) {}
-STAND_IN UINT8 EFIAPI CheckPasswordAtBoot(VOID) { return 0; }
-STAND_IN VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {}
 STAND_IN VOID EFIAPI PostDriverInit(VOID) {}
-STAND_IN UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *) { return 0; }
-STAND_IN EFI_STATUS EFIAPI GetTextUiColors(UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *,
-                                           UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *) {
-  return 0;
-}
-STAND_IN UINT32 EFIAPI MapClickToAction(VOID *) { return 0; }
 STAND_IN VOID EFIAPI HandlePendingResetRequest(VOID) {}
 STAND_IN VOID EFIAPI SignalBoardReadyEvent(VOID) {}
 STAND_IN VOID EFIAPI BlankHighResBootLogo(VOID) {}
@@ -49,7 +42,6 @@ STAND_IN VOID EFIAPI AfterEfiBootPlatformHook(VOID) {}
 STAND_IN VOID EFIAPI ClearExtCmos84Bit1(VOID) {}
 STAND_IN VOID EFIAPI DisableDriveSettingsPreservation(VOID) {}
 STAND_IN VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID) {}
-STAND_IN UINT8 EFIAPI CheckUserPasswordHook(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallPostKeyQueryProtocol(VOID) {}
 STAND_IN VOID EFIAPI BootFromBootMenuHook(VOID) {}
 STAND_IN VOID EFIAPI IncrementUpdateCount(VOID) {}
@@ -62,9 +54,7 @@ STAND_IN VOID EFIAPI UpdateBootOptionNames(VOID) {}
 STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
 STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
 STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
-STAND_IN UINT8 EFIAPI RegisterHddSecurityNotify(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
-STAND_IN VOID EFIAPI EncodePasswordDefault(VOID *, VOID *) {}
 STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
@@ -135,6 +125,13 @@ STAND_IN EFI_STATUS EFIAPI NoGraphicalSetup(VOID) {
 
 STAND_IN VOID EFIAPI NoPageNodes(UINT32) {}
 
+// Without the front end's popups the box's text goes to the debug log.
+STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
+  DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
+}
+STAND_IN VOID EFIAPI KeepPageShown(UINT64) {}
+STAND_IN BOOLEAN EFIAPI NoPasswordCommitItem(UINT64) { return FALSE; }
+
 STAND_IN VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *) {}
 
 // Formsets unknown to the blob hang under the main page.
@@ -176,23 +173,6 @@ STAND_IN VOID EFIAPI SaveAsUserDefaults(VOID) {
 
 STAND_IN VOID EFIAPI RestoreAsUserDefaults(VOID) {
   if (Confirmed(ConfirmRestoreUserDefaults)) RestoreUserDefaults();
-}
-
-// ---- The text popups ----
-
-// No boxes yet: an action that asks for confirmation is cancelled.
-STAND_IN UINTN EFIAPI CancelBox(UINT16, UINT16) { return 1; }
-
-// The message box through the POST services' own.
-STAND_IN VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
-  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
-  POST_SERVICES_PROTOCOL *Post = NULL;
-  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
-  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
-  PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
-  CHAR16 Empty[] = u"";
-  UINT8 Choice = 0;
-  Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
 }
 
 // ---- The board's image scaler ----
@@ -237,24 +217,6 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
   return Current != NULL ? Current->LegacyDeviceCount : 0;
 }
 
-// ---- Passwords and drive security ----
-
-// A fresh read of the setup variable that holds the passwords.
-STAND_IN EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size) {
-  if (Buffer == NULL || Size == NULL) return EFI_INVALID_PARAMETER;
-  *Buffer = NULL;
-  *Size = 0;
-  const VARIABLE_INFO *Info = GetVariableInfo(VAR_INDEX_PASSWORD);
-  if (Info == NULL) return EFI_NOT_FOUND;
-  *Buffer = GetVariableAlloc(Info->Name, &Info->VendorGuid, NULL, Size);
-  return *Buffer != NULL ? EFI_SUCCESS : EFI_NOT_FOUND;
-}
-
-STAND_IN UINT8 EFIAPI NoPasswords(VOID) { return 0; }
-
-// Leaves the copy as it was.
-STAND_IN VOID EFIAPI KeepDriveSecurityCopy(VOID *, UINT16) {}
-
 // ---- The firmware update ----
 
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
@@ -273,14 +235,9 @@ STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 #define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
 
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
-    // The board's POST hooks: logo, prompt, hot keys, key map and passwords.
+    // The board's POST hooks: logo, prompt, hot keys and the OS's boot-to-setup request.
     HANDLER("board POST hooks", ShowHighResBootLogo),
-    HANDLER("board POST hooks", CheckPasswordAtSetupEntry),
     HANDLER("board POST hooks", PostDriverInit),
-    SLOT("board POST hooks", gHookLinks.PostPasswordDefault, CheckPasswordAtBoot),
-    SLOT("board POST hooks", gHookLinks.KeyToActionDefault, MapKeyToAction),
-    SLOT("board POST hooks", gHookLinks.TextColorsDefault, GetTextUiColors),
-    SLOT("board POST hooks", gHookLinks.PointerToActionDefault, MapClickToAction),
     UNINVOKED("board POST hooks (Tab on the logo)", HOOK_LOGO_DISMISSED),
     // The board's hooks at POST, boot and reset.
     HANDLER("board hooks", HandlePendingResetRequest),
@@ -299,7 +256,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("board hooks", DisableDriveSettingsPreservation),
     HANDLER("board hooks", ColdResetOnFlashUpdateBoot),
     // The POST key query protocol and boot-time policies.
-    HANDLER("POST key query", CheckUserPasswordHook),
     HANDLER("POST key query", InstallPostKeyQueryProtocol),
     HANDLER("POST key query", BootFromBootMenuHook),
     // The board's hooks on setup data and the setup-variable protocol.
@@ -315,20 +271,8 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("boot menus", ShowBootPopupMenu),
     DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
     DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
-    // Passwords and drive security.
-    HANDLER("drive security", RegisterHddSecurityNotify),
-    SLOT("setup passwords", gHookLinks.PasswordEncodeDefault, EncodePasswordDefault),
-    SLOT("setup passwords", gTextUiExternals.ReadPasswordVariable, ReadPasswordVariableFresh),
-    SLOT("setup passwords", gBootFlowLinks.InstalledPasswords, NoPasswords),
-    SLOT("drive security", gSpecialActionExternals.GetHddSecurityStatus, KeepDriveSecurityCopy),
-    UNINVOKED("password prompt and text-entry popup", HOOK_PASSWORD_KEY_ERROR),
     // The text-mode popups and controls.
     HANDLER("date and time handler patch", InstallDateTimeHandlers),
-    SLOT("text popups", gStoreExternals.ShowConfirmBox, CancelBox),
-    SLOT("text popups", gSpecialActionExternals.ShowMessageBox, PostServicesMessageBox),
-    UNINVOKED("text popups and controls, GUI key step", HOOK_KEY_TO_ACTION),
-    UNINVOKED("text popups and controls", HOOK_TEXT_COLORS),
-    UNINVOKED("text popups and controls", HOOK_POINTER_TO_ACTION),
     // The image decoders.
     SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
     // The legacy device order.
@@ -347,6 +291,9 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("graphical setup", gStoreExternals.BuildAdvancedFormNodes, NoPageNodes),
     SLOT("graphical setup", gStoreExternals.GoToAdvancedForm, NoPageNodes),
     SLOT("graphical setup", gStoreExternals.RebindPageWidgets, NoPageWidgets),
+    SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox, LogWidgetMessageBox),
+    SLOT("graphical setup", gWidgetLinks.ShowItemPage, KeepPageShown),
+    SLOT("graphical setup's password popup", gWidgetLinks.IsPasswordCommitItem, NoPasswordCommitItem),
     SLOT("graphical setup", gStoreExternals.DynamicParentPage, MainPageAsParent),
     SLOT("graphical setup", gStoreExternals.HandleBrowserActionRequest, DefaultBrowserActionRequest),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveAndExit, SaveAndExit),

@@ -1,8 +1,8 @@
 // What the driver stands in for until the modules that own it are built: the
 // board's hook handlers and the callers' defaults that the hook table names,
 // the routines of the front end, the popups, the image decoders, the legacy
-// order, the passwords and the firmware update that other modules' slots
-// take, and the run of setup. Each does the least that lets the driver run.
+// order and the firmware update that other modules' slots take, and the run
+// of setup. Each does the least that lets the driver run.
 //
 // Every stand-in is on kNotBuiltYet with the slot it fills, and so is every
 // hook id that no built module invokes yet. When the real routine lands, the
@@ -24,16 +24,9 @@
 #define STAND_IN_DATA
 #endif
 
-// POST logo, prompt, hot keys, key map and passwords.
+// POST logo, prompt, hot keys and the OS's boot-to-setup request.
 VOID EFIAPI ShowHighResBootLogo(VOID);
-UINT8 EFIAPI CheckPasswordAtBoot(VOID);
-VOID EFIAPI CheckPasswordAtSetupEntry(VOID);
 VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
-UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *Key);
-EFI_STATUS EFIAPI GetTextUiColors(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
-                                  UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14,
-                                  UINT8 *C15);
-UINT32 EFIAPI MapClickToAction(VOID *EventRecord);
 
 // Board hooks at POST, boot and reset.
 VOID EFIAPI HandlePendingResetRequest(VOID);
@@ -53,7 +46,6 @@ VOID EFIAPI DisableDriveSettingsPreservation(VOID);
 VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID);
 
 // POST key query protocol and boot-time policies.
-UINT8 EFIAPI CheckUserPasswordHook(VOID);
 VOID EFIAPI InstallPostKeyQueryProtocol(VOID);
 VOID EFIAPI BootFromBootMenuHook(VOID);
 
@@ -65,16 +57,14 @@ VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Flag);
 VOID EFIAPI ApplyBoardItemTables(VOID);
 VOID EFIAPI CsmPolicyHook(VOID);
 
-// Boot-option names, boot menus, drive security, the setup-variable protocol.
+// Boot-option names, boot menus, the setup-variable protocol.
 VOID EFIAPI UpdateBootOptionNames(VOID);
 VOID EFIAPI ShowBootPopupMenu(VOID);
 VOID EFIAPI TextBootMenu(VOID);
 VOID EFIAPI BootChosenEntryThenOthers(VOID);
-UINT8 EFIAPI RegisterHddSecurityNotify(VOID);
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
-// Engine and text-mode routines that the table names.
-VOID EFIAPI EncodePasswordDefault(VOID *Buffer, VOID *Size);  // Size is a UINTN byte count
+// Text-mode routines that the table names.
 VOID EFIAPI InstallDateTimeHandlers(VOID);
 
 // The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
@@ -89,6 +79,11 @@ EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
 // The graphical setup.
 EFI_STATUS EFIAPI NoGraphicalSetup(VOID);  // the handshake's: EFI_NOT_FOUND
 VOID EFIAPI NoPageNodes(UINT32 PageIndex);
+// The widgets' links: the message box, the page shown again on a field, the
+// password field that commits.
+VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
+VOID EFIAPI KeepPageShown(UINT64 CommandId);
+BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
 VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *PageList);
 UINT16 EFIAPI MainPageAsParent(VOID);
 VOID EFIAPI SaveAndExit(VOID);
@@ -99,10 +94,6 @@ VOID EFIAPI LoadPreviousValues(VOID);
 VOID EFIAPI LoadOptimizedDefaults(VOID);
 VOID EFIAPI SaveAsUserDefaults(VOID);
 VOID EFIAPI RestoreAsUserDefaults(VOID);
-// The text popups: a confirmation is cancelled; a message box goes to the
-// POST services' own.
-UINTN EFIAPI CancelBox(UINT16 TitleId, UINT16 TextId);
-VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId);
 // The board's bilinear scaler: nearest-neighbour sampling.
 VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
@@ -114,11 +105,6 @@ EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size
 EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
 EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
 UINT16 EFIAPI SelectFromBootList(UINT16 N);
-// Passwords and drive security: the password variable read afresh, none
-// installed, the drive-security copy kept.
-EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size);
-UINT8 EFIAPI NoPasswords(VOID);
-VOID EFIAPI KeepDriveSecurityCopy(VOID *Config, UINT16 Index);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
 // The boot option list's next free numbers: 0.

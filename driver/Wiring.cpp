@@ -6,9 +6,11 @@
 #include "boot/BootFlow.h"
 #include "boot/BootOptions.h"
 #include "boot/ControlActions.h"
+#include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
+#include "boot/PasswordPrompt.h"
 #include "boot/PostServices.h"
 #include "driver/HookTable.h"
 #include "driver/StandIns.h"
@@ -16,19 +18,38 @@
 #include "engine/browser/FormBrowser.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/strings/HiiStrings.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
+#include "textui/PostBoxes.h"
 #include "textui/VersionLine.h"
+#include "toolkit/widgets/WidgetLinks.h"
 
 namespace {
 
 // The store asks only whether the legacy BIOS is there.
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
+
+// The boot flow takes the installed-password bits as a byte.
+UINT8 EFIAPI InstalledPasswordBits(VOID) { return (UINT8)GetInstalledPasswords(); }
+
+// The message box through the POST services' own.
+VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
+  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
+  POST_SERVICES_PROTOCOL *Post = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
+  PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
+  CHAR16 Empty[] = u"";
+  UINT8 Choice = 0;
+  Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
+}
 
 // The console's start reloads the hot keys; a failure leaves the ones it read.
 VOID EFIAPI LoadHotKeysOnConsoleStart(VOID) {
@@ -42,7 +63,6 @@ const HookLinks kHookLinks = {
     .PostPasswordDefault = CheckPasswordAtBoot,
     .KeyToActionDefault = MapKeyToAction,
     .PostKeyPollDefault = PollPostHotKeys,
-    .PasswordEncodeDefault = EncodePasswordDefault,
     .TextColorsDefault = GetTextUiColors,
     .PointerToActionDefault = MapClickToAction,
 };
@@ -60,7 +80,7 @@ const StoreExternals kStoreExternals = {
     .LanguageCode = PlatformLanguageAscii,
     .LanguageUnicodeCode = PlatformLanguageUnicode,
     .SetHiiStringForLanguage = SetHiiStringForLanguage,
-    .ShowConfirmBox = CancelBox,
+    .ShowConfirmBox = ShowConfirmationBox,
     .NoSubmitRefuses = CheckNoSubmit,
     .InvokeConfigAccessCallback = InvokeCallbackForAction,
     .InvokeCallbacksForAllControls = InvokeCallbacksForAllControls,
@@ -90,7 +110,7 @@ const FormBrowserLinks kFormBrowserLinks = {
 const TextUiExternals kTextUiExternals = {
     .GetStringWidth = GetStringWidth,
     .InitPlatformLanguages = InitPlatformLanguages,
-    .ReadPasswordVariable = ReadPasswordVariableFresh,
+    .ReadPasswordVariable = ReadPasswordVariable,
     .PostState = &gPostServices.PostState,
     .ConsoleReadyMask = ArrivedConsoleMask,
     .ArrivedConsoleControl = ArrivedConsoleControl,
@@ -116,7 +136,7 @@ const SpecialActionExternals kSpecialActionExternals = {
     .ConfirmSaveUserDefaults = SaveAsUserDefaults,
     .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
     .SelectLegacyBootGroup = SelectFromBootList,
-    .GetHddSecurityStatus = KeepDriveSecurityCopy,
+    .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
 };
 
@@ -124,9 +144,15 @@ const BootFlowLinks kBootFlowLinks = {
     .LaunchBootOptionByNumber = LaunchBootOptionByNumber,
     .BootRemovableMedia = LaunchFileFromAnyVolume,
     .BootFirmwareFile = LaunchFirmwareFile,
-    .InstalledPasswords = NoPasswords,
+    .InstalledPasswords = InstalledPasswordBits,
     .NextBootOptionNumber = &gNoNextBootOption,
     .NextDriverOptionNumber = &gNoNextDriverOption,
+};
+
+const WidgetLinks kWidgetLinks = {
+    .ShowMessageBox = LogWidgetMessageBox,
+    .ShowItemPage = KeepPageShown,
+    .IsPasswordCommitItem = NoPasswordCommitItem,
 };
 
 const HandshakeLinks kHandshakeLinks = {
@@ -146,6 +172,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gSpecialActionExternals = kSpecialActionExternals;
   gBootFlowLinks = kBootFlowLinks;
   gHandshakeLinks = kHandshakeLinks;
+  gWidgetLinks = kWidgetLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -158,6 +185,7 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("SpecialActionExternals", gSpecialActionExternals),
     STRUCTURE("BootFlowLinks", gBootFlowLinks),
     STRUCTURE("HandshakeLinks", gHandshakeLinks),
+    STRUCTURE("WidgetLinks", gWidgetLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

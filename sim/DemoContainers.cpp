@@ -1,4 +1,4 @@
-// Pages 4-7 of the demo: the toolkit's containers and controls. A list of
+// Pages 5-8 of the demo: the toolkit's containers and controls. A list of
 // rows scrolled by keys, wheel and drag; an expandable tree; a page whose
 // timer refreshes a counter and a graph, with buttons the arrows cycle; and
 // a fan curve whose points the pointer drags.
@@ -12,7 +12,7 @@
 #include "toolkit/widgets/TimedPageContainer.h"
 #include "toolkit/widgets/TreeNodeContainer.h"
 #include "toolkit/widgets/VerticalListContainer.h"
-#include "toolkit/widgets/WidgetValue.h"
+#include "toolkit/widgets/WidgetValues.h"
 
 namespace sim::demo {
 namespace {
@@ -132,7 +132,7 @@ ContainerPages *gContainers;
 
 // The timed page's tick: the counter goes up, and the graph shifts left by
 // one sample and takes the next.
-UINTN EFIAPI OnTimedPageEvent(UINT64, WIDGET_EVENT *Event, UINT32 *) {
+UINTN EFIAPI OnTimedPageEvent(UINT64, WIDGET_EVENT *Event, VOID *) {
   ContainerPages *P = gContainers;
   if (P == NULL || Event == NULL || Event->Kind != WidgetEventTimerTick) return 0;
   P->Ticks++;
@@ -145,7 +145,7 @@ UINTN EFIAPI OnTimedPageEvent(UINT64, WIDGET_EVENT *Event, UINT32 *) {
   return 0;
 }
 
-UINTN EFIAPI OnFanReleased(UINT64, WIDGET_EVENT *, UINT32 *) {
+UINTN EFIAPI OnFanReleased(UINT64, WIDGET_EVENT *, VOID *) {
   ContainerPages *P = gContainers;
   if (P == NULL) return 0;
   NumberText(P->FanCaption, 24, u"Curve changes: ", ++P->Releases);

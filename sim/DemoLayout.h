@@ -64,7 +64,7 @@ constexpr float kGreyWeights[3] = {0.299f, 0.587f, 0.114f};
 constexpr Box kSpinner = {754, 558, 160, 24};
 constexpr int32_t kSpinPeriodMs = 40, kSpinStep = 6;
 
-constexpr int kPageCount = 7;
+constexpr int kPageCount = 8;
 
 // Page 2. The button's fill in its three states.
 constexpr Box kButton = {64, 140, 260, 90};
@@ -97,23 +97,48 @@ constexpr uint32_t kDemoImageId = 4242;
 // Each image is two colours: left half, right half.
 constexpr uint32_t kImageColours[3][2] = {{0x2060E0, 0xF0D020}, {0x20A040, 0xFFFFFF}, {0xC02020, 0x202020}};
 
-// Pages 4-7, the containers: digits 1-7 show a page; PgDn and PgUp go on
-// from pages 1-3 only, since the containers page with them.
-constexpr int kFirstContainerPage = 3;
-// Page 4: a list of rows that keys, the wheel and the pointer scroll. The
+// Page 4: the widget gallery. A grid of controls, one column per state,
+// over one page container, and a row of live controls in a list box.
+constexpr int kGalleryPage = 3;
+constexpr int kGalleryStates = 4;  // normal, focused, hover, disabled
+constexpr int kGalleryRows = 5;    // label, button, number, password, switch
+constexpr int32_t kGalleryColumnX[kGalleryStates] = {224, 424, 624, 824};
+constexpr int32_t kGalleryRowY[kGalleryRows] = {128, 186, 244, 302, 360};
+constexpr int32_t kGalleryCellW = 176, kGalleryCellH = 44, kGallerySwitchH = 36;
+// Each state's background of the label and button cells, and text colours.
+constexpr uint32_t kGalleryBackgrounds[kGalleryStates] = {0x2A3A4C, 0x3A5A80, 0x34506C, 0x222C36};
+constexpr uint32_t kGalleryTexts[kGalleryStates] = {0xE0E8F0, 0xFFE060, 0x80D0FF, 0x708090};
+// The switch's track images by id in the toolkit's package: on and off in
+// each state (normal, focused, hover, disabled), one colour each.
+constexpr uint32_t kSwitchImageIds[kGalleryStates][2] = {{4300, 4301}, {4302, 4303}, {4304, 4305}, {4306, 4307}};
+constexpr uint32_t kSwitchColours[kGalleryStates][2] = {
+    {0x30A050, 0x56606A}, {0x50D070, 0x7A8590}, {0x40B860, 0x66707A}, {0x2A4A34, 0x3A4046}};
+// The live row: a list box holding two buttons, a number field and a switch,
+// the focus moving among them by Left and Right; a status line below tells
+// what they reported.
+constexpr Box kGalleryLiveBox = {64, 452, 896, 64};
+constexpr Box kGalleryLive[4] = {{16, 10, 176, 44}, {224, 10, 176, 44}, {432, 10, 176, 36}, {640, 10, 176, 44}};
+constexpr int32_t kGalleryLiveGap = 32;
+constexpr Box kGalleryStatus = {64, 548, 896, 44};
+constexpr uint32_t kGalleryBoxColour = 0x243242, kGalleryBarColour = 0x30465E;
+// Pages 5-8, the containers: digits 1-8 show a page (but on the gallery,
+// whose number field takes them); PgDn and PgUp go on from pages 1-4 only,
+// since the containers page with them.
+constexpr int kFirstContainerPage = 4;
+// Page 5: a list of rows that keys, the wheel and the pointer scroll. The
 // rows leave the right edge free for the thumb.
 constexpr Box kListBox = {64, 110, 420, 600};
 constexpr int kListRows = 200;
 constexpr int32_t kRowHeight = 30, kRowWidth = 404;
 constexpr uint32_t kRowColours[2] = {0x34485E, 0x2A3A4C}, kRowFocusColour = 0xE0A030;
-// Page 5: a tree of kTreeTops nodes with kTreeChildren children each; the
+// Page 6: a tree of kTreeTops nodes with kTreeChildren children each; the
 // first child of each has kTreeChildren children of its own.
 constexpr Box kTreeBox = {64, 110, 600, 600};
 constexpr int kTreeTops = 8, kTreeChildren = 3;
 constexpr int32_t kTreeRowHeight = 23;
 constexpr uint16_t kTreeExpandedImage = 599, kTreeCollapsedImage = 600;
 constexpr uint32_t kTreeExpandedColour = 0x40C060, kTreeCollapsedColour = 0xC06040;
-// Page 6: a page whose timer ticks every kTimedTicks x 100 ms: a counter,
+// Page 7: a page whose timer ticks every kTimedTicks x 100 ms: a counter,
 // a graph of the ticks, a divider, and three buttons the arrows cycle.
 constexpr Box kTimedPage = {64, 110, 896, 600};
 constexpr uint8_t kTimedTicks = 5;
@@ -123,7 +148,7 @@ constexpr Box kDivider = {40, 240, 800, 20};      // in the page
 constexpr Box kTimedButtons[3] = {{40, 290, 300, 40}, {40, 350, 300, 40}, {40, 410, 300, 40}};
 constexpr uint32_t kButtonNormal = 0x34485E, kButtonFocused = 0xE0A030;
 constexpr uint32_t kGraphLineColour = 0xF2B700;
-// Page 7: a fan curve whose three inner points the pointer drags.
+// Page 8: a fan curve whose three inner points the pointer drags.
 constexpr Box kFanChart = {200, 200, 515, 266};
 constexpr int32_t kFanPointSize = 12;
 constexpr int32_t kFanDegrees[5] = {20, 40, 60, 80, 100};

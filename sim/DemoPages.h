@@ -119,8 +119,15 @@ VOID StartMotionPage(MotionPage *Page);
 VOID FreeMotionPage(MotionPage *Page);
 VOID FreeTextImagePage(TextImagePage *Page);
 
+struct GalleryPage;
+// Page 4 (the widget gallery) under Layer; NULL when out of memory. Its live
+// widgets make the focus chain while it is shown.
+GalleryPage *BuildGalleryPage(CElement *Layer);
+VOID ShowGalleryPage(GalleryPage *Page);
+VOID LeaveGalleryPage(GalleryPage *Page);
+VOID FreeGalleryPage(GalleryPage *Page);
 struct ContainerPages;
-// Pages 4-7 (the containers) on their four layers; NULL when out of memory.
+// Pages 5-8 (the containers) on their four layers; NULL when out of memory.
 ContainerPages *BuildContainerPages(CElement *const Layers[4]);
 // Page Index (0-3) of them is shown: its widgets make the focus chain.
 VOID ShowContainerPage(ContainerPages *Pages, int Index);

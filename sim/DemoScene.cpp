@@ -32,19 +32,27 @@ class CSpinTimer : public CTimerTarget {
   CElement *Spinner = nullptr;
 };
 
-// The loop's key-to-action hook: the navigation keys' action codes, which
-// the containers act on; the demo's own keys read the key itself.
+// The loop's key-to-action hook: the action codes the widgets act on; the
+// demo's own keys read the key itself.
 UINT32 KeyAction(const UI_KEY_RECORD *Key) {
   static const struct {
     UINT16 Scan;
     UINT32 Action;
-  } kScans[] = {{SCAN_UP, ActionUp},          {SCAN_DOWN, ActionDown},          {SCAN_LEFT, ActionLeft},
-                {SCAN_RIGHT, ActionRight},    {SCAN_PAGE_UP, ActionPageUp},     {SCAN_PAGE_DOWN, ActionPageDown},
-                {SCAN_HOME, ActionHome},      {SCAN_END, ActionEnd}};
+  } kScans[] = {{SCAN_UP, ActionUp},         {SCAN_DOWN, ActionDown},          {SCAN_LEFT, ActionLeft},
+                {SCAN_RIGHT, ActionRight},   {SCAN_PAGE_UP, ActionPageUp},     {SCAN_PAGE_DOWN, ActionPageDown},
+                {SCAN_HOME, ActionHome},     {SCAN_END, ActionEnd},            {SCAN_ESC, ActionEsc}};
   for (const auto &K : kScans)
     if (Key->ScanCode == K.Scan) return K.Action;
-  if (Key->UnicodeChar == u'\t') return ActionTab;
-  if (Key->UnicodeChar == u'\r') return ActionEnter;
+  if (Key->ScanCode != 0) return ActionNone;
+  CHAR16 C = Key->UnicodeChar;
+  if (C == u'\t') return ActionTab;
+  if (C == u'\r') return ActionEnter;
+  if (C == u'\b') return ActionBackspace;
+  if (C == u'+') return ActionPlus;
+  if (C == u'-') return ActionMinus;
+  if (C == u' ') return ActionSpace;
+  if (C >= u'0' && C <= u'9') return ActionDigit;
+  if ((C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z')) return ActionLetter;
   return ActionNone;
 }
 
@@ -89,6 +97,7 @@ struct Scene {
   int Page = 0;
   MotionPage *Motion = nullptr;
   TextImagePage *TextImages = nullptr;
+  GalleryPage *Gallery = nullptr;
   ContainerPages *Containers = nullptr;
 
   // PgDn and PgUp show the next or the previous page, digits a page by number.
@@ -98,8 +107,11 @@ struct Scene {
     Page = Next;
     Pages[Page]->SetVisible(TRUE);
     if (Page == 1) StartMotionPage(Motion);
+    // Each page that leaves empties the focus chain before the next one fills it.
+    if (Page != kGalleryPage) LeaveGalleryPage(Gallery);
+    if (Page < kFirstContainerPage) LeaveContainerPages(Containers);
+    if (Page == kGalleryPage) ShowGalleryPage(Gallery);
     if (Page >= kFirstContainerPage) ShowContainerPage(Containers, Page - kFirstContainerPage);
-    else LeaveContainerPages(Containers);
   }
 
   // Left and Right move the focus round the tiles.
@@ -117,10 +129,12 @@ struct Scene {
 
 void CDemoKeys::DispatchKey(UINT32) {
   const KEY_CODE_RECORD &Key = GetGuiManager()->LastKey;
-  if (Key.UnicodeChar >= u'1' && Key.UnicodeChar < u'1' + kPageCount) {
+  // Digits show a page, but on the gallery its number field takes them.
+  if (Owner->Page != kGalleryPage && Key.UnicodeChar >= u'1' && Key.UnicodeChar < u'1' + kPageCount) {
     Owner->ShowPage(Key.UnicodeChar - u'1');
     return;
   }
+  // The arrows work the first page's tiles and bar; elsewhere they are the widgets'.
   bool First = Owner->Page == 0, Plain = Owner->Page < kFirstContainerPage;
   switch (Key.ScanCode) {
     case SCAN_LEFT: if (First) Owner->MoveFocus(-1); break;
@@ -270,9 +284,9 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
   }
   // One screen-sized layer per page; the first is shown.
   static const CHAR16 *const kTitles[kPageCount] = {nullptr,           u"Pointer, drag and animation",
-                                                    u"Text and images", u"A vertical list",
-                                                    u"A tree of nodes", u"A timed page",
-                                                    u"A fan curve"};
+                                                    u"Text and images", u"Widgets in each state",
+                                                    u"A vertical list", u"A tree of nodes",
+                                                    u"A timed page",    u"A fan curve"};
   for (int I = 0; I < kPageCount; I++) {
     CElement *Page = CElement::Create(App->GetElement());
     if (Page == nullptr) return Fail(Error, "out of memory for the demo scene");
@@ -294,6 +308,7 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
   if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer) ||
       (S->Motion = BuildMotionPage(S->Pages[1])) == nullptr ||
       (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr ||
+      (S->Gallery = BuildGalleryPage(S->Pages[kGalleryPage])) == nullptr ||
       (S->Containers = BuildContainerPages(S->Pages + kFirstContainerPage)) == nullptr)
     return Fail(Error, "out of memory for the demo scene");
   // The pointer reaches the elements of the page shown.
@@ -333,6 +348,7 @@ void FreeScene(Scene *S) {
   if (S == nullptr) return;
   FreeMotionPage(S->Motion);
   FreeTextImagePage(S->TextImages);
+  FreeGalleryPage(S->Gallery);
   FreeContainerPages(S->Containers);
   delete S;
 }

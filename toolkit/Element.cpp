@@ -90,7 +90,6 @@ CElement::~CElement() {
   if (CPointerDispatcher *Pointer = PeekPointerDispatcher()) Pointer->ForgetElement(this);
   if (CTimerService *Timers = PeekTimerService()) Timers->ForgetElement(this);
   MouseIntegrationForgetElement(this);
-  if (gElements.FocusTrail == this) gElements.FocusTrail = NULL;
   gElements.Live--;
 }
 

@@ -373,9 +373,6 @@ class CElement : public ToolkitObject {
 struct ElementModuleState {
   UINT64 Live;              // elements alive now
   UINT32 BlurBehindCount;   // live elements with BlurBehind set
-  // The element that last passed a focus-gained event up its containers;
-  // cleared when it dies, since containers copy it into their links.
-  CElement *FocusTrail;
 };
 extern ElementModuleState gElements;
 

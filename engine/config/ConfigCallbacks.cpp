@@ -5,11 +5,13 @@
 
 #include "HookIds.h"
 #include "efi/protocols/DevicePathToText.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
 #include "engine/strings/HiiStrings.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/ifr/IfrWalk.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/config/PageValues.h"
 #include "engine/forms/Questions.h"
 #include "engine/store/SaveActions.h"
@@ -68,7 +70,7 @@ UINT64 CallbackWidth(CONTROL_INFO *Control) {
   UINTN OptionWidth = 1;
   GetOptionValueType(Control, &Type, &OptionWidth);
   UINT64 Items = gConfigCallbacks.OrderedListItemCount;
-  if (Items == 0) Items = IfrByte(Opcode, 13);
+  if (Items == 0) Items = IFR_FIELD(Opcode, EFI_IFR_ORDERED_LIST, MaxContainers);
   return Items * OptionWidth;
 }
 
@@ -135,7 +137,7 @@ EFI_STATUS ReadCurrentValue(CONTROL_INFO *Control, CallbackValue *V) {
   if (EFI_ERROR(Status)) return Status;
   if (S.OldValue != NULL) {
     UINT64 Old = S.OldValueSize < V->Width ? S.OldValueSize : V->Width;
-    SetVariableValueQuiet(Control->VariableIndex, V->Offset, Old, S.OldValue);
+    LOG_IF_FAILED(SetVariableValueQuiet(Control->VariableIndex, V->Offset, Old, S.OldValue));
     V->Restored = TRUE;
   }
   return EFI_SUCCESS;
@@ -147,7 +149,7 @@ EFI_STATUS BuildValue(CONTROL_INFO *Control, CallbackValue *V) {
   switch (Opcode[0]) {
     case EFI_IFR_ONE_OF_OP:
     case EFI_IFR_NUMERIC_OP:
-      V->Type = (UINT8)(IfrByte(Opcode, 13) & EFI_IFR_NUMERIC_SIZE);
+      V->Type = (UINT8)(IFR_FIELD(Opcode, EFI_IFR_ONE_OF, Flags) & EFI_IFR_NUMERIC_SIZE);  // NUMERIC's alike
       return EFI_SUCCESS;
     case EFI_IFR_CHECKBOX_OP:
       V->Type = EFI_IFR_TYPE_BOOLEAN;
@@ -162,7 +164,7 @@ EFI_STATUS BuildValue(CONTROL_INFO *Control, CallbackValue *V) {
       return EFI_SUCCESS;
     case EFI_IFR_ACTION_OP:
       V->Type = EFI_IFR_TYPE_OTHER;
-      V->Value()->u16 = IfrWord(Opcode, 13);
+      V->Value()->u16 = IFR_FIELD(Opcode, EFI_IFR_ACTION, QuestionConfig);
       return EFI_SUCCESS;
     case EFI_IFR_REF_OP:
       V->Type = EFI_IFR_TYPE_REF;
@@ -216,9 +218,10 @@ EFI_STATUS StoreValue(CONTROL_INFO *Control, CallbackValue *V) {
     if (Fetched != NULL) CopyMem(Buffer, Fetched, Bytes < Size ? Bytes : Size);
     // An empty password is stored as it is, never encoded.
     BOOLEAN Entered = Size >= sizeof(CHAR16) && ReadUint16(Buffer) != 0;
-    if (Entered && IsEncodedPasswordControl(Control))
-      InvokeHookWithArgs(HOOK_PASSWORD_ENCODE, gHookLinks.PasswordEncodeDefault, Buffer, &Size);
-    Status = StoreIfChanged(Control, V->Offset, V->Width, Buffer);
+    // A password that could not be encoded is not stored at all: neither
+    // its text nor the zeros left in its place.
+    Status = Entered && IsEncodedPasswordControl(Control) ? EncodePasswordInPlace(Buffer, Size) : EFI_SUCCESS;
+    if (!EFI_ERROR(Status)) Status = StoreIfChanged(Control, V->Offset, V->Width, Buffer);
   }
   WipeFreeText(Fetched);
   WipeFree(Buffer, (UINTN)V->Width);
@@ -347,7 +350,7 @@ EFI_STATUS EFIAPI InvokeChangingCallback(CONTROL_INFO *Control, EFI_QUESTION_ID 
   EFI_HII_HANDLE Handle = (EFI_HII_HANDLE)(UINTN)Control->HiiHandle;
   EFI_IFR_TYPE_VALUE Value;
   ZeroMem(&Value, sizeof Value);
-  Value.u16 = IfrWord(ControlOpcode(Control), 2);
+  Value.u16 = IFR_FIELD(ControlOpcode(Control), IFR_STATEMENT_HEAD, Statement.Prompt);
   EFI_STATUS Status = PushFormsetContext(Handle, Control->VariableIndex);
   if (EFI_ERROR(Status)) return Status;
   Status = CallConfigAccessCallback(Handle, QuestionId, EFI_IFR_TYPE_OTHER, &Value, EFI_BROWSER_ACTION_CHANGING);
@@ -445,11 +448,6 @@ CHAR16 *EFIAPI GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle) {
   if (EFI_ERROR(GetHiiHandleDevicePath(HiiHandle, &Path)) || Path == NULL || GetDevicePathSize(Path) == 0) return NULL;
   CHAR16 *Text = NULL;
   return EFI_ERROR(DevicePathToText(Path, &Text)) ? NULL : Text;
-}
-
-BOOLEAN EFIAPI IsEncodedPasswordControl(const CONTROL_INFO *Control) {
-  return Control != NULL &&
-         (Control->VariableIndex == VAR_INDEX_PASSWORD || Control->VariableIndex == VAR_INDEX_DRIVE_SECURITY);
 }
 
 VOID EFIAPI ResetConfigCallbackState(VOID) {

@@ -2,6 +2,7 @@
 // question id, their bytes read from and written to the variable cache, and
 // the question-reference opcodes of the evaluation loop.
 #include "engine/config/ConfigCallbacks.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/ExpressionsInternal.h"
 #include "engine/forms/FormParser.h"
@@ -9,12 +10,11 @@
 #include "engine/forms/Questions.h"
 #include "engine/blob/SetupData.h"
 #include "engine/core/Support.h"
+#include "engine/store/StoreBytes.h"
 #include "engine/store/VariableStore.h"
 #include "engine/core/TextUtil.h"
 
 namespace {
-
-constexpr UINTN kMaxValueBytes = 8;
 
 struct QuestionMatch {
   PAGE_INFO *Page;
@@ -44,10 +44,34 @@ BOOLEAN FindOnPage(PAGE_INFO *Page, UINT16 QuestionId, BOOLEAN CheckOnly, Questi
   return FALSE;
 }
 
+// The index's controls of the question: the first match on the page, else
+// the first on another page, as the walk of the pages finds them.
+EFI_STATUS FindIndexed(Span<const QUESTION_INDEX_ENTRY> Entries, UINT16 QuestionId, UINT32 PageIndex,
+                       BOOLEAN CheckOnly, QuestionMatch *Match) {
+  BOOLEAN Elsewhere = FALSE;
+  for (const QUESTION_INDEX_ENTRY &E : Entries) {
+    PAGE_INFO *Page = NULL;
+    if (EFI_ERROR(GetPageInfo(E.PageIndex, &Page))) continue;
+    CONTROL_INFO *C = GetPageControl(Page, E.Slot);
+    if (!Matches(C, QuestionId, CheckOnly)) continue;
+    if (E.PageIndex == PageIndex) {
+      *Match = {Page, C, E.Slot};
+      return EFI_SUCCESS;
+    }
+    if (!Elsewhere) *Match = {Page, C, E.Slot};
+    Elsewhere = TRUE;
+  }
+  return Elsewhere ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
 // The page first, then every page of the same HII handle.
 EFI_STATUS FindQuestion(UINT16 QuestionId, UINT32 PageIndex, BOOLEAN CheckOnly, QuestionMatch *Match) {
   PAGE_INFO *Page = NULL;
   if (EFI_ERROR(GetPageInfo(PageIndex, &Page)) || Page->HiiHandle == 0) return EFI_NOT_FOUND;
+  Span<const QUESTION_INDEX_ENTRY> Entries;
+  if (!EFI_ERROR(LookupQuestionIndex(Page->HiiHandle, QuestionId, &Entries)))
+    return FindIndexed(Entries, QuestionId, PageIndex, CheckOnly, Match);
+  // Without an index (no pool for one) the pages are walked.
   if (FindOnPage(Page, QuestionId, CheckOnly, Match)) return EFI_SUCCESS;
   UINT32 Count = gSetupData.PageList != NULL ? gSetupData.PageList->Count : 0;
   for (UINT32 I = 0; I < Count; I++) {
@@ -64,7 +88,7 @@ EFI_STATUS ReadControlValue(const CONTROL_INFO *Control, EXPR_VALUE *Value) {
   const UINT8 *Opcode = ControlOpcode(Control);
   if (Opcode == NULL) return EFI_NOT_FOUND;
   UINTN Width = IfrGetQuestionWidth(Opcode);
-  if (Width > kMaxValueBytes) Width = kMaxValueBytes;
+  if (Width > EXPR_MAX_VALUE_BYTES) Width = EXPR_MAX_VALUE_BYTES;
   if (Width == 0) return EFI_SUCCESS;
   return GetVariableValue(Control->VariableIndex, IfrGetVarOffset(Opcode), Width, Value->Value, FALSE);
 }
@@ -89,12 +113,16 @@ BOOLEAN ScopeHoldsThis(const UINT8 *Open) {
 // The value of the question that owns a check entry: the nearest control
 // before it that is no check entry. A string question's text becomes a new
 // string.
-EFI_STATUS ReadOwnerValue(const QuestionMatch &Entry, EXPR_VALUE *Value) {
-  const CONTROL_INFO *Owner = NULL;
-  for (UINT32 I = Entry.Index; I > 0 && Owner == NULL; I--) {
+const CONTROL_INFO *OwnerOf(const QuestionMatch &Entry) {
+  for (UINT32 I = Entry.Index; I > 0; I--) {
     const CONTROL_INFO *C = GetPageControl(Entry.Page, I - 1);
-    if (C != NULL && !IsCheckEntry(C)) Owner = C;
+    if (C != NULL && !IsCheckEntry(C)) return C;
   }
+  return NULL;
+}
+
+EFI_STATUS ReadOwnerValue(const QuestionMatch &Entry, EXPR_VALUE *Value) {
+  const CONTROL_INFO *Owner = OwnerOf(Entry);
   if (Owner == NULL) return EFI_NOT_FOUND;
   if (Owner->ControlType != CONTROL_TYPE_STRING) return ReadControlValue(Owner, Value);
   const UINT8 *Opcode = ControlOpcode(Owner);
@@ -129,17 +157,18 @@ EFI_STATUS QuestionOf(EXPR_CONTEXT *Context, UINT16 QuestionId, EXPR_VALUE *Resu
 
 EFI_STATUS EvalEqIdVal(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   EXPR_VALUE Question, Constant;
-  EFI_STATUS Status = QuestionOf(Context, IfrWord(Context->Opcode, 2), &Question);
+  EFI_STATUS Status = QuestionOf(Context, IFR_FIELD(Context->Opcode, EFI_IFR_EQ_ID_VAL, QuestionId), &Question);
   if (EFI_ERROR(Status)) return Status;
-  ExprSetNumber(&Constant, EFI_IFR_TYPE_NUM_SIZE_16, IfrWord(Context->Opcode, 4));
+  ExprSetNumber(&Constant, EFI_IFR_TYPE_NUM_SIZE_16, IFR_FIELD(Context->Opcode, EFI_IFR_EQ_ID_VAL, Value));
   ExprSetBoolean(Result, CompareExprValues(&Question, &Constant, Context->Handle) == 0);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EvalEqIdId(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   EXPR_VALUE First, Second;
-  EFI_STATUS Status = QuestionOf(Context, IfrWord(Context->Opcode, 2), &First);
-  if (!EFI_ERROR(Status)) Status = QuestionOf(Context, IfrWord(Context->Opcode, 4), &Second);
+  EFI_STATUS Status = QuestionOf(Context, IFR_FIELD(Context->Opcode, EFI_IFR_EQ_ID_ID, QuestionId1), &First);
+  if (!EFI_ERROR(Status))
+    Status = QuestionOf(Context, IFR_FIELD(Context->Opcode, EFI_IFR_EQ_ID_ID, QuestionId2), &Second);
   if (EFI_ERROR(Status)) return Status;
   ExprSetBoolean(Result, CompareExprValues(&First, &Second, Context->Handle) == 0);
   return EFI_SUCCESS;
@@ -148,21 +177,23 @@ EFI_STATUS EvalEqIdId(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
 // Only the list entries that lie inside the opcode are compared.
 EFI_STATUS EvalEqIdValList(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   EXPR_VALUE Question;
-  EFI_STATUS Status = QuestionOf(Context, IfrWord(Context->Opcode, 2), &Question);
+  const UINT8 *Op = Context->Opcode;
+  EFI_STATUS Status = QuestionOf(Context, IFR_FIELD(Op, EFI_IFR_EQ_ID_VAL_LIST, QuestionId), &Question);
   if (EFI_ERROR(Status)) return Status;
-  UINTN Length = IfrLength(Context->Opcode);
-  UINTN Count = IfrWord(Context->Opcode, 4);
-  UINTN Fits = Length > 6 ? (Length - 6) / 2 : 0;
+  const UINTN List = IFR_OFFSET(EFI_IFR_EQ_ID_VAL_LIST, ValueList);
+  UINTN Length = IfrLength(Op);
+  UINTN Count = IFR_FIELD(Op, EFI_IFR_EQ_ID_VAL_LIST, ListLength);
+  UINTN Fits = Length > List ? (Length - List) / sizeof(UINT16) : 0;
   if (Count > Fits) Count = Fits;
   UINT16 Low = (UINT16)ExprNumber(&Question);
   BOOLEAN Found = FALSE;
-  for (UINTN I = 0; I < Count && !Found; I++) Found = IfrWord(Context->Opcode, 6 + 2 * I) == Low;
+  for (UINTN I = 0; I < Count && !Found; I++) Found = IfrRead<UINT16>(Op, List + sizeof(UINT16) * I) == Low;
   ExprSetBoolean(Result, Found);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EvalQuestionRef1(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
-  return QuestionOf(Context, IfrWord(Context->Opcode, 2), Result);
+  return QuestionOf(Context, IFR_FIELD(Context->Opcode, EFI_IFR_QUESTION_REF1, QuestionId), Result);
 }
 
 // A question id operand: a number of at most 0xFFFF.
@@ -214,8 +245,8 @@ EFI_STATUS EvalQuestionRef3(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   UINT32 PageIndex = Context->Control->PageIndex;
   static const EFI_GUID kNoGuid = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
   EFI_GUID Formset = kNoGuid;
-  if (IfrHas(Op, 4, sizeof(EFI_GUID))) CopyMem(&Formset, Op + 4, sizeof Formset);
-  UINT16 PathId = IfrWord(Op, 2);
+  Formset = IFR_FIELD(Op, EFI_IFR_QUESTION_REF3_3, Guid);  // zeros when the opcode has none
+  UINT16 PathId = IFR_FIELD(Op, EFI_IFR_QUESTION_REF3_2, DevicePath);
   if (!SameGuid(&Formset, &kNoGuid)) {
     Status = FindPageByFormsetGuid(&Formset, &PageIndex);
     if (EFI_ERROR(Status)) return Status;
@@ -247,6 +278,30 @@ EFI_STATUS ExprQuestionValue(UINT16 QuestionId, UINT32 PageIndex, EXPR_VALUE *Va
   return IsOwnerEntry ? ReadOwnerValue(Match, Value) : ReadControlValue(Match.Control, Value);
 }
 
+EFI_STATUS ExprQuestionStorage(UINT16 QuestionId, UINT32 PageIndex, const UINT8 *Check, UINT32 *VariableIndex,
+                               UINT64 *Offset, UINT64 *Width) {
+  QuestionMatch Match;
+  BOOLEAN IsOwnerEntry = FALSE;
+  const UINT8 *Saved = gCurrentCheckCondition;
+  gCurrentCheckCondition = Check;
+  EFI_STATUS Status = FindForValue(QuestionId, PageIndex, &Match, &IsOwnerEntry);
+  gCurrentCheckCondition = Saved;
+  if (EFI_ERROR(Status)) return EFI_NOT_FOUND;
+  const CONTROL_INFO *Control = IsOwnerEntry ? OwnerOf(Match) : Match.Control;
+  const UINT8 *Opcode = ControlOpcode(Control);
+  if (Opcode == NULL) return EFI_NOT_FOUND;
+  // As the reads above take them: a check's string owner whole, any other
+  // value cut to what an expression value holds.
+  UINT64 Bytes = IfrGetQuestionWidth(Opcode);
+  if (!(IsOwnerEntry && Control->ControlType == CONTROL_TYPE_STRING) && Bytes > EXPR_MAX_VALUE_BYTES)
+    Bytes = EXPR_MAX_VALUE_BYTES;
+  if (Bytes == 0) return EFI_NOT_FOUND;
+  *VariableIndex = Control->VariableIndex;
+  *Offset = IfrGetVarOffset(Opcode);
+  *Width = Bytes;
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS EFIAPI GetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, EXPR_VALUE *Value) {
   if (Value == NULL) return EFI_INVALID_PARAMETER;
   return ExprQuestionValue(QuestionId, PageIndex, Value);
@@ -261,7 +316,7 @@ EFI_STATUS EFIAPI SetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, cons
   const UINT8 *Opcode = ControlOpcode(Match.Control);
   if (IsOwnerEntry || Opcode == NULL) return EFI_UNSUPPORTED;
   UINTN Width = IfrGetQuestionWidth(Opcode);
-  if (Width > kMaxValueBytes) Width = kMaxValueBytes;
+  if (Width > EXPR_MAX_VALUE_BYTES) Width = EXPR_MAX_VALUE_BYTES;
   if (Width == 0) return EFI_SUCCESS;
   return SetVariableValue(Match.Control->VariableIndex, IfrGetVarOffset(Opcode), Width, Value->Value);
 }

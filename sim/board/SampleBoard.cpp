@@ -21,17 +21,17 @@
 #include "core/AcpiTableProtocol.h"
 #include "core/DevicePathToTextProtocol.h"
 #include "core/FirmwareVolume.h"
+#include "efi/protocols/FormBrowser2.h"
 #include "hii/HiiServices.h"
 #include "storage/ImageSource.h"
 #include "storage/Storage.h"
 #include "core/Images.h"
 #include "core/Machine.h"
+#include "core/Rng.h"
 #include "core/StatusCode.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
 #include "core/UnicodeCollation.h"
-
-
 
 namespace simdata {
 extern const unsigned char kBoardFvImage[];
@@ -99,9 +99,9 @@ const std::string &BoardDiskFolder() {
 
 // The platform's own form browser, which the firmware installs before the
 // setup driver loads; the setup driver replaces it with its own.
-constexpr EFI_GUID kFormBrowser2Guid = {0xB9D4C360, 0xBCFB, 0x4F9B, {0x92, 0x98, 0x53, 0xC1, 0x36, 0x98, 0x22, 0x58}};
-constexpr EFI_GUID kPostServicesGuid = {0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
-constexpr EFI_GUID kScreenRefreshGuid = {0x73905351, 0xEB4D, 0x4637, {0xA8, 0x3B, 0xD1, 0xBF, 0x6C, 0x1C, 0x48, 0xEB}};
+constexpr EFI_GUID kFormBrowser2Guid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
+constexpr EFI_GUID kPostServicesGuid = POST_SERVICES_PROTOCOL_GUID;
+constexpr EFI_GUID kScreenRefreshGuid = SCREEN_REFRESH_PROTOCOL_GUID;
 
 EFI_STATUS EFIAPI PlatformSendForm(const VOID *, EFI_HII_HANDLE *, UINTN, EFI_GUID *, UINT16, const VOID *, UINTN *) {
   host::TraceLine("machine", "the platform's form browser was asked to show forms");
@@ -147,6 +147,7 @@ EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEn
   host::InstallStatusCodeProtocol();
   host::InstallAcpiTableProtocol();
   host::InstallUnicodeCollationProtocol();
+  host::InstallRngProtocol();
   host::InstallDevicePathToTextProtocol();
   host::InstallHiiServices();
   InstallPlatformFormBrowser();
@@ -245,6 +246,13 @@ void ConnectBoardDevices(const Options &O) {
   Disk.CapacityBytes = 64ULL << 30;
   Disk.Model = "KVT SATA SSD 64GB";
   Disk.PartitionGuid = "3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E";
+  if (!O.DiskUserPassword.empty()) {
+    // A drive with a user password is locked from its power-on.
+    Disk.Security.Enabled = true;
+    Disk.Security.Locked = true;
+    Disk.Security.UserPassword = O.DiskUserPassword;
+    Disk.Security.MasterPassword = O.DiskMasterPassword;
+  }
   if (host::AddFolderDrive(Disk) == nullptr)
     throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's disk: " + host::LastDriveError()};
   AddBoardUsbStick();

@@ -1,4 +1,4 @@
-// x900sim --demo, pages 4-7: the containers on the screen and under keys,
+// x900sim --demo, pages 5-8: the containers on the screen and under keys,
 // wheel and pointer.
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ int32_t FocusedRowTop(const Shot &S) {
 TEST_F(DemoContainersTest, TheListScrollsByKeysWheelAndDrag) {
   const demo::Box &L = demo::kListBox;
   int32_t Bottom = L.Y + L.H - demo::kRowHeight;
-  Run("at 300\nkey 4\nwait 200\n" + ShotAt("top.png") + "key DOWN\nkey DOWN\nwait 300\n" + ShotAt("down.png") +
+  Run("at 300\nkey 5\nwait 200\n" + ShotAt("top.png") + "key DOWN\nkey DOWN\nwait 300\n" + ShotAt("down.png") +
       "key END\nwait 300\n" + ShotAt("end.png") + "key HOME\nwait 300\nmouse move 300 400\nwheel down 25\nwait 300\n" +
       ShotAt("wheel.png") + "key PGDN\nwait 300\n" + ShotAt("page.png") +
       "mouse move 300 600\nmouse down\nmouse move 300 580\nmouse move 300 550\nmouse move 300 520\nmouse move 300 "
@@ -84,7 +84,7 @@ TEST_F(DemoContainersTest, TheTreeExpandsAndWalksItsNodes) {
   for (int I = 0; I < 7; I++) Walk += "key DOWN\n";
   std::string Climb;
   for (int I = 0; I < 8; I++) Climb += "key UP\n";
-  Run("at 300\nkey 5\nwait 200\n" + ShotAt("closed.png") + "key RIGHT\nwait 200\n" + ShotAt("open.png") +
+  Run("at 300\nkey 6\nwait 200\n" + ShotAt("closed.png") + "key RIGHT\nwait 200\n" + ShotAt("open.png") +
       "key DOWN\nkey RIGHT\nwait 200\n" + ShotAt("deeper.png") + Walk + "wait 100\n" + ShotAt("walked.png") + Climb +
       "key LEFT\nwait 200\n" + ShotAt("back.png"));
   Shot Closed = Read("closed.png"), Open = Read("open.png"), Deeper = Read("deeper.png"), Back = Read("back.png");
@@ -112,7 +112,7 @@ TEST_F(DemoContainersTest, TheTimedPageTicksAndItsArrowsCycleTheButtons) {
     const demo::Box &B = demo::kTimedButtons[I];
     return S.At(P.X + B.X + B.W - 20, P.Y + B.Y + B.H / 2);
   };
-  Run("at 300\nkey 6\nwait 200\n" + ShotAt("a.png") + "wait 1000\n" + ShotAt("b.png") + "key DOWN\nwait 100\n" +
+  Run("at 300\nkey 7\nwait 200\n" + ShotAt("a.png") + "wait 1000\n" + ShotAt("b.png") + "key DOWN\nwait 100\n" +
       ShotAt("down.png") + "key UP\nkey UP\nwait 100\n" + ShotAt("wrapped.png"));
   Shot A = Read("a.png"), B = Read("b.png");
   int Changed = 0;
@@ -135,7 +135,7 @@ TEST_F(DemoContainersTest, TheFanCurvesPointFollowsTheDrag) {
   int32_t X = C.X + (60 * 495 + 50) / 100, Y = C.Y + demo::kFanYs[2] + Half, To = Y - 60;
   std::string Moves;
   for (int32_t Py = Y - 10; Py >= To; Py -= 10) Moves += "mouse move " + std::to_string(X) + " " + std::to_string(Py) + "\n";
-  Run("at 300\nkey 7\nwait 200\n" + ShotAt("before.png") + "mouse move " + std::to_string(X) + " " +
+  Run("at 300\nkey 8\nwait 200\n" + ShotAt("before.png") + "mouse move " + std::to_string(X) + " " +
       std::to_string(Y) + "\nmouse down\n" + Moves + "wait 100\n" + ShotAt("dragging.png") + "mouse up\nwait 100\n" +
       ShotAt("after.png"));
   Shot Before = Read("before.png"), Dragging = Read("dragging.png"), After = Read("after.png");

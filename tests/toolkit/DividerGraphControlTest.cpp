@@ -7,7 +7,7 @@
 
 namespace {
 
-class DividerGraphTest : public WidgetFixture {};
+class DividerGraphTest : public ScreenWidgetFixture {};
 
 TEST_F(DividerGraphTest, TheDividerIsATwoPixelLineThroughTheMiddle) {
   struct {
@@ -16,7 +16,7 @@ TEST_F(DividerGraphTest, TheDividerIsATwoPixelLineThroughTheMiddle) {
   } Cases[] = {{0, 0xFFFFFF}, {0xFF3060C0, 0x3060C0}};
   for (const auto &C : Cases) {
     CDividerControl *D = CDividerControl::Create(App->GetElement());
-    Attributes A;
+    AttributeList A;
     // Position before size, as layout tables give them: the line is still centred.
     A.U32(301, 100).U32(302, 200).U32(303, 300).U32(304, 20).U32(305, C.Colour);
     D->ApplyAttributes(A.Head());
@@ -38,7 +38,7 @@ TEST_F(DividerGraphTest, TheDividerIsATwoPixelLineThroughTheMiddle) {
   }
 }
 
-class GraphTest : public WidgetFixture {
+class GraphTest : public ScreenWidgetFixture {
  protected:
   CGraphControl *Make(UINT8 CurveMode, UINT16 Maximum, UINT32 Samples, const UINT8 *Record = nullptr) {
     CGraphControl *G = CGraphControl::Create(App->GetElement());
@@ -56,7 +56,7 @@ class GraphTest : public WidgetFixture {
       if (E->GetCache()->Bitmap->GetPixel(X, Y) != 0) Rows.push_back(Y);
     return Rows;
   }
-  Attributes A;
+  AttributeList A;
   UINT8 Settings[16] = {};
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-class FanCurveChartTest : public WidgetFixture {
+class FanCurveChartTest : public ScreenWidgetFixture {
  protected:
   // A chart at (100, 100) with N points at the given temperatures and Ys.
   CFanCurveChart *Make(int N = 5) {
@@ -132,11 +132,11 @@ TEST_F(FanCurveChartTest, EveryReleaseMarksTheChartChangedAndReportsUnlessTheCom
   CFanCurveChart *C = Make();
   for (UINT64 Command : {~0ULL, 9ULL, 0ULL}) {
     Reporting(C, Command);
-    Reports().clear();
+    CallbackLog::Reports().clear();
     C->Changed = FALSE;
     C->OnPointerUp(10, 10, 0, nullptr);
     EXPECT_TRUE(C->Changed);
-    EXPECT_EQ(Reports().size(), Command != 0 ? 1u : 0u) << Command;
+    EXPECT_EQ(CallbackLog::Reports().size(), Command != 0 ? 1u : 0u) << Command;
   }
 }
 

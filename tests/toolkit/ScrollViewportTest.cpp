@@ -16,7 +16,7 @@ class CEventLog : public CView {
   std::vector<UINT32> Codes;
 };
 
-class ScrollViewportTest : public WidgetFixture {
+class ScrollViewportTest : public ScreenWidgetFixture {
  protected:
   CScrollViewport *Make(UINT32 Mode, INT32 Height, INT32 ContentHeight, INT32 ContentY = 0) {
     Owner = CEventLog::Create(App->GetElement());

@@ -5,7 +5,7 @@
 
 namespace {
 
-class TextImageButtonTest : public WidgetFixture {
+class TextImageButtonTest : public ScreenWidgetFixture {
  protected:
   CTextImageButtonControl *Make() {
     CTextImageButtonControl *B = CTextImageButtonControl::Create(App->GetElement());
@@ -17,10 +17,10 @@ class TextImageButtonTest : public WidgetFixture {
   }
   std::vector<UINT32> Values() const {
     std::vector<UINT32> V;
-    for (const Report &R : Reports()) V.push_back(R.HasValue ? R.Value : 99);
+    for (const Reported &R : CallbackLog::Reports()) V.push_back(R.HasExtra ? R.Extra : 99);
     return V;
   }
-  Attributes A;
+  AttributeList A;
 };
 
 TEST_F(TextImageButtonTest, ClicksOnTheButtonAndMiddleClicksElsewhereReport) {
@@ -34,20 +34,20 @@ TEST_F(TextImageButtonTest, ClicksOnTheButtonAndMiddleClicksElsewhereReport) {
       {false, 201, 15, {}}, {true, 50, 15, {3}},  {true, 190, 15, {}},
   };
   for (const auto &C : Cases) {
-    Reports().clear();
+    CallbackLog::Reports().clear();
     if (C.Middle) B->OnMiddleButton(C.X, C.Y, 0, nullptr);
     else B->OnClick(C.X, C.Y, 0, nullptr);
     EXPECT_EQ(Values(), C.Values) << (C.Middle ? "middle " : "") << C.X << "," << C.Y;
   }
-  for (const Report &R : Reports()) EXPECT_EQ(R.Kind, UINT32(WidgetEventActivate));
+  for (const Reported &R : CallbackLog::Reports()) EXPECT_EQ(R.Kind, UINT32(WidgetEventActivate));
   // Disabled, or with a command id of all ones, it reports nothing.
-  Reports().clear();
+  CallbackLog::Reports().clear();
   B->SetState(WidgetDisabled);
   B->OnClick(190, 15, 0, nullptr);
   B->SetState(WidgetNormal);
   B->SetCommandId(~0ULL);
   B->OnClick(190, 15, 0, nullptr);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(CallbackLog::Reports().empty());
 }
 
 TEST_F(TextImageButtonTest, FourAndDeleteReportAndEnterDoesNothing) {
@@ -59,12 +59,12 @@ TEST_F(TextImageButtonTest, FourAndDeleteReportAndEnterDoesNothing) {
     bool Handled;
   } Keys[] = {{0x0E, 0, {3}, true}, {0x08, 0, {0}, true}, {0, ActionEnter, {}, true}, {0, 14, {}, false}};
   for (const auto &K : Keys) {
-    Reports().clear();
+    CallbackLog::Reports().clear();
     GetGuiManager()->LastKey.ScanCode = K.Scan;
     EXPECT_EQ(bool(B->HandleAction(K.Action)), K.Handled) << K.Scan;
     EXPECT_EQ(Values(), K.Values) << K.Scan;
   }
-  Reports().clear();
+  CallbackLog::Reports().clear();
   B->OnSelect();
   EXPECT_EQ(Values(), std::vector<UINT32>{3});
 }

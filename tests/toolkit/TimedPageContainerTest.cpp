@@ -7,7 +7,7 @@
 
 namespace {
 
-class TimedPageTest : public WidgetFixture {
+class TimedPageTest : public ScreenWidgetFixture {
  protected:
   CTimedPageContainer *Make() {
     CTimedPageContainer *P = CTimedPageContainer::Create(App->GetElement());
@@ -32,49 +32,49 @@ class TimedPageTest : public WidgetFixture {
 TEST_F(TimedPageTest, EachPeriodBringsTwoTicksUntilThePageIsGone) {
   CTimedPageContainer *P = Make();
   Reporting(P, 7);
-  Attributes A;
+  AttributeList A;
   A.Byte(354, 10);
   P->ApplyAttributes(A.Head());
   Ticks(9);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(CallbackLog::Reports().empty());
   Ticks(1);
-  ASSERT_EQ(Reports().size(), 2u) << "the page's own timer and its base's";
-  EXPECT_EQ(Reports()[0].Kind, UINT32(WidgetEventTimerTick));
-  EXPECT_EQ(Reports()[0].CommandId, 7u);
-  EXPECT_FALSE(Reports()[0].HasValue);
+  ASSERT_EQ(CallbackLog::Reports().size(), 2u) << "the page's own timer and its base's";
+  EXPECT_EQ(CallbackLog::Reports()[0].Kind, UINT32(WidgetEventTimerTick));
+  EXPECT_EQ(CallbackLog::Reports()[0].Command, 7u);
+  EXPECT_FALSE(CallbackLog::Reports()[0].HasExtra);
   Ticks(10);
-  EXPECT_EQ(Reports().size(), 4u);
+  EXPECT_EQ(CallbackLog::Reports().size(), 4u);
   App->GetElement()->RemoveChild(P->GetElement());
   EXPECT_EQ(ActiveCallbackTimers(), 0u);
   Ticks(30);
-  EXPECT_EQ(Reports().size(), 4u);
+  EXPECT_EQ(CallbackLog::Reports().size(), 4u);
 }
 
 TEST_F(TimedPageTest, ASecondPeriodReplacesTheTimersAndNoneOutlivesThePage) {
   CTimedPageContainer *P = Make();
   Reporting(P);
-  Attributes First, Second;
+  AttributeList First, Second;
   First.Byte(354, 10);
   Second.Byte(354, 4).Byte(354, 5);
   P->ApplyAttributes(First.Head());
   P->ApplyAttributes(Second.Head());
   EXPECT_EQ(ActiveCallbackTimers(), 2u);
   Ticks(5);
-  EXPECT_EQ(Reports().size(), 2u) << "only the last period runs";
+  EXPECT_EQ(CallbackLog::Reports().size(), 2u) << "only the last period runs";
   App->GetElement()->RemoveChild(P->GetElement());
   EXPECT_EQ(ActiveCallbackTimers(), 0u);
   Ticks(20);
-  EXPECT_EQ(Reports().size(), 2u) << "no tick reaches the page once it is gone";
+  EXPECT_EQ(CallbackLog::Reports().size(), 2u) << "no tick reaches the page once it is gone";
 }
 
 TEST_F(TimedPageTest, WithoutACallbackTheTicksAreIgnored) {
   CTimedPageContainer *P = Make();
-  Attributes A;
+  AttributeList A;
   A.Byte(354, 1);
   P->ApplyAttributes(A.Head());
   EXPECT_EQ(PageTimerTick(&P->OwnTimerTarget), 0u);
   Ticks(3);
-  EXPECT_TRUE(Reports().empty());
+  EXPECT_TRUE(CallbackLog::Reports().empty());
 }
 
 TEST_F(TimedPageTest, ArrowsAndTabCycleTheFocusRoundThePage) {
@@ -108,7 +108,7 @@ TEST_F(TimedPageTest, ASearchWithNothingFocusableEnds) {
 
 TEST_F(TimedPageTest, TheMoveAnimationEndsAtTheFinalPlace) {
   CTimedPageContainer *P = Make();
-  P->StartX = 0, P->EndX = 100, P->StartY = 0, P->EndY = 40, P->FinalX = 120, P->FinalY = 50;
+  P->MoveFromX = 0, P->MoveToX = 100, P->MoveFromY = 0, P->MoveToY = 40, P->FinalX = 120, P->FinalY = 50;
   P->Animating = TRUE;
   StartAnimation(&P->Move);
   Animate(200);

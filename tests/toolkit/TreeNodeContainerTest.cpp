@@ -4,16 +4,16 @@
 #include "WidgetFixture.h"
 #include "toolkit/widgets/TreeNodeContainer.h"
 #include "toolkit/widgets/VerticalListContainer.h"
-#include "toolkit/widgets/WidgetValue.h"
+#include "toolkit/widgets/WidgetValues.h"
 
 namespace {
 
 constexpr uint32_t kExpandedColour = 0xFF20C040, kCollapsedColour = 0xFFC02040;
 
-class TreeNodeTest : public WidgetFixture {
+class TreeNodeTest : public ScreenWidgetFixture {
  protected:
   void SetUp() override {
-    WidgetFixture::SetUp();
+    ScreenWidgetFixture::SetUp();
     AddImages({{599, kExpandedColour}, {600, kCollapsedColour}});
     List = CVerticalListContainer::Create(App->GetElement());
     Place(List->GetElement(), 0, 100, 320, 200);
@@ -22,7 +22,7 @@ class TreeNodeTest : public WidgetFixture {
   CTreeNodeContainer *Node(CTreeNodeContainer *Parent, bool Expandable = true) {
     CTreeNodeContainer *N =
         CTreeNodeContainer::Create(Parent != nullptr ? Parent->GetChildHost() : List->GetChildHost());
-    Lists.push_back(std::make_unique<Attributes>());
+    Lists.push_back(std::make_unique<AttributeList>());
     Lists.back()->U32(303, 320).Byte(330, 1).U32(310, 18).Byte(348, Expandable ? 1 : 0).U16(599, 599).U16(600, 600);
     N->ApplyAttributes(Lists.back()->Head());
     Chain(N);
@@ -35,7 +35,7 @@ class TreeNodeTest : public WidgetFixture {
                                                                                : nullptr;
   }
   CVerticalListContainer *List = nullptr;
-  std::vector<std::unique_ptr<Attributes>> Lists;
+  std::vector<std::unique_ptr<AttributeList>> Lists;
 };
 
 // A plain child of a tree layout's element.
@@ -149,24 +149,24 @@ TEST_F(TreeNodeTest, ClicksToggleAtTheLeftAndReportTheButtonAtTheRight) {
   };
   for (const auto &C : Clicks) {
     Reporting(N, C.Command);
-    Reports().clear();
+    CallbackLog::Reports().clear();
     BOOLEAN Before = N->Expanded;
     Press(C.X, 100 + C.Y);
     Release(C.X, 100 + C.Y);
     EXPECT_EQ(N->Expanded != Before, C.Toggles) << C.X << "," << C.Y;
-    ASSERT_EQ(Reports().size(), C.Reports) << C.X << "," << C.Y << " command " << C.Command;
+    ASSERT_EQ(CallbackLog::Reports().size(), C.Reports) << C.X << "," << C.Y << " command " << C.Command;
     if (C.Reports != 0) {
-      EXPECT_EQ(Reports()[0].Kind, UINT32(WidgetEventActivate));
-      EXPECT_EQ(Reports()[0].CommandId, C.Command);
+      EXPECT_EQ(CallbackLog::Reports()[0].Kind, UINT32(WidgetEventActivate));
+      EXPECT_EQ(CallbackLog::Reports()[0].Command, C.Command);
     }
   }
   // Enter reports too, but not from a node whose element cannot take the focus.
   Reporting(N);
-  Reports().clear();
+  CallbackLog::Reports().clear();
   N->HandleAction(ActionEnter);
   N->GetElement()->SetFocusable(FALSE);
   N->HandleAction(ActionEnter);
-  EXPECT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(CallbackLog::Reports().size(), 1u);
 }
 
 TEST_F(TreeNodeTest, AFocusedNodeBelowTheViewIsScrolledUpToItsBottom) {

@@ -6,14 +6,14 @@
 
 namespace {
 
-class VerticalListTest : public WidgetFixture {
+class VerticalListTest : public ScreenWidgetFixture {
  protected:
   // A list of Height pixels at (100, 100) with Count items of ItemHeight,
   // each in the focus chain.
   CVerticalListContainer *MakeList(INT32 Height, INT32 Count, INT32 ItemHeight, UINT32 Gap = 0) {
     CVerticalListContainer *L = CVerticalListContainer::Create(App->GetElement());
     Place(L->GetElement(), 100, 100, 300, Height);
-    Attributes A;
+    AttributeList A;
     A.U32(347, Gap);
     L->ApplyAttributes(A.Head());
     for (INT32 I = 0; I < Count; I++) {
@@ -37,7 +37,7 @@ class VerticalListTest : public WidgetFixture {
 TEST_F(VerticalListTest, ChildrenStackFromTheStartMarginSkippingHiddenAndPinnedOnes) {
   CVerticalListContainer *L = CVerticalListContainer::Create(App->GetElement());
   Place(L->GetElement(), 0, 0, 200, 300);
-  Attributes A;
+  AttributeList A;
   A.U32(346, 5).U32(347, 2);
   L->ApplyAttributes(A.Head());
   struct {
@@ -110,7 +110,7 @@ TEST_F(VerticalListTest, HomeAndEndGoToTheEndsAndTouchEndLeavesTheFocus) {
   L->HandleAction(ActionTouchEnd);
   EXPECT_EQ(FocusedIndex(), 0) << "the focus stays";
   EXPECT_FALSE(Items[9]->Focused) << "the last item gained and lost it";
-  EXPECT_EQ(GetFocusTrailElement(), L->GetElement());
+  EXPECT_EQ(gWidgets.LastFocusedElement, L->GetElement());
 }
 
 TEST_F(VerticalListTest, PageDownStepsToTheItemAcrossTheBottomAndPageUpBack) {
@@ -157,18 +157,18 @@ TEST_F(VerticalListTest, FocusGainedThroughNestedListsIsRememberedAtEachLevel) {
   Focus(Item);
   EXPECT_EQ(InnerList->GetElement()->GetRememberedFocus(), Item->GetElement());
   EXPECT_EQ(Outer->GetElement()->GetRememberedFocus(), InnerList->GetElement());
-  EXPECT_EQ(GetFocusTrailElement(), Outer->GetElement());
+  EXPECT_EQ(gWidgets.LastFocusedElement, Outer->GetElement());
 }
 
 TEST_F(VerticalListTest, ScrollIntoViewBringsTheTrailIntoTheViewportAtOnce) {
   CVerticalListContainer *L = MakeList(100, 10, 30, 5);
-  SetFocusTrailElement(Items[6]->GetElement());  // 210-240
+  gWidgets.LastFocusedElement = Items[6]->GetElement();  // 210-240
   L->OnEvent(EventScrollIntoView);
   EXPECT_EQ(L->Content->GetY(), 100 - 5 - 240);
-  SetFocusTrailElement(Items[1]->GetElement());  // 35-65
+  gWidgets.LastFocusedElement = Items[1]->GetElement();  // 35-65
   L->OnEvent(EventScrollIntoView);
   EXPECT_EQ(L->Content->GetY(), 5 - 35);
-  SetFocusTrailElement(Items[2]->GetElement());  // inside: nothing moves
+  gWidgets.LastFocusedElement = Items[2]->GetElement();  // inside: nothing moves
   L->OnEvent(EventScrollIntoView);
   EXPECT_EQ(L->Content->GetY(), 5 - 35);
 }

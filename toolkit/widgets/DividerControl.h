@@ -2,7 +2,7 @@
 // high across the widget's inner width.
 #pragma once
 #include "toolkit/widgets/DividerLine.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 
 class CDividerControl : public CWidget {
  public:

@@ -85,10 +85,10 @@ VOID CFanCurveChart::ApplyAttributes(const AttributeNode *List) {
     }
   }
   if (Layout == NULL) return;
-  Layout->SetValue(0, (INT32)((float)LayoutValues[0] * gScreenScale.X));
-  Layout->SetValue(1, (INT32)((float)LayoutValues[1] * gScreenScale.Y));
-  Layout->SetValue(2, (INT32)((float)LayoutValues[2] * gScreenScale.X));
-  Layout->SetValue(3, (INT32)((float)LayoutValues[3] * gScreenScale.Y));
+  Layout->SetValue(0, (INT32)((float)LayoutStartX * gScreenScale.X));
+  Layout->SetValue(1, (INT32)((float)LayoutStartY * gScreenScale.Y));
+  Layout->SetValue(2, (INT32)((float)HorizontalGap * gScreenScale.X));
+  Layout->SetValue(3, (INT32)((float)VerticalGap * gScreenScale.Y));
   Layout->LayoutChildren(PointsArea);
 }
 
@@ -156,7 +156,12 @@ VOID CFanCurveChart::OnPointerUp(INT32, INT32, UINT32, CElement *) {
   }
   Changed = TRUE;
   // Only a command id of 0 keeps the report back.
-  if (Callback != NULL && CommandId != 0) Report(WidgetEventActivate, NULL);
+  if (Callback != NULL && CommandId != 0) {
+    WIDGET_EVENT Event;
+    ToolkitZeroMem(&Event, sizeof Event);
+    Event.Kind = WidgetEventActivate;
+    Callback(CommandId, &Event, NULL);
+  }
 }
 
 VOID CFanCurveChart::OnEvent(UINT32 Code) {

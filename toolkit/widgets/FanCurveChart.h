@@ -5,7 +5,7 @@
 #pragma once
 #include "toolkit/widgets/FanPointLayout.h"
 #include "toolkit/widgets/GraphControl.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 
 // Modes are the fan profiles: 0 Standard, 1 Silent, 2 Turbo, 3 Manual, 4 Full Speed.
 #define FAN_MODE_MANUAL 3

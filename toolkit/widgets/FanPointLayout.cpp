@@ -3,7 +3,7 @@
 #include "toolkit/RenderManager.h"
 #include "toolkit/UpdateList.h"
 #include "toolkit/View.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 
 namespace {
 // A point's move reaches the layout; the listener holds a reference, so the

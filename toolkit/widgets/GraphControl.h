@@ -2,8 +2,8 @@
 // filled with an image and outlined, or one five-point fan curve taken from
 // a curve record.
 #pragma once
-#include "toolkit/widgets/PageTimerTarget.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/WidgetTimerTarget.h"
+#include "toolkit/widgets/Widget.h"
 
 // The 224-byte curve record: a selector at byte 4 and five curves of five X
 // and five Y values (chart pixels) at bytes 16, 56, 96, 136 and 176.
@@ -32,7 +32,7 @@ class CGraphControl : public CWidget {
   BOOLEAN CurveMode() const { return Settings[0] != 0; }
   UINT16 SampleMaximum() const { return (UINT16)(Settings[6] | Settings[7] << 8); }
 
-  CPageTimerTarget TimerTarget;
+  CWidgetTimerTarget TimerTarget;
   UINT16 *Samples = NULL;  // Count + 1 entries, owned
   UINT64 Count = 0;
   UINT8 Settings[CURVE_SETTINGS_SIZE] = {};

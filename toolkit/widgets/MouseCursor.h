@@ -6,7 +6,7 @@
 // on; the panel's frame, title strip and dragging come with the widget set.
 #pragma once
 #include "efi/protocols/CursorDraw.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 
 class CMouseCursor : public CWidget {
  public:

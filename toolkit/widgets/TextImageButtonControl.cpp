@@ -1,7 +1,7 @@
 #include "toolkit/widgets/TextImageButtonControl.h"
 
 #include "toolkit/StyleAttributes.h"
-#include "toolkit/widgets/WidgetValue.h"
+#include "toolkit/widgets/WidgetValues.h"
 
 TOOLKIT_CLASS_RECORD(CTextImageButtonControl, &CWidgetClass);
 
@@ -105,10 +105,9 @@ VOID CTextImageButtonControl::ApplyAttributes(const AttributeNode *List) {
     }
   }
   HasButtonImages = ButtonIds[0] != 0 && ButtonIds[1] != 0;
-  for (UINT32 I = 0; I < WidgetLookCount; I++) HasContent[I] = ContentFiles[I] != NULL || Images[I].Id != 0;
   if (FontFamily != NULL) Title->FontFamily = FontFamily;
   if (FontSize != 0) Title->FontSize = (INT32)FontSize;
-  if (BackgroundColours[WidgetLookNormal] == 0) BackgroundColours[WidgetLookNormal] = Element->GetBackgroundColor();
+  if (BackgroundColours[RowNormal] == 0) BackgroundColours[RowNormal] = Element->GetBackgroundColor();
   if (NormalTextBackground == 0) NormalTextBackground = T->GetBackgroundColor();
   RememberedAlpha = TextHost->GetAlpha();
   T->SetHeight(Element->GetHeight());
@@ -125,7 +124,7 @@ VOID CTextImageButtonControl::SetData(VOID *NewData) {
   CWidget::SetData(NewData);
   if (NewData == NULL || Title == NULL) return;
   CHAR16 *Text = NULL;
-  FormatTypedValue(Data, &Text, ValueType);
+  FormatTypedValue(Data, &Text, ValueType, BaseSignedDecimal);
   if (Text == NULL) return;
   // The title refers to the text: the old one goes only once it shows the new.
   CHAR16 *Old = ValueText;
@@ -172,7 +171,8 @@ VOID CTextImageButtonControl::SetState(UINT32 NewState) {
 }
 
 VOID CTextImageButtonControl::ReportValue(UINT32 Value) {
-  if (!CanReport()) return;
+  // Only a focusable control reports.
+  if (!CanReport() || Element == NULL || !Element->GetFocusable()) return;
   Report(WidgetEventActivate, &Value);
 }
 
@@ -281,29 +281,29 @@ VOID CTextImageButtonControl::UpdateStateColors() {
   };
   UINT8 HostAlpha = (UINT8)RememberedAlpha;
   if (State == WidgetDisabled) {
-    ShowBackground(WidgetLookDisabled, BackgroundColours[WidgetLookDisabled], FALSE);
-    TextColour(WidgetLookDisabled);
+    ShowBackground(RowDisabled, BackgroundColours[RowDisabled], FALSE);
+    TextColour(RowDisabled);
     ShowIcon(9);
   } else if (Hover != 0) {
-    UINT32 Look = Focused ? WidgetLookHoverFocused : WidgetLookHover;
+    UINT32 Look = Focused ? RowHoverFocused : RowHover;
     ShowBackground(Look, BackgroundColours[Look], FALSE);
     TextColour(Look);
     T->SetBackgroundColor(Focused ? FocusedTextBackground : NormalTextBackground);
     ShowIcon(7);
     ShowButton(TRUE);
   } else if (!Focused && !Selected) {
-    ShowBackground(WidgetLookNormal, BackgroundColours[WidgetLookNormal], TRUE);
-    TextColour(WidgetLookNormal);
+    ShowBackground(RowNormal, BackgroundColours[RowNormal], TRUE);
+    TextColour(RowNormal);
     T->SetBackgroundColor(NormalTextBackground);
     ShowIcon(5);
     ShowButton(FALSE);
   } else {
-    UINT32 Colour = BackgroundColours[WidgetLookFocused];
+    UINT32 Colour = BackgroundColours[RowFocused];
     // Selected without the focus: the focus colour, faint, over a faded host.
     if (!Focused && Colour != 0) Colour = (Colour & 0x00FFFFFF) | (UINT32)kSelectedAlphaByte << 24;
     if (!Focused) HostAlpha = kSelectedHostAlpha;
-    ShowBackground(WidgetLookFocused, Colour, FALSE);
-    TextColour(WidgetLookFocused);
+    ShowBackground(RowFocused, Colour, FALSE);
+    TextColour(RowFocused);
     T->SetBackgroundColor(FocusedTextBackground);
     ShowIcon(6);
     ShowButton(FALSE);

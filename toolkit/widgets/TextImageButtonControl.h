@@ -5,7 +5,7 @@
 #pragma once
 #include "toolkit/RefCounted.h"
 #include "toolkit/TextObject.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 
 class CTextImageButtonControl;
 

@@ -45,8 +45,8 @@ VOID CTimedPageContainer::OnAnimationProgress(UINT32 Id, double Progress) {
     return;
   }
   if (Element == NULL) return;
-  Element->SetX((INT32)((EndX - StartX) * Progress + StartX));
-  Element->SetY((INT32)((EndY - StartY) * Progress + StartY));
+  Element->SetX((INT32)((MoveToX - MoveFromX) * Progress + MoveFromX));
+  Element->SetY((INT32)((MoveToY - MoveFromY) * Progress + MoveFromY));
 }
 
 VOID CTimedPageContainer::OnAnimationEnd(UINT32 Id) {
@@ -82,8 +82,7 @@ VOID CTimedPageContainer::OnEvent(UINT32 Code) {
     case EventNavigateDown:
     case EventNextField: MoveFocus(FALSE); return;
     case EventFocusGained:
-      PassFocusTrailUp();
-      Element->UpdateSelectionMark();
+      PassFocusUp(TRUE);
       return;
     default: return;
   }

@@ -4,6 +4,7 @@
 // cycle the focus through the page's focusable elements.
 #pragma once
 #include "toolkit/widgets/PageContainer.h"
+#include "toolkit/widgets/WidgetTimerTarget.h"
 
 class CTimedPageContainer : public CPageContainer {
  public:
@@ -15,8 +16,9 @@ class CTimedPageContainer : public CPageContainer {
 
   static const UINT32 kMoveAnimationId = 2;
 
-  CPageTimerTarget OwnTimerTarget;
-  INT32 StartX = 0, StartY = 0, EndX = 0, EndY = 0, FinalX = 0, FinalY = 0;
+  CWidgetTimerTarget OwnTimerTarget;
+  // The move animation's positions; the owner that starts it sets them.
+  INT32 MoveFromX = 0, MoveFromY = 0, MoveToX = 0, MoveToY = 0, FinalX = 0, FinalY = 0;
   CAnimationRecord Move;
   BOOLEAN Animating = FALSE;
   UINT32 OwnTimerId = 0;

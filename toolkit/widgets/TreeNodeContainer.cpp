@@ -4,7 +4,7 @@
 #include "toolkit/StyleAttributes.h"
 #include "toolkit/UpdateList.h"
 #include "toolkit/widgets/VerticalListContainer.h"
-#include "toolkit/widgets/WidgetValue.h"
+#include "toolkit/widgets/WidgetValues.h"
 
 TOOLKIT_CLASS_RECORD(CTreeNodeContainer, &CWidgetClass);
 
@@ -102,10 +102,10 @@ VOID CTreeNodeContainer::ApplyAttributes(const AttributeNode *List) {
     TitleElement->Invalidate();
     TitleElement->SetHeight(kHeaderHeight);
   }
-  Layout->SetIndent((INT32)((float)LayoutValues[0] * gScreenScale.X));
-  Layout->SetTopMargin((INT32)((float)LayoutValues[1] * gScreenScale.Y));
-  Layout->SetThirdValue((INT32)((float)LayoutValues[2] * gScreenScale.X));
-  Layout->SetSpacing((INT32)((float)LayoutValues[3] * gScreenScale.Y));
+  Layout->SetIndent((INT32)((float)LayoutStartX * gScreenScale.X));
+  Layout->SetTopMargin((INT32)((float)LayoutStartY * gScreenScale.Y));
+  Layout->SetThirdValue((INT32)((float)HorizontalGap * gScreenScale.X));
+  Layout->SetSpacing((INT32)((float)VerticalGap * gScreenScale.Y));
   ChildrenArea->DoLayout();
   if (Element->GetAutoHeight()) {
     ChildrenArea->SetAutoHeight(TRUE);
@@ -128,7 +128,7 @@ VOID CTreeNodeContainer::SetData(VOID *NewData) {
   CWidget::SetData(NewData);
   if (NewData == NULL || Title == NULL) return;
   CHAR16 *Text = NULL;
-  FormatTypedValue(Data, &Text, ValueType);
+  FormatTypedValue(Data, &Text, ValueType, BaseSignedDecimal);
   // Without a new text the title keeps the one it shows.
   if (Text == NULL) return;
   Title->SetText(Text);
@@ -430,8 +430,8 @@ VOID CTreeNodeContainer::OnEvent(UINT32 Code) {
       return;
     }
     case EventFocusGained: {
-      if (Layout != NULL) Layout->FocusedChildIndex = Layout->Children.IndexOf(GetFocusTrailElement());
-      PassFocusTrailUp();
+      if (Layout != NULL) Layout->FocusedChildIndex = Layout->Children.IndexOf(gWidgets.LastFocusedElement);
+      PassFocusUp(FALSE);
       return;
     }
     default: return;

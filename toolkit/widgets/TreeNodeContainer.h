@@ -6,7 +6,7 @@
 // button and Enter to the owner.
 #pragma once
 #include "toolkit/TextObject.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 #include "toolkit/widgets/TreeLayout.h"
 
 class CVerticalListContainer;

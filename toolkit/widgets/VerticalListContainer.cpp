@@ -65,7 +65,7 @@ VOID CVerticalListContainer::ApplyAttributes(const AttributeNode *List) {
   CWidget::ApplyAttributes(List);
   if (Layout == NULL) return;
   // Both values on the horizontal scale.
-  Layout->SetStartMargin((INT32)((float)ListStart * gScreenScale.X));
+  Layout->SetStartMargin((INT32)((float)ListStartOffset * gScreenScale.X));
   Layout->SetSpacing((INT32)((float)ListGap * gScreenScale.X));
   Content->DoLayout();
 }
@@ -80,7 +80,7 @@ VOID CVerticalListContainer::MoveUp() {
   }
   CElement *View = GetViewportElement();
   if (InContent(Target) && View != NULL && Target->GetAbsoluteY() < View->GetAbsoluteY())
-    AnimateChildIntoView(Content, Target, View, MarginY(), 0, 1);
+    AnimateIntoView(Content, Target, View, MarginY(), 0, 1);
   FocusElement(Target);
 }
 
@@ -94,7 +94,7 @@ VOID CVerticalListContainer::MoveDown() {
   }
   CElement *View = GetViewportElement();
   if (InContent(Target) && View != NULL && Bottom(Target) > Bottom(View))
-    AnimateChildIntoView(Content, Target, View, MarginY(), 0, 2);
+    AnimateIntoView(Content, Target, View, MarginY(), 0, 2);
   FocusElement(Target);
 }
 
@@ -103,7 +103,7 @@ VOID CVerticalListContainer::GoHome() {
   while (First != NULL && !First->GetVisible()) First = First->GetNextSibling();
   if (First == NULL) return;
   CElement *View = GetViewportElement();
-  if (View != NULL && Content->GetHeight() > View->GetHeight()) AnimateChildIntoView(Content, First, View, MarginX(), 0, 1);
+  if (View != NULL && Content->GetHeight() > View->GetHeight()) AnimateIntoView(Content, First, View, MarginX(), 0, 1);
   FocusElement(CElement::FindFirstFocusable(First));
 }
 
@@ -112,7 +112,7 @@ VOID CVerticalListContainer::GoToEnd(UINT32 Action) {
   while (Last != NULL && !Last->GetVisible()) Last = Last->GetPrevSibling();
   if (Last == NULL) return;
   CElement *View = GetViewportElement();
-  if (View != NULL && Content->GetHeight() > View->GetHeight()) AnimateChildIntoView(Content, Last, View, MarginX(), 0, 2);
+  if (View != NULL && Content->GetHeight() > View->GetHeight()) AnimateIntoView(Content, Last, View, MarginX(), 0, 2);
   CElement *Target = CElement::FindLastFocusable(Last);
   if (Target == NULL) return;
   if (Action == ActionEnd) {
@@ -207,15 +207,14 @@ VOID CVerticalListContainer::OnEvent(UINT32 Code) {
     case EventFirst: HandleAction(ActionHome); return;
     case EventLast: HandleAction(ActionEnd); return;
     case EventScrollIntoView: {
-      CElement *Trail = GetFocusTrailElement(), *View = GetViewportElement();
+      CElement *Trail = gWidgets.LastFocusedElement, *View = GetViewportElement();
       if (!InContent(Trail) || View == NULL) return;
-      if (Bottom(Trail) > Bottom(View)) ScrollChildIntoView(Content, Trail, View, MarginY(), 2);
-      else if (Trail->GetAbsoluteY() < View->GetAbsoluteY()) ScrollChildIntoView(Content, Trail, View, MarginY(), 1);
+      if (Bottom(Trail) > Bottom(View)) PlaceIntoView(Content, Trail, View, MarginY(), 2);
+      else if (Trail->GetAbsoluteY() < View->GetAbsoluteY()) PlaceIntoView(Content, Trail, View, MarginY(), 1);
       return;
     }
     case EventFocusGained:
-      PassFocusTrailUp();
-      Element->UpdateSelectionMark();
+      PassFocusUp(TRUE);
       return;
     case EventFocusLost: return;
     default: Element->PostEventToOwnerAncestor(Code); return;

@@ -6,7 +6,7 @@
 #pragma once
 #include "toolkit/widgets/ListLayout.h"
 #include "toolkit/widgets/ScrollViewport.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 
 class CVerticalListContainer : public CWidget {
  public:
