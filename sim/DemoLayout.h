@@ -64,7 +64,7 @@ constexpr float kGreyWeights[3] = {0.299f, 0.587f, 0.114f};
 constexpr Box kSpinner = {754, 558, 160, 24};
 constexpr int32_t kSpinPeriodMs = 40, kSpinStep = 6;
 
-constexpr int kPageCount = 8;
+constexpr int kPageCount = 9;
 
 // Page 2. The button's fill in its three states.
 constexpr Box kButton = {64, 140, 260, 90};
@@ -121,7 +121,7 @@ constexpr Box kGalleryLive[4] = {{16, 10, 176, 44}, {224, 10, 176, 44}, {432, 10
 constexpr int32_t kGalleryLiveGap = 32;
 constexpr Box kGalleryStatus = {64, 548, 896, 44};
 constexpr uint32_t kGalleryBoxColour = 0x243242, kGalleryBarColour = 0x30465E;
-// Pages 5-8, the containers: digits 1-8 show a page (but on the gallery,
+// Pages 5-8, the containers: digits 1-9 show a page (but on the gallery,
 // whose number field takes them); PgDn and PgUp go on from pages 1-4 only,
 // since the containers page with them.
 constexpr int kFirstContainerPage = 4;
@@ -154,6 +154,26 @@ constexpr int32_t kFanPointSize = 12;
 constexpr int32_t kFanDegrees[5] = {20, 40, 60, 80, 100};
 constexpr int32_t kFanYs[5] = {200, 160, 110, 60, 0};
 constexpr uint32_t kFanPointColour = 0xFF3030, kFanChartColour = 0x2A3A4C;
+
+// Page 9: a setup page. Its tab strip (wider than it can show) opens a
+// sub-page per tab as Left and Right step through it; each sub-page is a
+// list of rows that Up and Down walk; a panel at the top right slides in
+// when the pointer touches its corner. A status line tells what the page
+// reported.
+constexpr int kSetupPage = 8;
+constexpr int kSetupTabs = 6, kSetupRows = 4;
+constexpr Box kTabStrip = {64, 96, 600, 44};
+constexpr int32_t kTabWidth = 150, kTabHeight = 36, kTabGap = 8;
+constexpr Box kSubPage = {64, 156, 600, 400};
+constexpr int32_t kSetupRowHeight = 44, kSetupRowGap = 8, kSetupRowWidth = 560;
+constexpr Box kHoverPanel = {700, 96, 260, 320};
+constexpr int32_t kPanelButtonHeight = 48, kPanelGap = 10;
+constexpr Box kSetupStatus = {64, 580, 600, 40};
+constexpr uint32_t kTabColour = 0x34485E, kTabFocusColour = 0xE0A030;
+// Each sub-page's rows have a colour of their own, so a shot tells them apart.
+constexpr uint32_t kSubPageColours[kSetupTabs] = {0x2E5A3A, 0x5A2E3A, 0x2E3A5A, 0x5A522E, 0x4A2E5A, 0x2E5A56};
+constexpr uint32_t kSetupRowFocusColour = 0xF0C040;
+constexpr uint32_t kPanelColour = 0x483A5E, kPanelOpenColour = 0x30506A, kPanelButtonColour = 0x46708E;
 
 }  // namespace demo
 }  // namespace sim

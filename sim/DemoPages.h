@@ -135,6 +135,14 @@ VOID ShowContainerPage(ContainerPages *Pages, int Index);
 VOID LeaveContainerPages(ContainerPages *Pages);
 VOID FreeContainerPages(ContainerPages *Pages);
 
+struct SetupPageScene;
+// Page 9 (a setup page with tabs, sub-pages and a hover panel) under Layer;
+// NULL when out of memory. Its tabs and rows make the focus chain while it is shown.
+SetupPageScene *BuildSetupPageScene(CElement *Layer);
+VOID ShowSetupPageScene(SetupPageScene *Scene);
+VOID LeaveSetupPageScene(SetupPageScene *Scene);
+VOID FreeSetupPageScene(SetupPageScene *Scene);
+
 // A text object on Layer at B, in Colour.
 CTextObject *AddText(CElement *Layer, const Box &B, const CHAR16 *Text, INT32 Size, UINT32 Colour);
 // A panel of one colour with a line of small text above it at Baseline.

@@ -99,6 +99,7 @@ struct Scene {
   TextImagePage *TextImages = nullptr;
   GalleryPage *Gallery = nullptr;
   ContainerPages *Containers = nullptr;
+  SetupPageScene *Setup = nullptr;
 
   // PgDn and PgUp show the next or the previous page, digits a page by number.
   void ShowPage(int Next) {
@@ -108,10 +109,13 @@ struct Scene {
     Pages[Page]->SetVisible(TRUE);
     if (Page == 1) StartMotionPage(Motion);
     // Each page that leaves empties the focus chain before the next one fills it.
+    bool OnContainers = Page >= kFirstContainerPage && Page < kSetupPage;
     if (Page != kGalleryPage) LeaveGalleryPage(Gallery);
-    if (Page < kFirstContainerPage) LeaveContainerPages(Containers);
+    if (!OnContainers) LeaveContainerPages(Containers);
+    if (Page != kSetupPage) LeaveSetupPageScene(Setup);
     if (Page == kGalleryPage) ShowGalleryPage(Gallery);
-    if (Page >= kFirstContainerPage) ShowContainerPage(Containers, Page - kFirstContainerPage);
+    if (OnContainers) ShowContainerPage(Containers, Page - kFirstContainerPage);
+    if (Page == kSetupPage) ShowSetupPageScene(Setup);
   }
 
   // Left and Right move the focus round the tiles.
@@ -286,7 +290,8 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
   static const CHAR16 *const kTitles[kPageCount] = {nullptr,           u"Pointer, drag and animation",
                                                     u"Text and images", u"Widgets in each state",
                                                     u"A vertical list", u"A tree of nodes",
-                                                    u"A timed page",    u"A fan curve"};
+                                                    u"A timed page",    u"A fan curve",
+                                                    u"A setup page"};
   for (int I = 0; I < kPageCount; I++) {
     CElement *Page = CElement::Create(App->GetElement());
     if (Page == nullptr) return Fail(Error, "out of memory for the demo scene");
@@ -301,7 +306,7 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
         Title == nullptr)
       return Fail(Error, "out of memory for the demo scene");
     Title->AddLine(kTitles[I], 26, 24, 34, 0xFFFFFFFF);
-    Title->AddLine(I < kFirstContainerPage ? u"PgDn / PgUp or 1 - 7: pages     Esc: end" : u"1 - 7: pages     Esc: end",
+    Title->AddLine(I < kFirstContainerPage ? u"PgDn / PgUp or 1 - 9: pages     Esc: end" : u"1 - 9: pages     Esc: end",
                    15, 24, 60, 0xFFC8D8E8);
   }
   CElement *Layer = S->Pages[0];
@@ -309,7 +314,8 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
       (S->Motion = BuildMotionPage(S->Pages[1])) == nullptr ||
       (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr ||
       (S->Gallery = BuildGalleryPage(S->Pages[kGalleryPage])) == nullptr ||
-      (S->Containers = BuildContainerPages(S->Pages + kFirstContainerPage)) == nullptr)
+      (S->Containers = BuildContainerPages(S->Pages + kFirstContainerPage)) == nullptr ||
+      (S->Setup = BuildSetupPageScene(S->Pages[kSetupPage])) == nullptr)
     return Fail(Error, "out of memory for the demo scene");
   // The pointer reaches the elements of the page shown.
   CPointerDispatcher *Dispatcher = GetPointerDispatcher();
@@ -350,6 +356,7 @@ void FreeScene(Scene *S) {
   FreeTextImagePage(S->TextImages);
   FreeGalleryPage(S->Gallery);
   FreeContainerPages(S->Containers);
+  FreeSetupPageScene(S->Setup);
   delete S;
 }
 

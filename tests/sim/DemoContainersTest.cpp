@@ -155,3 +155,52 @@ TEST_F(DemoContainersTest, TheFanCurvesPointFollowsTheDrag) {
 }
 
 }  // namespace
+
+// Page 9: the setup page's tabs, sub-pages, focus reports and hover panel.
+TEST_F(DemoContainersTest, TheSetupPagesTabsOpenTheirPagesAndItsPanelSlidesIn) {
+  const demo::Box &T = demo::kTabStrip, &Sub = demo::kSubPage, &P = demo::kHoverPanel, &St = demo::kSetupStatus;
+  // A row's colour: rows are kSetupRowHeight tall with kSetupRowGap between them.
+  auto Row = [&](const Shot &S, int I) {
+    return S.At(Sub.X + 10, Sub.Y + I * (demo::kSetupRowHeight + demo::kSetupRowGap) + 4);
+  };
+  auto Status = [&](const Shot &S) {
+    std::vector<uint32_t> Out;
+    for (int32_t Y = St.Y; Y < St.Y + St.H; Y++)
+      for (int32_t X = St.X; X < St.X + St.W; X++) Out.push_back(S.At(X, Y));
+    return Out;
+  };
+  std::string Corner = std::to_string(P.X + P.W - 8) + " " + std::to_string(P.Y + 6);
+  std::string Button2 = std::to_string(P.X + P.W / 2) + " " +
+                        std::to_string(P.Y + 2 * demo::kPanelGap + demo::kPanelButtonHeight + 20);
+  Run("at 300\nkey 9\nwait 200\n" + ShotAt("first.png") + "key RIGHT\nwait 300\n" + ShotAt("second.png") +
+      "key DOWN\nwait 300\n" + ShotAt("down.png") + "key RIGHT\nkey RIGHT\nkey RIGHT\nkey RIGHT\nwait 400\n" +
+      ShotAt("last.png") + "key RIGHT\nwait 400\n" + ShotAt("wrapped.png") + "mouse move " + Corner +
+      "\nwait 300\n" + ShotAt("sliding.png") + "wait 600\n" + ShotAt("open.png") + "mouse move " + Button2 +
+      "\nmouse click\nwait 200\n" + ShotAt("clicked.png") + "mouse move " + std::to_string(P.X - 40) + " 300\nwait 900\n" +
+      ShotAt("closed.png"));
+  Shot First = Read("first.png"), Second = Read("second.png"), Down = Read("down.png");
+  EXPECT_EQ(First.At(T.X + 10, T.Y + T.H / 2), demo::kTabFocusColour) << "the first tab has the focus";
+  EXPECT_EQ(Row(First, 0), demo::kSubPageColours[0]);
+  // Right steps to the second tab, which opens its page and focuses its first row.
+  EXPECT_EQ(Row(Second, 0), demo::kSetupRowFocusColour);
+  EXPECT_EQ(Row(Second, 1), demo::kSubPageColours[1]);
+  EXPECT_EQ(Row(Down, 0), demo::kSubPageColours[1]);
+  EXPECT_EQ(Row(Down, 1), demo::kSetupRowFocusColour);
+  EXPECT_NE(Status(Second), Status(Down)) << "the page reported the row that took the focus";
+  // Right from a row reaches the tabs through the page; the strip scrolls to the last tab.
+  Shot Last = Read("last.png"), Wrapped = Read("wrapped.png");
+  EXPECT_EQ(Row(Last, 1), demo::kSubPageColours[5]);
+  EXPECT_NE(Last.At(T.X + 10, T.Y + T.H / 2), First.At(T.X + 10, T.Y + T.H / 2)) << "the strip moved";
+  EXPECT_EQ(Row(Wrapped, 1), demo::kSubPageColours[0]) << "past the last tab the first opens again";
+  // The panel: in its corner it slides in from the right, and a click on a
+  // button is reported; leaving it to the left slides it out and hides it.
+  Shot Sliding = Read("sliding.png"), Open = Read("open.png"), Clicked = Read("clicked.png"),
+       Closed = Read("closed.png");
+  EXPECT_EQ(First.At(P.X + P.W / 2, P.Y + P.H - 10), demo::kPanelColour);
+  EXPECT_NE(Sliding.At(P.X + 5, P.Y + P.H - 10), demo::kPanelOpenColour) << "still on its way in";
+  EXPECT_EQ(Open.At(P.X + 5, P.Y + P.H - 10), demo::kPanelOpenColour);
+  EXPECT_EQ(Open.At(P.X + P.W / 2, P.Y + demo::kPanelGap + 4), demo::kPanelButtonColour);
+  EXPECT_NE(Status(Open), Status(Clicked));
+  EXPECT_NE(Closed.At(P.X + 5, P.Y + P.H - 10), demo::kPanelOpenColour);
+  EXPECT_NE(Closed.At(P.X + 5, P.Y + P.H - 10), demo::kPanelColour) << "hidden";
+}
