@@ -125,6 +125,10 @@ VOID CHoverListContainer::OnAnimationEnd(UINT32 Id) {
   if (Opening) return;
   Element->SetVisible(FALSE);
   if (Content != NULL) Content->SetVisible(FALSE);
+  // Every key listener hears of the closed panel through its second operation.
+  CGuiManager *Gui = GetGuiManager();
+  for (UINT32 I = 0; Gui != NULL && I < GUI_LISTENER_SLOTS; I++)
+    if (Gui->KeyListeners[I] != NULL) Gui->KeyListeners[I]->Reserved1();
 }
 
 BOOLEAN CHoverListContainer::HandleAction(UINT32 Action) {

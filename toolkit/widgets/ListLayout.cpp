@@ -43,7 +43,7 @@ VOID CListLayout::OnChildRemoved(CElement *Element, CElement *Child) {
 }
 
 VOID CListLayout::Reorder(CElement *Element) {
-  if (Items.Count == 0) return;
+  if (Items.Count() == 0) return;
   Items.Relink(Element);
   LayoutChildren(Element);
 }

@@ -291,7 +291,7 @@ CTreeNodeContainer *CTreeNodeContainer::FindPreviousNode(CTreeNodeContainer *Nod
     if (Found == NULL) continue;
     if (Found->Expandable && Found->Expanded && Found->HasChildNodes()) {
       ElementList &Children = Found->Layout->Children;
-      CTreeNodeContainer *Last = Children.Count > 0 ? TreeNodeOf(Children.Entries[Children.Count - 1]) : NULL;
+      CTreeNodeContainer *Last = Children.Count() > 0 ? TreeNodeOf(Children[(UINT16)(Children.Count() - 1)]) : NULL;
       CTreeNodeContainer *Deeper = Last != NULL ? FindPreviousNode(Last, -1) : NULL;
       return Deeper != NULL ? Deeper : Found;
     }
@@ -305,8 +305,8 @@ CTreeNodeContainer *CTreeNodeContainer::FindNextNode(CTreeNodeContainer *Node, I
   for (; Node != NULL && Node->GetElement() != NULL; Node = Node->FindParentNode(), Start = -1) {
     CElement *Own = Node->GetElement();
     if (Start != -1 && !Node->Excluded && Node->Expandable && Node->Expanded && Node->HasChildNodes() &&
-        Node->Layout->Children.Count > 0) {
-      for (CElement *E = Node->Layout->Children.Entries[0]; E != NULL; E = E->GetNextSibling())
+        Node->Layout->Children.Count() > 0) {
+      for (CElement *E = Node->Layout->Children[0]; E != NULL; E = E->GetNextSibling())
         if (CTreeNodeContainer *Found = Candidate(E)) return Found;
     }
     for (CElement *E = Own->GetNextSibling(); E != NULL; E = E->GetNextSibling())
