@@ -5,30 +5,19 @@
 
 namespace {
 
-// Records the events that reach it.
-class CEventLog : public CView {
- public:
-  static CEventLog *Create(CElement *Parent) {
-    CEventLog *V = new CEventLog();
-    return Finish(V, V->Construct(Parent));
-  }
-  VOID OnEvent(UINT32 Code) override { Codes.push_back(Code); }
-  std::vector<UINT32> Codes;
-};
-
 class ScrollViewportTest : public ScreenWidgetFixture {
  protected:
   CScrollViewport *Make(UINT32 Mode, INT32 Height, INT32 ContentHeight, INT32 ContentY = 0) {
-    Owner = CEventLog::Create(App->GetElement());
-    Place(Owner->GetElement(), 0, 0, 300, 400);
-    CScrollViewport *V = CScrollViewport::Create(Owner->GetElement(), Mode);
+    // Each viewport has an owner of its own, which logs what it passes on.
+    Log = CEventLogView::Create(App->GetElement(), 300, 400);
+    CScrollViewport *V = CScrollViewport::Create(Log->GetElement(), Mode);
     Place(V->GetElement(), 50, 50, 200, Height);
     Content = CElement::Create(V->GetElement());
     Place(Content, 0, ContentY, 200, ContentHeight);
     V->SetContent(Content);
     return V;
   }
-  CEventLog *Owner = nullptr;
+  CEventLogView *Log = nullptr;
   CElement *Content = nullptr;
 };
 
@@ -49,12 +38,12 @@ TEST_F(ScrollViewportTest, TheThumbShowsWhereTheContentIs) {
       EXPECT_EQ(T.Top, C.Top) << C.Content << " at " << C.Y;
       EXPECT_EQ(T.Length, C.Length) << C.Content << " at " << C.Y;
     }
-    App->GetElement()->RemoveChild(Owner->GetElement());
+    App->GetElement()->RemoveChild(Log->GetElement());
   }
   for (UINT32 Mode : {ViewportHorizontal, ViewportBoth}) {
     ViewportThumb T;
     EXPECT_FALSE(Make(Mode, 200, 800)->GetThumb(&T)) << Mode;
-    App->GetElement()->RemoveChild(Owner->GetElement());
+    App->GetElement()->RemoveChild(Log->GetElement());
   }
 }
 
@@ -121,9 +110,9 @@ TEST_F(ScrollViewportTest, NavigationAndFocusEventsGoOnAndOthersStop) {
                            36880, 36881, 36882, 36883, 65537, 65538};
   const UINT32 Dropped[] = {0, 2, 36874, 36875, 36878, 36879, 36884, 65539, 65540};
   for (UINT32 Code : Dropped) V->OnEvent(Code);
-  EXPECT_TRUE(Owner->Codes.empty());
+  EXPECT_TRUE(Log->Events.empty());
   for (UINT32 Code : Passed) V->OnEvent(Code);
-  EXPECT_EQ(Owner->Codes, std::vector<UINT32>(std::begin(Passed), std::end(Passed)));
+  EXPECT_EQ(Log->Events, std::vector<UINT32>(std::begin(Passed), std::end(Passed)));
 }
 
 }  // namespace
