@@ -4,6 +4,7 @@
 #include "driver/ModuleStates.h"
 
 #include "boot/BootFlow.h"
+#include "boot/BootMenu.h"
 #include "boot/BootOptions.h"
 #include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
@@ -11,6 +12,8 @@
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
 #include "boot/LaunchScreen.h"
+#include "boot/LegacyOrder.h"
+#include "boot/OptionDeletion.h"
 #include "boot/PostServices.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
@@ -133,6 +136,14 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gHandshake", ResetHandshakeState, ResetHandshakeState},
     {"gBootFlow", ResetBootFlowState, ResetBootFlowState},
+    // The menu and the deleted options hold records and texts of the lists.
+    {"gBootMenu", [](VOID) EFIAPI { gBootMenu = BootMenuState{}; },
+     [](VOID) EFIAPI {
+       FreeBootMenu();
+       gBootMenu = BootMenuState{};
+     }},
+    {"gOptionDeletion", [](VOID) EFIAPI { gOptionDeletion = OptionDeletionState{}; }, FreeDeletedOptions},
+    {"gLegacyOrder", ResetLegacyOrderState, ResetLegacyOrderState},
     {"gBootOptions", [](VOID) EFIAPI { gBootOptions = BootOptionsState{}; }, FreeBootOptions},
     {"gHotKeys", ResetHotKeyState, ResetHotKeyState},
     {"gLanguageTable", ForgetPlatformLanguages, FreePlatformLanguages},

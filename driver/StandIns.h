@@ -57,11 +57,7 @@ VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Flag);
 VOID EFIAPI ApplyBoardItemTables(VOID);
 VOID EFIAPI CsmPolicyHook(VOID);
 
-// Boot-option names, boot menus, the setup-variable protocol.
-VOID EFIAPI UpdateBootOptionNames(VOID);
-VOID EFIAPI ShowBootPopupMenu(VOID);
-VOID EFIAPI TextBootMenu(VOID);
-VOID EFIAPI BootChosenEntryThenOthers(VOID);
+// The setup-variable protocol.
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
 // Text-mode routines that the table names.
@@ -94,22 +90,14 @@ VOID EFIAPI LoadPreviousValues(VOID);
 VOID EFIAPI LoadOptimizedDefaults(VOID);
 VOID EFIAPI SaveAsUserDefaults(VOID);
 VOID EFIAPI RestoreAsUserDefaults(VOID);
+// The graphical setup's one-time entry: nothing.
+VOID EFIAPI NoSetupEntry(VOID);
 // The board's bilinear scaler: nearest-neighbour sampling.
 VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
                                   UINTN DestinationHeight);
-// The legacy device order: no groups, nothing to order (EFI_UNSUPPORTED).
-BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID);
-VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *Record);
-EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size, VOID **Buffer);
-EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
-EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
-UINT16 EFIAPI SelectFromBootList(UINT16 N);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
-// The boot option list's next free numbers: 0.
-extern UINT16 gNoNextBootOption;
-extern UINT16 gNoNextDriverOption;
 
 // A scripted session: what a user would do between setup's start and end
 // (tests and the simulator set one). Its status becomes setup's.
