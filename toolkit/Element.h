@@ -50,6 +50,9 @@ class CLayoutDelegate {
   }
   virtual VOID AddRef() = 0;
   virtual INT32 Release() = 0;
+  // Relinks the element's children in the delegate's own order and lays
+  // them out again; a delegate without an order only lays them out.
+  virtual VOID Reorder(CElement *Element) { LayoutChildren(Element); }
 
  protected:
   virtual ~CLayoutDelegate() {}

@@ -1,4 +1,4 @@
-// x900sim --demo, page 5: the more controls, driven by scripted keys and
+// x900sim --demo, page 10: the more controls, driven by scripted keys and
 // pointer: the boot-priority strip reordered by a drag reports the new
 // order of ids, the drop-down is chosen with keys and with a click, and the
 // date is edited field by field. What they report shows in markers, a
@@ -19,9 +19,7 @@ namespace {
 
 namespace demo = sim::demo;
 
-constexpr const char *kToControls =
-    "at 300\nkey PGDN\nat 400\nkey PGDN\nat "
-    "500\nkey PGDN\nat 600\nkey PGDN\nat 900\n";
+constexpr const char *kToControls = "at 300\nkey 0\nat 900\n";
 
 class DemoControlsTest : public ::testing::Test {
  protected:
