@@ -7,6 +7,7 @@
 #include "boot/DriveSecurity.h"
 #include "boot/PasswordPrompt.h"
 #include "driver/StandIns.h"
+#include "textui/UiControls.h"
 #include "engine/core/Support.h"
 #include "engine/passwords/Passwords.h"
 

@@ -55,7 +55,6 @@ STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
 STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
 STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
 STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
-STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
 
@@ -219,6 +218,10 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
 
 // ---- The firmware update ----
 
+STAND_IN VOID EFIAPI NoFunctionKeyAction(VOID *, VOID *, VOID *) {
+  DebugLog(DEBUG_WARN, "This build has no graphical setup to act on a function key\n");
+}
+STAND_IN EFI_STATUS EFIAPI NoBbsOrderStep(const CONTROL_INFO *, BOOLEAN, UINT16 *) { return EFI_UNSUPPORTED; }
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
 
 // ---- The boot option list's next free numbers ----
@@ -271,8 +274,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("boot menus", ShowBootPopupMenu),
     DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
     DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
-    // The text-mode popups and controls.
-    HANDLER("date and time handler patch", InstallDateTimeHandlers),
     // The image decoders.
     SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
     // The legacy device order.
@@ -311,6 +312,19 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     UNINVOKED("graphical boot menu", HOOK_BOOT_MENU),
     UNINVOKED("graphical setup's confirmed actions", HOOK_LOAD_DEFAULTS_ACTION),
     UNINVOKED("graphical setup's reset", HOOK_BEFORE_RESET),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnModeSwitchKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnBootMenuKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnSearchKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnScreenCaptureKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnFanControlKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnSaveAndExitKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnPreviousValuesKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnDefaultsKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnGeneralHelpKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnExitKey, NoFunctionKeyAction),
+    SLOT("legacy device order", gTextUiExternals.GetBbsOrderStepValue, NoBbsOrderStep),
     // The firmware update.
     SLOT("firmware update", gSpecialActionExternals.LaunchJxFlash, NoFirmwareUpdate),
 };

@@ -64,9 +64,6 @@ VOID EFIAPI TextBootMenu(VOID);
 VOID EFIAPI BootChosenEntryThenOthers(VOID);
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
-// Text-mode routines that the table names.
-VOID EFIAPI InstallDateTimeHandlers(VOID);
-
 // The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
 // FORM_APPLY submit the current page (the variable store's CurrentPageIndex),
 // FORM_DISCARD_EXIT and FORM_DISCARD set ActionRequestHandled and discard it,
@@ -107,6 +104,10 @@ EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
 UINT16 EFIAPI SelectFromBootList(UINT16 N);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
+// The graphical setup's function keys, which the text-mode pages take too.
+VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
+// The step of a legacy-order entry of the text-mode pages.
+EFI_STATUS EFIAPI NoBbsOrderStep(const CONTROL_INFO *Control, BOOLEAN Previous, UINT16 *Value);
 // The boot option list's next free numbers: 0.
 extern UINT16 gNoNextBootOption;
 extern UINT16 gNoNextDriverOption;
