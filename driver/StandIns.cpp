@@ -310,7 +310,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     UNINVOKED("graphical setup entry", HOOK_SETUP_DATA_LOADED),
     UNINVOKED("graphical setup entry", HOOK_SETUP_DATA_LOADED_LATE),
     UNINVOKED("graphical boot menu", HOOK_BOOT_MENU),
-    UNINVOKED("graphical setup's confirmed actions", HOOK_LOAD_DEFAULTS_ACTION),
     UNINVOKED("graphical setup's reset", HOOK_BEFORE_RESET),
     SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
     SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),

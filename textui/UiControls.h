@@ -164,10 +164,19 @@ EFI_STATUS EFIAPI UiValueControlSetFocus(VOID *Self, UINT8 Focus);
 
 // Entry popups: 255 while one is open, 0 accepted, 1 cancelled.
 #define ENTRY_POPUP_OPEN 255
-struct UiEntryPopupState {
+
+// What the control classes share between their objects.
+struct UiControlsState {
   UINT8 EntryPopupResult;
+  // Set by an option popup's callback when an option was chosen.
+  UINT8 OptionChosen;
+  // An ordered list's item grabbed by the pointer.
+  UINT8 Dragging;
+  // The digits typed into the edited time and date fields.
+  CHAR16 TimeEditDigits[3];
+  CHAR16 DateEditDigits[5];
 };
-extern UiEntryPopupState gUiEntryPopup;
+extern UiControlsState gUiControls;
 // The entry popup's callback: accepted when Context is not NULL.
 VOID EFIAPI OnEntryPopupClosed(VOID *Container, VOID *Popup, VOID *Context);
 // Runs the popup's modal loop with the application's reader; the result.

@@ -50,12 +50,6 @@ namespace {
 
 #define WEEKDAY_FIRST_ID 60
 
-struct DateTimeEditState {
-  CHAR16 TimeEditDigits[3];
-  CHAR16 DateEditDigits[5];
-};
-DateTimeEditState gEdit = {};
-
 UI_TIME_CONTROL *T(VOID *Self) { return (UI_TIME_CONTROL *)Self; }
 UI_DATE_CONTROL *D(VOID *Self) { return (UI_DATE_CONTROL *)Self; }
 
@@ -85,7 +79,7 @@ UINT8 *TimeField(EFI_TIME *Time, UINT8 Field) {
 
 VOID CommitTimeDigits(UI_TIME_CONTROL *C) {
   if (!C->Control.Editing) return;
-  *TimeField(C->Time, C->Field) = (UINT8)ParseDecimal(gEdit.TimeEditDigits);
+  *TimeField(C->Time, C->Field) = (UINT8)ParseDecimal(gUiControls.TimeEditDigits);
   SaveCallbackOldValue(&C->Control.Record);
   SetDateTimeValue(&C->Control.Record, C->Time);
   if (Interactive(&C->Control) && StoredInVariable(&C->Control))
@@ -102,7 +96,7 @@ VOID StepTimeField(UI_TIME_CONTROL *C, BOOLEAN Up) {
     *F = *F >= Top ? 0 : (UINT8)(*F + 1);
   else
     *F = *F > C->LowerBound ? (UINT8)(*F - 1) : Top;
-  TwoDigits(gEdit.TimeEditDigits, *F);
+  TwoDigits(gUiControls.TimeEditDigits, *F);
   SetDateTimeValue(&C->Control.Record, C->Time);
   C->Control.Editing = 0;
 }
@@ -156,17 +150,17 @@ EFI_STATUS EditTime(VOID *Self, UI_ACTION *Action, BOOLEAN Patched) {
         if (!C->Control.Editing) {
           C->Control.Editing = 1;
           *C->Time = Now;
-          PrintToBuffer(gEdit.TimeEditDigits, 3, u"%d", (UINT32)*TimeField(&Now, C->Field));
+          PrintToBuffer(gUiControls.TimeEditDigits, 3, u"%d", (UINT32)*TimeField(&Now, C->Field));
         }
-        if (gEdit.TimeEditDigits[0] != 0 && gEdit.TimeEditDigits[1] != 0) {
-          gEdit.TimeEditDigits[0] = gEdit.TimeEditDigits[1];
-          gEdit.TimeEditDigits[1] = Action->Data.Key.UnicodeChar;
-        } else if (gEdit.TimeEditDigits[0] == 0) {
-          gEdit.TimeEditDigits[0] = Action->Data.Key.UnicodeChar;
+        if (gUiControls.TimeEditDigits[0] != 0 && gUiControls.TimeEditDigits[1] != 0) {
+          gUiControls.TimeEditDigits[0] = gUiControls.TimeEditDigits[1];
+          gUiControls.TimeEditDigits[1] = Action->Data.Key.UnicodeChar;
+        } else if (gUiControls.TimeEditDigits[0] == 0) {
+          gUiControls.TimeEditDigits[0] = Action->Data.Key.UnicodeChar;
         } else {
-          gEdit.TimeEditDigits[1] = Action->Data.Key.UnicodeChar;
+          gUiControls.TimeEditDigits[1] = Action->Data.Key.UnicodeChar;
         }
-        gEdit.TimeEditDigits[2] = 0;
+        gUiControls.TimeEditDigits[2] = 0;
         Result = UiMethods(Self)->Draw(Self);
         break;
       default:
@@ -195,16 +189,16 @@ UINT8 *DateField(EFI_TIME *Date, UINT8 Field) { return Field == 0 ? &Date->Month
 
 VOID ShowDateField(const EFI_TIME *Date, UINT8 Field) {
   if (Field == 2)
-    PrintToBuffer(gEdit.DateEditDigits, 5, u"%04d", (UINT32)Date->Year);
+    PrintToBuffer(gUiControls.DateEditDigits, 5, u"%04d", (UINT32)Date->Year);
   else
-    TwoDigits(gEdit.DateEditDigits, Field == 0 ? Date->Month : Date->Day);
+    TwoDigits(gUiControls.DateEditDigits, Field == 0 ? Date->Month : Date->Day);
 }
 
 VOID CommitDateDigits(UI_DATE_CONTROL *C) {
   EFI_TIME Date = {};
   GetDateTimeValue(&C->Control.Record, &Date);
   if (!C->Control.Editing) return;
-  UINT64 V = ParseDecimal(gEdit.DateEditDigits);
+  UINT64 V = ParseDecimal(gUiControls.DateEditDigits);
   if (C->Field == 2)
     Date.Year = (UINT16)V;
   else
@@ -228,7 +222,7 @@ VOID IncrementDateField(UI_DATE_CONTROL *C) {
   if (C->Field == 1) ShowDateField(&Date, 1);
   if (!EFI_ERROR(SetDateTimeValue(&C->Control.Record, &Date))) return;
   Date.Year = (UINT16)(Date.Year - 1);
-  PrintToBuffer(gEdit.DateEditDigits, 5, u"%04d", (UINT32)Date.Year);
+  PrintToBuffer(gUiControls.DateEditDigits, 5, u"%04d", (UINT32)Date.Year);
   SetDateTimeValue(&C->Control.Record, &Date);
 }
 
@@ -246,14 +240,14 @@ VOID DecrementDateField(UI_DATE_CONTROL *C) {
     if (C->Field == 1) ShowDateField(&Date, 1);
   }
   Date.Year = (UINT16)(Date.Year + 1);
-  PrintToBuffer(gEdit.DateEditDigits, 5, u"%04d", (UINT32)Date.Year);
+  PrintToBuffer(gUiControls.DateEditDigits, 5, u"%04d", (UINT32)Date.Year);
   SetDateTimeValue(&C->Control.Record, &Date);
 }
 
 VOID TypeDateDigit(UI_DATE_CONTROL *C, const EFI_TIME *Date, CHAR16 Digit) {
-  CHAR16 *Digits = gEdit.DateEditDigits;
+  CHAR16 *Digits = gUiControls.DateEditDigits;
   if (!C->Control.Editing) {
-    ZeroMem(Digits, sizeof(gEdit.DateEditDigits));
+    ZeroMem(Digits, sizeof(gUiControls.DateEditDigits));
     C->Control.Editing = 1;
     if (C->Field == 2)
       PrintToBuffer(Digits, 5, u"%04d", (UINT32)Date->Year);
@@ -400,7 +394,7 @@ EFI_STATUS EFIAPI UiTimeControlDraw(VOID *Self) {
   for (UINT8 F = 0; F < 3 && C->Time != NULL; F++) {
     CHAR16 Text[3] = {};
     if (K->Editing && F == C->Field)
-      CopyMem(Text, gEdit.TimeEditDigits, sizeof(Text) - sizeof(CHAR16));
+      CopyMem(Text, gUiControls.TimeEditDigits, sizeof(Text) - sizeof(CHAR16));
     else
       TwoDigits(Text, *TimeField(C->Time, F));
     UINT8 Colour = K->Focus && F == C->Field ? (C->SelectedForeground | C->SelectedBackground) : (K->Background | V);
@@ -476,7 +470,7 @@ EFI_STATUS EFIAPI UiDateControlDraw(VOID *Self) {
   for (UINT8 F = 0; F < 3; F++) {
     CHAR16 Text[5] = {};
     if (K->Editing && F == C->Field) {
-      CopyMem(Text, gEdit.DateEditDigits, 4 * sizeof(CHAR16));
+      CopyMem(Text, gUiControls.DateEditDigits, 4 * sizeof(CHAR16));
     } else if (F == 2) {
       PrintToBuffer(Text, 5, Date.Year > 999 ? u"%d" : u"%04d", (UINT32)Date.Year);
     } else {

@@ -70,18 +70,12 @@ namespace {
 #define DISABLED_ORDER_ENTRY 0xFFFF
 #define ORDERED_LIST_OP 0x23
 
-struct OptionState {
-  UINT8 OptionChosen;
-  UINT8 Dragging;
-};
-OptionState gOptions = {};
-
 UI_POPUP_SEL *S(VOID *Self) { return (UI_POPUP_SEL *)Self; }
 
 VOID EFIAPI OnPopupSelPopupClosed(VOID *Container, VOID *Popup, VOID *Context) {
   (VOID) Popup;
   S(Container)->PopupClosed = 1;
-  if (Context != NULL) gOptions.OptionChosen = 1;
+  if (Context != NULL) gUiControls.OptionChosen = 1;
 }
 
 VOID EFIAPI OnOrderedListPopupClosed(VOID *Container, VOID *Popup, VOID *Context) {
@@ -482,8 +476,8 @@ EFI_STATUS EFIAPI UiPopupSelHandleAction(VOID *Self, UI_ACTION *Action) {
   EFI_STATUS Result = UiMethods(C->Popup)->HandleAction(C->Popup, Action);
   if (!C->PopupClosed) return Result;
   UINT16 Chosen = C->Popup->Selection;
-  BOOLEAN WasChosen = gOptions.OptionChosen != 0;
-  gOptions.OptionChosen = 0;
+  BOOLEAN WasChosen = gUiControls.OptionChosen != 0;
+  gUiControls.OptionChosen = 0;
   ClosePopup(C);
   if (WasChosen && Chosen != C->Selected && Chosen < C->Count) {
     C->Selected = Chosen;
@@ -598,15 +592,15 @@ EFI_STATUS EFIAPI UiOrderedListHandleAction(VOID *Self, UI_ACTION *Action) {
     if (Inside && Code != UI_CODE_ENTER) {
       if (Code == UI_CODE_DRAG) {
         UINT32 R = P->Top + 1U + L->Selected - L->Popup->FirstVisible;
-        if (!gOptions.Dragging) {
-          if (Ptr.Row == R) gOptions.Dragging = 1;
+        if (!gUiControls.Dragging) {
+          if (Ptr.Row == R) gUiControls.Dragging = 1;
         } else if (Ptr.Row > R) {
           Code = UI_CODE_MINUS;
         } else if (Ptr.Row < R) {
           Code = UI_CODE_PLUS;
         }
       } else {
-        gOptions.Dragging = 0;
+        gUiControls.Dragging = 0;
       }
     }
   }

@@ -33,7 +33,7 @@ UI_METHOD_TABLE gUiValueControlMethods = {
     UiControlSetAttributesForward, UiValueControlGetControlHeight,
 };
 
-constinit UiEntryPopupState gUiEntryPopup = {};
+constinit UiControlsState gUiControls = {};
 
 namespace {
 
@@ -74,14 +74,14 @@ VOID ShowError(UINT16 TextId) {
 VOID EFIAPI OnEntryPopupClosed(VOID *Container, VOID *Popup, VOID *Context) {
   (VOID) Container;
   (VOID) Popup;
-  gUiEntryPopup.EntryPopupResult = Context != NULL ? 0 : 1;
+  gUiControls.EntryPopupResult = Context != NULL ? 0 : 1;
 }
 
 UINT8 EFIAPI RunEntryPopupLoop(VOID *Popup) {
   UI_CONTROL *P = UiControlOf(Popup);
   UiMethods(Popup)->SetCallback(Popup, NULL, OnEntryPopupClosed, &EntryContext);
   UiMethods(Popup)->SetDimensions(Popup, P->Width, P->Height);
-  gUiEntryPopup.EntryPopupResult = ENTRY_POPUP_OPEN;
+  gUiControls.EntryPopupResult = ENTRY_POPUP_OPEN;
   UI_APPLICATION *App = gTextApp.Application;
   UI_ACTION_READER *Reader = App != NULL ? App->Reader : gPostBoxes.ActionReader;
   UI_ACTION_READER *Own = NULL;
@@ -91,7 +91,7 @@ UINT8 EFIAPI RunEntryPopupLoop(VOID *Popup) {
   }
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out = St() != NULL ? St()->ConOut : NULL;
   BOOLEAN Place = TRUE;
-  while (gUiEntryPopup.EntryPopupResult == ENTRY_POPUP_OPEN) {
+  while (gUiControls.EntryPopupResult == ENTRY_POPUP_OPEN) {
     if (Reader->Action.Type != UI_ACTION_NONE) Reader->Methods->ClearAction(Reader);
     UiMethods(Popup)->Draw(Popup);
     FlushScreenBuffer();
@@ -106,7 +106,7 @@ UINT8 EFIAPI RunEntryPopupLoop(VOID *Popup) {
       Place = TRUE;
   }
   if (Own != NULL) UiActionReaderDestroy(Own, 1);
-  return gUiEntryPopup.EntryPopupResult;
+  return gUiControls.EntryPopupResult;
 }
 
 EFI_STATUS EFIAPI RunTextEntry(UI_CONTROL *Control, UINT16 PromptId, BOOLEAN System, BOOLEAN Password,
