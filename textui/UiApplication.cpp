@@ -65,7 +65,7 @@ const PAGE_INFO *PageRecordAt(UINT32 Index) {
 // is inconsistent. FALSE when nothing changed.
 BOOLEAN GoBackFrom(UI_PAGE *Page) {
   UI_APPLICATION *App = gTextApp.Application;
-  if (CheckPageInconsistency(&Page->Record)) return FALSE;
+  if (IsPageInconsistent(Page)) return FALSE;
   UI_FRAME *Main = FindPageFrame(Page, UI_FRAME_MAIN);
   if (Main != NULL && FocusFirstFrameControl(Main) != UI_NO_SELECTION) Main->FirstVisible = 0;
   UINT16 Previous = 0;
@@ -407,6 +407,12 @@ VOID EFIAPI SetCurrentTextPage(UINT32 Index) {
     gTextApp.Application->CurrentPage = Index;
   else
     gTextApp.CurrentPageIndex = Index;
+}
+
+BOOLEAN EFIAPI IsPageInconsistent(const UI_PAGE *Page) {
+  if (Page == NULL) return FALSE;
+  const PAGE_INFO *Live = PageRecordAt(Page->Record.PageIndex);
+  return Live != NULL && Live->HiiHandle == Page->Record.HiiHandle && CheckPageInconsistency(Live);
 }
 
 UI_FRAME *EFIAPI FindPageFrame(const UI_PAGE *Page, UINT32 Type) {

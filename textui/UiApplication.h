@@ -6,8 +6,9 @@
 // Nothing in the driver creates an application: setup runs through the
 // graphical front end. The classes are complete all the same, and whoever
 // creates an application (a test harness) becomes its owner: it reads the
-// actions, hands them to the application and then to the current page, and
-// draws the current page when the redraw byte asks for it. While an
+// actions, hands each to the current page and, when the page refuses it, to
+// the application (its function keys and click regions), and draws the
+// current page when the redraw byte asks for it. While an
 // application exists, the lookups below and the controls read it.
 #pragma once
 #include "SetupTypes.h"
@@ -96,6 +97,9 @@ UI_PAGE *EFIAPI CurrentUiPage(VOID);
 UINT32 EFIAPI CurrentTextPageIndex(VOID);
 // Makes Index the current page, for the engine's question accessors too.
 VOID EFIAPI SetCurrentTextPage(UINT32 Index);
+// Whether a control of the page is inconsistent now. The page's own copy
+// holds only the record's head; the check reads the live record.
+BOOLEAN EFIAPI IsPageInconsistent(const UI_PAGE *Page);
 // The page's frame of the given type; NULL without one.
 UI_FRAME *EFIAPI FindPageFrame(const UI_PAGE *Page, UINT32 Type);
 

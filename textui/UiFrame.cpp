@@ -481,8 +481,7 @@ EFI_STATUS EFIAPI UiFrameHandleAction(VOID *Self, UI_ACTION *Action) {
     // 2.
     UINT32 Code = UiActionCode(Action);
     UI_PAGE *Page = CurrentUiPage();
-    if ((Code != UI_CODE_NONE || IsApplicationHotKey(&Action->Data.Key)) && Page != NULL &&
-        CheckPageInconsistency(&Page->Record)) {
+    if ((Code != UI_CODE_NONE || IsApplicationHotKey(&Action->Data.Key)) && IsPageInconsistent(Page)) {
       UiClearAction(Action);
       return EFI_UNSUPPORTED;
     }
@@ -536,7 +535,7 @@ EFI_STATUS EFIAPI UiFrameDraw(VOID *Self) {
       F->Selected = UI_NO_SELECTION;
       NeedSelection = TRUE;
     }
-  } else if (F->Layout.FrameType == UI_FRAME_MAIN) {
+  } else {
     NeedSelection = TRUE;
   }
   // 2.
@@ -562,7 +561,7 @@ EFI_STATUS EFIAPI UiFrameDraw(VOID *Self) {
   F->LastVisible = LastPlaced;
   if (F->Selected < Count && !IsFrameControlShown(F, F->Selected)) {
     ClearSelection(F);
-    NeedSelection = F->Layout.FrameType == UI_FRAME_MAIN;
+    NeedSelection = TRUE;
   }
   if (NeedSelection) FocusInWindow(F, FALSE);
   // 5.

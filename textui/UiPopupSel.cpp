@@ -606,7 +606,11 @@ EFI_STATUS EFIAPI UiOrderedListHandleAction(VOID *Self, UI_ACTION *Action) {
   }
   // 6. "+" and "-" move the selected item; the popup's own keys do the rest.
   if (Code == UI_CODE_PLUS || Code == UI_CODE_MINUS) {
-    MoveOrderedItem(L, Code == UI_CODE_PLUS);
+    BOOLEAN Up = Code == UI_CODE_PLUS;
+    if (!EFI_ERROR(MoveOrderedItem(L, Up))) {
+      if (Up && L->Selected > 0) L->Selected--;
+      if (!Up && L->Selected + 1 < L->Count) L->Selected++;
+    }
     return EFI_SUCCESS;
   }
   // 4.
