@@ -281,6 +281,16 @@ TEST_F(TextAppTest, ASetupPasswordIsStoredHashedAndNoTypedCopyOutlivesTheDialogu
   EXPECT_TRUE(PasswordMatchesStored(u"abc123", Field.data(), 40));
   EXPECT_TRUE(PasswordMatchesStored(u"ABC123", Field.data(), 40));
   EXPECT_FALSE(PasswordMatchesStored(u"abc124", Field.data(), 40));
+  // The current password is checked against the stored form, in either case.
+  for (const auto &[Typed, Changed] :
+       {std::pair<std::u16string, bool>{u"abc124\r\r", false}, {u"ABC123\rzzz999\rzzz999\r", true}}) {
+    std::vector<Key> K;
+    for (char16_t C : Typed) K.push_back(Char(C));
+    Press(K);
+    EXPECT_EQ(UiMethods(Object)->HandleAction(Object, &Enter), EFI_SUCCESS);
+    std::vector<UINT8> Now = Cached(5, IfrGetVarOffset(ControlOpcode(&Info)), 40);
+    EXPECT_EQ(PasswordMatchesStored(u"zzz999", Now.data(), 40), Changed) << host::Utf16ToUtf8(Typed);
+  }
   UiMethods(Object)->Destroy(Object, 1);
 }
 
