@@ -422,3 +422,130 @@ TEST(DayOfWeekTest, KnownDates) {
 
 }  // namespace
 }  // namespace textapp
+
+namespace textapp {
+namespace {
+
+TEST_F(TextAppTest, AStringIsTypedIntoItsEntryPopupAndStored) {
+  StartApp(kMain);
+  SelectPrompt("Asset Tag");
+  UI_CONTROL *C = Selected();
+  const UINT8 *Op = ControlOpcode(&C->Record);
+  const UINT16 Offset = IfrGetVarOffset(Op);
+  Dialogue(u"\rTAG42\r");
+  std::vector<UINT8> B = Cached(C->Record.VariableIndex, Offset, IfrGetQuestionWidth(Op));
+  B.push_back(0);
+  B.push_back(0);
+  EXPECT_EQ(std::u16string((const char16_t *)B.data()), u"TAG42");
+  EXPECT_EQ(Cells(C->Top, C->Left + 37, 5), "TAG42") << Screen();
+  // Esc in the popup keeps the text.
+  Dialogue(u"\rXY\x1b");
+  EXPECT_EQ(Cells(C->Top, C->Left + 37, 5), "TAG42");
+}
+
+// The click regions take a pointer inside their bounds, edges included.
+TEST_F(TextAppTest, AClickRegionTakesItsEdgeCellsAndNothingOutside) {
+  StartApp(kMain);
+  struct {
+    UINT32 Column, Row;
+    EFI_STATUS Expected;
+  } Cases[] = {{99, 14, EFI_SUCCESS}, {67, 3, EFI_SUCCESS}, {99, 15, EFI_UNSUPPORTED}, {66, 10, EFI_UNSUPPORTED}};
+  for (const auto &K : Cases) {
+    UI_ACTION A = {};
+    A.Type = UI_ACTION_POINTER;
+    A.Data.Pointer.Column = K.Column;
+    A.Data.Pointer.Row = K.Row;
+    A.Data.Pointer.EventCode = 2;
+    EXPECT_EQ(UiApplicationHandleAction(App, &A), K.Expected) << K.Column << "," << K.Row;
+  }
+}
+
+// A main frame four rows high over the CPU page's controls.
+class SmallFrameTest : public TextAppTest {
+ protected:
+  void SetUp() override {
+    TextAppTest::SetUp();
+    StartApp(kCpu);
+    PAGE_INFO *Page = nullptr;
+    ASSERT_EQ(GetPageInfo(kCpu, &Page), EFI_SUCCESS);
+    VOID *Object = nullptr;
+    ASSERT_EQ(UiFrameCreate(&Object), EFI_SUCCESS);
+    F = (UI_FRAME *)Object;
+    F->PageIndex = kCpu;
+    PAGE_FRAME_LAYOUT_ROW Row = kPageFrameLayout100x31[2];
+    Row.Height = 4;
+    ASSERT_EQ(UiFrameInitialize(F, &Row), EFI_SUCCESS);
+    ASSERT_EQ(UiPopulateFrame(F, UI_FRAME_MAIN, Page), EFI_SUCCESS);
+    ASSERT_GT(F->Controls.Count(), 5u);
+    ASSERT_EQ(UiFrameDraw(F), EFI_SUCCESS);
+  }
+  void TearDown() override {
+    UiFrameDestroy(F, 1);
+    TextAppTest::TearDown();
+  }
+  EFI_STATUS Press(uint16_t ScanCode) {
+    UI_ACTION A = {};
+    A.Type = UI_ACTION_KEY;
+    A.Data.Key.ScanCode = ScanCode;
+    EFI_STATUS Status = UiFrameHandleAction(F, &A);
+    UiFrameDraw(F);
+    return Status;
+  }
+  UI_FRAME *F = nullptr;
+};
+
+TEST_F(SmallFrameTest, DownPastTheWindowScrollsItAndUpAtTheTopWrapsToTheEnd) {
+  EXPECT_EQ(F->FirstVisible, 0u);
+  const UINT32 Last = F->LastVisible;
+  ASSERT_LT(Last + 1, F->Controls.Count());
+  // The scroll bar: arrows at the ends of the column right of the frame.
+  const UINTN Column = F->Layout.Left + F->Layout.Width;
+  EXPECT_EQ(Cells(F->Layout.Top + 1, Column, 1), "▲");
+  EXPECT_EQ(Cells(F->Layout.Top + F->Layout.Height - 1, Column, 1), "▼");
+  // Down until the selection is the last of the window, then once more.
+  for (int I = 0; I < 10 && F->Selected != F->LastVisible; I++) ASSERT_EQ(Press(popuptest::kScanDown), EFI_SUCCESS);
+  ASSERT_EQ(F->Selected, F->LastVisible);
+  const UINT32 Before = F->Selected;
+  ASSERT_EQ(Press(popuptest::kScanDown), EFI_SUCCESS);
+  EXPECT_GT(F->FirstVisible, 0u);
+  EXPECT_GT(F->Selected, Before);
+  EXPECT_LE(F->Selected, F->LastVisible);
+  EXPECT_EQ(UiControlOf(F->Controls[F->Selected])->Focus, 1);
+  // Home goes back to the top; Up there wraps to the end of the list.
+  ASSERT_EQ(Press(0x05), EFI_SUCCESS);
+  EXPECT_EQ(F->FirstVisible, 0u);
+  const UINT32 First = F->Selected;
+  EXPECT_EQ(First, 2u) << "the subtitle and the text take no focus";
+  ASSERT_EQ(Press(popuptest::kScanUp), EFI_SUCCESS);
+  EXPECT_GT(F->Selected, First);
+  EXPECT_EQ(F->LastVisible + 1, F->Controls.Count()) << "the window is at the end of the list";
+  // Every drawn control stays inside the frame's rows.
+  for (UINT32 I = F->FirstVisible; I <= F->LastVisible; I++) {
+    UI_CONTROL *C = UiControlOf(F->Controls[I]);
+    EXPECT_GE(C->Top, F->Layout.Top);
+    EXPECT_LT(C->Top, F->Layout.Top + F->Layout.Height);
+  }
+}
+
+TEST_F(TextAppTest, TheMainPageShowsTheSixExitActionsWithoutAScrollBar) {
+  StartApp(kCpu);
+  PAGE_INFO *Page = nullptr;
+  ASSERT_EQ(GetPageInfo(kCpu, &Page), EFI_SUCCESS);
+  VOID *Object = nullptr;
+  ASSERT_EQ(UiFrameCreate(&Object), EFI_SUCCESS);
+  UI_FRAME *F = (UI_FRAME *)Object;
+  F->PageIndex = 0;
+  ASSERT_EQ(UiFrameInitialize(F, (VOID *)&kPageFrameLayout100x31[2]), EFI_SUCCESS);
+  ASSERT_EQ(UiPopulateFrame(F, UI_FRAME_MAIN, Page), EFI_SUCCESS);
+  ASSERT_EQ(F->Controls.Count(), 6u);
+  EXPECT_EQ(F->Selected, 0u);
+  EXPECT_EQ(F->BlankLine, nullptr);
+  ASSERT_EQ(UiFrameDraw(F), EFI_SUCCESS);
+  EXPECT_NE(FindRow("Load Fail-Safe Defaults"), -1) << Screen();
+  EXPECT_NE(FindRow("Reset Without Saving"), -1) << Screen();
+  EXPECT_FALSE(F->Scrolling);
+  UiFrameDestroy(F, 1);
+}
+
+}  // namespace
+}  // namespace textapp
