@@ -311,10 +311,10 @@ EFI_STATUS EFIAPI UiPopulateFrame(UI_FRAME *Frame, UINT32 Type, const PAGE_INFO 
       if (!Frame->Controls.Empty()) Frame->Selected = 0;
       break;
     case UI_FRAME_MENU_BAR: {
-      OverrideColour(2, 0x01);
-      OverrideColour(3, 0x70);
-      OverrideColour(13, 0x07);
-      OverrideColour(14, 0x10);
+      // Light grey on blue, the current tab blue on light grey.
+      OverrideColour(3, 0x01);
+      OverrideColour(4, 0x70);
+      OverrideColour(14, 0x07);
       OverrideColour(15, 0x10);
       CONTROL_INFO Info = {};
       Info.HiiHandle = (UINT64)-1;

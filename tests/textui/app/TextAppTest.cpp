@@ -17,7 +17,8 @@ TEST_F(TextAppTest, TheMenuBarMovesBetweenTheTopLevelPagesAndWrapsAtBothEnds) {
   StartApp(kMain);
   EXPECT_EQ(Row(1).substr(0, 40), Pad("    Main  Advanced  Boot  Security  Tool", 40));
   const UINT8 Selected = Attr(1, 5), Normal = Attr(1, 11);
-  EXPECT_NE(Selected, Normal);
+  EXPECT_EQ(Selected, 0x71);  // blue on light grey
+  EXPECT_EQ(Normal, 0x17);    // light grey on blue
   struct Step {
     uint16_t Key;
     UINT32 Page;
