@@ -452,9 +452,14 @@ VOID EFIAPI OnGotoPageCallback(VOID *Container, VOID *Control, VOID *Record) {
   if (Context == NULL || Context->Kind != UI_CONTEXT_GOTO_PAGE || App == NULL) return;
   App->CurrentPage = Context->PageIndex;
   const CONTROL_INFO &R = UiControlOf(Control)->Record;
-  UINT32 Index = 0;
-  if (R.LinkQuestionId != 0 && !EFI_ERROR(FindControlIndexByQuestionId(Context->PageIndex, R.LinkQuestionId, &Index)))
-    FocusFrameControl(FindPageFrame(CurrentUiPage(), UI_FRAME_MAIN), Index);
+  // The target question is looked up among the frame's controls: records
+  // that make no control would shift a position in the page's list.
+  UI_FRAME *Main = FindPageFrame(CurrentUiPage(), UI_FRAME_MAIN);
+  for (UINT32 I = 0; R.LinkQuestionId != 0 && Main != NULL && I < Main->Controls.Count(); I++)
+    if (UiControlOf(Main->Controls[I])->Record.QuestionId == R.LinkQuestionId) {
+      FocusFrameControl(Main, I);
+      break;
+    }
   App->Redraw = 1;
   App->ChangeKind = UI_CHANGE_PAGE;
 }
