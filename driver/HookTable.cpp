@@ -9,6 +9,7 @@
 #include "boot/PasswordPrompt.h"
 #include "boot/PlatformQueries.h"
 #include "driver/StandIns.h"
+#include "textui/UiControls.h"
 #include "engine/core/Support.h"
 #include "engine/passwords/Passwords.h"
 

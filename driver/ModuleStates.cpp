@@ -41,7 +41,11 @@
 #include "engine/strings/HiiStrings.h"
 #include "textui/Bgrt.h"
 #include "textui/JpegDecoder.h"
+#include "textui/PageHistory.h"
 #include "textui/PostBoxes.h"
+#include "textui/TextLayout.h"
+#include "textui/UiApplication.h"
+#include "textui/UiControls.h"
 #include "textui/PostImage.h"
 #include "textui/UiTextEntryPopup.h"
 #include "textui/PostMessage.h"
@@ -50,6 +54,9 @@
 namespace {
 
 // A state that holds nothing to free is forgotten either way.
+// A state forgotten as new, or freed by its module first.
+#define PLAIN_FREED(Global, Type, FreeFn) \
+  {#Global, [](VOID) EFIAPI { Global = Type{}; }, [](VOID) EFIAPI { FreeFn(); Global = Type{}; }}
 #define PLAIN(Global, Type) {#Global, [](VOID) EFIAPI { Global = Type{}; }, [](VOID) EFIAPI { Global = Type{}; }}
 
 }  // namespace
@@ -126,6 +133,14 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
     {"gBgrt", [](VOID) EFIAPI { gBgrt = BgrtState{NULL, 0, BGRT_OEM_ID}; }, ForgetBgrt},
     PLAIN(gPostImage, PostImageState),
     {"gJpeg", ForgetJpegDecoder, ForgetJpegDecoder},
+    {"gTextApp", ForgetTextApplication,
+     [](VOID) EFIAPI {
+       ReleaseTextApplication(0);
+       ForgetTextApplication();
+     }},
+    PLAIN_FREED(gPageHistory, PageHistoryState, FreePageHistory),
+    PLAIN(gUiControls, UiControlsState),
+    {"gTextLayout", ResetTextLayout, ResetTextLayout},
     {"gPostBoxes", ResetPostBoxState, ResetPostBoxState},
     PLAIN(gUiTextEntry, UiTextEntryState),
     // The POST side.

@@ -51,7 +51,6 @@ STAND_IN VOID EFIAPI LoadDefaultsHook(VOID *, VOID *) {}
 STAND_IN VOID EFIAPI ApplyBoardItemTables(VOID) {}
 STAND_IN VOID EFIAPI CsmPolicyHook(VOID) {}
 STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
-STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
 
@@ -190,6 +189,9 @@ STAND_IN VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *
 
 // ---- The firmware update ----
 
+STAND_IN VOID EFIAPI NoFunctionKeyAction(VOID *, VOID *, VOID *) {
+  DebugLog(DEBUG_WARN, "This build has no graphical setup to act on a function key\n");
+}
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
 
 // The list: each slot stand-in with the slot the wiring puts it in, each
@@ -232,8 +234,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("board setup-data hooks", ApplyBoardItemTables),
     HANDLER("board setup-data hooks", CsmPolicyHook),
     HANDLER("setup-variable protocol", InstallSetupVariableProtocol),
-    // The text-mode popups and controls.
-    HANDLER("date and time handler patch", InstallDateTimeHandlers),
     // The image decoders.
     SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
     // The graphical front end.
@@ -261,8 +261,19 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     UNINVOKED("graphical setup entry", HOOK_SETUP_DATA_LOADED),
     UNINVOKED("graphical setup entry", HOOK_SETUP_DATA_LOADED_LATE),
     UNINVOKED("graphical boot menu", HOOK_BOOT_MENU),
-    UNINVOKED("graphical setup's confirmed actions", HOOK_LOAD_DEFAULTS_ACTION),
     UNINVOKED("graphical setup's reset", HOOK_BEFORE_RESET),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnModeSwitchKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnBootMenuKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnSearchKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnScreenCaptureKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnFanControlKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnSaveAndExitKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnPreviousValuesKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnDefaultsKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnGeneralHelpKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnExitKey, NoFunctionKeyAction),
     // The firmware update.
     SLOT("firmware update", gSpecialActionExternals.LaunchJxFlash, NoFirmwareUpdate),
 };

@@ -60,9 +60,6 @@ VOID EFIAPI CsmPolicyHook(VOID);
 // The setup-variable protocol.
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
-// Text-mode routines that the table names.
-VOID EFIAPI InstallDateTimeHandlers(VOID);
-
 // The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
 // FORM_APPLY submit the current page (the variable store's CurrentPageIndex),
 // FORM_DISCARD_EXIT and FORM_DISCARD set ActionRequestHandled and discard it,
@@ -98,6 +95,8 @@ VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, U
                                   UINTN DestinationHeight);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
+// The graphical setup's function keys, which the text-mode pages take too.
+VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
 
 // A scripted session: what a user would do between setup's start and end
 // (tests and the simulator set one). Its status becomes setup's.

@@ -124,6 +124,23 @@ const TextUiExternals kTextUiExternals = {
     .ReadRawSectionFromFvs = ReadRawSectionFromFvs,
     .ConsoleFlags = gPostServices.ConsoleFlags,
     .ScaleImageBilinear = NearestNeighbourScale,
+    .OnMyFavoriteKey = NoFunctionKeyAction,
+    .OnLightingKey = NoFunctionKeyAction,
+    .OnModeSwitchKey = NoFunctionKeyAction,
+    .OnBootMenuKey = NoFunctionKeyAction,
+    .OnSearchKey = NoFunctionKeyAction,
+    .OnScreenCaptureKey = NoFunctionKeyAction,
+    .OnFanControlKey = NoFunctionKeyAction,
+    .OnSaveAndExitKey = NoFunctionKeyAction,
+    .OnPreviousValuesKey = NoFunctionKeyAction,
+    .OnDefaultsKey = NoFunctionKeyAction,
+    .OnGeneralHelpKey = NoFunctionKeyAction,
+    .OnExitKey = NoFunctionKeyAction,
+    .VerifyHddPassword = VerifyHddPassword,
+    .SetHddPassword = SetHddPassword,
+    .RefreshHddSecurityPage = RefreshHddSecurityPage,
+    .GetBbsOrderStepValue = GetBbsOrderStepValue,
+    .RunSpecialControlAction = RunSpecialControlAction,
 };
 
 const SpecialActionExternals kSpecialActionExternals = {
