@@ -3,6 +3,8 @@
 // screens and the POST side next, the library's tables last.
 #include "driver/ModuleStates.h"
 
+#include "boot/BoardHooks.h"
+#include "boot/BoardSetupData.h"
 #include "boot/BootFlow.h"
 #include "boot/BootOptions.h"
 #include "boot/DriveSecurity.h"
@@ -12,6 +14,7 @@
 #include "boot/Launch.h"
 #include "boot/LaunchScreen.h"
 #include "boot/PostServices.h"
+#include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
 #include "engine/blob/SetupData.h"
@@ -129,6 +132,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gLastImageDraw", ResetLastImageDraw, ResetLastImageDraw},
     {"gDriveSecurity", ResetDriveSecurityState, ResetDriveSecurityState},
+    // The board's hooks.
+    {"gSetupVariableProtocol", ResetSetupVariableProtocolState, FreeSetupVariableProtocolState},
+    {"gBoardSetupData", ResetBoardSetupDataState, FreeBoardSetupDataState},
+    {"gPostKeyQuery", ResetPostKeyQueryState, FreePostKeyQueryState},
+    {"gBoardHooks", ResetBoardHooksState, FreeBoardHooksState},
     // Start-up's record and the library's tables.
     PLAIN(gStartup, StartupState),
     {"gDriverLib", NULL, DriverLibDestructor},

@@ -10,6 +10,7 @@
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
 #include "boot/PostServices.h"
+#include "boot/SetupVariables.h"
 #include "driver/HookTable.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
@@ -112,7 +113,7 @@ const TextUiExternals kTextUiExternals = {
     .LoadBootOptionHotKeys = LoadHotKeysOnConsoleStart,
     .ReadRawSectionFromFvs = ReadRawSectionFromFvs,
     .ConsoleFlags = gPostServices.ConsoleFlags,
-    .ScaleImageBilinear = NearestNeighbourScale,
+    .ScaleImageBilinear = ScaleImageBilinear,
 };
 
 const SpecialActionExternals kSpecialActionExternals = {
@@ -150,6 +151,21 @@ const HandshakeLinks kHandshakeLinks = {
     .SetupDriverCleanup = SetupDriverCleanup,
 };
 
+const BoardHookLinks kBoardHookLinks = {
+    .BootChosenEntryThenOthers = BootChosenEntryThenOthers,
+    .CheckPasswordAtBoot = CheckPasswordAtBoot,
+};
+
+const SetupVariableLinks kSetupVariableLinks = {
+    .GuiInputFlags = NoGuiInputFlags,
+    .RunEditBoxPopup = NoEditBoxPopup,
+    .RefreshVolumeList = NoVolumeList,
+    .UsbVolumeCount = NoUsbVolumes,
+    .FreeVolumeList = NoVolumeListToFree,
+    .ShowMessagePopup = PostServicesMessagePopup,
+    .RunUserProfilePage = NoUserProfilePage,
+};
+
 }  // namespace
 
 VOID EFIAPI WireDriverModules(VOID) {
@@ -160,6 +176,8 @@ VOID EFIAPI WireDriverModules(VOID) {
   gSpecialActionExternals = kSpecialActionExternals;
   gBootFlowLinks = kBootFlowLinks;
   gHandshakeLinks = kHandshakeLinks;
+  gBoardHookLinks = kBoardHookLinks;
+  gSetupVariableLinks = kSetupVariableLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -172,6 +190,8 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("SpecialActionExternals", gSpecialActionExternals),
     STRUCTURE("BootFlowLinks", gBootFlowLinks),
     STRUCTURE("HandshakeLinks", gHandshakeLinks),
+    STRUCTURE("BoardHookLinks", gBoardHookLinks),
+    STRUCTURE("SetupVariableLinks", gSetupVariableLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

@@ -9,6 +9,8 @@
 #include "../engine/EngineFixture.h"
 #include "SourceTree.h"
 #include "boot/BoardHooks.h"
+#include "boot/BoardSetupData.h"
+#include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
 #include "engine/core/Support.h"
 

@@ -129,11 +129,15 @@ TEST(BootLogoScenarioTest, TheFullScreenLogoIsFittedAndTheTableNamesTheFramesPix
                                            "image=(\\d+)x(\\d+) bmp bytes=\\d+ fnv=([0-9A-F]{16})")))
       << P.Trace;
   uint32_t Left = std::stoul(M[1]), Top = std::stoul(M[2]), W = std::stoul(M[3]), H = std::stoul(M[4]);
-  // 640 x 320 into 40 % of 800 x 600: 320 wide, centred, at 38.2 % of the height.
-  EXPECT_EQ(W, 320u);
-  EXPECT_EQ(H, 160u);
-  EXPECT_EQ(Left, 240u);
-  EXPECT_EQ(Top, 600u * 382 / 1000 - 80);
+  // The mode is the monitor's native one, which its EDID names.
+  ASSERT_EQ(P.Shot.Width, 1920u);
+  ASSERT_EQ(P.Shot.Height, 1080u);
+  EXPECT_NE(P.Trace.find("Graphics mode for the EDID's 1920x1080: 4"), std::string::npos);
+  // 640 x 320 into 40 % of 1920 x 1080: 768 wide, centred, at 38.2 % of the height.
+  EXPECT_EQ(W, 768u);
+  EXPECT_EQ(H, 384u);
+  EXPECT_EQ(Left, 576u);
+  EXPECT_EQ(Top, 1080u * 382 / 1000 - 192);
   Picture Drawn = Region(P.Shot, Left, Top, W, H);
   EXPECT_GT(LitPixels(Drawn), size_t(W) * H * 9 / 10);
   char Hash[17];
