@@ -35,24 +35,34 @@ BOOLEAN PreservesSettings(const UINT8 *Link) {
          !(Features & SATA_FEATURES_MARK_CLEAR);
 }
 
+BOOLEAN SeenBefore(const SATA_DEVICE_LINK *const *Seen, UINTN Count, const SATA_DEVICE_LINK *Link) {
+  for (UINTN I = 0; I < Count; I++)
+    if (Seen[I] == Link) return TRUE;
+  return FALSE;
+}
+
 VOID DisableOnBus(SATA_BUS_PROTOCOL *Bus) {
   if (Bus->ExecuteCommand == NULL) return;
   const SATA_DEVICE_LINK *Head = &Bus->DeviceList;
-  UINTN Seen = 0;
+  // The list is the bus driver's: a link that comes round again, or more
+  // devices than a bus carries, ends the walk.
+  const SATA_DEVICE_LINK *Seen[SATA_MAX_DEVICES];
+  UINTN Count = 0;
   for (SATA_DEVICE_LINK *Link = Head->ForwardLink; Link != NULL && Link != Head; Link = Link->ForwardLink) {
-    if (++Seen > SATA_MAX_DEVICES) {
-      DebugLog(DEBUG_ERROR, "SATA bus: device list does not end\n");
+    if (Count == SATA_MAX_DEVICES || SeenBefore(Seen, Count, Link)) {
+      DebugLog(DEBUG_ERROR, "SATA bus: the device list does not end\n");
       return;
     }
+    Seen[Count++] = Link;
     const UINT8 *At = (const UINT8 *)Link;
     if (!PreservesSettings(At)) continue;
     UINT8 Block[ATA_COMMAND_BLOCK_SIZE] = {};
     Block[ATA_BLOCK_FEATURES] = ATA_DISABLE_SATA_FEATURE;
-    UINT16 Count = SATA_FEATURE_SOFTWARE_SETTINGS_PRESERVATION;
-    CopyMem(Block + ATA_BLOCK_SECTOR_COUNT, &Count, sizeof Count);
+    UINT16 Feature = SATA_FEATURE_SOFTWARE_SETTINGS_PRESERVATION;
+    CopyMem(Block + ATA_BLOCK_SECTOR_COUNT, &Feature, sizeof Feature);
     Block[ATA_BLOCK_COMMAND] = ATA_SET_FEATURES;
     EFI_STATUS Status = Bus->ExecuteCommand((VOID *)(At - SATA_DEVICE_LINK_OFFSET), Block);
-    DebugLog(DEBUG_INFO, "SATA device %d: software settings preservation off: %r\n", (INT32)Seen, Status);
+    DebugLog(DEBUG_INFO, "SATA device %d: software settings preservation off: %r\n", (INT32)Count, Status);
   }
 }
 

@@ -24,6 +24,8 @@ const DRIVER_LINK_TABLE kLinkTable = {
     .GetDriverHealthNode = GetDriverHealthNode,
     .GetDriverHealthNodeText = GetDriverHealthNodeText,
     .RepairDriverHealth = RepairDriverHealth,
+    .InvokeHook = InvokeHook,
+    .SaveAllVariables = SaveAllVariables,
 };
 
 }  // namespace

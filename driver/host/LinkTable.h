@@ -12,11 +12,13 @@
 #include "engine/browser/FormBrowser.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/health/DriverHealth.h"
+#include "engine/hooks/Hooks.h"
+#include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
 
 #define DRIVER_LINK_SIGNATURE 0x4B4E494C30303958ULL  // "X900LINK"
 // One more whenever a member is added, removed or moved.
-#define DRIVER_LINK_VERSION 1
+#define DRIVER_LINK_VERSION 2
 
 struct DRIVER_LINK_TABLE {
   UINT64 Signature;
@@ -43,6 +45,9 @@ struct DRIVER_LINK_TABLE {
   decltype(&::GetDriverHealthNode) GetDriverHealthNode;
   decltype(&::GetDriverHealthNodeText) GetDriverHealthNodeText;
   decltype(&::RepairDriverHealth) RepairDriverHealth;
+  // What the front end does at setup entry and on Save & Exit.
+  decltype(&::InvokeHook) InvokeHook;
+  decltype(&::SaveAllVariables) SaveAllVariables;
 };
 
 // The name the driver exports its table's getter under.

@@ -1,0 +1,136 @@
+// The board's hooks around a setup session in whole x900sim runs: DEL enters
+// setup, whose session plays what the graphical front end does at entry (the
+// setup-entry and setup-data hooks) and what a completed save runs (the
+// after-save hook). A board maker's driver that waits for the setup-variable
+// protocol changes setup data through it and is refused the password
+// variable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "SimRun.h"
+#include "Simulator.h"
+#include "board/SetupDataDriver.h"
+#include "board/SetupEngineLink.h"
+#include "core/BoardProtocols.h"
+#include "core/Machine.h"
+#include "core/Variables.h"
+
+namespace {
+
+const EFI_GUID kBoardItemsGuid = SI_BOARD_ITEM_CONTROL_GUID;
+const EFI_GUID kPasswordGuid = ELBZOP_SETUP_VARIABLE_GUID;
+const EFI_GUID kUpdateCountGuid = SET_UPDATE_COUNT_VARIABLE_GUID;
+
+struct SetupRun {
+  sim::RunResult Result;
+  std::vector<std::string> Trace;
+  std::string BindError;
+  sim::SetupDataDriverRun Driver;
+  uint8_t CachedSetupByte = 0;  // the driver's byte of Setup in the cache
+  std::vector<uint8_t> BoardItems, Password, UpdateCount;  // NVRAM once the session ends
+  std::vector<uint8_t> PasswordBefore;
+};
+
+std::vector<uint8_t> Nvram(const std::u16string &Name, const EFI_GUID &Guid) {
+  std::vector<uint8_t> Data;
+  host::HostGetVariable(Name, Guid, &Data);
+  return Data;
+}
+
+// DEL at once; the session: the entry hooks, then the after-save hook.
+SetupRun RunSetupSession(const std::string &Name) {
+  auto Dir = simtest::TempFolder("boardsetup-" + Name);
+  sim::Options O;
+  O.Headless = true;
+  O.NvramPath = (Dir / "nvram.txt").string();
+  O.TracePath = (Dir / "trace.txt").string();
+  O.ScriptPath = (Dir / "script.txt").string();
+  std::ofstream(O.ScriptPath) << "key DEL\n";
+  SetupRun R;
+  sim::SetupEngine E;
+  O.AfterConnect = [&](unsigned) {
+    if (!sim::BindSetupEngine(&E, &R.BindError)) return;
+    host::InstallBoardSetupPlatform();
+    sim::InstallSetupDataDriver(&R.Driver);
+    E.Link->HandshakeSlots->RunSetup = E.Link->RunSetupSession;
+    sim::PlaySetupSession(E, [&] {
+      R.PasswordBefore = Nvram(u"ELBZOPSetup", kPasswordGuid);
+      E.Link->InvokeHook(HOOK_SETUP_ENTRY, nullptr);
+      E.Link->InvokeHook(HOOK_SETUP_DATA_LOADED, nullptr);
+      E.Link->InvokeHook(HOOK_SETUP_DATA_LOADED_LATE, nullptr);
+      E.Link->GetVariableValue(0, sim::kSetupDataDriverOffset, 1, &R.CachedSetupByte, FALSE);
+      E.Link->InvokeHook(HOOK_AFTER_SAVE, nullptr);
+      R.BoardItems = Nvram(u"SIBoardItemControl", kBoardItemsGuid);
+      R.Password = Nvram(u"ELBZOPSetup", kPasswordGuid);
+      R.UpdateCount = Nvram(u"SetUpdateCountVar", kUpdateCountGuid);
+      return EFI_SUCCESS;
+    });
+  };
+  R.Result = sim::RunSimulation(O);
+  sim::ForgetSetupSession();
+  std::istringstream In(simtest::ReadFile(O.TracePath));
+  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  std::filesystem::remove_all(Dir);
+  return R;
+}
+
+std::string Joined(const SetupRun &R) {
+  std::string T;
+  for (const std::string &L : R.Trace) T += L + "\n";
+  return T;
+}
+
+int FindLine(const SetupRun &R, const std::string &Text) {
+  for (size_t I = 0; I < R.Trace.size(); I++)
+    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
+  return -1;
+}
+
+class BoardSetupScenario : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Run = new SetupRun(RunSetupSession("session")); }
+  static void TearDownTestSuite() { delete Run; }
+  static SetupRun *Run;
+};
+SetupRun *BoardSetupScenario::Run = nullptr;
+
+TEST_F(BoardSetupScenario, ABoardDriverChangesSetupDataThroughTheProtocol) {
+  const SetupRun &R = *Run;
+  ASSERT_EQ(R.BindError, "");
+  ASSERT_TRUE(R.Driver.Notified) << Joined(R);
+  EXPECT_EQ(R.Result.EndLine.rfind("booted ", 0), 0u) << R.Result.EndLine;
+  // The driver came when the protocol was installed.
+  int Installed = FindLine(R, "install 451175CF-377B-4BBC-B0C3-F592C4920871");
+  int Driver = FindLine(R, "setup-data driver: Setup found 0x0");
+  EXPECT_GE(FindLine(R, "install 56A12F31-1AE8-47E8-AB28-4AAF6BDAA834"), 0) << Joined(R);
+  ASSERT_GE(Installed, 0) << Joined(R);
+  EXPECT_GT(Driver, Installed) << Joined(R);
+  // The byte it set through the pointer it was given is the cache's own.
+  EXPECT_EQ(R.CachedSetupByte, sim::kSetupDataDriverValue);
+  // The switch it wrote through the protocol is in NVRAM.
+  EXPECT_EQ(R.Driver.WriteBoardItems, EFI_SUCCESS);
+  ASSERT_GT(R.BoardItems.size(), sim::kBoardItemOffset);
+  EXPECT_EQ(R.BoardItems[sim::kBoardItemOffset], sim::kBoardItemValue);
+}
+
+TEST_F(BoardSetupScenario, TheDriverIsRefusedThePasswordVariable) {
+  const SetupRun &R = *Run;
+  ASSERT_TRUE(R.Driver.Notified) << Joined(R);
+  EXPECT_EQ(R.Driver.FindPassword, EFI_ACCESS_DENIED);
+  EXPECT_EQ(R.Driver.WritePassword, EFI_ACCESS_DENIED);
+  EXPECT_FALSE(R.Driver.PasswordRead);
+  ASSERT_FALSE(R.PasswordBefore.empty());
+  EXPECT_EQ(R.Password, R.PasswordBefore);
+  EXPECT_GE(FindLine(R, "SetupVariableProtocol: write of variable 5 refused"), 0) << Joined(R);
+}
+
+TEST_F(BoardSetupScenario, TheBoardPlatformSeesSetupEntryAndASaveIsCounted) {
+  const SetupRun &R = *Run;
+  EXPECT_GE(FindLine(R, "board setup platform: setup entry"), 0) << Joined(R);
+  EXPECT_EQ(R.UpdateCount, (std::vector<uint8_t>{1, 0, 0, 0}));
+}
+
+}  // namespace
