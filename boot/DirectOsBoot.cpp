@@ -77,8 +77,6 @@ VOID BootFromVolume(EFI_HANDLE Handle, const CHAR16 *Path) {
 
 }  // namespace
 
-BOOLEAN EFIAPI IsSafeBootManagerDirectory(const CHAR16 *Name, UINTN Chars) { return IsSafeDirectory(Name, Chars); }
-
 VOID EFIAPI FindWindowsBootManager(VOID) {
   // 1.
   EFI_GUID Guid = BOARD_SETUP_PLATFORM_PROTOCOL_GUID;
