@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include <mbedtls/sha256.h>
+
 #include "core/Machine.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
@@ -39,6 +41,8 @@ struct BoardState {
   std::vector<SataCommand> Commands;
   std::array<uint8_t, BOOT_TIME_POLICY_RECORD_SIZE> Policy{};
   std::array<uint8_t, TPM_INFO_RECORD_SIZE> Tpm{};
+  FIRMWARE_HASH_PROTOCOL Hash{};
+  unsigned HashCalls = 0;
 };
 BoardState gBoard;
 
@@ -116,6 +120,26 @@ EFI_STATUS EFIAPI SataExecute(VOID *Device, UINT8 *Block) {
   }
   TraceLine("board", "SATA: command for a device the bus does not have");
   return EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS EFIAPI Hash(const EFI_GUID *Algorithm, UINTN BlockCount, const UINT8 *const *Blocks, const UINTN *Sizes,
+                       UINT8 *Digest) {
+  const EFI_GUID Sha256 = HASH_ALGORITHM_SHA256_GUID;
+  if (Algorithm == nullptr || std::memcmp(Algorithm, &Sha256, sizeof Sha256) != 0) return EFI_UNSUPPORTED;
+  if ((BlockCount != 0 && (Blocks == nullptr || Sizes == nullptr)) || Digest == nullptr) return EFI_INVALID_PARAMETER;
+  mbedtls_sha256_context C;
+  mbedtls_sha256_init(&C);
+  mbedtls_sha256_starts_ret(&C, 0);
+  size_t Total = 0;
+  for (UINTN I = 0; I < BlockCount; I++) {
+    mbedtls_sha256_update_ret(&C, Blocks[I], Sizes[I]);
+    Total += Sizes[I];
+  }
+  mbedtls_sha256_finish_ret(&C, Digest);
+  mbedtls_sha256_free(&C);
+  Board().HashCalls++;
+  TraceLine("board", "firmware hash: SHA-256 of %zu bytes", Total);
+  return EFI_SUCCESS;
 }
 
 }  // namespace
@@ -209,5 +233,13 @@ EFI_HANDLE InstallTpmInfo(const std::array<uint8_t, TPM_INFO_RECORD_SIZE> &Recor
   S.Tpm = Record;
   return Install(TPM_INFO_PROTOCOL_GUID, "TpmInfo", S.Tpm.data());
 }
+
+EFI_HANDLE InstallFirmwareHash() {
+  BoardState &S = Board();
+  S.Hash = {nullptr, nullptr, Hash};
+  return Install(FIRMWARE_HASH_PROTOCOL_GUID, "FirmwareHash", &S.Hash);
+}
+
+unsigned FirmwareHashCalls() { return Board().HashCalls; }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 //   SATA bus               a device list and ExecuteCommand
 //   boot-time policy       a 70-byte record
 //   TPM information        a 28-byte record
+//   firmware hash          SHA-256 of the blocks given
 #pragma once
 #include <array>
 #include <cstdint>
@@ -63,5 +64,8 @@ const std::vector<SataCommand> &SataCommands();
 
 EFI_HANDLE InstallBootTimePolicy(uint8_t Enabled, uint8_t AskPassword);
 EFI_HANDLE InstallTpmInfo(const std::array<uint8_t, TPM_INFO_RECORD_SIZE> &Record);
+// Each digest is traced with the bytes it covered.
+EFI_HANDLE InstallFirmwareHash();
+unsigned FirmwareHashCalls();
 
 }  // namespace host
