@@ -233,6 +233,27 @@ TEST_F(SecureVarPresentTest, OnlyTheFirstSignatureOfAListIsHashedAndOnlyWhenItFi
   EXPECT_EQ(States()[4], 1);
 }
 
+TEST_F(SecureVarPresentTest, AListThatRunsPastTheVariableIsNotLookedInto) {
+  host::InstallFirmwareHash();
+  // A last list whose size runs past the variable's end (the check of the
+  // lists lets such a remainder end the walk): its signature is not hashed.
+  Bytes Other = List(kX509, 16 + 40, {Text("another certificate")});
+  Bytes Cut = List(kX509, 16 + (uint32_t)kMarkedKey.size(), {kMarkedKey});
+  Cut.resize(Cut.size() - 1);
+  Put(u"KEK", kGlobal, Cat(Other, Cut));
+  unsigned Before = host::FirmwareHashCalls();
+  UpdateSecureVarPresent();
+  EXPECT_EQ(host::FirmwareHashCalls() - Before, 1u);
+  EXPECT_EQ(States()[4], 1);
+  // Nor is the default compared past the variable's end: the bytes after it
+  // would match a default one byte longer than the last list.
+  Bytes First = List(kSha256, 48, {Hash32(1)}), Last = List(kSha256, 48, {Hash32(2)});
+  Put(u"PK", kGlobal, Cat(First, Last));
+  Put(u"PKDefault", kGlobal, Cat(Last, {0}));
+  UpdateSecureVarPresent();
+  EXPECT_EQ(States()[5], 1);
+}
+
 TEST_F(SecureVarPresentTest, ACorruptKeyVariableStopsBeforeAnythingIsWritten) {
   Put(u"SecureVarPresent", kState, {9, 9, 9, 9, 9, 9}, 2);
   Put(u"PK", kGlobal, List(kSha256, 48, {Hash32(1)}));

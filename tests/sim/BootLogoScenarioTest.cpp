@@ -36,11 +36,17 @@ struct PostScreen {
   std::string Trace;
 };
 
-// The board's switches (SIBoardItemControl) with byte 7 set to Switch.
+// The board's switches (SIBoardItemControl) with byte 7 set to Switch, or
+// cut to 7 bytes (Switch kNoSwitchByte).
+constexpr int kNoSwitchByte = 256;
 std::string WithBoardSwitch(std::string Text, int Switch) {
   size_t At = Text.find(" SIBoardItemControl ");
   EXPECT_NE(At, std::string::npos);
   At = Text.find(' ', At + 20) + 1 + 7 * 2;  // past the attributes, to byte 7
+  if (Switch == kNoSwitchByte) {
+    Text.erase(At, Text.find("\n# Boot0000", At) - At);
+    return Text;
+  }
   char Byte[3];
   std::snprintf(Byte, sizeof Byte, "%02X", Switch);
   Text.replace(At, 2, Byte);
@@ -190,6 +196,9 @@ TEST(BootLogoScenarioTest, ScreensOfThe3840x2160ClassGetTheBannerInsteadOfThePro
     // The boot logo stays in the middle either way.
     EXPECT_GT(LitPixels(Region(P.Shot, 1600, 700, 640, 200)), 10000u) << Switch;
   }
+  // Switches too short to hold byte 7 say nothing: the banner stays.
+  PostScreen P = RunPost(1, "3840x2160", kNoSwitchByte);
+  EXPECT_EQ(Region(P.Shot, (3840 - 480) / 2, 2160 - 120, 480, 120).Rgb, Banner.Rgb);
 }
 
 TEST(BootLogoScenarioTest, WithoutQuietBootTheTextPostScreenShowsTheSmallLogoAtItsCorner) {
