@@ -9,6 +9,7 @@
 #include "BootOption.h"
 #include "Console.h"
 #include "ConsoleControl.h"
+#include "KeyCode.h"
 #include "MemoryFv.h"
 #include "PostServicesProtocol.h"
 #include "Runtime.h"
@@ -76,6 +77,41 @@ VOID SetBoardPasswordDefaults(VOID) {
   Value[80] = 1;
   Status = Rt->SetVariable((CHAR16 *)u"ELBZOPSetup", &Guid, 7, sizeof(Value), Value);
   LoaderPrint("password variable: the board's defaults, quiet boot on: %r\n", Status);
+}
+
+// The board's feature switches as a board ships them: byte 7 shows the setup
+// prompt at POST. A variable the firmware already has is left as it is.
+VOID SetBoardSwitchDefaults(VOID) {
+  EFI_GUID Guid = SI_BOARD_ITEM_CONTROL_GUID;
+  EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
+  UINT8 Value[35] = {};
+  UINTN Size = sizeof(Value);
+  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)u"SIBoardItemControl", &Guid, NULL, &Size, Value);
+  if (Status != EFI_NOT_FOUND) {
+    LoaderPrint("board switches: the firmware's (%r)\n", Status);
+    return;
+  }
+  Value[7] = 1;
+  Status = Rt->SetVariable((CHAR16 *)u"SIBoardItemControl", &Guid, 7, sizeof(Value), Value);
+  LoaderPrint("board switches: the board's defaults, setup prompt on: %r\n", Status);
+}
+
+// The board's boot timeout: a board that shows its setup prompt waits long
+// enough for DEL. A timeout the firmware already set is kept unless it is 0.
+#define BOARD_BOOT_TIMEOUT 2
+VOID SetBoardTimeoutDefault(VOID) {
+  EFI_GUID Guid = EFI_GLOBAL_VARIABLE_GUID;
+  EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
+  UINT16 Seconds = 0;
+  UINTN Size = sizeof(Seconds);
+  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)u"Timeout", &Guid, NULL, &Size, &Seconds);
+  if ((Status != EFI_NOT_FOUND && EFI_ERROR(Status)) || (!EFI_ERROR(Status) && Seconds != 0)) {
+    LoaderPrint("boot timeout: the firmware's (%r)\n", Status);
+    return;
+  }
+  Seconds = BOARD_BOOT_TIMEOUT;
+  Status = Rt->SetVariable((CHAR16 *)u"Timeout", &Guid, 7, sizeof(Seconds), &Seconds);
+  LoaderPrint("boot timeout: the board's %d seconds: %r\n", BOARD_BOOT_TIMEOUT, Status);
 }
 
 VOID FreePool(VOID *Buffer) {
@@ -308,6 +344,7 @@ EFI_STATUS HandOver(VOID) {
 // machine is shut down.
 VOID RemoveLoaderProtocols(VOID) {
   EFI_STATUS Status = ConsoleControlStop();
+  if (!EFI_ERROR(Status)) Status = KeyCodeStop();
   if (!EFI_ERROR(Status) && gLoader.Fv.Handle != NULL) Status = MemoryFvUninstall(&gLoader.Fv);
   if (EFI_ERROR(Status)) {
     LoaderPrint("the loader's protocols cannot be removed (%r); shutting down\n", Status);
@@ -335,7 +372,12 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   EFI_STATUS Control = ConsoleControlStart();
   if (Control == EFI_ALREADY_STARTED) LoaderPrint("Console Control: the firmware's\n");
   else LoaderPrint("Console Control: the board's stand-in installed: %r\n", Control);
+  EFI_STATUS Keys = KeyCodeStart();
+  if (Keys == EFI_ALREADY_STARTED) LoaderPrint("key-code keyboard: the firmware's\n");
+  else LoaderPrint("key-code keyboard: the board's stand-in installed: %r\n", Keys);
   SetBoardPasswordDefaults();
+  SetBoardSwitchDefaults();
+  SetBoardTimeoutDefault();
   if (!EFI_ERROR(Status)) Status = StartDriver(ImageHandle);
   if (!EFI_ERROR(Status)) {
     LoaderPrint("driver debug reports shown: %d\n", (int)StatusEchoCount());
