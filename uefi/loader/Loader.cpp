@@ -61,39 +61,28 @@ LoaderState gLoader;
 
 EFI_BOOT_SERVICES *Bs() { return gUefiRuntime.BootServices; }
 
-// The board's password variable, as a board ships it: no passwords, quiet
-// boot on (byte 80), so the driver shows its boot-logo screen and prompt. A
-// variable the firmware already has is left as it is.
-VOID SetBoardPasswordDefaults(VOID) {
-  EFI_GUID Guid = ELBZOP_SETUP_VARIABLE_GUID;
+// A variable of the board's as the board ships it: Size zero bytes with the
+// one at Byte set to 1. A variable the firmware already has is left as it is.
+VOID SetBoardDefault(const CHAR16 *Name, EFI_GUID Guid, UINTN Size, UINTN Byte, const CHAR8 *What) {
   EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
   UINT8 Value[81] = {};
-  UINTN Size = sizeof(Value);
-  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)u"ELBZOPSetup", &Guid, NULL, &Size, Value);
+  UINTN Read = sizeof(Value);
+  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)Name, &Guid, NULL, &Read, Value);
   if (Status != EFI_NOT_FOUND) {
-    LoaderPrint("password variable: the firmware's (%r)\n", Status);
+    LoaderPrint("%S: the firmware's (%r)\n", Name, Status);
     return;
   }
-  Value[80] = 1;
-  Status = Rt->SetVariable((CHAR16 *)u"ELBZOPSetup", &Guid, 7, sizeof(Value), Value);
-  LoaderPrint("password variable: the board's defaults, quiet boot on: %r\n", Status);
+  Value[Byte] = 1;
+  Status = Rt->SetVariable((CHAR16 *)Name, &Guid, 7, Size, Value);
+  LoaderPrint("%S: the board's defaults, %a: %r\n", Name, What, Status);
 }
 
-// The board's feature switches as a board ships them: byte 7 shows the setup
-// prompt at POST. A variable the firmware already has is left as it is.
-VOID SetBoardSwitchDefaults(VOID) {
-  EFI_GUID Guid = SI_BOARD_ITEM_CONTROL_GUID;
-  EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
-  UINT8 Value[35] = {};
-  UINTN Size = sizeof(Value);
-  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)u"SIBoardItemControl", &Guid, NULL, &Size, Value);
-  if (Status != EFI_NOT_FOUND) {
-    LoaderPrint("board switches: the firmware's (%r)\n", Status);
-    return;
-  }
-  Value[7] = 1;
-  Status = Rt->SetVariable((CHAR16 *)u"SIBoardItemControl", &Guid, 7, sizeof(Value), Value);
-  LoaderPrint("board switches: the board's defaults, setup prompt on: %r\n", Status);
+// The password variable without passwords and with quiet boot on (byte 80),
+// so that the driver shows its boot-logo screen; the board's switches with
+// the setup prompt on (byte 7).
+VOID SetBoardDefaults(VOID) {
+  SetBoardDefault(u"ELBZOPSetup", ELBZOP_SETUP_VARIABLE_GUID, 81, 80, "quiet boot on");
+  SetBoardDefault(u"SIBoardItemControl", SI_BOARD_ITEM_CONTROL_GUID, 35, 7, "setup prompt on");
 }
 
 // The board's boot timeout: a board that shows its setup prompt waits long
@@ -375,8 +364,7 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   EFI_STATUS Keys = KeyCodeStart();
   if (Keys == EFI_ALREADY_STARTED) LoaderPrint("key-code keyboard: the firmware's\n");
   else LoaderPrint("key-code keyboard: the board's stand-in installed: %r\n", Keys);
-  SetBoardPasswordDefaults();
-  SetBoardSwitchDefaults();
+  SetBoardDefaults();
   SetBoardTimeoutDefault();
   if (!EFI_ERROR(Status)) Status = StartDriver(ImageHandle);
   if (!EFI_ERROR(Status)) {
