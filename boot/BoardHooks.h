@@ -19,8 +19,6 @@
 struct BoardHookLinks {
   // Boots the entry the boot menu chose, then every other enabled entry.
   VOID(EFIAPI *BootChosenEntryThenOthers)(VOID);
-  // The boot password check; 1 when a password was asked.
-  UINT8(EFIAPI *CheckPasswordAtBoot)(VOID);
 };
 extern BoardHookLinks gBoardHookLinks;
 

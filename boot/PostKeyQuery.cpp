@@ -7,6 +7,7 @@
 #include "boot/BoardHooks.h"
 #include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
+#include "boot/PasswordPrompt.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
@@ -22,7 +23,7 @@ POST_KEY_QUERY_PROTOCOL kPostKeyQueryProtocol = {QueryPostHotKeys, ClosePostKeyT
 
 // The CheckUserPSW byte; 0 when it cannot be read.
 UINT8 CheckUserPsw(VOID) {
-  EFI_GUID Guid = CHECK_USER_PSW_VARIABLE_GUID;
+  EFI_GUID Guid = CHECK_USER_PASSWORD_VARIABLE_GUID;
   UINT8 Value = 0;
   UINTN Size = sizeof Value;
   if (EFI_ERROR(Rt()->GetVariable((CHAR16 *)u"CheckUserPSW", &Guid, NULL, &Size, &Value))) return 0;
@@ -66,7 +67,7 @@ UINT8 EFIAPI CheckUserPasswordHook(VOID) {
   const UINT8 *Policy = gPostKeyQuery.BootTimePolicy;
   BOOLEAN Ask = Policy == NULL || Policy[BOOT_TIME_POLICY_ENABLED] == 0 ||
                 Policy[BOOT_TIME_POLICY_ASK_PASSWORD] == 1 || CheckUserPsw() != 0;
-  return Ask ? gBoardHookLinks.CheckPasswordAtBoot() : 0;
+  return Ask ? CheckPasswordAtBoot() : 0;
 }
 
 VOID EFIAPI BootFromBootMenuHook(VOID) {

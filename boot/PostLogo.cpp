@@ -115,7 +115,7 @@ BOOLEAN EFIAPI FullScreenLogoMode(VOID) {
 }
 
 BOOLEAN EFIAPI ReadBoardItemSwitch(UINT8 *Value) {
-  EFI_GUID Guid = SI_BOARD_ITEM_CONTROL_GUID;
+  EFI_GUID Guid = BOARD_ITEM_CONTROL_VARIABLE_GUID;
   UINTN Size = 0;
   PoolPtr<UINT8> Items((UINT8 *)GetVariableAlloc(u"SIBoardItemControl", &Guid, NULL, &Size));
   if (!Items || Size <= BOARD_ITEM_LOGO_SWITCH) return FALSE;

@@ -5,9 +5,12 @@
 
 #include "boot/BoardHooks.h"
 #include "boot/BoardSetupData.h"
+#include "boot/DriveSecurity.h"
+#include "boot/PasswordPrompt.h"
 #include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
 #include "engine/core/Support.h"
+#include "engine/passwords/Passwords.h"
 
 namespace {
 

@@ -17,11 +17,13 @@
 #include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/PageValues.h"
 #include "engine/core/DriverLib.h"
+#include "engine/expr/ConditionDependencies.h"
 #include "engine/expr/ExprStack.h"
 #include "engine/expr/Expressions.h"
 #include "engine/forms/FormParser.h"
@@ -32,6 +34,7 @@
 #include "engine/health/DriverHealth.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/options/OptionLists.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
@@ -71,6 +74,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gPackageChanges", [](VOID) EFIAPI { gPackageChanges = PackageChangesState{}; }, FreePackageChangeQueue},
     {"gExpressions", ForgetExpressionPackages, FreeExpressionPackages},
+    {"gConditionDependencies", [](VOID) EFIAPI { gConditionDependencies = ConditionDependenciesState{}; },
+     [](VOID) EFIAPI {
+       FreeConditionDependencies();
+       gConditionDependencies = ConditionDependenciesState{};
+     }},
     {"gExprStacks", ForgetExprStacks,
      [](VOID) EFIAPI {
        FreeExprStacks();
@@ -98,6 +106,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        FreeVariableReadCopies();
        gVariableStore = VariableStoreState{};
      }},
+    {"gQuestionIndex", [](VOID) EFIAPI { gQuestionIndex = QuestionIndexState{}; },
+     [](VOID) EFIAPI {
+       FreeQuestionIndex();
+       gQuestionIndex = QuestionIndexState{};
+     }},
     {"gSetupData", [](VOID) EFIAPI { gSetupData = SetupDataState{}; }, ReleaseSetupDataBlob},
     {"gHiiStrings", [](VOID) EFIAPI { gHiiStrings = HiiStringState{}; },
      [](VOID) EFIAPI {
@@ -106,6 +119,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        gHiiStrings = HiiStringState{};
      }},
     PLAIN(gHooks, HookState),
+    {"gPasswords", ResetPasswordState, ResetPasswordState},
     // The text screens.
     {"gTextScreen", ForgetTextScreen, ReleaseTextScreen},
     {"gPostMessage", ResetPostMessageArea, ResetPostMessageArea},
@@ -131,7 +145,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        ResetLaunchState();
      }},
     {"gLastImageDraw", ResetLastImageDraw, ResetLastImageDraw},
-    {"gDriveSecurity", ResetDriveSecurityState, ResetDriveSecurityState},
+    {"gDriveSecurity", ForgetDriveSecurityState, FreeDriveSecurityState},
     // The board's hooks.
     {"gSetupVariableProtocol", ResetSetupVariableProtocolState, FreeSetupVariableProtocolState},
     {"gBoardSetupData", ResetBoardSetupDataState, FreeBoardSetupDataState},

@@ -22,18 +22,15 @@
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
+#include "toolkit/widgets/WidgetLinks.h"
 #include "textui/Externals.h"
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
-STAND_IN UINT8 EFIAPI CheckPasswordAtBoot(VOID) { return 0; }
-STAND_IN VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {}
 STAND_IN VOID EFIAPI UpdateBootOptionNames(VOID) {}
 STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
 STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
 STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
-STAND_IN UINT8 EFIAPI RegisterHddSecurityNotify(VOID) { return 0; }
-STAND_IN VOID EFIAPI EncodePasswordDefault(VOID *, VOID *) {}
 STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
@@ -103,6 +100,13 @@ STAND_IN EFI_STATUS EFIAPI NoGraphicalSetup(VOID) {
 }
 
 STAND_IN VOID EFIAPI NoPageNodes(UINT32) {}
+
+// Without the front end's popups the box's text goes to the debug log.
+STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
+  DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
+}
+STAND_IN VOID EFIAPI KeepPageShown(UINT64) {}
+STAND_IN BOOLEAN EFIAPI NoPasswordCommitItem(UINT64) { return FALSE; }
 
 STAND_IN VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *) {}
 
@@ -200,24 +204,6 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
   return Current != NULL ? Current->LegacyDeviceCount : 0;
 }
 
-// ---- Passwords and drive security ----
-
-// A fresh read of the setup variable that holds the passwords.
-STAND_IN EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size) {
-  if (Buffer == NULL || Size == NULL) return EFI_INVALID_PARAMETER;
-  *Buffer = NULL;
-  *Size = 0;
-  const VARIABLE_INFO *Info = GetVariableInfo(VAR_INDEX_PASSWORD);
-  if (Info == NULL) return EFI_NOT_FOUND;
-  *Buffer = GetVariableAlloc(Info->Name, &Info->VendorGuid, NULL, Size);
-  return *Buffer != NULL ? EFI_SUCCESS : EFI_NOT_FOUND;
-}
-
-STAND_IN UINT8 EFIAPI NoPasswords(VOID) { return 0; }
-
-// Leaves the copy as it was.
-STAND_IN VOID EFIAPI KeepDriveSecurityCopy(VOID *, UINT16) {}
-
 // ---- The firmware update ----
 
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
@@ -236,23 +222,13 @@ STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 #define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
 
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
-    // The board's POST hooks: the password checks wait for the password prompt.
-    HANDLER("setup passwords (the prompt)", CheckPasswordAtSetupEntry),
-    SLOT("setup passwords (the prompt)", gHookLinks.PostPasswordDefault, CheckPasswordAtBoot),
-    SLOT("setup passwords (the prompt)", gBoardHookLinks.CheckPasswordAtBoot, CheckPasswordAtBoot),
-    // The board's hooks on setup data.
+    // The board's hooks on setup entry.
     HANDLER("boot-option names", UpdateBootOptionNames),
     // The boot menus.
     HANDLER("boot menus", ShowBootPopupMenu),
     DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
     DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
     SLOT("boot menus", gBoardHookLinks.BootChosenEntryThenOthers, BootChosenEntryThenOthers),
-    // Passwords and drive security.
-    HANDLER("drive security", RegisterHddSecurityNotify),
-    SLOT("setup passwords", gHookLinks.PasswordEncodeDefault, EncodePasswordDefault),
-    SLOT("setup passwords", gTextUiExternals.ReadPasswordVariable, ReadPasswordVariableFresh),
-    SLOT("setup passwords", gBootFlowLinks.InstalledPasswords, NoPasswords),
-    SLOT("drive security", gSpecialActionExternals.GetHddSecurityStatus, KeepDriveSecurityCopy),
     // The setup-variable protocol's front-end parts.
     SLOT("graphical edit control", gSetupVariableLinks.GuiInputFlags, NoGuiInputFlags),
     SLOT("graphical setup (edit box)", gSetupVariableLinks.RunEditBoxPopup, NoEditBoxPopup),
@@ -279,6 +255,9 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("graphical setup", gStoreExternals.BuildAdvancedFormNodes, NoPageNodes),
     SLOT("graphical setup", gStoreExternals.GoToAdvancedForm, NoPageNodes),
     SLOT("graphical setup", gStoreExternals.RebindPageWidgets, NoPageWidgets),
+    SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox, LogWidgetMessageBox),
+    SLOT("graphical setup", gWidgetLinks.ShowItemPage, KeepPageShown),
+    SLOT("graphical setup's password popup", gWidgetLinks.IsPasswordCommitItem, NoPasswordCommitItem),
     SLOT("graphical setup", gStoreExternals.DynamicParentPage, MainPageAsParent),
     SLOT("graphical setup", gStoreExternals.HandleBrowserActionRequest, DefaultBrowserActionRequest),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveAndExit, SaveAndExit),

@@ -1,8 +1,8 @@
 // What the driver stands in for until the modules that own it are built: the
 // board's hook handlers and the callers' defaults that the hook table names,
 // the routines of the front end, the popups, the image decoders, the legacy
-// order, the passwords and the firmware update that other modules' slots
-// take, and the run of setup. Each does the least that lets the driver run.
+// order and the firmware update that other modules' slots take, and the run
+// of setup. Each does the least that lets the driver run.
 //
 // Every stand-in is on kNotBuiltYet with the slot it fills, and so is every
 // hook id that no built module invokes yet. When the real routine lands, the
@@ -25,19 +25,13 @@
 #define STAND_IN_DATA
 #endif
 
-// The password checks at boot and at setup entry.
-UINT8 EFIAPI CheckPasswordAtBoot(VOID);
-VOID EFIAPI CheckPasswordAtSetupEntry(VOID);
-
-// Boot-option names, boot menus, drive security.
+// Boot-option names and the boot menus.
 VOID EFIAPI UpdateBootOptionNames(VOID);
 VOID EFIAPI ShowBootPopupMenu(VOID);
 VOID EFIAPI TextBootMenu(VOID);
 VOID EFIAPI BootChosenEntryThenOthers(VOID);
-UINT8 EFIAPI RegisterHddSecurityNotify(VOID);
 
-// Engine and text-mode routines that the table names.
-VOID EFIAPI EncodePasswordDefault(VOID *Buffer, VOID *Size);  // Size is a UINTN byte count
+// Text-mode routines that the table names.
 VOID EFIAPI InstallDateTimeHandlers(VOID);
 
 // The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
@@ -52,6 +46,11 @@ EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
 // The graphical setup.
 EFI_STATUS EFIAPI NoGraphicalSetup(VOID);  // the handshake's: EFI_NOT_FOUND
 VOID EFIAPI NoPageNodes(UINT32 PageIndex);
+// The widgets' links: the message box, the page shown again on a field, the
+// password field that commits.
+VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
+VOID EFIAPI KeepPageShown(UINT64 CommandId);
+BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
 VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *PageList);
 UINT16 EFIAPI MainPageAsParent(VOID);
 VOID EFIAPI SaveAndExit(VOID);
@@ -79,11 +78,6 @@ EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size
 EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
 EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
 UINT16 EFIAPI SelectFromBootList(UINT16 N);
-// Passwords and drive security: the password variable read afresh, none
-// installed, the drive-security copy kept.
-EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size);
-UINT8 EFIAPI NoPasswords(VOID);
-VOID EFIAPI KeepDriveSecurityCopy(VOID *Config, UINT16 Index);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
 // The boot option list's next free numbers: 0.

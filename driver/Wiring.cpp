@@ -6,9 +6,11 @@
 #include "boot/BootFlow.h"
 #include "boot/BootOptions.h"
 #include "boot/ControlActions.h"
+#include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
+#include "boot/PasswordPrompt.h"
 #include "boot/PostServices.h"
 #include "boot/SetupVariables.h"
 #include "driver/HookTable.h"
@@ -21,17 +23,22 @@
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/strings/HiiStrings.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/PostBoxes.h"
 #include "textui/VersionLine.h"
+#include "toolkit/widgets/WidgetLinks.h"
 
 namespace {
 
 // The store asks only whether the legacy BIOS is there.
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
+
+// The boot flow takes the installed-password bits as a byte.
+UINT8 EFIAPI InstalledPasswordBits(VOID) { return (UINT8)GetInstalledPasswords(); }
 
 // The message box through the POST services' own.
 VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
@@ -57,7 +64,6 @@ const HookLinks kHookLinks = {
     .PostPasswordDefault = CheckPasswordAtBoot,
     .KeyToActionDefault = MapKeyToAction,
     .PostKeyPollDefault = PollPostHotKeys,
-    .PasswordEncodeDefault = EncodePasswordDefault,
     .TextColorsDefault = GetTextUiColors,
     .PointerToActionDefault = MapClickToAction,
 };
@@ -105,7 +111,7 @@ const FormBrowserLinks kFormBrowserLinks = {
 const TextUiExternals kTextUiExternals = {
     .GetStringWidth = GetStringWidth,
     .InitPlatformLanguages = InitPlatformLanguages,
-    .ReadPasswordVariable = ReadPasswordVariableFresh,
+    .ReadPasswordVariable = ReadPasswordVariable,
     .PostState = &gPostServices.PostState,
     .ConsoleReadyMask = ArrivedConsoleMask,
     .ArrivedConsoleControl = ArrivedConsoleControl,
@@ -131,7 +137,7 @@ const SpecialActionExternals kSpecialActionExternals = {
     .ConfirmSaveUserDefaults = SaveAsUserDefaults,
     .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
     .SelectLegacyBootGroup = SelectFromBootList,
-    .GetHddSecurityStatus = KeepDriveSecurityCopy,
+    .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
 };
 
@@ -139,9 +145,15 @@ const BootFlowLinks kBootFlowLinks = {
     .LaunchBootOptionByNumber = LaunchBootOptionByNumber,
     .BootRemovableMedia = LaunchFileFromAnyVolume,
     .BootFirmwareFile = LaunchFirmwareFile,
-    .InstalledPasswords = NoPasswords,
+    .InstalledPasswords = InstalledPasswordBits,
     .NextBootOptionNumber = &gNoNextBootOption,
     .NextDriverOptionNumber = &gNoNextDriverOption,
+};
+
+const WidgetLinks kWidgetLinks = {
+    .ShowMessageBox = LogWidgetMessageBox,
+    .ShowItemPage = KeepPageShown,
+    .IsPasswordCommitItem = NoPasswordCommitItem,
 };
 
 const HandshakeLinks kHandshakeLinks = {
@@ -153,7 +165,6 @@ const HandshakeLinks kHandshakeLinks = {
 
 const BoardHookLinks kBoardHookLinks = {
     .BootChosenEntryThenOthers = BootChosenEntryThenOthers,
-    .CheckPasswordAtBoot = CheckPasswordAtBoot,
 };
 
 const SetupVariableLinks kSetupVariableLinks = {
@@ -176,6 +187,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gSpecialActionExternals = kSpecialActionExternals;
   gBootFlowLinks = kBootFlowLinks;
   gHandshakeLinks = kHandshakeLinks;
+  gWidgetLinks = kWidgetLinks;
   gBoardHookLinks = kBoardHookLinks;
   gSetupVariableLinks = kSetupVariableLinks;
 }
@@ -190,6 +202,7 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("SpecialActionExternals", gSpecialActionExternals),
     STRUCTURE("BootFlowLinks", gBootFlowLinks),
     STRUCTURE("HandshakeLinks", gHandshakeLinks),
+    STRUCTURE("WidgetLinks", gWidgetLinks),
     STRUCTURE("BoardHookLinks", gBoardHookLinks),
     STRUCTURE("SetupVariableLinks", gSetupVariableLinks),
 };

@@ -101,9 +101,8 @@ struct SATA_BUS_PROTOCOL {
 static_assert(__builtin_offsetof(SATA_BUS_PROTOCOL, DeviceList) == 0x58, "SATA bus layout");
 static_assert(__builtin_offsetof(SATA_BUS_PROTOCOL, ExecuteCommand) == 0xB0, "SATA bus layout");
 
-// The boot-time policy: whether the boot password is asked.
-#define BOOT_TIME_POLICY_PROTOCOL_GUID \
-  { 0x0302CB4F, 0xAF05, 0x4A16, { 0x99, 0xA9, 0x31, 0xAD, 0xCF, 0x87, 0x08, 0x90 } }
+// The boot-time policy record (BOOT_TIME_POLICY_PROTOCOL_GUID): whether the
+// boot password is asked.
 #define BOOT_TIME_POLICY_RECORD_SIZE 70
 #define BOOT_TIME_POLICY_ENABLED 0         // 0: the password is asked
 #define BOOT_TIME_POLICY_ASK_PASSWORD 69   // 1: the password is asked

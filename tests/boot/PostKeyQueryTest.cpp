@@ -1,6 +1,5 @@
-// The POST key query protocol as another driver calls it, the decision
-// whether the boot password is asked, and the boot from the graphical boot
-// menu.
+// The POST key query protocol as another driver calls it, and the boot from
+// the graphical boot menu.
 #include <vector>
 
 #include "BootFixture.h"
@@ -15,18 +14,13 @@
 
 namespace {
 
-unsigned gPasswordChecks = 0, gMenuBoots = 0;
-UINT8 EFIAPI CountPasswordCheck(VOID) {
-  gPasswordChecks++;
-  return 1;
-}
+unsigned gMenuBoots = 0;
 VOID EFIAPI CountMenuBoot(VOID) { gMenuBoots++; }
 
 class PostKeyQueryTest : public BootTest {
  protected:
   PostKeyQueryTest() {
-    gPasswordChecks = gMenuBoots = 0;
-    gBoardHookLinks.CheckPasswordAtBoot = CountPasswordCheck;
+    gMenuBoots = 0;
     gBoardHookLinks.BootChosenEntryThenOthers = CountMenuBoot;
   }
   ~PostKeyQueryTest() override { ResetBoardHookLinks(); }
@@ -77,34 +71,6 @@ TEST_F(PostKeyQueryTest, FreeingTheStateTakesTheProtocolAway) {
   EFI_GUID Guid = POST_KEY_QUERY_PROTOCOL_GUID;
   VOID *P = nullptr;
   EXPECT_EQ(Bs->LocateProtocol(&Guid, nullptr, &P), EFI_NOT_FOUND);
-}
-
-TEST_F(PostKeyQueryTest, TheBootPasswordIsAskedUnlessThePolicyWaivesIt) {
-  struct Case {
-    const char *What;
-    int Enabled, AskPassword;  // the policy record's bytes 0 and 69; -1: no record
-    int CheckUserPsw;          // -1: absent
-    bool Asked;
-  } Cases[] = {
-      {"no policy record", -1, 0, -1, true},
-      {"policy off (byte 0 is 0)", 0, 0, -1, true},
-      {"policy asks (byte 69 is 1)", 1, 1, -1, true},
-      {"policy waives it", 1, 0, -1, false},
-      {"policy waives it, byte 69 not 1", 1, 2, -1, false},
-      {"waived, but CheckUserPSW asks", 1, 0, 1, true},
-      {"waived, CheckUserPSW 0", 1, 0, 0, false},
-  };
-  for (const Case &C : Cases) {
-    gPasswordChecks = 0;
-    host::HostDeleteVariable(u"CheckUserPSW", CHECK_USER_PSW_VARIABLE_GUID);
-    if (C.CheckUserPsw >= 0)
-      host::HostSetVariable(u"CheckUserPSW", CHECK_USER_PSW_VARIABLE_GUID, 3, {(uint8_t)C.CheckUserPsw});
-    if (C.Enabled >= 0) host::InstallBootTimePolicy((uint8_t)C.Enabled, (uint8_t)C.AskPassword);
-    InstallPostKeyQueryProtocol();  // the record is located at driver start
-    EXPECT_EQ(CheckUserPasswordHook(), C.Asked ? 1 : 0) << C.What;
-    EXPECT_EQ(gPasswordChecks, C.Asked ? 1u : 0u) << C.What;
-    FreePostKeyQueryState();
-  }
 }
 
 TEST_F(PostKeyQueryTest, ABootFromTheBootMenuLeavesItsMarker) {

@@ -119,7 +119,7 @@ TEST_F(PostLogoTest, ABadgeThatCannotBeDrawnKeepsThePromptAway) {
     D.Badges = {{SolidBmp(10, 10, 0xFF0000), IMAGE_POSITION_LEFT_TOP, 0, 0}};
     if (Broken) D.Badges.push_back({Bytes{'B', 'M', 1, 2, 3}, IMAGE_POSITION_CENTRE, 0, 0});
     Install(D);
-    host::HostSetVariable(u"SIBoardItemControl", SI_BOARD_ITEM_CONTROL_GUID, 7, Bytes{0, 0, 0, 0, 0, 0, 0, 1});
+    host::HostSetVariable(u"SIBoardItemControl", BOARD_ITEM_CONTROL_VARIABLE_GUID, 7, Bytes{0, 0, 0, 0, 0, 0, 0, 1});
     size_t From = host::TraceLines().size();
     ShowBootLogoAndPrompt();
     EXPECT_EQ(Logged("POST prompt", From), !Broken) << Broken;
@@ -143,8 +143,8 @@ TEST_F(PostLogoTest, ThePromptNeedsTheBoardsSwitchAndAScreenBelowTheHighResoluti
   };
   for (const Case &C : Cases) {
     Screen(C.W, C.H);
-    host::HostDeleteVariable(u"SIBoardItemControl", SI_BOARD_ITEM_CONTROL_GUID);
-    if (!C.Items.empty()) host::HostSetVariable(u"SIBoardItemControl", SI_BOARD_ITEM_CONTROL_GUID, 7, C.Items);
+    host::HostDeleteVariable(u"SIBoardItemControl", BOARD_ITEM_CONTROL_VARIABLE_GUID);
+    if (!C.Items.empty()) host::HostSetVariable(u"SIBoardItemControl", BOARD_ITEM_CONTROL_VARIABLE_GUID, 7, C.Items);
     size_t From = host::TraceLines().size();
     ShowBootLogoAndPrompt();
     EXPECT_EQ(Logged("POST prompt", From), C.Prompt) << C.W << "x" << C.H << " items " << C.Items.size();

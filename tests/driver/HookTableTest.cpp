@@ -10,8 +10,11 @@
 #include "SourceTree.h"
 #include "boot/BoardHooks.h"
 #include "boot/BoardSetupData.h"
+#include "boot/DriveSecurity.h"
+#include "boot/PasswordPrompt.h"
 #include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/core/Support.h"
 
 namespace {

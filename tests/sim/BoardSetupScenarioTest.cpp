@@ -20,7 +20,7 @@
 
 namespace {
 
-const EFI_GUID kBoardItemsGuid = SI_BOARD_ITEM_CONTROL_GUID;
+const EFI_GUID kBoardItemsGuid = BOARD_ITEM_CONTROL_VARIABLE_GUID;
 const EFI_GUID kPasswordGuid = ELBZOP_SETUP_VARIABLE_GUID;
 const EFI_GUID kUpdateCountGuid = SET_UPDATE_COUNT_VARIABLE_GUID;
 

@@ -82,7 +82,7 @@ VOID SetBoardDefault(const CHAR16 *Name, EFI_GUID Guid, UINTN Size, UINTN Byte, 
 // the setup prompt on (byte 7).
 VOID SetBoardDefaults(VOID) {
   SetBoardDefault(u"ELBZOPSetup", ELBZOP_SETUP_VARIABLE_GUID, 81, 80, "quiet boot on");
-  SetBoardDefault(u"SIBoardItemControl", SI_BOARD_ITEM_CONTROL_GUID, 35, 7, "setup prompt on");
+  SetBoardDefault(u"SIBoardItemControl", BOARD_ITEM_CONTROL_VARIABLE_GUID, 35, 7, "setup prompt on");
 }
 
 // The board's boot timeout: a board that shows its setup prompt waits long

@@ -5,6 +5,7 @@
 
 #include <mbedtls/sha256.h>
 
+#include "SetupGuids.h"
 #include "core/Machine.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
