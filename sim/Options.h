@@ -37,6 +37,9 @@ struct Options {
   // In-process tests only: runs in each boot once the devices are connected,
   // as the platform's own code would before it calls the boot manager.
   std::function<void(unsigned Boot)> AfterConnect;
+  // In-process tests only: runs in each boot before the devices are
+  // connected, so that what the console's start reads is there already.
+  std::function<void(unsigned Boot)> BeforeConnect;
 };
 
 // Parses argv; on a usage error returns false with a message.

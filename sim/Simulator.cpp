@@ -172,6 +172,7 @@ RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs, EFI_IMAGE
   ScheduleShots(Ctx, ElapsedMs);
   if (Ctx.Feeder) Ctx.Feeder->StartBoot(Boot);
   if (Ctx.Win) Ctx.Win->AttachToMachine();
+  if (O.BeforeConnect) O.BeforeConnect(Boot);
   ConnectBoardDevices(O);
   if (O.AfterConnect) O.AfterConnect(Boot);
   if (O.Demo) return RunDemo(Ctx);
