@@ -1,8 +1,8 @@
 // The board's hooks at POST and around a UEFI boot in whole x900sim runs,
 // with the board's platform protocols installed: the key-poll call on every
 // hot-key poll, the calls before the boot, the copies of the ACPI and SMBIOS
-// entry points into the legacy region, and a reset another driver asked for,
-// carried out at the boot logo.
+// entry points into the legacy region, a reset another driver asked for,
+// carried out at the boot logo, and the board-ready signal after the logo.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +95,8 @@ TEST(BoardPlatformScenario, APendingResetRequestIsCarriedOutAtTheBootLogo) {
     if (!Requested) {
       EXPECT_EQ(R.Result.EndLine, simtest::kSampleBootedLine) << Joined(R);
       EXPECT_LT(Find(R, "reset Warm"), 0) << Joined(R);
+      // The logo's handlers went on to tell the board's drivers it is ready.
+      EXPECT_GE(Find(R, "signal 1BB13967-8B24-411B-9828-18D285A9CC4D"), 0) << Joined(R);
       continue;
     }
     EXPECT_EQ(R.Result.EndLine, "reset Warm") << Joined(R);
