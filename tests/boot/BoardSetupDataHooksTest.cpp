@@ -54,14 +54,14 @@ class BoardSetupDataHooksTest : public StoreTest {
 
 TEST_F(BoardSetupDataHooksTest, TheSecureBootPagesBecomeTopLevelAndTheMarkedPagesDynamic) {
   LoadBoardVariables({
-      {0, 0, 3, 0, 0},                          // 0: the main page
-      {1, 0x2713, 0, 5, PAGE_FLAG_UNKNOWN_FORMSET},  // 1: top level
-      {1, 0x2722, 0, 3, 0},                     // 2: top level
-      {1, 0x2711, 0, 4, PAGE_FLAG_UNKNOWN_FORMSET},  // 3: marked
-      {2, 0, 0, 6, PAGE_FLAG_UNKNOWN_FORMSET | PAGE_FLAG_NO_FOCUS},  // 4: marked, by formset
-      {3, 0x2713, 0, 2, 0},                     // 5: the form id of another formset
-      {1, 0x2715, 0, 4, 0},                     // 6: a form of the formset on neither table
-      {2, 0x2711, 0, 1, 0},                     // 7: the marked formset, another form
+      {0, 0, 3, 0, 0, {}},                                               // 0: the main page
+      {1, 0x2713, 0, 5, PAGE_FLAG_UNKNOWN_FORMSET, {}},                  // 1: top level
+      {1, 0x2722, 0, 3, 0, {}},                                          // 2: top level
+      {1, 0x2711, 0, 4, PAGE_FLAG_UNKNOWN_FORMSET, {}},                  // 3: marked
+      {2, 0, 0, 6, PAGE_FLAG_UNKNOWN_FORMSET | PAGE_FLAG_NO_FOCUS, {}},  // 4: marked, by formset
+      {3, 0x2713, 0, 2, 0, {}},                                          // 5: the form id of another formset
+      {1, 0x2715, 0, 4, 0, {}},                                          // 6: a form of the formset on neither table
+      {2, 0x2711, 0, 1, 0, {}},                                          // 7: the marked formset, another form
   });
   ApplyBoardItemTables();
   struct Want {
