@@ -1,6 +1,7 @@
 // The board's hooks at POST and around a UEFI boot in whole x900sim runs,
 // with the board's platform protocols installed: the key-poll call on every
-// hot-key poll, the calls before the boot, the copies of the ACPI and SMBIOS
+// hot-key poll, the calls before the boot and after an OS loader that
+// returned, the copies of the ACPI and SMBIOS
 // entry points into the legacy region, a reset another driver asked for,
 // carried out at the boot logo, and the board-ready signal after the logo.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "SimRun.h"
 #include "Simulator.h"
 #include "core/BoardProtocols.h"
+#include "core/Images.h"
 
 namespace {
 
@@ -85,6 +87,23 @@ TEST(BoardPlatformScenario, TheKeyPollTheUefiBootAndTheLegacyRegionSeeTheBoot) {
   EXPECT_GT(Marker, Rsdp) << Joined(R);
   EXPECT_GT(Smbios, Marker) << Joined(R);
   EXPECT_LT(Smbios, Before) << Joined(R);
+}
+
+TEST(BoardPlatformScenario, AnOsLoaderThatReturnsIsFollowedByTheBoardsCall) {
+  PlatformRun R = RunBoot("returns", nullptr, [] {
+    host::InstallBoardEfiBoot();
+    host::ImageOptions Loader;
+    Loader.Kind = host::ImageKind::Application;
+    host::RegisterSimulatedImage(
+        sim::kOsLoaderImageName, [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }, Loader);
+  });
+  EXPECT_EQ(R.Result.EndLine, "halted") << Joined(R);
+  int Before = Find(R, "board EFI boot: before");
+  int Start = Find(R, "image.start PciRoot(0x0)/Pci(0x11,0x0)", Before);
+  int After = Find(R, "board EFI boot: after", Start);
+  ASSERT_GE(Before, 0) << Joined(R);
+  ASSERT_GT(Start, Before) << Joined(R);
+  EXPECT_GT(After, Start) << Joined(R);
 }
 
 TEST(BoardPlatformScenario, APendingResetRequestIsCarriedOutAtTheBootLogo) {
