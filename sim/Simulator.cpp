@@ -219,6 +219,7 @@ RunResult RunSimulation(const Options &O) {
     Config.NvramPath = NvramPath;
     Config.TracePath = O.TracePath;
     Config.BootIndex = Boot;
+    Config.BootMode = O.BootMode;
     if (O.MaxMs != 0) Config.MaxVirtualMs = O.MaxMs > ElapsedMs ? O.MaxMs - ElapsedMs : 1;
     DriverModule Driver;
     if (!Driver.Load(&Error)) return {kExitError, "error " + Error, Boot};

@@ -20,6 +20,7 @@
 #include "core/BoardProtocols.h"
 #include "core/Machine.h"
 #include "core/Variables.h"
+#include "efi/Hob.h"
 #include "efi/ImageAuthentication.h"
 
 namespace {
@@ -194,6 +195,43 @@ TEST_F(BoardSetupScenario, ABootMenuPickLeavesItsMarkerAndTheResetSwitchesTheDri
   int Sata = FindLine(R, "board SATA port 0: command 0xEF features 0x90 count 6");
   ASSERT_GE(Cmos, 0) << Joined(R);
   EXPECT_GT(Sata, Cmos) << Joined(R);
+}
+
+// A setup session that boots a boot-list entry, as the front end's boot
+// page does, in the given boot mode of the hand-off HOB.
+sim::RunResult RunBootByIndex(const std::string &Name, uint32_t BootMode, std::string *Trace) {
+  auto Dir = simtest::TempFolder("boardbootindex-" + Name);
+  sim::Options O;
+  O.Headless = true;
+  O.NvramPath = (Dir / "nvram.txt").string();
+  O.TracePath = (Dir / "trace.txt").string();
+  O.ScriptPath = (Dir / "script.txt").string();
+  O.BootMode = BootMode;
+  std::ofstream(O.ScriptPath) << "key DEL\n";
+  sim::SetupEngine E;
+  std::string BindError;
+  O.AfterConnect = [&](unsigned) {
+    if (!sim::BindSetupEngine(&E, &BindError)) return;
+    E.Link->HandshakeSlots->RunSetup = E.Link->RunSetupSession;
+    sim::PlaySetupSession(E, [&] {
+      E.Link->InvokeHook(HOOK_BOOT_BY_INDEX, nullptr);
+      return EFI_SUCCESS;
+    });
+  };
+  sim::RunResult Result = sim::RunSimulation(O);
+  sim::ForgetSetupSession();
+  EXPECT_EQ(BindError, "");
+  *Trace = simtest::ReadFile(O.TracePath);
+  std::filesystem::remove_all(Dir);
+  return Result;
+}
+
+TEST(BoardBootByIndexScenario, ABootOnFlashUpdateResetsTheMachineCold) {
+  std::string Trace;
+  sim::RunResult Flash = RunBootByIndex("flash", BOOT_ON_FLASH_UPDATE, &Trace);
+  EXPECT_EQ(Flash.EndLine, "reset Cold") << Trace;
+  sim::RunResult Normal = RunBootByIndex("normal", BOOT_WITH_FULL_CONFIGURATION, &Trace);
+  EXPECT_EQ(Normal.EndLine, simtest::kSampleBootedLine) << Trace;
 }
 
 }  // namespace
