@@ -72,7 +72,10 @@ EFI_STATUS ShareEntries(SetupVariableProtocolState &S) {
 // The variable list as a new table: the offsets, then the records in order.
 EFI_STATUS ShareVariableList(SetupVariableProtocolState &S) {
   UINT32 Count = GetVariableCount();
-  UINTN Head = OffsetTableSize(Count), Size = Head + (UINTN)Count * sizeof(VARIABLE_INFO);
+  // The records start on a boundary their 64-bit member can be read at.
+  const UINTN Align = alignof(VARIABLE_INFO);
+  UINTN Head = (OffsetTableSize(Count) + Align - 1) & ~(Align - 1);
+  UINTN Size = Head + (UINTN)Count * sizeof(VARIABLE_INFO);
   if (Size > S.SharedListCapacity) {
     SETUP_OFFSET_TABLE *List = (SETUP_OFFSET_TABLE *)AllocateZeroPool(Size);
     if (List == NULL) return EFI_OUT_OF_RESOURCES;
