@@ -127,6 +127,8 @@ TEST_F(SetupVariablesTest, TheTablesHandedOutReachNoProtectedBytesAndTheListIsAC
   SETUP_OFFSET_TABLE *List = (SETUP_OFFSET_TABLE *)Tables.VariableList;
   ASSERT_EQ(List->Count, GetVariableCount());
   for (uint32_t I = 0; I < List->Count; I++) {
+    // Each record where a driver can read its 64-bit member.
+    EXPECT_EQ(((uintptr_t)List + OffsetTableEntry(List, I)) % alignof(VARIABLE_INFO), 0u) << I;
     const VARIABLE_INFO *Copy = (const VARIABLE_INFO *)((const uint8_t *)List + OffsetTableEntry(List, I));
     EXPECT_EQ(memcmp(Copy, GetVariableInfo(I), sizeof *Copy), 0) << I;
   }
