@@ -5,8 +5,10 @@
 
 #include "boot/BoardHooks.h"
 #include "boot/BoardSetupData.h"
+#include "boot/BootMenu.h"
 #include "boot/DriveSecurity.h"
 #include "boot/PasswordPrompt.h"
+#include "boot/PlatformQueries.h"
 #include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
 #include "engine/core/Support.h"

@@ -6,6 +6,7 @@
 #include "boot/BoardHooks.h"
 #include "boot/BoardSetupData.h"
 #include "boot/BootFlow.h"
+#include "boot/BootMenu.h"
 #include "boot/BootOptions.h"
 #include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
@@ -13,6 +14,8 @@
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
 #include "boot/LaunchScreen.h"
+#include "boot/LegacyOrder.h"
+#include "boot/OptionDeletion.h"
 #include "boot/PostServices.h"
 #include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
@@ -136,6 +139,14 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gHandshake", ResetHandshakeState, ResetHandshakeState},
     {"gBootFlow", ResetBootFlowState, ResetBootFlowState},
+    // The menu and the deleted options hold records and texts of the lists.
+    {"gBootMenu", [](VOID) EFIAPI { gBootMenu = BootMenuState{}; },
+     [](VOID) EFIAPI {
+       FreeBootMenu();
+       gBootMenu = BootMenuState{};
+     }},
+    {"gOptionDeletion", [](VOID) EFIAPI { gOptionDeletion = OptionDeletionState{}; }, FreeDeletedOptions},
+    {"gLegacyOrder", ResetLegacyOrderState, ResetLegacyOrderState},
     {"gBootOptions", [](VOID) EFIAPI { gBootOptions = BootOptionsState{}; }, FreeBootOptions},
     {"gHotKeys", ResetHotKeyState, ResetHotKeyState},
     {"gLanguageTable", ForgetPlatformLanguages, FreePlatformLanguages},

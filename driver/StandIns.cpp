@@ -27,10 +27,6 @@
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
-STAND_IN VOID EFIAPI UpdateBootOptionNames(VOID) {}
-STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
-STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
-STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
 STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
@@ -101,6 +97,9 @@ STAND_IN EFI_STATUS EFIAPI NoGraphicalSetup(VOID) {
 
 STAND_IN VOID EFIAPI NoPageNodes(UINT32) {}
 
+// The graphical setup's one-time entry is not built: the boot menu list
+// goes on without it.
+STAND_IN VOID EFIAPI NoSetupEntry(VOID) {}
 // Without the front end's popups the box's text goes to the debug log.
 STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
   DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
@@ -175,43 +174,10 @@ STAND_IN VOID EFIAPI PostServicesMessagePopup(const CHAR16 *Title, const CHAR16 
 
 STAND_IN VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK) {}
 
-// ---- The legacy device order ----
-
-STAND_IN BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID) { return NULL; }
-
-STAND_IN VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *) {}
-
-STAND_IN EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *, UINT64, UINT64 *, VOID **) { return EFI_UNSUPPORTED; }
-
-STAND_IN EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **, UINT64 *, const VOID *, UINT64) { return EFI_UNSUPPORTED; }
-
-STAND_IN EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16, EFI_HANDLE *) { return EFI_UNSUPPORTED; }
-
-// The N-th legacy record of the boot list becomes the current group.
-STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
-  const BOOT_OPTION_LIST *List = gStoreExternals.BootOptionList();
-  if (List != NULL && List->Records != NULL) {
-    UINT16 Seen = 0;
-    for (UINT32 I = 0; I < List->Count; I++) {
-      if (!IsLegacyBootOption(&List->Records[I])) continue;
-      if (Seen++ == N) {
-        gStoreExternals.SetCurrentLegacyGroup(&List->Records[I]);
-        break;
-      }
-    }
-  }
-  BOOT_OPTION_RECORD *Current = gStoreExternals.CurrentLegacyGroup();
-  return Current != NULL ? Current->LegacyDeviceCount : 0;
-}
 
 // ---- The firmware update ----
 
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
-
-// ---- The boot option list's next free numbers ----
-
-STAND_IN_DATA UINT16 gNoNextBootOption = 0;
-STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 
 // The list: each slot stand-in with the slot the wiring puts it in, each
 // hook handler stand-in, each stand-in that is only the default of a hook
@@ -222,13 +188,6 @@ STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 #define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
 
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
-    // The board's hooks on setup entry.
-    HANDLER("boot-option names", UpdateBootOptionNames),
-    // The boot menus.
-    HANDLER("boot menus", ShowBootPopupMenu),
-    DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
-    DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
-    SLOT("boot menus", gBoardHookLinks.BootChosenEntryThenOthers, BootChosenEntryThenOthers),
     // The setup-variable protocol's front-end parts.
     SLOT("graphical edit control", gSetupVariableLinks.GuiInputFlags, NoGuiInputFlags),
     SLOT("graphical setup (edit box)", gSetupVariableLinks.RunEditBoxPopup, NoEditBoxPopup),
@@ -239,18 +198,9 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("graphical setup (user profiles)", gSetupVariableLinks.RunUserProfilePage, NoUserProfilePage),
     // The text-mode popups and controls.
     HANDLER("date and time handler patch", InstallDateTimeHandlers),
-    // The legacy device order.
-    SLOT("legacy device order", gStoreExternals.CurrentLegacyGroup, NoLegacyGroup),
-    SLOT("legacy device order", gStoreExternals.SetCurrentLegacyGroup, IgnoreLegacyGroup),
-    SLOT("legacy device order", gStoreExternals.SetBbsOrderEntry, NoBbsOrderEntry),
-    SLOT("legacy device order", gStoreExternals.BuildLegacyDevOrderFromBootOrder, NoLegacyOrderBuild),
-    SLOT("legacy device order", gStoreExternals.BbsDeviceHandle, NoBbsDeviceHandle),
-    SLOT("legacy device order", gSpecialActionExternals.SelectLegacyBootGroup, SelectFromBootList),
-    // The boot option list's next free numbers.
-    SLOT("boot option numbers", gBootFlowLinks.NextBootOptionNumber, &gNoNextBootOption),
-    SLOT("boot option numbers", gBootFlowLinks.NextDriverOptionNumber, &gNoNextDriverOption),
     // The graphical front end.
     SLOT("graphical setup", gHandshakeLinks.RunSetup, NoGraphicalSetup),
+    SLOT("graphical setup entry", gHandshakeLinks.EnterSetupOnce, NoSetupEntry),
     SLOT("graphical setup", gFormBrowserLinks.RunSetup, RunSetupSession),
     SLOT("graphical setup", gStoreExternals.BuildAdvancedFormNodes, NoPageNodes),
     SLOT("graphical setup", gStoreExternals.GoToAdvancedForm, NoPageNodes),

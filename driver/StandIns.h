@@ -25,11 +25,6 @@
 #define STAND_IN_DATA
 #endif
 
-// Boot-option names and the boot menus.
-VOID EFIAPI UpdateBootOptionNames(VOID);
-VOID EFIAPI ShowBootPopupMenu(VOID);
-VOID EFIAPI TextBootMenu(VOID);
-VOID EFIAPI BootChosenEntryThenOthers(VOID);
 
 // Text-mode routines that the table names.
 VOID EFIAPI InstallDateTimeHandlers(VOID);
@@ -71,18 +66,10 @@ UINTN EFIAPI NoUsbVolumes(VOID);
 VOID EFIAPI NoVolumeListToFree(VOID);
 VOID EFIAPI PostServicesMessagePopup(const CHAR16 *Title, const CHAR16 *Text, UINT8 Type, UINT8 *Choice);
 VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK Callback);
-// The legacy device order: no groups, nothing to order (EFI_UNSUPPORTED).
-BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID);
-VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *Record);
-EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size, VOID **Buffer);
-EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
-EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
-UINT16 EFIAPI SelectFromBootList(UINT16 N);
+// The graphical setup's one-time entry: nothing.
+VOID EFIAPI NoSetupEntry(VOID);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
-// The boot option list's next free numbers: 0.
-extern UINT16 gNoNextBootOption;
-extern UINT16 gNoNextDriverOption;
 
 // A scripted session: what a user would do between setup's start and end
 // (tests and the simulator set one). Its status becomes setup's.

@@ -4,12 +4,15 @@
 
 #include "boot/BoardHooks.h"
 #include "boot/BootFlow.h"
+#include "boot/BootMenu.h"
 #include "boot/BootOptions.h"
 #include "boot/ControlActions.h"
 #include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
+#include "boot/LegacyOrder.h"
+#include "boot/OptionDeletion.h"
 #include "boot/PasswordPrompt.h"
 #include "boot/PostServices.h"
 #include "boot/SetupVariables.h"
@@ -71,12 +74,15 @@ const HookLinks kHookLinks = {
 const StoreExternals kStoreExternals = {
     .BootOptionList = BuiltBootOptionList,
     .DriverOptionList = BuiltDriverOptionList,
-    .CurrentLegacyGroup = NoLegacyGroup,
-    .SetCurrentLegacyGroup = IgnoreLegacyGroup,
-    .SetBbsOrderEntry = NoBbsOrderEntry,
-    .BuildLegacyDevOrderFromBootOrder = NoLegacyOrderBuild,
+    .DeletedBootOptionList = DeletedBootOptionList,
+    .DeletedDriverOptionList = DeletedDriverOptionList,
+    .CurrentLegacyGroup = CurrentLegacyGroup,
+    .SetCurrentLegacyGroup = SetCurrentLegacyGroup,
+    .SetBbsOrderEntry = SetBbsOrderEntry,
+    .BuildLegacyDevOrderFromBootOrder = BuildLegacyDevOrderFromBootOrder,
+    .DevicePathToDisplayText = DevicePathToDisplayText,
     .LocateLegacyBios = LegacyBiosPresent,
-    .BbsDeviceHandle = NoBbsDeviceHandle,
+    .BbsDeviceHandle = BbsDeviceHandle,
     .LanguageCount = PlatformLanguageCount,
     .LanguageCode = PlatformLanguageAscii,
     .LanguageUnicodeCode = PlatformLanguageUnicode,
@@ -136,7 +142,7 @@ const SpecialActionExternals kSpecialActionExternals = {
     .ConfirmLoadOptimizedDefaults = LoadOptimizedDefaults,
     .ConfirmSaveUserDefaults = SaveAsUserDefaults,
     .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
-    .SelectLegacyBootGroup = SelectFromBootList,
+    .SelectLegacyBootGroup = SelectLegacyBootGroup,
     .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
 };
@@ -146,8 +152,9 @@ const BootFlowLinks kBootFlowLinks = {
     .BootRemovableMedia = LaunchFileFromAnyVolume,
     .BootFirmwareFile = LaunchFirmwareFile,
     .InstalledPasswords = InstalledPasswordBits,
-    .NextBootOptionNumber = &gNoNextBootOption,
-    .NextDriverOptionNumber = &gNoNextDriverOption,
+    // The numbers no option uses: the lists' disabled markers.
+    .NextBootOptionNumber = &gBootOptions.Boot.DisabledMarker,
+    .NextDriverOptionNumber = &gBootOptions.Driver.DisabledMarker,
 };
 
 const WidgetLinks kWidgetLinks = {
@@ -161,6 +168,7 @@ const HandshakeLinks kHandshakeLinks = {
     .BootFlowProcess = BootFlowProcess,
     .BootFlowOnBootFailure = BootFlowOnBootFailure,
     .SetupDriverCleanup = SetupDriverCleanup,
+    .EnterSetupOnce = NoSetupEntry,
 };
 
 const BoardHookLinks kBoardHookLinks = {

@@ -13,6 +13,7 @@ const DRIVER_LINK_TABLE kLinkTable = {
     .Handshake = &gHandshake,
     .HandshakeSlots = &gHandshakeLinks,
     .SetupSession = &gSetupSession,
+    .BootMenu = &gBootMenu,
     .ParseAllFormsets = ParseAllFormsets,
     .RunSetupSession = RunSetupSession,
     .ScriptedValueChange = ScriptedValueChange,
@@ -24,8 +25,18 @@ const DRIVER_LINK_TABLE kLinkTable = {
     .GetDriverHealthNode = GetDriverHealthNode,
     .GetDriverHealthNodeText = GetDriverHealthNodeText,
     .RepairDriverHealth = RepairDriverHealth,
-    .InvokeHook = InvokeHook,
+    .SetVariableValue = SetVariableValue,
     .SaveAllVariables = SaveAllVariables,
+    .BootOptionList = BuiltBootOptionList,
+    .SelectLegacyBootGroup = SelectLegacyBootGroup,
+    .CurrentLegacyGroup = CurrentLegacyGroup,
+    .UpdateBootOptionNames = UpdateBootOptionNames,
+    .DeleteBootOption = DeleteBootOption,
+    .PrepareBootMenuList = PrepareBootMenuList,
+    .BootChosenEntryThenOthers = BootChosenEntryThenOthers,
+    .TextBootMenu = TextBootMenu,
+    .InvokeHook = InvokeHook,
+    .SelectHookTable = SelectHookTable,
 };
 
 }  // namespace

@@ -6,7 +6,12 @@
 // of calling into it. Only the simulator's driver carries the table; the
 // driver built for real firmware has none.
 #pragma once
+#include "boot/BootMenu.h"
+#include "boot/BootOptions.h"
 #include "boot/Handshake.h"
+#include "boot/LegacyOrder.h"
+#include "boot/OptionDeletion.h"
+#include "boot/PlatformQueries.h"
 #include "driver/StandIns.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
@@ -32,6 +37,7 @@ struct DRIVER_LINK_TABLE {
   HandshakeState *Handshake;
   HandshakeLinks *HandshakeSlots;
   SetupSessionState *SetupSession;
+  BootMenuState *BootMenu;
 
   // The routines the tools call.
   decltype(&::ParseAllFormsets) ParseAllFormsets;
@@ -45,9 +51,19 @@ struct DRIVER_LINK_TABLE {
   decltype(&::GetDriverHealthNode) GetDriverHealthNode;
   decltype(&::GetDriverHealthNodeText) GetDriverHealthNodeText;
   decltype(&::RepairDriverHealth) RepairDriverHealth;
-  // What the front end does at setup entry and on Save & Exit.
-  decltype(&::InvokeHook) InvokeHook;
+  // The boot side as the front end's boot pages and menus will reach it.
+  decltype(&::SetVariableValue) SetVariableValue;
   decltype(&::SaveAllVariables) SaveAllVariables;
+  decltype(&::BuiltBootOptionList) BootOptionList;
+  decltype(&::SelectLegacyBootGroup) SelectLegacyBootGroup;
+  decltype(&::CurrentLegacyGroup) CurrentLegacyGroup;
+  decltype(&::UpdateBootOptionNames) UpdateBootOptionNames;
+  decltype(&::DeleteBootOption) DeleteBootOption;
+  decltype(&::PrepareBootMenuList) PrepareBootMenuList;
+  decltype(&::BootChosenEntryThenOthers) BootChosenEntryThenOthers;
+  decltype(&::TextBootMenu) TextBootMenu;
+  decltype(&::InvokeHook) InvokeHook;
+  decltype(&::SelectHookTable) SelectHookTable;
 };
 
 // The name the driver exports its table's getter under.

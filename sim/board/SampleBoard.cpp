@@ -253,10 +253,13 @@ void ConnectBoardDevices(const Options &O) {
     Disk.Security.UserPassword = O.DiskUserPassword;
     Disk.Security.MasterPassword = O.DiskMasterPassword;
   }
-  if (host::AddFolderDrive(Disk) == nullptr)
+  EFI_HANDLE DiskPartition = host::AddFolderDrive(Disk);
+  host::DriveHandles Sata;
+  if (DiskPartition == nullptr || !host::GetDriveHandles(DiskPartition, &Sata))
     throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's disk: " + host::LastDriveError()};
-  AddBoardUsbStick();
-  InstallBoardLegacyBios();
+  host::DriveHandles Stick = AddBoardUsbStick();
+  InstallBoardPciFunctions(Sata, Stick);
+  InstallBoardLegacyBios(Sata.Disk, Stick.Disk);
   for (size_t I = 0; I < O.UsbFolders.size(); I++) {
     host::DriveConfig Usb;
     Usb.Kind = host::DriveKind::UsbStick;
