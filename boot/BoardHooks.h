@@ -14,8 +14,8 @@
 #define HIGH_RES_SCREEN_WIDTH 3840
 #define HIGH_RES_SCREEN_HEIGHT 2160
 
-// What the board's handlers take from modules above the boot code. Set by
-// the driver's wiring; tests put fakes here.
+// What the board's handlers hand on to other boot routines. Set by the
+// driver's wiring; tests put fakes here.
 struct BoardHookLinks {
   // Boots the entry the boot menu chose, then every other enabled entry.
   VOID(EFIAPI *BootChosenEntryThenOthers)(VOID);
