@@ -64,7 +64,7 @@ constexpr float kGreyWeights[3] = {0.299f, 0.587f, 0.114f};
 constexpr Box kSpinner = {754, 558, 160, 24};
 constexpr int32_t kSpinPeriodMs = 40, kSpinStep = 6;
 
-constexpr int kPageCount = 4;
+constexpr int kPageCount = 5;
 
 // Page 2. The button's fill in its three states.
 constexpr Box kButton = {64, 140, 260, 90};
@@ -121,6 +121,33 @@ constexpr Box kGalleryLive[4] = {{16, 10, 176, 44}, {224, 10, 176, 44}, {432, 10
 constexpr int32_t kGalleryLiveGap = 32;
 constexpr Box kGalleryStatus = {64, 548, 896, 44};
 constexpr uint32_t kGalleryBoxColour = 0x243242, kGalleryBarColour = 0x30465E;
+
+// Page 5: more controls. A boot-priority strip whose items the mouse drags
+// (markers below it show the order of ids it reported), a drop-down (a
+// swatch shows the chosen entry), date and time edits (three bars show the
+// day, month and year last set), the clock, a progress bar and a dial.
+constexpr int kControlsPage = 4;
+constexpr int kStripItems = 4;
+constexpr Box kStrip = {64, 104, 680, 56};
+constexpr int32_t kStripItemW = 150, kStripItemH = 44, kStripStart = 6, kStripGap = 12;
+constexpr uint32_t kStripColours[kStripItems] = {0x3A70B0, 0x40A050, 0xC08030, 0x9050B0};
+constexpr Box kOrderMarkers[kStripItems] = {{64, 168, 40, 12}, {112, 168, 40, 12}, {160, 168, 40, 12}, {208, 168, 40, 12}};
+constexpr Box kDropDown = {64, 214, 260, 40};
+constexpr Box kChoiceSwatch = {340, 222, 24, 24};
+constexpr uint32_t kChoiceColours[3] = {0x808080, 0x30C060, 0xE0C030};
+constexpr Box kDateEdit = {420, 214, 250, 40};
+constexpr Box kTimeEdit = {700, 214, 250, 40};
+constexpr int32_t kDateFieldW = 70, kDateFieldH = 34, kDateButtonH = 22, kDateGap = 6;
+// The date last set: bars of day x 8, month x 20 and (year - 2000) x 8 pixels.
+constexpr Box kDateBars[3] = {{420, 520, 0, 10}, {420, 536, 0, 10}, {420, 552, 0, 10}};
+constexpr int32_t kDateBarScale[3] = {8, 20, 8};
+constexpr uint32_t kDateBarColour = 0xF0F0F0;
+constexpr Box kClock = {770, 96, 200, 70};
+constexpr Box kProgress = {64, 300, 300, 14};
+constexpr uint32_t kProgressValue = 60;
+constexpr Box kDial = {64, 360, 220, 220};
+constexpr uint16_t kDialValue = 450;
+constexpr Box kControlsStatus = {64, 690, 896, 40};
 
 }  // namespace demo
 }  // namespace sim

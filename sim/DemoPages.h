@@ -127,6 +127,13 @@ VOID ShowGalleryPage(GalleryPage *Page);
 VOID LeaveGalleryPage(GalleryPage *Page);
 VOID FreeGalleryPage(GalleryPage *Page);
 
+struct ControlsPage;
+// Page 5 (more controls) under Layer; NULL when out of memory.
+ControlsPage *BuildControlsPage(CElement *Layer);
+VOID ShowControlsPage(ControlsPage *Page);
+VOID LeaveControlsPage(ControlsPage *Page);
+VOID FreeControlsPage(ControlsPage *Page);
+
 // A text object on Layer at B, in Colour.
 CTextObject *AddText(CElement *Layer, const Box &B, const CHAR16 *Text, INT32 Size, UINT32 Colour);
 // A panel of one colour with a line of small text above it at Baseline.

@@ -98,6 +98,7 @@ struct Scene {
   MotionPage *Motion = nullptr;
   TextImagePage *TextImages = nullptr;
   GalleryPage *Gallery = nullptr;
+  ControlsPage *Controls = nullptr;
 
   // PgDn and PgUp show the next or the previous page.
   void ShowPage(int Delta) {
@@ -107,8 +108,10 @@ struct Scene {
     Page = Next;
     Pages[Page]->SetVisible(TRUE);
     if (Page == 1) StartMotionPage(Motion);
+    LeaveGalleryPage(Gallery);
+    LeaveControlsPage(Controls);
     if (Page == kGalleryPage) ShowGalleryPage(Gallery);
-    else LeaveGalleryPage(Gallery);
+    if (Page == kControlsPage) ShowControlsPage(Controls);
   }
 
   // Left and Right move the focus round the tiles.
@@ -275,7 +278,7 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
   }
   // One screen-sized layer per page; the first is shown.
   static const CHAR16 *const kTitles[kPageCount] = {nullptr, u"Pointer, drag and animation", u"Text and images",
-                                                    u"Widgets in each state"};
+                                                    u"Widgets in each state", u"More controls"};
   for (int I = 0; I < kPageCount; I++) {
     CElement *Page = CElement::Create(App->GetElement());
     if (Page == nullptr) return Fail(Error, "out of memory for the demo scene");
@@ -296,7 +299,8 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
   if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer) ||
       (S->Motion = BuildMotionPage(S->Pages[1])) == nullptr ||
       (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr ||
-      (S->Gallery = BuildGalleryPage(S->Pages[kGalleryPage])) == nullptr)
+      (S->Gallery = BuildGalleryPage(S->Pages[kGalleryPage])) == nullptr ||
+      (S->Controls = BuildControlsPage(S->Pages[kControlsPage])) == nullptr)
     return Fail(Error, "out of memory for the demo scene");
   // The pointer reaches the elements of the page shown.
   CPointerDispatcher *Dispatcher = GetPointerDispatcher();
@@ -336,6 +340,7 @@ void FreeScene(Scene *S) {
   FreeMotionPage(S->Motion);
   FreeTextImagePage(S->TextImages);
   FreeGalleryPage(S->Gallery);
+  FreeControlsPage(S->Controls);
   delete S;
 }
 
