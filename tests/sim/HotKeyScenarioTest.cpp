@@ -92,7 +92,7 @@ TEST(HotKeyScenario, TabPutsTheTextPostScreenInPlaceOfTheLogo) {
     EXPECT_EQ(S.Run.EndLine, "time limit") << Joined(S);
     // The board's POST messages, kept behind the logo, come out only with Tab.
     std::string Text = ReadFile(Dump);
-    EXPECT_EQ(Text.find("AMD Ryzen 7 5800X") != std::string::npos, Tab) << Text;
+    EXPECT_EQ(Text.find("Simulated 8-Core Processor") != std::string::npos, Tab) << Text;
     std::filesystem::remove_all(Dir);
   }
 }
