@@ -1,6 +1,7 @@
-// The POST key-poll hook at its least behaviour: the setup keys, the
-// boot-menu key and the Key#### hot keys. Runs from the POST timers at
-// TPL_CALLBACK and from the handshake's wait; it only sets requests.
+// The POST key-poll hook's first handler and default: the setup keys, the
+// boot-menu key, the Key#### hot keys and Tab on the boot logo. Runs from the
+// POST timers at TPL_CALLBACK, from the handshake's wait and from the
+// password and drive prompts; it only sets requests.
 #include "boot/HotKeys.h"
 
 #include "boot/BootFlow.h"
@@ -9,7 +10,12 @@
 #include "boot/PostServices.h"
 #include "boot/BoardHooks.h"
 #include "engine/core/DriverLib.h"
+#include "engine/hooks/Hooks.h"
 #include "engine/strings/HiiStrings.h"
+#include "textui/Bgrt.h"
+#include "textui/Console.h"
+#include "textui/PostMessage.h"
+#include "textui/ScreenBuffer.h"
 
 constinit HotKeyState gHotKeys = {FALSE};
 
@@ -41,6 +47,15 @@ const BOOT_OPTION_HOT_KEY *FindHotKey(const KEY_CODE_RECORD &Key) {
   return NULL;
 }
 
+// Tab on the boot logo: the text POST screen takes its place for the rest of POST.
+VOID DismissBootLogo(VOID) {
+  gTextScreen.QuietBoot = 0;
+  ClearGraphicsScreen();
+  ClearBgrtDisplayedStatus();
+  InvokeHook(HOOK_LOGO_DISMISSED, HookNoOperation);
+  RedrawPostScreen();
+}
+
 VOID Evaluate(const KEY_CODE_RECORD &Key) {
   if (IsSetupKey(Key)) {
     gHandshake.EnterSetupRequest = 1;
@@ -54,8 +69,9 @@ VOID Evaluate(const KEY_CODE_RECORD &Key) {
   if (H != NULL) {
     gHandshake.CurrentBootFlow = BOOT_FLOW_HOT_KEY_OPTION;
     gBootFlow.HotKeyBootOption = H->BootOption;
+    return;
   }
-  // Anything else, Tab on the boot logo among them, is not acted on yet.
+  if (Key.UnicodeChar == HOT_KEY_CHAR_TAB && Key.ScanCode == 0 && gTextScreen.QuietBoot != 0) DismissBootLogo();
 }
 
 }  // namespace
@@ -73,9 +89,10 @@ EFI_STATUS EFIAPI PollHotKeysOnce(VOID) {
   return EFI_SUCCESS;
 }
 
-// A stand-in of the board's POST hooks: the hook's default and first handler.
 VOID EFIAPI PollPostHotKeys(VOID *Event, VOID *Context) {
   (VOID) Event;
   (VOID) Context;
-  PollHotKeysOnce();
+  // Without the key-code protocol the poll is a no-op; it runs ten times a
+  // second, so that is not logged.
+  (VOID) PollHotKeysOnce();
 }

@@ -34,12 +34,6 @@ EFI_GUID gAdminAccess = ADMIN_ACCESS_SIGNAL_GUID;
 EFI_GUID gPasswordFailed = PASSWORD_FAILED_SIGNAL_GUID;
 EFI_GUID gPromptEnds = PASSWORD_PROMPT_ENDS_SIGNAL_GUID;
 EFI_GUID gSystemAccessGuid = SYSTEM_ACCESS_VARIABLE_GUID;
-EFI_GUID gCheckUserPasswordGuid = CHECK_USER_PASSWORD_VARIABLE_GUID;
-EFI_GUID gBootTimePolicyGuid = BOOT_TIME_POLICY_PROTOCOL_GUID;
-
-// Bytes of the boot-time policy record that decide the boot password.
-#define POLICY_ENABLED_BYTE 0
-#define POLICY_ASK_BYTE 69
 
 EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *ConOut() { return St() != NULL ? St()->ConOut : NULL; }
 EFI_SIMPLE_TEXT_INPUT_PROTOCOL *ConIn() { return St() != NULL ? St()->ConIn : NULL; }
@@ -313,15 +307,4 @@ VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {
     return;
   }
   AskOrHalt(1);
-}
-
-UINT8 EFIAPI CheckUserPasswordHook(VOID) {
-  UINTN Size = 0;
-  PoolPtr<UINT8> Asked((UINT8 *)GetVariableAlloc(u"CheckUserPSW", &gCheckUserPasswordGuid, NULL, &Size));
-  BOOLEAN Forced = Asked && Size >= 1 && Asked[0] != 0;
-  const UINT8 *Policy = NULL;
-  if (EFI_ERROR(Bs()->LocateProtocol(&gBootTimePolicyGuid, NULL, (VOID **)&Policy))) Policy = NULL;
-  if (Policy == NULL || Policy[POLICY_ENABLED_BYTE] == 0 || Policy[POLICY_ASK_BYTE] == 1 || Forced)
-    return CheckPasswordAtBoot();
-  return 0;
 }

@@ -62,6 +62,3 @@ UINTN EFIAPI PasswordStringCells(UINT16 Id, UINTN Minimum);
 // the machine stops: keys are read and dropped until it is reset.
 UINT8 EFIAPI CheckPasswordAtBoot(VOID);
 VOID EFIAPI CheckPasswordAtSetupEntry(VOID);
-// The POST password hook's handler: the boot check when CheckUserPSW asks for
-// it or the platform's boot-time policy does not rule it out.
-UINT8 EFIAPI CheckUserPasswordHook(VOID);

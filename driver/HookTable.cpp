@@ -4,10 +4,12 @@
 #include "driver/HookTable.h"
 
 #include "boot/BoardHooks.h"
+#include "boot/BoardSetupData.h"
 #include "boot/BootMenu.h"
 #include "boot/DriveSecurity.h"
 #include "boot/PasswordPrompt.h"
 #include "boot/PlatformQueries.h"
+#include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
 #include "textui/UiControls.h"
 #include "engine/core/Support.h"
@@ -51,7 +53,7 @@ const HOOK_HANDLER kLogo[] = {V(ShowBootLogoAndPrompt), V(HandlePendingResetRequ
                               V(SignalBoardReadyEvent), V(BlankHighResBootLogo)};
 const HOOK_HANDLER kPostPassword[] = {{.Byte = CheckUserPasswordHook}, {.Byte = RegisterHddSecurityNotify}};
 const HOOK_HANDLER kSetupEntry[] = {V(CheckPasswordAtSetupEntry), V(UpdateBootOptionNames), V(SetupEntryPlatformHook)};
-const HOOK_HANDLER kDriverInit[] = {V(PostDriverInit), V(InstallPostKeyQueryProtocol)};
+const HOOK_HANDLER kDriverInit[] = {V(ResetPostScreenState), V(InstallPostKeyQueryProtocol)};
 const HOOK_HANDLER kKeyToAction[] = {{.Key = MapKeyToAction}};
 const HOOK_HANDLER kPostKeyPoll[] = {{.Args = PollPostHotKeys}, {.Args = PostKeyPollPlatformHook}};
 const HOOK_HANDLER kBeforeLegacyBoot[] = {V(SelectGopModeFromEdid), V(ClearLegacyRegionHook)};
@@ -81,7 +83,7 @@ const HOOK_GROUP SetupHookTable[] = {
     GROUP(HOOK_POST_PASSWORD, HookShapePassword, {.Byte = PostPasswordEntry}, kPostPassword),
     VOID_GROUP(HOOK_SETUP_ENTRY, CheckPasswordAtSetupEntry, kSetupEntry),
     VOID_GROUP(HOOK_DEFAULT_BOOT, HookNoOperation, kEmpty),
-    VOID_GROUP(HOOK_DRIVER_INIT, PostDriverInit, kDriverInit),
+    VOID_GROUP(HOOK_DRIVER_INIT, ResetPostScreenState, kDriverInit),
     VOID_GROUP(HOOK_POST_HANDSHAKE_START, HookNoOperation, kEmpty),
     GROUP(HOOK_KEY_TO_ACTION, HookShapeKey, {.Key = KeyToActionEntry}, kKeyToAction),
     GROUP(HOOK_POST_KEY_POLL, HookShapeArgs, {.Args = PostKeyPollHookEntry}, kPostKeyPoll),

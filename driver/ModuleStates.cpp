@@ -3,6 +3,8 @@
 // screens and the POST side next, the library's tables last.
 #include "driver/ModuleStates.h"
 
+#include "boot/BoardHooks.h"
+#include "boot/BoardSetupData.h"
 #include "boot/BootFlow.h"
 #include "boot/BootMenu.h"
 #include "boot/BootOptions.h"
@@ -15,6 +17,7 @@
 #include "boot/LegacyOrder.h"
 #include "boot/OptionDeletion.h"
 #include "boot/PostServices.h"
+#include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
 #include "engine/blob/QuestionIndex.h"
@@ -169,6 +172,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gLastImageDraw", ResetLastImageDraw, ResetLastImageDraw},
     {"gDriveSecurity", ForgetDriveSecurityState, FreeDriveSecurityState},
+    // The board's hooks.
+    {"gSetupVariableProtocol", ResetSetupVariableProtocolState, FreeSetupVariableProtocolState},
+    {"gBoardSetupData", ResetBoardSetupDataState, FreeBoardSetupDataState},
+    {"gPostKeyQuery", ResetPostKeyQueryState, FreePostKeyQueryState},
+    {"gBoardHooks", ResetBoardHooksState, FreeBoardHooksState},
     // Start-up's record and the library's tables.
     PLAIN(gStartup, StartupState),
     {"gDriverLib", NULL, DriverLibDestructor},

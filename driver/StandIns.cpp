@@ -2,10 +2,12 @@
 #include "driver/StandIns.h"
 
 #include "PostServicesProtocol.h"
+#include "boot/BoardHooks.h"
 #include "boot/BootOptions.h"
 #include "boot/BootFlow.h"
 #include "boot/ControlActions.h"
 #include "boot/Handshake.h"
+#include "boot/SetupVariables.h"
 #include "driver/Startup.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/blob/SetupData.h"
@@ -25,32 +27,6 @@
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
-STAND_IN VOID EFIAPI ShowHighResBootLogo(VOID) {}
-STAND_IN VOID EFIAPI PostDriverInit(VOID) {}
-STAND_IN VOID EFIAPI HandlePendingResetRequest(VOID) {}
-STAND_IN VOID EFIAPI SignalBoardReadyEvent(VOID) {}
-STAND_IN VOID EFIAPI BlankHighResBootLogo(VOID) {}
-STAND_IN VOID EFIAPI SetupEntryPlatformHook(VOID) {}
-STAND_IN VOID EFIAPI PostKeyPollPlatformHook(VOID *, VOID *) {}
-STAND_IN VOID EFIAPI SelectGopModeFromEdid(VOID) {}
-STAND_IN VOID EFIAPI ClearLegacyRegionHook(VOID) {}
-STAND_IN VOID EFIAPI RetryLegacyBootInGroup(VOID) {}
-STAND_IN VOID EFIAPI ExitFlagHook(VOID) {}
-STAND_IN VOID EFIAPI BeforeEfiBootPlatformHook(VOID) {}
-STAND_IN VOID EFIAPI FindWindowsBootManager(VOID) {}
-STAND_IN VOID EFIAPI AfterEfiBootPlatformHook(VOID) {}
-STAND_IN VOID EFIAPI ClearExtCmos84Bit1(VOID) {}
-STAND_IN VOID EFIAPI DisableDriveSettingsPreservation(VOID) {}
-STAND_IN VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID) {}
-STAND_IN VOID EFIAPI InstallPostKeyQueryProtocol(VOID) {}
-STAND_IN VOID EFIAPI BootFromBootMenuHook(VOID) {}
-STAND_IN VOID EFIAPI IncrementUpdateCount(VOID) {}
-STAND_IN VOID EFIAPI UpdateSecureVarPresent(VOID) {}
-STAND_IN VOID EFIAPI ApplyPcrBitmap(VOID) {}
-STAND_IN VOID EFIAPI LoadDefaultsHook(VOID *, VOID *) {}
-STAND_IN VOID EFIAPI ApplyBoardItemTables(VOID) {}
-STAND_IN VOID EFIAPI CsmPolicyHook(VOID) {}
-STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
 
 // ---- The front end ----
 
@@ -173,18 +149,29 @@ STAND_IN VOID EFIAPI RestoreAsUserDefaults(VOID) {
   if (Confirmed(ConfirmRestoreUserDefaults)) RestoreUserDefaults();
 }
 
-// ---- The board's image scaler ----
+// ---- The setup-variable protocol's front-end parts ----
 
-// Nearest-neighbour sampling until the board's bilinear scaler lands.
-STAND_IN VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
-                                           UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
-                                           UINTN DestinationWidth, UINTN DestinationHeight) {
-  if (DestinationWidth == 0 || DestinationHeight == 0) return;
-  for (UINTN R = 0; R < DestinationHeight; R++)
-    for (UINTN C = 0; C < DestinationWidth; C++)
-      Destination[R * DestinationWidth + C] =
-          Source[R * SourceHeight / DestinationHeight * SourceWidth + C * SourceWidth / DestinationWidth];
+STAND_IN UINT64 EFIAPI NoGuiInputFlags(VOID) { return 0; }
+
+STAND_IN VOID EFIAPI NoEditBoxPopup(EFI_HII_HANDLE, UINT16, UINT16, CHAR16 *, UINTN) {}
+
+STAND_IN EFI_STATUS EFIAPI NoVolumeList(VOID) { return EFI_UNSUPPORTED; }
+
+STAND_IN UINTN EFIAPI NoUsbVolumes(VOID) { return 0; }
+
+STAND_IN VOID EFIAPI NoVolumeListToFree(VOID) {}
+
+// The message through the POST services' own box, so that it is seen.
+STAND_IN VOID EFIAPI PostServicesMessagePopup(const CHAR16 *Title, const CHAR16 *Text, UINT8, UINT8 *Choice) {
+  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
+  POST_SERVICES_PROTOCOL *Post = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
+  UINT8 Answer = 0;
+  LOG_IF_FAILED(Post->PostShowMessageBox((CHAR16 *)Title, (CHAR16 *)Text, MESSAGE_BOX_OK, &Answer));
+  if (Choice != NULL) *Choice = 0;
 }
+
+STAND_IN VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK) {}
 
 
 // ---- The firmware update ----
@@ -203,39 +190,14 @@ STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build h
 #define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
 
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
-    // The board's POST hooks: logo, prompt, hot keys and the OS's boot-to-setup request.
-    HANDLER("board POST hooks", ShowHighResBootLogo),
-    HANDLER("board POST hooks", PostDriverInit),
-    UNINVOKED("board POST hooks (Tab on the logo)", HOOK_LOGO_DISMISSED),
-    // The board's hooks at POST, boot and reset.
-    HANDLER("board hooks", HandlePendingResetRequest),
-    HANDLER("board hooks", SignalBoardReadyEvent),
-    HANDLER("board hooks", BlankHighResBootLogo),
-    HANDLER("board hooks", SetupEntryPlatformHook),
-    HANDLER("board hooks", PostKeyPollPlatformHook),
-    HANDLER("board hooks", SelectGopModeFromEdid),
-    HANDLER("board hooks", ClearLegacyRegionHook),
-    HANDLER("board hooks", RetryLegacyBootInGroup),
-    HANDLER("board hooks", ExitFlagHook),
-    HANDLER("board hooks", BeforeEfiBootPlatformHook),
-    HANDLER("board hooks", FindWindowsBootManager),
-    HANDLER("board hooks", AfterEfiBootPlatformHook),
-    HANDLER("board hooks", ClearExtCmos84Bit1),
-    HANDLER("board hooks", DisableDriveSettingsPreservation),
-    HANDLER("board hooks", ColdResetOnFlashUpdateBoot),
-    // The POST key query protocol and boot-time policies.
-    HANDLER("POST key query", InstallPostKeyQueryProtocol),
-    HANDLER("POST key query", BootFromBootMenuHook),
-    // The board's hooks on setup data and the setup-variable protocol.
-    HANDLER("board setup-data hooks", IncrementUpdateCount),
-    HANDLER("board setup-data hooks", UpdateSecureVarPresent),
-    HANDLER("board setup-data hooks", ApplyPcrBitmap),
-    HANDLER("board setup-data hooks", LoadDefaultsHook),
-    HANDLER("board setup-data hooks", ApplyBoardItemTables),
-    HANDLER("board setup-data hooks", CsmPolicyHook),
-    HANDLER("setup-variable protocol", InstallSetupVariableProtocol),
-    // The image decoders.
-    SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
+    // The setup-variable protocol's front-end parts.
+    SLOT("graphical edit control", gSetupVariableLinks.GuiInputFlags, NoGuiInputFlags),
+    SLOT("graphical setup (edit box)", gSetupVariableLinks.RunEditBoxPopup, NoEditBoxPopup),
+    SLOT("graphical setup (volumes)", gSetupVariableLinks.RefreshVolumeList, NoVolumeList),
+    SLOT("graphical setup (volumes)", gSetupVariableLinks.UsbVolumeCount, NoUsbVolumes),
+    SLOT("graphical setup (volumes)", gSetupVariableLinks.FreeVolumeList, NoVolumeListToFree),
+    SLOT("graphical setup (message popup)", gSetupVariableLinks.ShowMessagePopup, PostServicesMessagePopup),
+    SLOT("graphical setup (user profiles)", gSetupVariableLinks.RunUserProfilePage, NoUserProfilePage),
     // The graphical front end.
     SLOT("graphical setup", gHandshakeLinks.RunSetup, NoGraphicalSetup),
     SLOT("graphical setup entry", gHandshakeLinks.EnterSetupOnce, NoSetupEntry),

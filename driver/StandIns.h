@@ -11,6 +11,7 @@
 #pragma once
 #include "HookIds.h"
 #include "SetupTypes.h"
+#include "SetupVariableProtocol.h"
 #include "engine/store/StoreExternals.h"
 #include "efi/Efi.h"
 
@@ -24,41 +25,6 @@
 #define STAND_IN_DATA
 #endif
 
-// POST logo, prompt, hot keys and the OS's boot-to-setup request.
-VOID EFIAPI ShowHighResBootLogo(VOID);
-VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
-
-// Board hooks at POST, boot and reset.
-VOID EFIAPI HandlePendingResetRequest(VOID);
-VOID EFIAPI SignalBoardReadyEvent(VOID);
-VOID EFIAPI BlankHighResBootLogo(VOID);
-VOID EFIAPI SetupEntryPlatformHook(VOID);
-VOID EFIAPI PostKeyPollPlatformHook(VOID *Event, VOID *Context);
-VOID EFIAPI SelectGopModeFromEdid(VOID);
-VOID EFIAPI ClearLegacyRegionHook(VOID);
-VOID EFIAPI RetryLegacyBootInGroup(VOID);
-VOID EFIAPI ExitFlagHook(VOID);
-VOID EFIAPI BeforeEfiBootPlatformHook(VOID);
-VOID EFIAPI FindWindowsBootManager(VOID);
-VOID EFIAPI AfterEfiBootPlatformHook(VOID);
-VOID EFIAPI ClearExtCmos84Bit1(VOID);
-VOID EFIAPI DisableDriveSettingsPreservation(VOID);
-VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID);
-
-// POST key query protocol and boot-time policies.
-VOID EFIAPI InstallPostKeyQueryProtocol(VOID);
-VOID EFIAPI BootFromBootMenuHook(VOID);
-
-// Board hooks on setup data.
-VOID EFIAPI IncrementUpdateCount(VOID);
-VOID EFIAPI UpdateSecureVarPresent(VOID);
-VOID EFIAPI ApplyPcrBitmap(VOID);
-VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Flag);
-VOID EFIAPI ApplyBoardItemTables(VOID);
-VOID EFIAPI CsmPolicyHook(VOID);
-
-// The setup-variable protocol.
-VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
 // The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
 // FORM_APPLY submit the current page (the variable store's CurrentPageIndex),
@@ -87,12 +53,18 @@ VOID EFIAPI LoadPreviousValues(VOID);
 VOID EFIAPI LoadOptimizedDefaults(VOID);
 VOID EFIAPI SaveAsUserDefaults(VOID);
 VOID EFIAPI RestoreAsUserDefaults(VOID);
+// The setup-variable protocol's front-end parts: no input flags, no edit
+// box, no volume list, the message through the POST services' box, no
+// profile page.
+UINT64 EFIAPI NoGuiInputFlags(VOID);
+VOID EFIAPI NoEditBoxPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Text, UINTN TextChars);
+EFI_STATUS EFIAPI NoVolumeList(VOID);
+UINTN EFIAPI NoUsbVolumes(VOID);
+VOID EFIAPI NoVolumeListToFree(VOID);
+VOID EFIAPI PostServicesMessagePopup(const CHAR16 *Title, const CHAR16 *Text, UINT8 Type, UINT8 *Choice);
+VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK Callback);
 // The graphical setup's one-time entry: nothing.
 VOID EFIAPI NoSetupEntry(VOID);
-// The board's bilinear scaler: nearest-neighbour sampling.
-VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
-                                  EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
-                                  UINTN DestinationHeight);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
 // The graphical setup's function keys, which the text-mode pages take too.

@@ -2,6 +2,7 @@
 
 #include "HookIds.h"
 #include "PostServicesProtocol.h"
+#include "boot/BoardHooks.h"
 #include "boot/PostServices.h"
 #include "efi/protocols/FormBrowser2.h"
 #include "efi/protocols/HiiPackageList.h"
@@ -159,7 +160,7 @@ EFI_STATUS EFIAPI SetupDriverInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Syst
   Status = InitVariableCache(NULL);
   if (EFI_ERROR(Status)) return Status;
   // 9.-10.
-  InvokeHook(HOOK_DRIVER_INIT, PostDriverInit);
+  InvokeHook(HOOK_DRIVER_INIT, ResetPostScreenState);
   gPostServices.PostState = POST_STATE_CONSOLE_NOT_STARTED;
   // 11.-12.
   InstallSystemProtocols();

@@ -4,6 +4,7 @@
 
 #include "boot/BoardHooks.h"
 #include "boot/BootFlow.h"
+#include "boot/BootMenu.h"
 #include "boot/BootOptions.h"
 #include "boot/ControlActions.h"
 #include "boot/DriveSecurity.h"
@@ -14,6 +15,7 @@
 #include "boot/OptionDeletion.h"
 #include "boot/PasswordPrompt.h"
 #include "boot/PostServices.h"
+#include "boot/SetupVariables.h"
 #include "driver/HookTable.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
@@ -123,7 +125,7 @@ const TextUiExternals kTextUiExternals = {
     .LoadBootOptionHotKeys = LoadHotKeysOnConsoleStart,
     .ReadRawSectionFromFvs = ReadRawSectionFromFvs,
     .ConsoleFlags = gPostServices.ConsoleFlags,
-    .ScaleImageBilinear = NearestNeighbourScale,
+    .ScaleImageBilinear = ScaleImageBilinear,
     .OnMyFavoriteKey = NoFunctionKeyAction,
     .OnLightingKey = NoFunctionKeyAction,
     .OnModeSwitchKey = NoFunctionKeyAction,
@@ -186,6 +188,20 @@ const HandshakeLinks kHandshakeLinks = {
     .EnterSetupOnce = NoSetupEntry,
 };
 
+const BoardHookLinks kBoardHookLinks = {
+    .BootChosenEntryThenOthers = BootChosenEntryThenOthers,
+};
+
+const SetupVariableLinks kSetupVariableLinks = {
+    .GuiInputFlags = NoGuiInputFlags,
+    .RunEditBoxPopup = NoEditBoxPopup,
+    .RefreshVolumeList = NoVolumeList,
+    .UsbVolumeCount = NoUsbVolumes,
+    .FreeVolumeList = NoVolumeListToFree,
+    .ShowMessagePopup = PostServicesMessagePopup,
+    .RunUserProfilePage = NoUserProfilePage,
+};
+
 }  // namespace
 
 VOID EFIAPI WireDriverModules(VOID) {
@@ -197,6 +213,8 @@ VOID EFIAPI WireDriverModules(VOID) {
   gBootFlowLinks = kBootFlowLinks;
   gHandshakeLinks = kHandshakeLinks;
   gWidgetLinks = kWidgetLinks;
+  gBoardHookLinks = kBoardHookLinks;
+  gSetupVariableLinks = kSetupVariableLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -210,6 +228,8 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("BootFlowLinks", gBootFlowLinks),
     STRUCTURE("HandshakeLinks", gHandshakeLinks),
     STRUCTURE("WidgetLinks", gWidgetLinks),
+    STRUCTURE("BoardHookLinks", gBoardHookLinks),
+    STRUCTURE("SetupVariableLinks", gSetupVariableLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

@@ -60,20 +60,34 @@
 // IDESecDev: the drive count and the security state of the drive last shown.
 #define IDE_SECURITY_DEVICE_VARIABLE_GUID \
   { 0x3DD0DE67, 0x02D7, 0x4129, { 0x91, 0x4A, 0x9F, 0x37, 0x7C, 0xC3, 0x4B, 0x0D } }
-// SIBoardItemControl: the board's feature switches (35 bytes).
+// SIBoardItemControl: the board's feature switches (35 bytes; byte 7 allows
+// the setup prompt and keeps the high-resolution logo).
 #define BOARD_ITEM_CONTROL_VARIABLE_GUID \
   { 0x0024FD50, 0x3BC1, 0x436C, { 0xBD, 0xDD, 0x2C, 0x92, 0x51, 0x5C, 0x12, 0x85 } }
 // DrvHealthCtrlCnt: the node count of the current driver.
 #define DRIVER_HEALTH_COUNT_VARIABLE_GUID \
   { 0x58279C2D, 0xFB19, 0x466E, { 0xB4, 0x2E, 0xCD, 0x43, 0x70, 0x16, 0xDC, 0x25 } }
+// BbsPopupCalled: written when the graphical boot menu boots an entry.
+#define BBS_POPUP_CALLED_VARIABLE_GUID \
+  { 0xB540A530, 0x6978, 0x4DA7, { 0x91, 0xCB, 0x72, 0x07, 0xD7, 0x64, 0xD2, 0x62 } }
+// Exitflag: while it exists no legacy-region copies are made. The platform's
+// legacy-region protocol carries the same GUID.
+#define EXIT_FLAG_VARIABLE_GUID \
+  { 0x01FA319E, 0xC36C, 0x4F19, { 0x9D, 0x9D, 0xD0, 0x29, 0x0D, 0xBE, 0xE9, 0x28 } }
+// SetUpdateCountVar: how many times setup saved.
+#define SET_UPDATE_COUNT_VARIABLE_GUID \
+  { 0x81C76078, 0xBFDE, 0x4368, { 0x97, 0x90, 0x57, 0x09, 0x14, 0xC0, 0x1A, 0x65 } }
+// PCRBitmap: the TPM's PCR banks (byte 0 bits 0-4).
+#define PCR_BITMAP_VARIABLE_GUID \
+  { 0x70FFF0FF, 0xA543, 0x45B9, { 0x8B, 0xE3, 0x1B, 0xDB, 0x90, 0x41, 0x20, 0x80 } }
 // The network driver's variable store, never written back.
 #define UNDI_STORE_GUID \
   { 0xA31ABB16, 0xC627, 0x475B, { 0x98, 0x8E, 0x7E, 0xE0, 0x77, 0x67, 0x40, 0xF3 } }
 
 // Formsets and opcodes.
 
-// SecureBootSetup, and the formset whose secure-key forms get links of their
-// own on the main page.
+// SecureBootSetup, SecureVarPresent, and the formset whose secure-key forms
+// get links of their own on the main page.
 #define SECURE_KEY_FORMSET_GUID \
   { 0x7B59104A, 0xC00D, 0x4158, { 0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15 } }
 // A GUID opcode with it in a checkbox's scope makes the checkbox a switch.
@@ -132,6 +146,13 @@
 #define BOOT_BY_ENTRY_PROTOCOL_GUID \
   { 0xC8AC3A9A, 0x3AEA, 0x4526, { 0xA2, 0xA3, 0xB5, 0x7E, 0x7F, 0x68, 0xC3, 0x7E } }
 
+// The board's drivers are ready (signalled once console input exists).
+#define BOARD_READY_EVENT_GROUP_GUID \
+  { 0x1BB13967, 0x8B24, 0x411B, { 0x98, 0x28, 0x18, 0xD2, 0x85, 0xA9, 0xCC, 0x4D } }
+// SetupVariableProtocol was installed.
+#define SETUP_VARIABLE_PROTOCOL_INSTALLED_SIGNAL_GUID \
+  { 0x56A12F31, 0x1AE8, 0x47E8, { 0xAB, 0x28, 0x4A, 0xAF, 0x6B, 0xDA, 0xA8, 0x34 } }
+
 // Firmware volumes, files and packages.
 
 // The sample board's volume that holds the setup driver; the loader for real
@@ -143,6 +164,12 @@
 // The setup driver's own firmware file.
 #define SETUP_DRIVER_FILE_GUID \
   { 0x065E4AC0, 0x0FD2, 0x4DD9, { 0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29 } }
+// The firmware files whose raw sections are the boot logo and the logo for
+// screens of the 3840 x 2160 class.
+#define BOOT_LOGO_FILE_GUID \
+  { 0x7BB28B99, 0x61BB, 0x11D5, { 0x9A, 0x5D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D } }
+#define HIGH_RES_LOGO_FILE_GUID \
+  { 0x88EAB212, 0xC64F, 0x4DE0, { 0xB8, 0x3C, 0x0D, 0xBE, 0x61, 0x4E, 0xEA, 0xCC } }
 // The firmware file whose raw section is the text POST screen's logo.
 #define TEXT_POST_LOGO_FILE_GUID \
   { 0x63819805, 0x67BB, 0x46EF, { 0xAA, 0x8D, 0x15, 0x24, 0xA1, 0x9A, 0x01, 0xE4 } }

@@ -37,6 +37,12 @@ struct Options {
   // In-process tests only: runs in each boot once the devices are connected,
   // as the platform's own code would before it calls the boot manager.
   std::function<void(unsigned Boot)> AfterConnect;
+  // In-process tests only: runs in each boot before the devices are
+  // connected, so that what the console's start reads is there already.
+  std::function<void(unsigned Boot)> BeforeConnect;
+  // In-process tests only: the boot mode of the hand-off HOB (0: full
+  // configuration), as the pre-boot phase would leave it.
+  uint32_t BootMode = 0;
 };
 
 // Parses argv; on a usage error returns false with a message.

@@ -172,6 +172,7 @@ RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs, EFI_IMAGE
   ScheduleShots(Ctx, ElapsedMs);
   if (Ctx.Feeder) Ctx.Feeder->StartBoot(Boot);
   if (Ctx.Win) Ctx.Win->AttachToMachine();
+  if (O.BeforeConnect) O.BeforeConnect(Boot);
   ConnectBoardDevices(O);
   if (O.AfterConnect) O.AfterConnect(Boot);
   if (O.Demo) return RunDemo(Ctx);
@@ -218,6 +219,7 @@ RunResult RunSimulation(const Options &O) {
     Config.NvramPath = NvramPath;
     Config.TracePath = O.TracePath;
     Config.BootIndex = Boot;
+    Config.BootMode = O.BootMode;
     if (O.MaxMs != 0) Config.MaxVirtualMs = O.MaxMs > ElapsedMs ? O.MaxMs - ElapsedMs : 1;
     DriverModule Driver;
     if (!Driver.Load(&Error)) return {kExitError, "error " + Error, Boot};

@@ -11,7 +11,10 @@
 #include "boot/HotKeys.h"
 #include "console/Keyboard.h"
 #include "engine/strings/HiiStrings.h"
+#include "core/AcpiTableProtocol.h"
+#include "engine/hooks/Hooks.h"
 #include "hii/HiiServices.h"
+#include "textui/Bgrt.h"
 
 namespace x900res {
 extern const unsigned char kSetupStringPackageList[];
@@ -192,6 +195,39 @@ TEST_F(HotKeysTest, TheSecondOfTwoHotKeysChoosesTheSecondOption) {
   host::PushKey(0x0B, 0, kValid);
   PollHotKeysOnce();
   EXPECT_EQ(gBootFlow.HotKeyBootOption, 1);
+}
+
+// The groups of a test's table that count the logo-dismissed hook's runs.
+unsigned gDismissed = 0;
+VOID EFIAPI CountDismissed(VOID) { gDismissed++; }
+const HOOK_HANDLER kCountDismissed[] = {{.Void = CountDismissed}};
+const HOOK_GROUP kDismissTable[] = {
+    {HOOK_LOGO_DISMISSED, HookShapeVoid, {.Void = HookNoOperation}, kCountDismissed, 1},
+    {HOOK_ID_END, HookShapeVoid, {.Void = HookNoOperation}, NULL, 0},
+};
+
+TEST_F(HotKeysTest, TabOnTheBootLogoPutsTheTextPostScreenInItsPlace) {
+  WithConsoleAndStrings();
+  WithKeyboard();
+  host::InstallAcpiTableProtocol();
+  const HOOK_GROUP *Saved = SelectHookTable(kDismissTable);
+  for (bool Logo : {false, true}) {
+    gDismissed = 0;
+    gTextScreen.QuietBoot = Logo ? 1 : 0;
+    gPostServices.PostState = POST_STATE_BOOT_LOGO;
+    ASSERT_EQ(InstallBgrtTable(0x1000, 0, 0, TRUE), EFI_SUCCESS);
+    host::PushKey(0, HOT_KEY_CHAR_TAB, kValid);
+    EXPECT_EQ(PollHotKeysOnce(), EFI_SUCCESS);
+    EXPECT_EQ(gTextScreen.QuietBoot, 0) << Logo;
+    EXPECT_EQ(gDismissed, Logo ? 1u : 0u);
+    EXPECT_EQ(gPostServices.PostState, Logo ? (UINT32)POST_STATE_TEXT_SCREEN : (UINT32)POST_STATE_BOOT_LOGO);
+    ASSERT_NE(gBgrt.Table, nullptr);
+    EXPECT_EQ(gBgrt.Table->Status, Logo ? 0 : BGRT_STATUS_DISPLAYED) << Logo;
+    // Tab asks for nothing.
+    EXPECT_EQ(gHandshake.EnterSetupRequest, 0);
+    EXPECT_EQ(gHandshake.CurrentBootFlow, 0u);
+  }
+  SelectHookTable(Saved);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "PasswordTestKit.h"
 #include "SignalRecorder.h"
+#include "boot/BoardHooks.h"
 #include "boot/Handshake.h"
+#include "core/BoardProtocols.h"
 #include "console/PostOverride.h"
 #include "core/Machine.h"
 #include "core/Variables.h"
@@ -257,26 +259,36 @@ TEST_F(PasswordPromptTest, SetupEntryAsksForAnyInstalledPassword) {
   EXPECT_EQ(HandshakeAccessLevel(), ACCESS_LEVEL_USER);
 }
 
-TEST_F(PasswordPromptTest, CheckUserPswForcesTheBootCheck) {
+TEST_F(PasswordPromptTest, TheBootPasswordIsAskedUnlessThePolicyWaivesIt) {
   SetPasswords(u"User1", u"");
-  // The platform's policy rules the boot check out...
-  static UINT8 Policy[70] = {1};
-  EFI_HANDLE H = nullptr;
-  EFI_GUID PolicyGuid = BOOT_TIME_POLICY_PROTOCOL_GUID;
-  ASSERT_EQ(Bs->InstallProtocolInterface(&H, &PolicyGuid, EFI_NATIVE_INTERFACE, Policy), EFI_SUCCESS);
-  EXPECT_EQ(CheckUserPasswordHook(), 0);
-  EXPECT_TRUE(Signals.Seen.empty());
-  // ... unless CheckUserPSW asks for it, or the policy's own byte does.
-  EFI_GUID G = CHECK_USER_PASSWORD_VARIABLE_GUID;
-  UINT8 On = 1;
-  ASSERT_EQ(M.RuntimeServices()->SetVariable((CHAR16 *)u"CheckUserPSW", &G, 7, 1, &On), EFI_SUCCESS);
-  Type(u"User1");
-  EXPECT_EQ(CheckUserPasswordHook(), 1);
-  ResetHandshakeState();
-  M.RuntimeServices()->SetVariable((CHAR16 *)u"CheckUserPSW", &G, 0, 0, nullptr);
-  Policy[69] = 1;
-  Type(u"User1");
-  EXPECT_EQ(CheckUserPasswordHook(), 1);
+  struct Case {
+    const char *What;
+    int Enabled, AskPassword;  // the policy record's bytes 0 and 69; -1: no record
+    int CheckUserPsw;          // -1: absent
+    bool Asked;
+  } Cases[] = {
+      {"no policy record", -1, 0, -1, true},
+      {"policy off (byte 0 is 0)", 0, 0, -1, true},
+      {"policy asks (byte 69 is 1)", 1, 1, -1, true},
+      {"policy waives it", 1, 0, -1, false},
+      {"policy waives it, byte 69 not 1", 1, 2, -1, false},
+      {"waived, but CheckUserPSW asks", 1, 0, 1, true},
+      {"waived, CheckUserPSW 0", 1, 0, 0, false},
+  };
+  for (const Case &C : Cases) {
+    ResetHandshakeState();
+    Signals.Seen.clear();
+    host::HostDeleteVariable(u"CheckUserPSW", CHECK_USER_PASSWORD_VARIABLE_GUID);
+    if (C.CheckUserPsw >= 0)
+      host::HostSetVariable(u"CheckUserPSW", CHECK_USER_PASSWORD_VARIABLE_GUID, 3, {(uint8_t)C.CheckUserPsw});
+    if (C.Enabled >= 0) host::InstallBootTimePolicy((uint8_t)C.Enabled, (uint8_t)C.AskPassword);
+    InstallPostKeyQueryProtocol();  // the record is located at driver start
+    if (C.Asked) Type(u"User1");
+    EXPECT_EQ(CheckUserPasswordHook(), C.Asked ? 1 : 0) << C.What;
+    EXPECT_EQ(!Signals.Seen.empty(), C.Asked) << C.What;
+    EXPECT_EQ(HandshakeAccessLevel(), C.Asked ? ACCESS_LEVEL_ADMIN : ACCESS_LEVEL_NONE) << C.What;
+    FreePostKeyQueryState();
+  }
 }
 
 }  // namespace

@@ -36,15 +36,36 @@ struct PostScreen {
   std::string Trace;
 };
 
-// One second of POST on the board, its screen and trace.
-PostScreen RunPost(int Mode) {
+// The board's switches (SIBoardItemControl) with byte 7 set to Switch, or
+// cut to 7 bytes (Switch kNoSwitchByte).
+constexpr int kNoSwitchByte = 256;
+std::string WithBoardSwitch(std::string Text, int Switch) {
+  size_t At = Text.find(" SIBoardItemControl ");
+  EXPECT_NE(At, std::string::npos);
+  At = Text.find(' ', At + 20) + 1 + 7 * 2;  // past the attributes, to byte 7
+  if (Switch == kNoSwitchByte) {
+    Text.erase(At, Text.find("\n# Boot0000", At) - At);
+    return Text;
+  }
+  char Byte[3];
+  std::snprintf(Byte, sizeof Byte, "%02X", Switch);
+  Text.replace(At, 2, Byte);
+  return Text;
+}
+
+// One second of POST on the board (in Resolution when given, with the
+// board's switch at Switch when not negative), its screen and trace.
+PostScreen RunPost(int Mode, const std::string &Resolution = "", int Switch = -1) {
   auto Dir = simtest::TempFolder("bootlogo");
   {
-    std::ofstream(Dir / "nvram.txt") << NvramWithLogoMode(Mode);
+    std::string Nvram = NvramWithLogoMode(Mode);
+    std::ofstream(Dir / "nvram.txt") << (Switch < 0 ? Nvram : WithBoardSwitch(Nvram, Switch));
   }
   PostScreen P;
-  P.Run = simtest::RunSim({"--headless", "--nvram", (Dir / "nvram.txt").string(), "--max-ms", "1000", "--screenshot",
-                           (Dir / "post.png").string(), "--trace", (Dir / "trace.txt").string()});
+  std::vector<std::string> Args = {"--headless", "--nvram", (Dir / "nvram.txt").string(), "--max-ms", "1000",
+                                   "--screenshot", (Dir / "post.png").string(), "--trace", (Dir / "trace.txt").string()};
+  if (!Resolution.empty()) Args.insert(Args.end(), {"--resolution", Resolution});
+  P.Run = simtest::RunSim(Args);
   std::string Error;
   EXPECT_TRUE(sim::ReadPng((Dir / "post.png").string(), &P.Shot.Width, &P.Shot.Height, &P.Shot.Pixels, &Error))
       << Error;
@@ -129,11 +150,15 @@ TEST(BootLogoScenarioTest, TheFullScreenLogoIsFittedAndTheTableNamesTheFramesPix
                                            "image=(\\d+)x(\\d+) bmp bytes=\\d+ fnv=([0-9A-F]{16})")))
       << P.Trace;
   uint32_t Left = std::stoul(M[1]), Top = std::stoul(M[2]), W = std::stoul(M[3]), H = std::stoul(M[4]);
-  // 640 x 320 into 40 % of 800 x 600: 320 wide, centred, at 38.2 % of the height.
-  EXPECT_EQ(W, 320u);
-  EXPECT_EQ(H, 160u);
-  EXPECT_EQ(Left, 240u);
-  EXPECT_EQ(Top, 600u * 382 / 1000 - 80);
+  // The mode is the monitor's native one, which its EDID names.
+  ASSERT_EQ(P.Shot.Width, 1920u);
+  ASSERT_EQ(P.Shot.Height, 1080u);
+  EXPECT_NE(P.Trace.find("Graphics mode for the EDID's 1920x1080: 4"), std::string::npos);
+  // 640 x 320 into 40 % of 1920 x 1080: 768 wide, centred, at 38.2 % of the height.
+  EXPECT_EQ(W, 768u);
+  EXPECT_EQ(H, 384u);
+  EXPECT_EQ(Left, 576u);
+  EXPECT_EQ(Top, 1080u * 382 / 1000 - 192);
   Picture Drawn = Region(P.Shot, Left, Top, W, H);
   EXPECT_GT(LitPixels(Drawn), size_t(W) * H * 9 / 10);
   char Hash[17];
@@ -142,6 +167,38 @@ TEST(BootLogoScenarioTest, TheFullScreenLogoIsFittedAndTheTableNamesTheFramesPix
   // Around it the screen is black.
   EXPECT_EQ(LitPixels(Region(P.Shot, Left, Top - 10, W, 10)), 0u);
   EXPECT_EQ(LitPixels(Region(P.Shot, Left - 10, Top, 10, H)), 0u);
+}
+
+TEST(BootLogoScenarioTest, ThePromptNeedsTheBoardsSwitch) {
+  for (int Switch : {0, 1}) {
+    PostScreen P = RunPost(1, "", Switch);
+    EXPECT_EQ(LitPixels(Region(P.Shot, 200, 600 - 60 - 19, 400, 19)) > 500, Switch == 1) << Switch;
+    EXPECT_EQ(P.Trace.find("POST prompt") != std::string::npos, Switch == 1) << Switch;
+  }
+}
+
+TEST(BootLogoScenarioTest, ScreensOfThe3840x2160ClassGetTheBannerInsteadOfThePrompt) {
+  Picture Banner = BoardLogo(X900_BOARD_HIGH_RES_LOGO, "bmp");
+  ASSERT_EQ(Banner.Width, 480u);
+  ASSERT_EQ(Banner.Height, 120u);
+  for (int Switch : {1, 0}) {
+    PostScreen P = RunPost(1, "3840x2160", Switch);
+    ASSERT_EQ(P.Shot.Width, 3840u);
+    ASSERT_EQ(P.Shot.Height, 2160u);
+    EXPECT_EQ(P.Trace.find("POST prompt"), std::string::npos);
+    // The banner at the bottom centre; with the switch off it is blacked out.
+    Picture Drawn = Region(P.Shot, (3840 - 480) / 2, 2160 - 120, 480, 120);
+    if (Switch == 1) {
+      EXPECT_EQ(Drawn.Rgb, Banner.Rgb);
+    } else {
+      EXPECT_EQ(LitPixels(Drawn), 0u);
+    }
+    // The boot logo stays in the middle either way.
+    EXPECT_GT(LitPixels(Region(P.Shot, 1600, 700, 640, 200)), 10000u) << Switch;
+  }
+  // Switches too short to hold byte 7 say nothing: the banner stays.
+  PostScreen P = RunPost(1, "3840x2160", kNoSwitchByte);
+  EXPECT_EQ(Region(P.Shot, (3840 - 480) / 2, 2160 - 120, 480, 120).Rgb, Banner.Rgb);
 }
 
 TEST(BootLogoScenarioTest, WithoutQuietBootTheTextPostScreenShowsTheSmallLogoAtItsCorner) {

@@ -1,6 +1,7 @@
 // Hot keys pressed during POST, fed by a script: the setup keys ask for
 // setup, which (no graphical setup yet) cannot start, and the boot goes on;
-// a Key#### hot key boots its own option before BootOrder is walked.
+// F8 asks for the boot menu; a Key#### hot key boots its own option before
+// BootOrder is walked; Tab puts the text POST screen in place of the logo.
 #include "HandshakeScenario.h"
 
 namespace {
@@ -51,6 +52,48 @@ TEST(HotKeyScenario, ASetupKeyDuringPostAsksForSetupAndTheBootGoesOn) {
     int Ended = Find(S, kWaitEnded);
     ASSERT_GE(Ended, 0) << Joined(S);
     EXPECT_LT(TraceTime(S, Ended), 1.0) << S.Trace[Ended];
+  }
+}
+
+TEST(HotKeyScenario, F8AsksForTheBootMenuOnce) {
+  auto Dir = TempFolder("hotkey-f8");
+  std::string Dump = (Dir / "text.txt").string();
+  Scenario S = RunWithNvram("f8", NvramWith("", ""), "key F8\nkey F8\n", {"--text-dump", Dump});
+  EXPECT_EQ(S.Run.EndLine, simtest::kSampleBootedLine) << Joined(S);
+  int Pressed = Find(S, "script line 1: key scan=0x12");
+  ASSERT_GE(Pressed, 0) << Joined(S);
+  // The boot-menu flow is what the handshake records, at once.
+  int Flow = Find(S, "variable.set BootFlow", Pressed);
+  ASSERT_GT(Flow, Pressed) << Joined(S);
+  EXPECT_LT(TraceTime(S, Flow), 1.0) << S.Trace[Flow];
+  std::string Text = ReadFile(Dump);
+  size_t At = Text.find("Entering Boot Menu...");
+  EXPECT_NE(At, std::string::npos) << Text;
+  EXPECT_EQ(Text.find("Entering Boot Menu...", At + 1), std::string::npos) << Text;
+  std::filesystem::remove_all(Dir);
+}
+
+// The board's NVRAM with quiet boot on (byte 80 of ELBZOPSetup is 1).
+std::string QuietBootNvram() {
+  std::string Text = NvramWith("", "");
+  const std::string Last = "  0000000000000000000000000000000000\n";
+  size_t At = Text.find(Last, Text.find(" ELBZOPSetup "));
+  EXPECT_NE(At, std::string::npos);
+  if (At != std::string::npos) Text.replace(At + Last.size() - 3, 2, "01");
+  return Text;
+}
+
+TEST(HotKeyScenario, TabPutsTheTextPostScreenInPlaceOfTheLogo) {
+  for (bool Tab : {false, true}) {
+    auto Dir = TempFolder("hotkey-tab");
+    std::string Dump = (Dir / "text.txt").string();
+    Scenario S = RunWithNvram("tab", QuietBootNvram(), Tab ? "at 500\nkey TAB\n" : "at 500\nkey a\n",
+                              {"--text-dump", Dump, "--max-ms", "2000"});
+    EXPECT_EQ(S.Run.EndLine, "time limit") << Joined(S);
+    // The board's POST messages, kept behind the logo, come out only with Tab.
+    std::string Text = ReadFile(Dump);
+    EXPECT_EQ(Text.find("Simulated 8-Core Processor") != std::string::npos, Tab) << Text;
+    std::filesystem::remove_all(Dir);
   }
 }
 

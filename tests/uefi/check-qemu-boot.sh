@@ -5,11 +5,12 @@
 #   check-qemu-boot.sh BUILD_DIR
 #
 # Two boots on one variable store: the first runs the loader from the
-# firmware's shell (the logo is shot while the prompt waits); the second
+# firmware's shell (the logo is shot while the prompt waits, then DEL is
+# pressed, which makes the handshake ask for setup); the second
 # starts from the boot options the first left, which the loader's boot
 # manager headed with the OS stand-in. A third, on a fresh store, has the
 # driver draw the toolkit's demo scene, whose screen is compared with the
-# simulator's screenshot of the same scene.
+# simulator's screenshot of the same scene, and then boots without a key.
 #
 # Each check is "check on|off present|absent PATTERN WHAT": an extended
 # regular expression matched against the lines of a boot's serial console
@@ -26,7 +27,8 @@ demo_qemu=$out/demo-qemu.png demo_sim=$out/demo-sim.png logo_shot=$out/logo.png
 rm -f "$demo_qemu" "$demo_sim" "$logo_shot"
 for boot in 1 2 3; do
   case $boot in
-    1) extra=(--step "Boot logo [0-9]+x[0-9]+: Success|screendump $logo_shot -f png") ;;
+    1) extra=(--step "Boot logo [0-9]+x[0-9]+: Success|screendump $logo_shot -f png"
+              --step "POST prompt .*: Success|sendkey delete") ;;
     2) extra=(--vars "$out/boot1/vars.fd") ;;
     3) extra=(--demo-shot "$demo_qemu") ;;
   esac
@@ -80,6 +82,9 @@ check on  present "^x900loader: $post found \(the setup driver's\): calling the 
                                                                       "the launcher finds the POST services and hands over"
 check on  absent  "^x900loader: end-of-POST handshake returned "      "the end-of-POST handshake boots and never returns to the boot manager"
 check on  present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
+check on  present "^x900loader: key-code keyboard: the board's stand-in installed: Success" \
+                                                                      "the loader gives the firmware the board's key-code keyboard"
+check on  present "^debug: RunSetup: no graphical setup in this build" "DEL during the prompt makes the handshake ask for setup"
 check on  present "^x900loader: read X900BootLogo.ffs: Success"    "the loader adds the board's boot logo file to the volume"
 check on  present "^debug: Boot logo 640x320: Success"              "the driver draws the board's boot logo at POST"
 check on  present "^x900os: started as the boot option"                "the handshake boots the first boot option"
@@ -115,6 +120,9 @@ check on  present "^x900loader: the driver starts with the load option \"demo\""
 check on  present "^debug: X900Setup: demo scene drawn in [1-9][0-9]* us; ESC ends it" \
                                                                       "the driver draws the toolkit's demo scene"
 check on  present "^debug: X900Setup: demo scene ended by ESC"        "ESC ends the driver's demo scene"
+check on  present "^debug: POST prompt .*: Success"                   "after the demo: the POST prompt is shown"
+check on  absent  "^debug: RunSetup: "                                "after the demo: without a key setup is not asked for"
+check on  present "^x900os: started as the boot option"                "after the demo: without a key the boot goes on"
 
 # The driver's screen is the simulator's, pixel for pixel within a small tolerance.
 if [ -f "$demo_qemu" ] && [ -f "$demo_sim" ] && "$build/tests/uefi/x900democmp" "$demo_qemu" "$demo_sim"; then

@@ -1,8 +1,9 @@
 // x900logo: draws the sample board's logos, so the board's firmware volume
-// carries logos made from this source: the boot logo as a baseline JPEG and
-// the text POST screen's small logo as an 8-bit palette BMP.
+// carries logos made from this source: the boot logo as a baseline JPEG, the
+// text POST screen's small logo and the banner of screens of the 3840 x 2160
+// class as 8-bit palette BMPs.
 //
-//   x900logo --boot-jpeg FILE --text-bmp FILE
+//   x900logo --boot-jpeg FILE --text-bmp FILE --high-res-bmp FILE
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,17 @@ Canvas TextLogo() {
   return C;
 }
 
+// Drawn at the bottom of a 3840 x 2160 screen, where the prompt is not.
+Canvas HighResBanner() {
+  const int W = 480, H = 120;
+  Canvas C(W, H, 0x000000);
+  DrawMark(C, 16, 20, 80, kOrange, kSilver);
+  DrawText(C, "KVT", 120, 20, 8, 1, kWhite);
+  C.Box(120, 82, TextWidth("KVT", 8, 1), 4, kOrange);
+  DrawText(C, "X900M-CORE SERIES", 120, 94, 2, 1, kSilver);
+  return C;
+}
+
 bool WriteJpeg(const Canvas &C, const std::string &Path) {
   FILE *F = std::fopen(Path.c_str(), "wb");
   if (F == nullptr) return false;
@@ -164,13 +176,14 @@ bool WritePaletteBmp(const Canvas &C, const std::string &Path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string Jpeg, Bmp;
+  std::string Jpeg, Bmp, HighRes;
   for (int I = 1; I + 1 < argc; I += 2) {
     if (std::strcmp(argv[I], "--boot-jpeg") == 0) Jpeg = argv[I + 1];
     else if (std::strcmp(argv[I], "--text-bmp") == 0) Bmp = argv[I + 1];
+    else if (std::strcmp(argv[I], "--high-res-bmp") == 0) HighRes = argv[I + 1];
   }
-  if (Jpeg.empty() || Bmp.empty() || argc != 5) {
-    std::cerr << "usage: x900logo --boot-jpeg FILE --text-bmp FILE\n";
+  if (Jpeg.empty() || Bmp.empty() || HighRes.empty() || argc != 7) {
+    std::cerr << "usage: x900logo --boot-jpeg FILE --text-bmp FILE --high-res-bmp FILE\n";
     return 2;
   }
   if (!WriteJpeg(BootLogo(), Jpeg)) {
@@ -179,6 +192,10 @@ int main(int argc, char **argv) {
   }
   if (!WritePaletteBmp(TextLogo(), Bmp)) {
     std::cerr << "x900logo: cannot write " << Bmp << "\n";
+    return 1;
+  }
+  if (!WritePaletteBmp(HighResBanner(), HighRes)) {
+    std::cerr << "x900logo: cannot write " << HighRes << "\n";
     return 1;
   }
   return 0;

@@ -3,7 +3,9 @@
 #include "SetupTypes.h"
 #include "boot/BootFlow.h"
 #include "boot/ControlActions.h"
+#include "boot/BoardHooks.h"
 #include "boot/Handshake.h"
+#include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
 #include "driver/Wiring.h"
 #include "efi/protocols/GraphicsOutput.h"
@@ -151,15 +153,19 @@ struct WiredSlots {
   SpecialActionExternals Actions;
   BootFlowLinks BootFlow;
   HandshakeLinks Handshake;
+  BoardHookLinks Board;
+  SetupVariableLinks SetupVariable;
 };
 
 const WiredSlots &Wired() {
   static const WiredSlots W = [] {
     WiredSlots Saved = {gHookLinks,      gStoreExternals, gFormBrowserLinks, gTextUiExternals,
-                        gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks};
+                        gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks, gBoardHookLinks,
+                        gSetupVariableLinks};
     WireDriverModules();
     WiredSlots Out = {gHookLinks,      gStoreExternals, gFormBrowserLinks, gTextUiExternals,
-                      gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks};
+                      gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks, gBoardHookLinks,
+                      gSetupVariableLinks};
     gHookLinks = Saved.Hooks;
     gStoreExternals = Saved.Store;
     gFormBrowserLinks = Saved.Browser;
@@ -167,6 +173,8 @@ const WiredSlots &Wired() {
     gSpecialActionExternals = Saved.Actions;
     gBootFlowLinks = Saved.BootFlow;
     gHandshakeLinks = Saved.Handshake;
+    gBoardHookLinks = Saved.Board;
+    gSetupVariableLinks = Saved.SetupVariable;
     return Out;
   }();
   return W;
@@ -224,6 +232,11 @@ void ResetFormBrowserLinks() { gFormBrowserLinks = Wired().Browser; }
 
 void ResetHookLinks() { gHookLinks = Wired().Hooks; }
 
+void ResetBoardHookLinks() {
+  gBoardHookLinks = Wired().Board;
+  gSetupVariableLinks = Wired().SetupVariable;
+}
+
 void UseStandAloneSlots() {
   ResetHookLinks();
   ResetStoreExternals();
@@ -232,6 +245,7 @@ void UseStandAloneSlots() {
   ResetSpecialActionExternals();
   ResetBootFlowLinks();
   ResetHandshakeLinks();
+  ResetBoardHookLinks();
 }
 
 void ConnectPostServices() {

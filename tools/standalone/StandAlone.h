@@ -20,6 +20,8 @@ void ResetBootFlowLinks();
 void ResetHandshakeLinks();
 void ResetFormBrowserLinks();
 void ResetHookLinks();
+// The board hooks' and the setup-variable protocol's slots.
+void ResetBoardHookLinks();
 
 // Parts of the driver's wiring, for tests of one library with its neighbours:
 // the POST services (the text screens' POST state, console and progress-bar

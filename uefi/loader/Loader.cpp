@@ -9,6 +9,7 @@
 #include "BootOption.h"
 #include "Console.h"
 #include "ConsoleControl.h"
+#include "KeyCode.h"
 #include "MemoryFv.h"
 #include "PostServicesProtocol.h"
 #include "Runtime.h"
@@ -60,22 +61,46 @@ LoaderState gLoader;
 
 EFI_BOOT_SERVICES *Bs() { return gUefiRuntime.BootServices; }
 
-// The board's password variable, as a board ships it: no passwords, quiet
-// boot on (byte 80), so the driver shows its boot-logo screen and prompt. A
-// variable the firmware already has is left as it is.
-VOID SetBoardPasswordDefaults(VOID) {
-  EFI_GUID Guid = ELBZOP_SETUP_VARIABLE_GUID;
+// A variable of the board's as the board ships it: Size zero bytes with the
+// one at Byte set to 1. A variable the firmware already has is left as it is.
+VOID SetBoardDefault(const CHAR16 *Name, EFI_GUID Guid, UINTN Size, UINTN Byte, const CHAR8 *What) {
   EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
   UINT8 Value[81] = {};
-  UINTN Size = sizeof(Value);
-  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)u"ELBZOPSetup", &Guid, NULL, &Size, Value);
+  UINTN Read = sizeof(Value);
+  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)Name, &Guid, NULL, &Read, Value);
   if (Status != EFI_NOT_FOUND) {
-    LoaderPrint("password variable: the firmware's (%r)\n", Status);
+    LoaderPrint("%S: the firmware's (%r)\n", Name, Status);
     return;
   }
-  Value[80] = 1;
-  Status = Rt->SetVariable((CHAR16 *)u"ELBZOPSetup", &Guid, 7, sizeof(Value), Value);
-  LoaderPrint("password variable: the board's defaults, quiet boot on: %r\n", Status);
+  Value[Byte] = 1;
+  Status = Rt->SetVariable((CHAR16 *)Name, &Guid, 7, Size, Value);
+  LoaderPrint("%S: the board's defaults, %a: %r\n", Name, What, Status);
+}
+
+// The password variable without passwords and with quiet boot on (byte 80),
+// so that the driver shows its boot-logo screen; the board's switches with
+// the setup prompt on (byte 7).
+VOID SetBoardDefaults(VOID) {
+  SetBoardDefault(u"ELBZOPSetup", ELBZOP_SETUP_VARIABLE_GUID, 81, 80, "quiet boot on");
+  SetBoardDefault(u"SIBoardItemControl", BOARD_ITEM_CONTROL_VARIABLE_GUID, 35, 7, "setup prompt on");
+}
+
+// The board's boot timeout: a board that shows its setup prompt waits long
+// enough for DEL. A timeout the firmware already set is kept unless it is 0.
+#define BOARD_BOOT_TIMEOUT 2
+VOID SetBoardTimeoutDefault(VOID) {
+  EFI_GUID Guid = EFI_GLOBAL_VARIABLE_GUID;
+  EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
+  UINT16 Seconds = 0;
+  UINTN Size = sizeof(Seconds);
+  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)u"Timeout", &Guid, NULL, &Size, &Seconds);
+  if ((Status != EFI_NOT_FOUND && EFI_ERROR(Status)) || (!EFI_ERROR(Status) && Seconds != 0)) {
+    LoaderPrint("boot timeout: the firmware's (%r)\n", Status);
+    return;
+  }
+  Seconds = BOARD_BOOT_TIMEOUT;
+  Status = Rt->SetVariable((CHAR16 *)u"Timeout", &Guid, 7, sizeof(Seconds), &Seconds);
+  LoaderPrint("boot timeout: the board's %d seconds: %r\n", BOARD_BOOT_TIMEOUT, Status);
 }
 
 VOID FreePool(VOID *Buffer) {
@@ -308,6 +333,7 @@ EFI_STATUS HandOver(VOID) {
 // machine is shut down.
 VOID RemoveLoaderProtocols(VOID) {
   EFI_STATUS Status = ConsoleControlStop();
+  if (!EFI_ERROR(Status)) Status = KeyCodeStop();
   if (!EFI_ERROR(Status) && gLoader.Fv.Handle != NULL) Status = MemoryFvUninstall(&gLoader.Fv);
   if (EFI_ERROR(Status)) {
     LoaderPrint("the loader's protocols cannot be removed (%r); shutting down\n", Status);
@@ -335,7 +361,11 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   EFI_STATUS Control = ConsoleControlStart();
   if (Control == EFI_ALREADY_STARTED) LoaderPrint("Console Control: the firmware's\n");
   else LoaderPrint("Console Control: the board's stand-in installed: %r\n", Control);
-  SetBoardPasswordDefaults();
+  EFI_STATUS Keys = KeyCodeStart();
+  if (Keys == EFI_ALREADY_STARTED) LoaderPrint("key-code keyboard: the firmware's\n");
+  else LoaderPrint("key-code keyboard: the board's stand-in installed: %r\n", Keys);
+  SetBoardDefaults();
+  SetBoardTimeoutDefault();
   if (!EFI_ERROR(Status)) Status = StartDriver(ImageHandle);
   if (!EFI_ERROR(Status)) {
     LoaderPrint("driver debug reports shown: %d\n", (int)StatusEchoCount());

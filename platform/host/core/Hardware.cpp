@@ -106,10 +106,12 @@ uint32_t ReadMmio(uint64_t Address, int Width) {
   HardwareState &S = Hw();
   for (auto It = S.Mmio.rbegin(); It != S.Mmio.rend(); ++It)
     if (Address >= It->Base && Address - It->Base < It->Size) return It->Read ? It->Read(Address, Width) : 0;
-  if (Address >= kPciWindowBase && Address - kPciWindowBase < kPciWindowSize)
-    return ReadPci(S, Address - kPciWindowBase, Width);
+  // The TPM window lies inside the span of the PCI window's 256 buses; the
+  // board decodes it first, as its buses end long before it.
   if (Address >= kTpmWindowBase && Address - kTpmWindowBase < kTpmWindowSize)
     return ReadTpm(S, Address - kTpmWindowBase, Width);
+  if (Address >= kPciWindowBase && Address - kPciWindowBase < kPciWindowSize)
+    return ReadPci(S, Address - kPciWindowBase, Width);
   return Width == 1 ? 0xFF : Width == 2 ? 0xFFFF : 0xFFFFFFFF;
 }
 
@@ -120,6 +122,10 @@ void WriteMmio(uint64_t Address, int Width, uint32_t Value) {
       if (It->Write) It->Write(Address, Width, Value);
       return;
     }
+  if (Address >= kTpmWindowBase && Address - kTpmWindowBase < kTpmWindowSize) {
+    TraceLine("mmio", "tpm [0x%llX] <- 0x%X", (unsigned long long)(Address - kTpmWindowBase), Value);
+    return;
+  }
   if (Address >= kPciWindowBase && Address - kPciWindowBase < kPciWindowSize) {
     WritePci(S, Address - kPciWindowBase, Width, Value);
     return;

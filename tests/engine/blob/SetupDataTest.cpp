@@ -503,7 +503,8 @@ TEST_F(SetupDataTest, TheSampleBoardFindsItsBlobPastTheDecoy) {
        {std::pair<std::string, std::string>{"@X900_BOARD_BLOB@", BlobPath},
         {"@X900_BOARD_DIR@", Board},
         {"@X900_BOARD_BOOT_LOGO@", LogoPath},
-        {"@X900_BOARD_TEXT_LOGO@", LogoPath}})
+        {"@X900_BOARD_TEXT_LOGO@", LogoPath},
+        {"@X900_BOARD_HIGH_RES_LOGO@", LogoPath}})
     for (size_t At; (At = Manifest.find(Key)) != std::string::npos;) Manifest.replace(At, Key.size(), Value);
   Bytes Volume = fvtool::BuildManifest(Manifest, "board-fv.txt", Dir.string());
   std::filesystem::remove_all(Dir);
