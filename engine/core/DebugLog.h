@@ -25,3 +25,7 @@
 // else the protocol's status.
 EFI_STATUS EFIAPI DebugLog(UINT32 ErrorLevel, const CHAR8 *Format, ...);
 EFI_STATUS EFIAPI VDebugLog(UINT32 ErrorLevel, const CHAR8 *Format, VA_LIST Marker);
+
+// Reports a status code without data (a progress code, an error code).
+// EFI_NOT_FOUND when there is no status-code protocol, else its status.
+EFI_STATUS EFIAPI ReportStatusCodeValue(UINT32 Type, UINT32 Value);
