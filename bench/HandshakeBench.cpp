@@ -15,6 +15,7 @@
 #include "BlobBuilder.h"
 #include "EngineBlob.h"
 #include "StandAlone.h"
+#include "SetupGuids.h"
 #include "boot/BootOptions.h"
 #include "boot/Handshake.h"
 #include "boot/PostServices.h"
@@ -30,7 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr EFI_GUID kGlobal = EFI_GLOBAL_VARIABLE_GUID;
-constexpr EFI_GUID kSetupGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
+constexpr EFI_GUID kSetupGuid = SETUP_VARIABLE_GUID;
 constexpr int kOptions = 8;  // Boot0000 first, seven more behind it
 
 void Put16(std::vector<uint8_t> &B, uint16_t V) {
@@ -63,7 +64,7 @@ blobtool::BlobSpec FixedVariables() {
   S.Variables = {{kSetupGuid, u"Setup", 7, 1, 0x1000, 456}, {kGlobal, u"PlatformLang"}, {kGlobal, u"Timeout", 7, 0, 0, 2},
                  {kSetupGuid, u"UserDefaults"},             {kSetupGuid, u"Slot4"},       {kSetupGuid, u"Slot5"},
                  {kSetupGuid, u"Slot6"},                    {kGlobal, u"BootOrder"},
-                 {{0xA56074DB, 0x65FE, 0x45F7, {0xBD, 0x21, 0x2D, 0x2B, 0xDD, 0x8E, 0x96, 0x52}}, u"LegacyDevOrder"}};
+                 {LEGACY_DEV_ORDER_GUID, u"LegacyDevOrder"}};
   return S;
 }
 

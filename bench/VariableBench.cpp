@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "SetupGuids.h"
 #include "core/Machine.h"
 #include "core/Strings.h"
 #include "core/Variables.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr EFI_GUID kGuids[] = {
     EFI_GLOBAL_VARIABLE_GUID,
-    {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}},
+    SETUP_VARIABLE_GUID,
     {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
 };
 constexpr char16_t kTarget[] = u"SetupVolatileData";

@@ -5,6 +5,7 @@
 #include "boot/Launch.h"
 #include "boot/PostServices.h"
 
+#include "efi/protocols/SimpleFileSystem.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/blob/SetupData.h"
@@ -106,7 +107,7 @@ EFI_STATUS EFIAPI BootFlowOnBootFailure(VOID) {
   }
   EFI_STATUS Result = Record->NotStartedOnFailure != 0 ? EFI_NOT_STARTED : EFI_UNSUPPORTED;
   if (Record->BootRemovableAndShell != 0) {
-    gBootFlowLinks.BootRemovableMedia(DEFAULT_REMOVABLE_BOOT_PATH);
+    gBootFlowLinks.BootRemovableMedia(EFI_REMOVABLE_MEDIA_FILE_NAME);
     EFI_GUID Failure = BOOT_FAILURE_SIGNAL_GUID;
     SignalGuidEvent(&Failure);
     EFI_GUID Shell = BUILT_IN_SHELL_FILE_GUID;

@@ -6,28 +6,8 @@
 // need from the boot launch and the password code comes through
 // gBootFlowLinks, set by the driver's wiring.
 #pragma once
+#include "SetupGuids.h"
 #include "efi/Efi.h"
-
-#define BOOT_FLOW_VARIABLE_GUID                                                    \
-  {                                                                                \
-    0xEF152FB4, 0x7B2F, 0x427D, { 0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64 } \
-  }
-#define TPM_BOOT_FLOW_VARIABLE_GUID                                                \
-  {                                                                                \
-    0xB6460A49, 0x0AC1, 0x484F, { 0xAE, 0x58, 0xF1, 0x6E, 0xB2, 0x39, 0xDB, 0x3D } \
-  }
-#define BOOT_FAILURE_SIGNAL_GUID                                                   \
-  {                                                                                \
-    0x06449BC5, 0x4494, 0x4F8C, { 0x87, 0x73, 0x1D, 0x24, 0x64, 0xC0, 0xE7, 0xEC } \
-  }
-#define BUILT_IN_SHELL_FILE_GUID                                                   \
-  {                                                                                \
-    0xC57AD6B7, 0x0515, 0x40A8, { 0x9D, 0x21, 0x55, 0x16, 0x52, 0x85, 0x4E, 0x37 } \
-  }
-#define PLATFORM_IMAGE_PROTOCOL_GUID                                               \
-  {                                                                                \
-    0x8FE545E5, 0xDCA9, 0x4D52, { 0xBF, 0xCD, 0x8F, 0x13, 0xE7, 0x17, 0x01, 0x5F } \
-  }
 
 // Flow codes with a meaning of their own.
 #define BOOT_FLOW_NORMAL 0
@@ -48,7 +28,6 @@
 #define PASSWORD_ADMIN_INSTALLED 0x02
 
 // The removable-media path booted after all options failed.
-#define DEFAULT_REMOVABLE_BOOT_PATH u"\\EFI\\BOOT\\BOOTX64.EFI"
 
 struct BOOT_FLOW_RECORD;
 typedef EFI_STATUS(EFIAPI *BOOT_FLOW_CALLBACK)(const BOOT_FLOW_RECORD *Record);

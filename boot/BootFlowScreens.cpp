@@ -32,11 +32,10 @@ struct PLATFORM_IMAGE_PROTOCOL {
 #define OK_BUTTON_ID 56
 #define SECURE_BOOT_BOX_FLAGS 5
 #define SECURE_BOOT_BOX_TYPE 4
-#define TEXT_ATTRIBUTE_WHITE_ON_BLACK 7
 
 VOID ClearTextScreen() {
   if (St() == NULL || St()->ConOut == NULL) return;
-  St()->ConOut->SetAttribute(St()->ConOut, TEXT_ATTRIBUTE_WHITE_ON_BLACK);
+  St()->ConOut->SetAttribute(St()->ConOut, EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK));
   St()->ConOut->ClearScreen(St()->ConOut);
 }
 

@@ -1,6 +1,7 @@
 // Boot and driver option lists and the orders built from them.
 #include "BootOptions.h"
 
+#include "SetupGuids.h"
 #include "efi/Guids.h"
 #include "efi/protocols/BlockIo.h"
 #include "engine/core/DebugLog.h"
@@ -14,23 +15,12 @@ BootOptionsState gBootOptions;
 namespace {
 
 EFI_GUID gGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
-EFI_GUID gBootFlowGuid = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
-EFI_GUID gBootManagerGuid = {0xB4909CF3, 0x7B93, 0x4751, {0x9B, 0xD8, 0x5B, 0xA8, 0x22, 0x0B, 0x9B, 0xB2}};
-EFI_GUID gDriverManagerGuid = {0xC0B4FB05, 0x15E5, 0x4588, {0x9F, 0xE9, 0xB3, 0xD3, 0x9C, 0x06, 0x77, 0x15}};
-EFI_GUID gBootNowCountGuid = {0x052E6EB0, 0xF240, 0x42C5, {0x83, 0x09, 0x45, 0x87, 0x45, 0x45, 0xC6, 0xB4}};
+EFI_GUID gBootFlowGuid = BOOT_FLOW_VARIABLE_GUID;
+EFI_GUID gBootManagerGuid = BOOT_MANAGER_VARIABLE_GUID;
+EFI_GUID gDriverManagerGuid = DRIVER_MANAGER_VARIABLE_GUID;
+EFI_GUID gBootNowCountGuid = BOOT_NOW_COUNT_VARIABLE_GUID;
 EFI_GUID gBlockIoGuid = EFI_BLOCK_IO_PROTOCOL_GUID;
 
-#define LIST_GROWTH 10
-#define VAR_NV_BS_RT 0x7U
-#define VAR_BS 0x2U
-#define VAR_BS_RT 0x6U
-#define ENGINE_VAR_BOOT_ORDER 7
-#define ENGINE_VAR_LEGACY_ORDER 8
-#define ENGINE_VAR_DRIVER_ORDER 23
-
-UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return (UINT16)(Node->Length[0] | (Node->Length[1] << 8));
-}
 
 CHAR16 Lower(CHAR16 C) { return (C >= u'A' && C <= u'Z') ? (CHAR16)(C + 32) : C; }
 
@@ -41,30 +31,21 @@ INTN HexDigit(CHAR16 C) {
   return -1;
 }
 
-VOID FreeList(BOOT_OPTION_LIST *List) {
-  for (UINT32 I = 0; List->Records != NULL && I < List->Count; I++) {
-    BOOT_OPTION_RECORD *R = &List->Records[I];
-    FreePool(R->Description);
-    FreePool(R->FilePathList);
-    FreePool(R->OptionalData);
-    FreePool(R->LegacyDevices);
-  }
-  FreePoolAndClear(&List->Records);
-  List->Count = 0;
+// Points the engine's view of a list at its records.
+VOID Show(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
+  List->Records = Records.Data();
+  List->Count = (UINT32)Records.Count();
 }
 
-// Appends a zeroed record, growing the array by LIST_GROWTH records.
-BOOT_OPTION_RECORD *AppendRecord(BOOT_OPTION_LIST *List, UINT32 *Capacity) {
-  if (List->Count == *Capacity) {
-    UINTN Old = (UINTN)*Capacity * sizeof(BOOT_OPTION_RECORD);
-    VOID *New = ReallocateBuffer(List->Records, Old, Old + LIST_GROWTH * sizeof(BOOT_OPTION_RECORD));
-    if (New == NULL) return NULL;
-    List->Records = (BOOT_OPTION_RECORD *)New;
-    *Capacity += LIST_GROWTH;
+VOID FreeList(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
+  for (BOOT_OPTION_RECORD &R : Records) {
+    FreePool(R.Description);
+    FreePool(R.FilePathList);
+    FreePool(R.OptionalData);
+    FreePool(R.LegacyDevices);
   }
-  BOOT_OPTION_RECORD *R = &List->Records[List->Count];
-  ZeroMem(R, sizeof(*R));
-  return R;
+  Records.Free();
+  Show(List, Records);
 }
 
 // Whole-disk size of the first storage node's device as " (%dMB) ", or NULL.
@@ -95,7 +76,7 @@ CHAR16 *SizeSuffix(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN PathSize) {
             // Cut at the last node of the consumed part: that node is the partition.
             UINTN Last = 0;
             for (UINTN O = 0; O < Prefix;) {
-              UINT16 L = NodeLength((const EFI_DEVICE_PATH_PROTOCOL *)(P + O));
+              UINTN L = DevicePathNodeLength((const EFI_DEVICE_PATH_PROTOCOL *)(P + O));
               if (L < 4) break;
               Last = O;
               O += L;
@@ -121,7 +102,7 @@ CHAR16 *SizeSuffix(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN PathSize) {
         }
       }
     }
-    UINT16 L = NodeLength(Node);
+    UINTN L = DevicePathNodeLength(Node);
     if (L < 4) break;
     Off += L;
   }
@@ -164,9 +145,10 @@ EFI_STATUS AddOption(const CHAR16 *Name, UINT16 Number, BOOLEAN IsBoot) {
     return EFI_SUCCESS;
   }
   BOOT_OPTION_LIST *List = IsBoot ? &gBootOptions.Boot : &gBootOptions.Driver;
-  BOOT_OPTION_RECORD *R = AppendRecord(List, IsBoot ? &gBootOptions.BootCapacity : &gBootOptions.DriverCapacity);
-  if (R == NULL) return EFI_UNSUPPORTED;
-  List->Count++;
+  BOOT_OPTION_RECORDS &Records = IsBoot ? gBootOptions.BootRecords : gBootOptions.DriverRecords;
+  BOOT_OPTION_RECORD *R = NULL;
+  if (EFI_ERROR(Records.AppendZeroed(&R))) return EFI_UNSUPPORTED;
+  Show(List, Records);
   return FillRecord(R, Number, View, IsBoot);
 }
 
@@ -183,18 +165,11 @@ UINT16 ComputeMarker(const BOOT_OPTION_LIST *List) {
   return Marker;
 }
 
-VOID TrimList(BOOT_OPTION_LIST *List, UINT32 *Capacity) {
-  if (List->Count == *Capacity || List->Records == NULL) return;
-  UINTN Old = (UINTN)*Capacity * sizeof(BOOT_OPTION_RECORD);
-  if (List->Count == 0) {
-    FreePoolAndClear(&List->Records);
-    *Capacity = 0;
-    return;
-  }
-  VOID *New = ReallocateBuffer(List->Records, Old, List->Count * sizeof(BOOT_OPTION_RECORD));
-  if (New == NULL) return;
-  List->Records = (BOOT_OPTION_RECORD *)New;
-  *Capacity = List->Count;
+// The records in storage of their own number; kept as they are when the
+// pool has no room for the copy.
+VOID TrimList(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
+  LOG_IF_FAILED(Records.ShrinkToFit());
+  Show(List, Records);
 }
 
 typedef EFI_STATUS (*NAME_VISITOR)(const CHAR16 *Name, UINTN Chars, BOOLEAN KeysOnly);
@@ -230,19 +205,11 @@ EFI_STATUS VisitName(const CHAR16 *Name, UINTN Chars, BOOLEAN KeysOnly) {
   return EFI_SUCCESS;
 }
 
-VOID TrimHotKeys(VOID) {
-  if (gBootOptions.HotKeyCount == gBootOptions.HotKeyCapacity || gBootOptions.HotKeys == NULL) return;
-  UINTN Old = gBootOptions.HotKeyCapacity * sizeof(BOOT_OPTION_HOT_KEY);
-  VOID *New = ReallocateBuffer(gBootOptions.HotKeys, Old, gBootOptions.HotKeyCount * sizeof(BOOT_OPTION_HOT_KEY));
-  if (New == NULL && gBootOptions.HotKeyCount != 0) return;
-  gBootOptions.HotKeys = (BOOT_OPTION_HOT_KEY *)New;
-  gBootOptions.HotKeyCapacity = gBootOptions.HotKeyCount;
-}
 
 // The first number of BootOrder (the one-option mode); FALSE without one.
 BOOLEAN FirstBootOrderEntry(UINT16 *Number) {
   UINT64 Size = 0;
-  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(VAR_INDEX_BOOT_ORDER, &Size));
   UINTN NvSize = 0;
   if (!Order) {
     Order.Reset((UINT16 *)GetVariableAlloc(u"BootOrder", &gGlobalVariable, NULL, &NvSize));
@@ -283,7 +250,9 @@ EFI_STATUS WriteOrder(const BOOT_OPTION_LIST *List, const CHAR16 *Name, BOOLEAN 
     }
   }
   (VOID) IsBoot;
-  return Rt()->SetVariable((CHAR16 *)Name, &gGlobalVariable, VAR_NV_BS_RT, (UINTN)N * 2, Order);
+  return Rt()->SetVariable((CHAR16 *)Name, &gGlobalVariable,
+                           EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                           (UINTN)N * 2, Order);
 }
 
 }  // namespace
@@ -348,9 +317,9 @@ const BOOT_OPTION_LIST *EFIAPI BuiltDriverOptionList(VOID) {
 }
 
 VOID EFIAPI FreeBootOptions(VOID) {
-  FreeList(&gBootOptions.Boot);
-  FreeList(&gBootOptions.Driver);
-  FreePool(gBootOptions.HotKeys);
+  FreeList(&gBootOptions.Boot, gBootOptions.BootRecords);
+  FreeList(&gBootOptions.Driver, gBootOptions.DriverRecords);
+  gBootOptions.HotKeys.Free();
   ZeroMem(&gBootOptions, sizeof(gBootOptions));
 }
 
@@ -374,9 +343,9 @@ EFI_STATUS EFIAPI EnumerateBootOptions(VOID) {
   }
   gBootOptions.Boot.DisabledMarker = ComputeMarker(&gBootOptions.Boot);
   gBootOptions.Driver.DisabledMarker = ComputeMarker(&gBootOptions.Driver);
-  TrimList(&gBootOptions.Boot, &gBootOptions.BootCapacity);
-  TrimList(&gBootOptions.Driver, &gBootOptions.DriverCapacity);
-  TrimHotKeys();
+  TrimList(&gBootOptions.Boot, gBootOptions.BootRecords);
+  TrimList(&gBootOptions.Driver, gBootOptions.DriverRecords);
+  LOG_IF_FAILED(gBootOptions.HotKeys.ShrinkToFit());
   gBootOptions.Built = TRUE;
   if (EFI_ERROR(Status)) return Status;
   if (!OneOption) {
@@ -432,7 +401,7 @@ const CHAR16 *EFIAPI GetBootListEntryName(UINT16 N, UINTN Ignored, BOOLEAN InBoo
     R = GetBootListEntryRecord(N, &Device);
   } else {
     UINT64 Size = 0;
-    PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+    PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(VAR_INDEX_BOOT_ORDER, &Size));
     if (!Order) return NULL;
     UINT64 Count = Size / 2;
     UINT32 At = 0;
@@ -456,7 +425,7 @@ BOOLEAN EFIAPI IsBootOptionDisabled(const BOOT_OPTION_RECORD *Record, BOOLEAN Fr
   if (Record == NULL) return TRUE;
   if (!FromCache) return (Record->Attributes & BOOT_OPTION_ACTIVE) == 0;
   UINT64 Size = 0;
-  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(ENGINE_VAR_BOOT_ORDER, &Size));
+  PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(VAR_INDEX_BOOT_ORDER, &Size));
   if (!Order) return TRUE;
   for (UINT64 I = 0; I < Size / 2 && I < gBootOptions.Boot.Count; I++)
     if (Order[I] == Record->OptionNumber) return FALSE;
@@ -465,31 +434,29 @@ BOOLEAN EFIAPI IsBootOptionDisabled(const BOOT_OPTION_RECORD *Record, BOOLEAN Fr
 
 EFI_STATUS EFIAPI NormalizeBootOrder(VOID) {
   EFI_STATUS Status = WriteOrder(&gBootOptions.Boot, u"BootOrder", TRUE);
-  ReloadCachedVariable(ENGINE_VAR_BOOT_ORDER);
-  ReloadCachedVariable(ENGINE_VAR_LEGACY_ORDER);
+  ReloadCachedVariable(VAR_INDEX_BOOT_ORDER);
+  ReloadCachedVariable(VAR_INDEX_LEGACY_DEV_ORDER);
   UINT16 Count = (UINT16)gBootOptions.Boot.Count;
-  Rt()->SetVariable((CHAR16 *)u"BootManager", &gBootManagerGuid, VAR_BS, 2, &Count);
+  LOG_IF_FAILED(
+      Rt()->SetVariable((CHAR16 *)u"BootManager", &gBootManagerGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Count));
   UINT16 Entries = GetBootListEntryCount();
-  Rt()->SetVariable((CHAR16 *)u"BootNowCount", &gBootNowCountGuid, VAR_BS, 2, &Entries);
+  LOG_IF_FAILED(
+      Rt()->SetVariable((CHAR16 *)u"BootNowCount", &gBootNowCountGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Entries));
   return Status;
 }
 
 EFI_STATUS EFIAPI NormalizeDriverOrder(VOID) {
   EFI_STATUS Status = WriteOrder(&gBootOptions.Driver, u"DriverOrder", FALSE);
   UINT16 Count = (UINT16)gBootOptions.Driver.Count;
-  Rt()->SetVariable((CHAR16 *)u"DriverManager", &gDriverManagerGuid, VAR_BS, 2, &Count);
-  ReloadCachedVariable(ENGINE_VAR_DRIVER_ORDER);
+  LOG_IF_FAILED(
+      Rt()->SetVariable((CHAR16 *)u"DriverManager", &gDriverManagerGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 2, &Count));
+  ReloadCachedVariable(VAR_INDEX_DRIVER_ORDER);
   return Status;
 }
 
 EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name) {
-  if (gBootOptions.HotKeyCount == gBootOptions.HotKeyCapacity) {
-    UINTN Old = gBootOptions.HotKeyCapacity * sizeof(BOOT_OPTION_HOT_KEY);
-    VOID *New = ReallocateBuffer(gBootOptions.HotKeys, Old, Old + LIST_GROWTH * sizeof(BOOT_OPTION_HOT_KEY));
-    if (New == NULL) return EFI_OUT_OF_RESOURCES;
-    gBootOptions.HotKeys = (BOOT_OPTION_HOT_KEY *)New;
-    gBootOptions.HotKeyCapacity += LIST_GROWTH;
-  }
+  // The list grows before the key is read.
+  if (EFI_ERROR(gBootOptions.HotKeys.Reserve(gBootOptions.HotKeys.Count() + 1))) return EFI_OUT_OF_RESOURCES;
   UINTN Size = 0;
   PoolPtr<UINT8> Key((UINT8 *)GetVariableAlloc(Name, &gGlobalVariable, NULL, &Size));
   if (!Key || Size < 10) return EFI_NOT_FOUND;
@@ -507,8 +474,8 @@ EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name) {
   PoolPtr<UINT8> Boot((UINT8 *)GetVariableAlloc(BootName, &gGlobalVariable, NULL, &BootSize));
   UINT32 Actual = 0;
   if (!Boot || EFI_ERROR(Bs()->CalculateCrc32(Boot.Get(), BootSize, &Actual)) || Actual != Crc) return EFI_NOT_FOUND;
-  BOOT_OPTION_HOT_KEY *H = &gBootOptions.HotKeys[gBootOptions.HotKeyCount];
-  ZeroMem(H, sizeof(*H));
+  BOOT_OPTION_HOT_KEY *H = NULL;
+  if (EFI_ERROR(gBootOptions.HotKeys.AppendZeroed(&H))) return EFI_OUT_OF_RESOURCES;  // the room is there
   H->ShiftState = 0x80000000U;
   static const UINT32 ShiftBits[6] = {0x3, 0xC, 0x30, 0xC0, 0x100, 0x200};
   for (UINT32 B = 0; B < 6; B++)
@@ -522,24 +489,23 @@ EFI_STATUS EFIAPI AddBootOptionHotKey(const CHAR16 *Name) {
   }
   H->BootOption = Option;
   H->BootOptionCrc = Crc;
-  gBootOptions.HotKeyCount++;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI LoadBootOptionHotKeys(VOID) {
-  gBootOptions.HotKeyCount = 0;
-  UINT32 Attributes = VAR_BS_RT;
+  gBootOptions.HotKeys.Clear();
+  UINT32 Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
   UINTN Size = 0;
   UINT32 Value = 0;
   PoolPtr<UINT8> Support((UINT8 *)GetVariableAlloc(u"BootOptionSupport", &gGlobalVariable, &Attributes, &Size));
   if (Support && Size >= 4) {
     CopyMem(&Value, Support.Get(), 4);
   } else {
-    Attributes = VAR_BS_RT;
+    Attributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
   }
   Value |= 1;
-  Rt()->SetVariable((CHAR16 *)u"BootOptionSupport", &gGlobalVariable, Attributes, 4, &Value);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootOptionSupport", &gGlobalVariable, Attributes, 4, &Value));
   EFI_STATUS Status = WalkVariableNames(VisitName, TRUE);
-  TrimHotKeys();
+  LOG_IF_FAILED(gBootOptions.HotKeys.ShrinkToFit());
   return Status;
 }

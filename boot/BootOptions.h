@@ -6,6 +6,7 @@
 // Boot#### and Key#### are written by operating systems: every field is
 // checked against the variable's size before it is read.
 #pragma once
+#include "base/PoolArray.h"
 #include "efi/Efi.h"
 #include "engine/store/StoreExternals.h"
 
@@ -21,14 +22,19 @@ struct BOOT_OPTION_HOT_KEY {
   UINT32 BootOptionCrc;
 };
 
+// The lists grow by this many records (or hot keys) at a time.
+#define BOOT_LIST_GROWTH 10
+
+typedef PoolArray<BOOT_OPTION_RECORD, BOOT_LIST_GROWTH> BOOT_OPTION_RECORDS;
+
 struct BootOptionsState {
+  // The lists the engine reads; their records and count are always those of
+  // the arrays below.
   BOOT_OPTION_LIST Boot;
   BOOT_OPTION_LIST Driver;
-  UINT32 BootCapacity;
-  UINT32 DriverCapacity;
-  BOOT_OPTION_HOT_KEY *HotKeys;
-  UINT32 HotKeyCount;
-  UINT32 HotKeyCapacity;
+  BOOT_OPTION_RECORDS BootRecords;
+  BOOT_OPTION_RECORDS DriverRecords;
+  PoolArray<BOOT_OPTION_HOT_KEY, BOOT_LIST_GROWTH> HotKeys;
   BOOLEAN Built;
 };
 extern BootOptionsState gBootOptions;

@@ -2,8 +2,10 @@
 // lost CMOS in its own protocol; a second platform protocol judges whether
 // the user is told, and the platform's prompt may ask for setup.
 #include "CmosFailureProtocol.h"
+#include "SetupGuids.h"
 #include "boot/BootFlow.h"
 #include "boot/Handshake.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 #include "textui/Bgrt.h"
@@ -12,7 +14,7 @@
 namespace {
 
 EFI_GUID gCmosFailFlagGuid = CMOS_FAIL_FLAG_VARIABLE_GUID;
-EFI_GUID gSetupVariableGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
+EFI_GUID gSetupVariableGuid = SETUP_VARIABLE_GUID;
 
 // The bytes of Setup the check reads, all inside this size.
 #define SETUP_READ_SIZE 456
@@ -81,8 +83,9 @@ VOID EFIAPI CheckCmosFailure(const UINT8 *FailFlag) {
   // The user has been told: the next boot does not tell again.
   if (FailFlag != NULL && FailFlag[1] == 1) {
     UINT8 Cleared[CMOS_FAIL_FLAG_SIZE] = {FailFlag[0], 0};
-    Rt()->SetVariable((CHAR16 *)CMOS_FAIL_FLAG_VARIABLE_NAME, &gCmosFailFlagGuid,
-                      EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-                      CMOS_FAIL_FLAG_SIZE, Cleared);
+    LOG_IF_FAILED(Rt()->SetVariable(
+        (CHAR16 *)CMOS_FAIL_FLAG_VARIABLE_NAME, &gCmosFailFlagGuid,
+        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, CMOS_FAIL_FLAG_SIZE,
+        Cleared));
   }
 }

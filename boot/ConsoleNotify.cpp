@@ -19,11 +19,11 @@ struct RecordTemplate {
 };
 
 const RecordTemplate kRecords[POST_NOTIFY_RECORD_COUNT] = {
-    {CONSOLE_BIT_GRAPHICS_OUTPUT, EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, TRUE},
-    {CONSOLE_BIT_CONSOLE_CONTROL, EFI_CONSOLE_CONTROL_PROTOCOL_GUID, FALSE},
-    {CONSOLE_BIT_TEXT_INPUT, EFI_SIMPLE_TEXT_INPUT_PROTOCOL_GUID, FALSE},
-    {CONSOLE_BIT_TEXT_OUTPUT, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL_GUID, FALSE},
-    {CONSOLE_BIT_POINTER, POINTER_DEVICE_PROTOCOL_GUID, FALSE},
+    {CONSOLE_READY_GRAPHICS_OUTPUT, EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, TRUE},
+    {CONSOLE_READY_CONSOLE_CONTROL, EFI_CONSOLE_CONTROL_PROTOCOL_GUID, FALSE},
+    {CONSOLE_READY_TEXT_INPUT, EFI_SIMPLE_TEXT_INPUT_PROTOCOL_GUID, FALSE},
+    {CONSOLE_READY_TEXT_OUTPUT, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL_GUID, FALSE},
+    {CONSOLE_READY_POINTER, POINTER_DEVICE_PROTOCOL_GUID, FALSE},
 };
 
 BOOLEAN HasDevicePath(EFI_HANDLE Handle) {
@@ -92,11 +92,11 @@ EFI_STATUS WatchProtocol(EFI_GUID *Protocol, EFI_EVENT_NOTIFY Notify, VOID *Cont
   }
   Status = Bs()->RegisterProtocolNotify(Protocol, *Event, Registration);
   if (EFI_ERROR(Status)) {
-    Bs()->CloseEvent(*Event);
+    LOG_IF_FAILED(Bs()->CloseEvent(*Event));
     *Event = NULL;
     return Status;
   }
-  Bs()->SignalEvent(*Event);
+  LOG_IF_FAILED(Bs()->SignalEvent(*Event));
   return EFI_SUCCESS;
 }
 
@@ -120,7 +120,7 @@ VOID EFIAPI OnConsoleProtocolArrival(EFI_EVENT Event, VOID *Context) {
   // 6. Text input counts only once the system table has ConIn; one handle
   // then serves the console's input and output, when the output's handle
   // carries the input too (else the input's handle would lose its protocols).
-  if (Record->Bit == CONSOLE_BIT_TEXT_INPUT) {
+  if (Record->Bit == CONSOLE_READY_TEXT_INPUT) {
     if (St()->ConIn == NULL) return;
     S.ConsoleReadyMask |= Record->Bit;
     VOID *Input = NULL;
@@ -154,7 +154,7 @@ EFI_STATUS EFIAPI RegisterConsoleNotifications(VOID) {
     R.Bit = kRecords[I].Bit;
     R.Protocol = kRecords[I].Protocol;
     R.NeedsDevicePath = kRecords[I].NeedsDevicePath;
-    R.CopyTo = R.Bit == CONSOLE_BIT_GRAPHICS_OUTPUT ? (VOID **)&gTextScreen.GraphicsOutput : NULL;
+    R.CopyTo = R.Bit == CONSOLE_READY_GRAPHICS_OUTPUT ? (VOID **)&gTextScreen.GraphicsOutput : NULL;
     // A record whose event cannot be made is left out.
     if (!EFI_ERROR(WatchProtocol(&R.Protocol, OnConsoleProtocolArrival, &R, &R.Event, &R.Registration))) Registered++;
   }
@@ -173,10 +173,10 @@ EFI_STATUS EFIAPI RegisterConsoleNotifications(VOID) {
 VOID EFIAPI UnregisterConsoleNotifications(VOID) {
   PostServicesState &S = gPostServices;
   for (UINTN I = 0; I < POST_NOTIFY_RECORD_COUNT; I++) {
-    if (S.Records[I].Event != NULL && Bs() != NULL) Bs()->CloseEvent(S.Records[I].Event);
+    if (S.Records[I].Event != NULL && Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(S.Records[I].Event));
     S.Records[I] = POST_NOTIFY_RECORD{};
   }
-  if (S.GraphicsOutputEvent != NULL && Bs() != NULL) Bs()->CloseEvent(S.GraphicsOutputEvent);
+  if (S.GraphicsOutputEvent != NULL && Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(S.GraphicsOutputEvent));
   S.GraphicsOutputEvent = NULL;
   S.ConsoleReadyMask = 0;
   S.ConsoleStarted = FALSE;

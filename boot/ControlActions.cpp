@@ -11,8 +11,6 @@
 #include "engine/store/VariableStore.h"
 #include "textui/ScreenBuffer.h"
 
-#define CONSOLE_CLEAR_ATTRIBUTE 15
-
 SpecialActionExternals gSpecialActionExternals;
 
 const BOARD_ACTION_ROW gBoardActionTable[] = {
@@ -57,7 +55,7 @@ VOID ClearConsole(ActionRun *Run) {
   if (St() == NULL || St()->ConOut == NULL) return;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out = St()->ConOut;
   Out->EnableCursor(Out, FALSE);
-  Out->SetAttribute(Out, CONSOLE_CLEAR_ATTRIBUTE);
+  Out->SetAttribute(Out, EFI_TEXT_ATTR(EFI_WHITE, EFI_BLACK));
   Out->ClearScreen(Out);
 }
 
@@ -101,7 +99,7 @@ BOOLEAN ChangedCallback(ActionRun *Run) {
 
 BOOLEAN LegacyGroup(ActionRun *Run) {
   UINT16 Count = gSpecialActionExternals.SelectLegacyBootGroup(Run->Value);
-  SetVariableValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof Count, &Count);
+  LOG_IF_FAILED(SetVariableValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof Count, &Count));
   return FALSE;
 }
 
@@ -115,7 +113,7 @@ BOOLEAN DriveSecurity(ActionRun *Run) {
   PoolPtr<UINT8> Copy((UINT8 *)AllocateZeroPool((UINTN)Size));
   if (!Copy || EFI_ERROR(GetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy.Get(), FALSE))) return FALSE;
   gSpecialActionExternals.GetHddSecurityStatus(Copy.Get(), Run->Value);
-  SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy.Get());
+  LOG_IF_FAILED(SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy.Get()));
   return FALSE;
 }
 

@@ -19,23 +19,21 @@
 namespace {
 
 EFI_GUID gGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
-EFI_GUID gBootFlowGuid = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
-EFI_GUID gEnterJxUpdateGuid = {0x96569704, 0xFCF8, 0x4D11, {0x99, 0x72, 0x95, 0xC0, 0xE1, 0xFF, 0x65, 0xB7}};
-EFI_GUID gKeysPolled = {0xFEF8E123, 0x4A35, 0x404C, {0x94, 0x95, 0xDC, 0xCE, 0x76, 0x37, 0x11, 0xEF}};
-EFI_GUID gWaitBegins = {0x1CBFC9B6, 0x7F1E, 0x4E9E, {0x80, 0x1F, 0xFB, 0xCE, 0x4D, 0x92, 0xA7, 0x6D}};
-EFI_GUID gWaitEnded = {0xCAD40D6E, 0xC871, 0x4398, {0x91, 0x0D, 0x2D, 0x74, 0xEE, 0x94, 0x71, 0x1A}};
-EFI_GUID gSetupReturned = {0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 0xCF, 0xD9, 0xE2, 0x39}};
-EFI_GUID gFirstBootReturned = {0xC48D651C, 0x9D0E, 0x4CE7, {0xAD, 0x39, 0xED, 0xD1, 0xAB, 0x83, 0x6B, 0x30}};
+EFI_GUID gBootFlowGuid = BOOT_FLOW_VARIABLE_GUID;
+EFI_GUID gEnterJxUpdateGuid = ENTER_JX_UPDATE_VARIABLE_GUID;
+EFI_GUID gKeysPolled = KEYS_POLLED_SIGNAL_GUID;
+EFI_GUID gWaitBegins = WAIT_BEGINS_SIGNAL_GUID;
+EFI_GUID gWaitEnded = WAIT_ENDED_SIGNAL_GUID;
+EFI_GUID gSetupReturned = SETUP_RETURNED_SIGNAL_GUID;
+EFI_GUID gFirstBootReturned = FIRST_BOOT_RETURNED_SIGNAL_GUID;
 
-#define ONE_SHOT 7
 #define KBC_STATUS_PORT 0x64
 #define KBC_OUTPUT_FULL 0x01
 #define POST_CODE_PORT 0x80
-#define KEY_POLL_PERIOD 1000000ULL  // 100 ms in 100 ns units
+#define TENTH_SECOND 1000000ULL  // in 100 ns units
+#define KEY_POLL_PERIOD TENTH_SECOND
 #define KEY_POLL_GRACE_US 1000000U
 #define FOREVER 0xFFFFU
-#define ENGINE_VAR_TIMEOUT 2
-#define ENGINE_VAR_LEGACY_ORDER 8
 
 constexpr HandshakeState kLoadedHandshake = {0, 0, 0, 0, 0, 0, 0, FALSE};
 
@@ -50,30 +48,44 @@ VOID EFIAPI PollKeysNotify(EFI_EVENT Event, VOID *Context) {
 // A one-shot boot can begin with a key byte already waiting in the keyboard
 // controller: the key poll gets a second, every 100 ms, to take it.
 VOID PollWaitingKeyboardByte(VOID) {
-  if (gHandshake.EnterSetupRequest != 0 || ReadBootFlowVariable(NULL) != ONE_SHOT) return;
+  if (gHandshake.EnterSetupRequest != 0 || ReadBootFlowVariable(NULL) != BOOT_FLOW_ONE_SHOT) return;
   UINT8 KbcStatus = IoRead8(KBC_STATUS_PORT);
   if (!(KbcStatus & KBC_OUTPUT_FULL)) return;
   EFI_EVENT Timer = NULL;
   if (!EFI_ERROR(Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, PollKeysNotify, NULL, &Timer)))
-    Bs()->SetTimer(Timer, TimerPeriodic, KEY_POLL_PERIOD);
+    LOG_IF_FAILED(Bs()->SetTimer(Timer, TimerPeriodic, KEY_POLL_PERIOD));
   IoWrite8(POST_CODE_PORT, KbcStatus);
-  Bs()->Stall(KEY_POLL_GRACE_US);
+  LOG_IF_FAILED(Bs()->Stall(KEY_POLL_GRACE_US));
   PollKeys();
-  if (Timer != NULL) Bs()->CloseEvent(Timer);
+  if (Timer != NULL) LOG_IF_FAILED(Bs()->CloseEvent(Timer));
 }
 
 // The timeout in tenths of a second.
 UINT16 ReadTimeout(VOID) {
   UINT64 Size = 0;
-  PoolPtr<UINT16> Value((UINT16 *)ReadSetupVariable(ENGINE_VAR_TIMEOUT, &Size));
+  PoolPtr<UINT16> Value((UINT16 *)ReadSetupVariable(VAR_INDEX_BOOT_TIMEOUT, &Size));
   UINT16 Seconds = 10;
   if (Value && Size >= 2) {
     Seconds = Value[0];
   } else {
-    WriteSetupVariable(ENGINE_VAR_TIMEOUT, &Seconds, 2);
+    LOG_IF_FAILED(WriteSetupVariable(VAR_INDEX_BOOT_TIMEOUT, &Seconds, 2));
   }
   if (Seconds == FOREVER) return FOREVER;
   return Seconds < 6553 ? (UINT16)(Seconds * 10) : (UINT16)0xFFFE;
+}
+
+// The hot-key wait's one-shot timer of Tenths x 100 ms, which sets the
+// wait-done flag. FALSE, with *Timer NULL, when it cannot be made or set.
+BOOLEAN ArmWaitTimer(UINT16 Tenths, EFI_EVENT *Timer) {
+  *Timer = NULL;
+  EFI_STATUS Status =
+      Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlagCallback, &gHandshake.WaitDone, Timer);
+  if (!EFI_ERROR(Status)) Status = Bs()->SetTimer(*Timer, TimerRelative, (UINT64)Tenths * TENTH_SECOND);
+  if (!EFI_ERROR(Status)) return TRUE;
+  DebugLog(DEBUG_ERROR, "Hot-key wait: no timer (%r), the polls count the time\n", Status);
+  if (*Timer != NULL) LOG_IF_FAILED(Bs()->CloseEvent(*Timer));
+  *Timer = NULL;
+  return FALSE;
 }
 
 // The hot-key wait; EFI_UNSUPPORTED to return at once (one-shot refusal).
@@ -84,8 +96,8 @@ EFI_STATUS WaitForHotKeys(VOID) {
   if (gHandshake.CurrentBootFlow != 0 || gHandshake.EnterSetupRequest == 1) {
     BOOLEAN Present = FALSE;
     UINT32 Stored = ReadBootFlowVariable(&Present);
-    if (Stored == ONE_SHOT) {
-      if (gHandshake.CurrentBootFlow != ONE_SHOT || gHandshake.EnterSetupRequest) return EFI_UNSUPPORTED;
+    if (Stored == BOOT_FLOW_ONE_SHOT) {
+      if (gHandshake.CurrentBootFlow != BOOT_FLOW_ONE_SHOT || gHandshake.EnterSetupRequest) return EFI_UNSUPPORTED;
       gHandshake.CurrentBootFlow = 0;
     } else if (Stored != 0) {
       gHandshake.CurrentBootFlow = 0;
@@ -104,7 +116,7 @@ EFI_STATUS WaitForHotKeys(VOID) {
   } else if (Flow == EFI_NOT_STARTED) {
     gHandshake.WaitDone = 1;
   }
-  if (gHandshake.CurrentBootFlow == ONE_SHOT) {
+  if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) {
     // A one-shot boot must not pass by a user password nobody has typed yet.
     if (gHandshake.SystemAccessLevel == 0 && (gBootFlowLinks.InstalledPasswords() & PASSWORD_USER_INSTALLED))
       return EFI_UNSUPPORTED;
@@ -112,10 +124,10 @@ EFI_STATUS WaitForHotKeys(VOID) {
     gHandshake.CurrentBootFlow = 0;
   }
   EFI_EVENT Timer = NULL;
-  if (Timeout != FOREVER &&
-      !EFI_ERROR(Bs()->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlagCallback, &gHandshake.WaitDone,
-                                   &Timer)))
-    Bs()->SetTimer(Timer, TimerRelative, (UINT64)Timeout * 1000000ULL);
+  // Without its timer the wait would never end: each poll stalls 1 ms, so
+  // the polls themselves count the timeout then.
+  BOOLEAN CountPolls = Timeout != FOREVER && !ArmWaitTimer(Timeout, &Timer);
+  UINT64 PollsLeft = (UINT64)Timeout * 100;
   SignalGuidEvent(&gWaitBegins);
   while (!gHandshake.WaitDone) {
     if (gHandshake.EnterSetupRequest || gHandshake.CurrentBootFlow != 0) {
@@ -124,10 +136,11 @@ EFI_STATUS WaitForHotKeys(VOID) {
     }
     PollKeys();
     InvokeHook(HOOK_POST_WAIT, NULL);
-    Bs()->Stall(1000);  // lets the timer's time pass between polls
+    LOG_IF_FAILED(Bs()->Stall(1000));  // lets the timer's time pass between polls
+    if (CountPolls && PollsLeft-- == 0) gHandshake.WaitDone = 1;
   }
   SignalGuidEvent(&gWaitEnded);
-  if (Timer != NULL) Bs()->CloseEvent(Timer);
+  if (Timer != NULL) LOG_IF_FAILED(Bs()->CloseEvent(Timer));
   if (!gHandshake.StayInSetup && gHandshake.CurrentBootFlow != 0) {
     WriteBootFlowVariable(gHandshake.CurrentBootFlow);
     gHandshakeLinks.BootFlowProcess();
@@ -154,7 +167,7 @@ enum WALK_RESULT { WalkNoBoot, WalkEnterSetup, WalkReturn };
 // device index carries 0xFF in its high byte).
 BOOLEAN LegacyGroupBootable(const BOOT_OPTION_RECORD *R) {
   UINT64 Size = 0;
-  PoolPtr<UINT8> Order((UINT8 *)ReadSetupVariable(ENGINE_VAR_LEGACY_ORDER, &Size));
+  PoolPtr<UINT8> Order((UINT8 *)ReadSetupVariable(VAR_INDEX_LEGACY_DEV_ORDER, &Size));
   UINT64 At = R->LegacyGroupOffset;
   if (!Order || Size < 8 || At > Size - 8) return FALSE;
   UINT16 Length = 0;
@@ -169,8 +182,8 @@ BOOLEAN BootNext(VOID) {
   PoolPtr<UINT16> Next((UINT16 *)GetVariableAlloc(u"BootNext", &gGlobalVariable, NULL, &Size));
   if (!Next || Size != 2) return FALSE;
   UINT16 Number = Next[0];
-  Rt()->SetVariable((CHAR16 *)u"BootNext", &gGlobalVariable, 0x7, 0, NULL);
-  if (gHandshake.CurrentBootFlow == ONE_SHOT) return TRUE;
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootNext", &gGlobalVariable, 0x7, 0, NULL));
+  if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) return TRUE;
   LaunchBootOptionByNumber(Number, NULL, 0);
   return FALSE;
 }
@@ -192,7 +205,7 @@ WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
     while (Failure == EFI_NOT_STARTED) {
       if (St()->ConOut != NULL) St()->ConOut->OutputString(St()->ConOut, (CHAR16 *)u"No option to boot to.\r\n\r\n\r");
       UINTN Index = 0;
-      if (St()->ConIn != NULL) Bs()->WaitForEvent(1, &St()->ConIn->WaitForKey, &Index);
+      if (St()->ConIn != NULL) LOG_IF_FAILED(Bs()->WaitForEvent(1, &St()->ConIn->WaitForKey, &Index));
       PollKeys();
       if (gHandshake.EnterSetupRequest) return WalkEnterSetup;
       Failure = gHandshakeLinks.BootFlowOnBootFailure();
@@ -207,7 +220,7 @@ WALK_RESULT WalkBootOrder(EFI_STATUS *Result) {
       if (!gHandshake.FirstAttemptDone) {
         gHandshake.FirstAttemptDone = TRUE;
         SignalGuidEvent(&gFirstBootReturned);
-        if (gHandshake.CurrentBootFlow == ONE_SHOT) {
+        if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) {
           *Result = Status;
           return WalkReturn;
         }
@@ -288,7 +301,7 @@ UINT32 EFIAPI ReadBootFlowVariable(BOOLEAN *Present) {
 }
 
 VOID EFIAPI WriteBootFlowVariable(UINT32 Value) {
-  Rt()->SetVariable((CHAR16 *)u"BootFlow", &gBootFlowGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 4, &Value);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootFlow", &gBootFlowGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 4, &Value));
 }
 
 VOID EFIAPI ResetHandshakeState(VOID) { gHandshake = kLoadedHandshake; }

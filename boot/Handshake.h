@@ -2,6 +2,7 @@
 // asked, boot BootNext and then BootOrder, and fall back to the boot-failure
 // flow. A nested call (made while the first one runs) only runs setup.
 #pragma once
+#include "SetupGuids.h"
 #include "efi/Efi.h"
 
 struct HandshakeState {
@@ -33,10 +34,6 @@ UINT8 EFIAPI HandshakeEnterSetupRequest(VOID);
 VOID EFIAPI SetHandshakeEnterSetupRequest(UINT8 Request);
 UINT8 EFIAPI HandshakeAccessLevel(VOID);
 
-#define CMOS_FAIL_FLAG_VARIABLE_GUID                                               \
-  {                                                                                \
-    0xC89DC9C7, 0x5105, 0x472C, { 0xA7, 0x43, 0xB1, 0x62, 0x1E, 0x14, 0x2B, 0x41 } \
-  }
 #define CMOS_FAIL_FLAG_VARIABLE_NAME u"CMOSfailflag"
 // Byte 1 is 1 after a CMOS failure.
 #define CMOS_FAIL_FLAG_SIZE 2

@@ -4,6 +4,7 @@
 #include "SetupTypes.h"
 #include "boot/Handshake.h"
 #include "boot/PostServices.h"
+#include "engine/core/DebugLog.h"
 #include "engine/store/Defaults.h"
 #include "engine/core/DriverLib.h"
 #include "engine/blob/SetupData.h"
@@ -25,7 +26,7 @@ VOID EFIAPI PrepareHandshakeConsole(VOID) {
   if (gVariableStore.SetupVariableCache.Entries == NULL) InitVariableCache(NULL);
   // The handshake polls the keys itself from now on.
   if (gTextScreen.PostTimerEvent != NULL) {
-    Bs()->CloseEvent(gTextScreen.PostTimerEvent);
+    LOG_IF_FAILED(Bs()->CloseEvent(gTextScreen.PostTimerEvent));
     gTextScreen.PostTimerEvent = NULL;
   }
 }

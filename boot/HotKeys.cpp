@@ -16,8 +16,6 @@ constinit HotKeyState gHotKeys = {FALSE};
 
 namespace {
 
-#define SHIFT_STATE_VALID 0x80000000U
-
 // A record that only reports a toggle-state change carries no key.
 BOOLEAN IsStateOnly(const KEY_CODE_RECORD &Key) {
   return (Key.ToggleState & KEY_CODE_STATE_ONLY) != 0 && Key.ScanCode == 0 && Key.UnicodeChar == 0;
@@ -49,8 +47,7 @@ VOID EnterBootMenu(VOID) {
 
 // The first Key#### record the key matches, in list order; NULL when none.
 const BOOT_OPTION_HOT_KEY *FindHotKey(const KEY_CODE_RECORD &Key) {
-  for (UINT32 I = 0; gBootOptions.HotKeys != NULL && I < gBootOptions.HotKeyCount; I++) {
-    const BOOT_OPTION_HOT_KEY &H = gBootOptions.HotKeys[I];
+  for (const BOOT_OPTION_HOT_KEY &H : gBootOptions.HotKeys) {
     if (H.ScanCode == Key.ScanCode && H.UnicodeChar == Key.UnicodeChar && MatchKeyShiftState(Key.ShiftState, H.ShiftState))
       return &H;
   }
@@ -79,8 +76,8 @@ VOID Evaluate(const KEY_CODE_RECORD &Key) {
 VOID EFIAPI ResetHotKeyState(VOID) { gHotKeys.BootMenuMessageShown = FALSE; }
 
 BOOLEAN EFIAPI MatchKeyShiftState(UINT32 KeyState, UINT32 Pattern) {
-  KeyState &= ~SHIFT_STATE_VALID;
-  Pattern &= ~SHIFT_STATE_VALID;
+  KeyState &= ~EFI_SHIFT_STATE_VALID;
+  Pattern &= ~EFI_SHIFT_STATE_VALID;
   if (KeyState == Pattern) return TRUE;
   // Shift, control, alt and logo: bits 0-1, 2-3, 4-5, 6-7.
   for (UINT32 Pair = 0x3; Pair <= 0xC0; Pair <<= 2) {

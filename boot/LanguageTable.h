@@ -18,9 +18,6 @@ struct LanguageTableState {
 };
 extern LanguageTableState gLanguageTable;
 
-// The string of the system's own package that holds a language's own name.
-#define LANGUAGE_NAME_STRING_ID 1
-
 // Builds the table from PlatformLangCodes, else PlatformLang, else "en-US"
 // alone. A table built before is freed first. Failures leave the table as far
 // as it was built.

@@ -36,26 +36,19 @@ EFI_GUID gFileSystemGuid = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID;
 EFI_GUID gLoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
 EFI_GUID gDevicePathGuid = EFI_DEVICE_PATH_PROTOCOL_GUID;
 EFI_GUID gFv2Guid = EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID;
-EFI_GUID gBeforeEfiImage = {0x3677770F, 0xEFB2, 0x43B2, {0xB8, 0xAE, 0xB3, 0x02, 0xE9, 0x60, 0x48, 0x82}};
-EFI_GUID gAfterBoot = {0x8C12A959, 0x70BC, 0x4362, {0xB4, 0x37, 0xB8, 0x05, 0x14, 0xA1, 0x91, 0x6E}};
-EFI_GUID gBootByEntry = {0xC8AC3A9A, 0x3AEA, 0x4526, {0xA2, 0xA3, 0xB5, 0x7E, 0x7F, 0x68, 0xC3, 0x7E}};
+EFI_GUID gBeforeEfiImage = BEFORE_EFI_IMAGE_SIGNAL_GUID;
+EFI_GUID gAfterBoot = AFTER_BOOT_SIGNAL_GUID;
+EFI_GUID gBootByEntry = BOOT_BY_ENTRY_PROTOCOL_GUID;
 
-#define POST_STATE_BOOTING 7
 // Status codes of a launch: ready to boot, the option did not load, the
 // option's image failed.
 #define STATUS_READY_TO_BOOT 0x03051001U
 #define STATUS_BOOT_LOAD_ERROR 0x03051002U
 #define STATUS_BOOT_FAILED 0x03051003U
-#define REMOVABLE_FILE u"\\EFI\\BOOT\\BOOTX64.EFI"
-#define CLEARED_CONSOLE_ATTRIBUTE 15
 
 VOID EFIAPI NoNotify(EFI_EVENT Event, VOID *Context) {
   (VOID) Event;
   (VOID) Context;
-}
-
-UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return (UINT16)(Node->Length[0] | (Node->Length[1] << 8));
 }
 
 BOOLEAN IsLegacyPath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
@@ -66,8 +59,8 @@ EFI_STATUS SignalReadyToBoot(VOID) {
   EFI_EVENT Event = NULL;
   EFI_STATUS Status = Bs()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NoNotify, NULL, &gReadyToBoot, &Event);
   if (EFI_ERROR(Status)) return Status;
-  Bs()->SignalEvent(Event);
-  Bs()->CloseEvent(Event);
+  LOG_IF_FAILED(Bs()->SignalEvent(Event));
+  LOG_IF_FAILED(Bs()->CloseEvent(Event));
   return EFI_SUCCESS;
 }
 
@@ -81,13 +74,14 @@ const EFI_DEVICE_PATH_PROTOCOL *LastNode(const EFI_DEVICE_PATH_PROTOCOL *Path) {
     const EFI_DEVICE_PATH_PROTOCOL *Node = (const EFI_DEVICE_PATH_PROTOCOL *)(P + Off);
     if (Node->Type == END_DEVICE_PATH_TYPE) break;
     Last = Node;
-    Off += NodeLength(Node);
+    Off += DevicePathNodeLength(Node);
   }
   return Last;
 }
 
 BOOLEAN SamePartition(const EFI_DEVICE_PATH_PROTOCOL *A, const EFI_DEVICE_PATH_PROTOCOL *B) {
-  if (NodeLength(A) < sizeof(HARDDRIVE_DEVICE_PATH) || NodeLength(B) < sizeof(HARDDRIVE_DEVICE_PATH)) return FALSE;
+  if (DevicePathNodeLength(A) < sizeof(HARDDRIVE_DEVICE_PATH)) return FALSE;
+  if (DevicePathNodeLength(B) < sizeof(HARDDRIVE_DEVICE_PATH)) return FALSE;
   HARDDRIVE_DEVICE_PATH X, Y;
   CopyMem(&X, A, sizeof(X));
   CopyMem(&Y, B, sizeof(Y));
@@ -113,7 +107,7 @@ EFI_STATUS LoadBootImage(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
   EFI_HANDLE Handle = NULL;
   EFI_STATUS Status = Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, Path, NULL, 0, &Handle);
   if (EFI_ERROR(Status)) {
-    if (Handle != NULL) Bs()->UnloadImage(Handle);
+    if (Handle != NULL) LOG_IF_FAILED(Bs()->UnloadImage(Handle));
     return Status;
   }
   *Image = Handle;
@@ -135,7 +129,7 @@ EFI_STATUS LoadWithRepair(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
 EFI_STATUS LoadRemovable(EFI_DEVICE_PATH_PROTOCOL *Path, EFI_HANDLE *Image) {
   EFI_HANDLE Volume = FindRemovableVolume(Path);
   if (Volume == NULL) return EFI_NOT_FOUND;
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> File(BuildFileDevicePath(Volume, REMOVABLE_FILE));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> File(BuildFileDevicePath(Volume, EFI_REMOVABLE_MEDIA_FILE_NAME));
   if (!File) return EFI_OUT_OF_RESOURCES;
   EFI_BLOCK_IO_PROTOCOL *BlockIo = NULL;
   if (!EFI_ERROR(Bs()->HandleProtocol(Volume, &gBlockIoGuid, (VOID **)&BlockIo)) && BlockIo != NULL &&
@@ -175,7 +169,7 @@ EFI_STATUS StartLoaded(EFI_HANDLE Image, VOID *Data, UINT32 Size) {
   if (gTextScreen.Shadow != NULL) ZeroMem(gTextScreen.Shadow, sizeof(SCREEN_BUFFER));
   if (St()->ConOut != NULL) {
     St()->ConOut->EnableCursor(St()->ConOut, FALSE);
-    St()->ConOut->SetAttribute(St()->ConOut, CLEARED_CONSOLE_ATTRIBUTE);
+    St()->ConOut->SetAttribute(St()->ConOut, EFI_TEXT_ATTR(EFI_WHITE, EFI_BLACK));
     St()->ConOut->ClearScreen(St()->ConOut);
   }
   if (gTextScreen.ScreenRows > 0) MarkScreenRowsDirty(0, gTextScreen.ScreenRows - 1U);
@@ -276,12 +270,12 @@ EFI_STATUS EFIAPI LaunchFileFromAnyVolume(const CHAR16 *FilePath) {
 
 EFI_DEVICE_PATH_PROTOCOL *EFIAPI ExpandHardDrivePath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
   UINTN PathSize = GetDevicePathSize(Path);
-  if (PathSize == 0 || NodeLength(Path) < sizeof(HARDDRIVE_DEVICE_PATH)) return NULL;
+  if (PathSize == 0 || DevicePathNodeLength(Path) < sizeof(HARDDRIVE_DEVICE_PATH)) return NULL;
   UINTN Count = 0;
   EFI_HANDLE *Handles = NULL;
   if (EFI_ERROR(Bs()->LocateHandleBuffer(ByProtocol, &gBlockIoGuid, NULL, &Count, &Handles))) return NULL;
   PoolPtr<EFI_HANDLE> Owned(Handles);
-  const EFI_DEVICE_PATH_PROTOCOL *Rest = (const EFI_DEVICE_PATH_PROTOCOL *)((const UINT8 *)Path + NodeLength(Path));
+  const EFI_DEVICE_PATH_PROTOCOL *Rest = NextDevicePathNode(Path);
   for (UINTN I = 0; I < Count; I++) {
     EFI_BLOCK_IO_PROTOCOL *BlockIo = NULL;
     EFI_DEVICE_PATH_PROTOCOL *DevicePath = NULL;
@@ -300,7 +294,7 @@ EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Optiona
                                    BOOLEAN ReportErrors) {
   if (Path == NULL || GetDevicePathSize(Path) == 0) return EFI_INVALID_PARAMETER;
   UINT32 Remembered = gPostServices.PostState;
-  gPostServices.PostState = POST_STATE_BOOTING;
+  gPostServices.PostState = POST_STATE_BOOT_LAUNCH;
   EFI_STATUS Status = SignalReadyToBoot();
   if (EFI_ERROR(Status)) {
     gPostServices.PostState = Remembered;
@@ -327,9 +321,9 @@ EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, U
   (VOID) Ignored;
   BOOT_OPTION_RECORD *R = FindBootOption(Number);
   if (R == NULL) return EFI_NOT_FOUND;
-  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number));
   EFI_STATUS Status = LaunchBootOption(R->FilePathList, R->OptionalData, R->OptionalDataSize, TRUE);
-  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL));
   return Status;
 }
 
@@ -342,11 +336,11 @@ EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored) {
   if (R == NULL) return EFI_OUT_OF_RESOURCES;
   if (IsLegacyBootOption(R)) return EFI_UNSUPPORTED;  // no legacy BIOS to give the device priority
   UINT16 Number = R->OptionNumber;
-  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number));
   EFI_HANDLE Handle = NULL;
-  Bs()->InstallProtocolInterface(&Handle, &gBootByEntry, EFI_NATIVE_INTERFACE, NULL);
+  LOG_IF_FAILED(Bs()->InstallProtocolInterface(&Handle, &gBootByEntry, EFI_NATIVE_INTERFACE, NULL));
   EFI_STATUS Status = LaunchBootOption(R->FilePathList, R->OptionalData, R->OptionalDataSize, TRUE);
-  if (Handle != NULL) Bs()->UninstallProtocolInterface(Handle, &gBootByEntry, NULL);
-  Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL);
+  if (Handle != NULL) LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, &gBootByEntry, NULL));
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL));
   return Status;
 }

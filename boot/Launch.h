@@ -1,17 +1,10 @@
 // Booting an option: the one launch routine, and launching by option number
 // and by boot-list entry.
 #pragma once
+#include "SetupGuids.h"
 #include "efi/Efi.h"
 #include "efi/protocols/LegacyBios.h"
 
-#define SHELL_ENVIRONMENT_PROTOCOL_GUID                                            \
-  {                                                                                \
-    0x47C7B223, 0xC42A, 0x11D2, { 0x8E, 0x57, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B } \
-  }
-#define SHELL_PROTOCOL_GUID                                                        \
-  {                                                                                \
-    0x6302D008, 0x7F9B, 0x4F30, { 0x87, 0xAC, 0x60, 0x9F, 0xEC, 0x5F, 0xDA, 0x4E } \
-  }
 // The text mode a shell gets when it arrives.
 #define SHELL_TEXT_MODE 3
 #define SHELL_NOTIFICATION_COUNT 2

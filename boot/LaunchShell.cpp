@@ -1,6 +1,7 @@
 // The shell arrival notifications of a launch: a shell started by the image
 // takes the console over, so the boot logo and the POST screen must go.
 #include "boot/Launch.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "textui/Bgrt.h"
 #include "textui/Console.h"
@@ -13,7 +14,7 @@ const EFI_GUID kShellProtocols[SHELL_NOTIFICATION_COUNT] = {SHELL_ENVIRONMENT_PR
 
 VOID EFIAPI CloseShellNotifications(VOID) {
   for (UINTN I = 0; I < SHELL_NOTIFICATION_COUNT; I++) {
-    if (gLaunch.ShellEvents[I] != NULL) Bs()->CloseEvent(gLaunch.ShellEvents[I]);
+    if (gLaunch.ShellEvents[I] != NULL) LOG_IF_FAILED(Bs()->CloseEvent(gLaunch.ShellEvents[I]));
     gLaunch.ShellEvents[I] = NULL;
     gLaunch.ShellRegistrations[I] = NULL;
   }
@@ -30,7 +31,7 @@ EFI_STATUS EFIAPI RegisterShellNotifications(VOID) {
       EFI_GUID Guid = kShellProtocols[I];
       Status = Bs()->RegisterProtocolNotify(&Guid, Event, &gLaunch.ShellRegistrations[I]);
       if (EFI_ERROR(Status)) {
-        Bs()->CloseEvent(Event);
+        LOG_IF_FAILED(Bs()->CloseEvent(Event));
         Event = NULL;
       }
     }
@@ -49,7 +50,7 @@ VOID EFIAPI OnShellArrival(EFI_EVENT Event, VOID *Context) {
   // This event first, then the other one: the shell is here, neither is needed.
   for (UINTN I = 0; I < SHELL_NOTIFICATION_COUNT; I++)
     if (gLaunch.ShellEvents[I] == Event) {
-      Bs()->CloseEvent(Event);
+      LOG_IF_FAILED(Bs()->CloseEvent(Event));
       gLaunch.ShellEvents[I] = NULL;
       gLaunch.ShellRegistrations[I] = NULL;
     }

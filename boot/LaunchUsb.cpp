@@ -5,6 +5,7 @@
 #include "efi/protocols/DiskIo.h"
 #include "efi/protocols/SimpleFileSystem.h"
 #include "efi/protocols/UsbIo.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 
@@ -14,9 +15,6 @@ EFI_GUID gUsbIoGuid = EFI_USB_IO_PROTOCOL_GUID;
 EFI_GUID gDiskIoGuid = EFI_DISK_IO_PROTOCOL_GUID;
 EFI_GUID gFileSystemGuid = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID;
 
-#define REMOVABLE_FILE u"\\EFI\\BOOT\\BOOTX64.EFI"
-#define USB_WWID_SUBTYPE 0x10
-
 // The layouts of the two nodes, read byte by byte inside the node's length.
 #define USB_CLASS_NODE_LENGTH 11
 #define USB_WWID_NODE_SERIAL 10
@@ -24,10 +22,6 @@ EFI_GUID gFileSystemGuid = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID;
 #define ANY_CODE 0xFF
 // A string descriptor holds at most 126 characters.
 #define USB_STRING_MAX_CHARS 126
-
-UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL *Node) {
-  return (UINT16)(Node->Length[0] | (Node->Length[1] << 8));
-}
 
 UINT16 Read16(const UINT8 *At) { return (UINT16)(At[0] | (At[1] << 8)); }
 
@@ -81,7 +75,7 @@ BOOLEAN DeviceMatches(const EFI_DEVICE_PATH_PROTOCOL *Path, EFI_USB_IO_PROTOCOL 
   if (UsbIo->UsbGetDeviceDescriptor == NULL || EFI_ERROR(UsbIo->UsbGetDeviceDescriptor(UsbIo, &D))) return FALSE;
   const UINT8 *Node = (const UINT8 *)Path;
   if (Path->SubType == MSG_USB_CLASS_DP) return ClassMatches(Node, D);
-  return WwidMatches(Node, NodeLength(Path), UsbIo, D);
+  return WwidMatches(Node, DevicePathNodeLength(Path), UsbIo, D);
 }
 
 // True when the removable-media file on Controller's file system loads; the
@@ -91,11 +85,11 @@ BOOLEAN RemovableFileLoads(EFI_HANDLE Controller) {
   if (Controller == NULL || EFI_ERROR(Bs()->HandleProtocol(Controller, &gFileSystemGuid, &FileSystem)) ||
       FileSystem == NULL)
     return FALSE;
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> File(BuildFileDevicePath(Controller, REMOVABLE_FILE));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> File(BuildFileDevicePath(Controller, EFI_REMOVABLE_MEDIA_FILE_NAME));
   if (!File) return FALSE;
   EFI_HANDLE Image = NULL;
   EFI_STATUS Status = Bs()->LoadImage(TRUE, gDriverLib.ImageHandle, File, NULL, 0, &Image);
-  if (Image != NULL) Bs()->UnloadImage(Image);
+  if (Image != NULL) LOG_IF_FAILED(Bs()->UnloadImage(Image));
   return !EFI_ERROR(Status);
 }
 
@@ -115,9 +109,9 @@ EFI_HANDLE VolumeOfDevice(EFI_HANDLE Device) {
 
 BOOLEAN EFIAPI IsUsbShortFormPath(const EFI_DEVICE_PATH_PROTOCOL *Path) {
   if (Path == NULL || Path->Type != MESSAGING_DEVICE_PATH) return FALSE;
-  UINT16 Length = NodeLength(Path);
+  UINTN Length = DevicePathNodeLength(Path);
   if (Path->SubType == MSG_USB_CLASS_DP) return Length >= USB_CLASS_NODE_LENGTH;
-  if (Path->SubType == USB_WWID_SUBTYPE) return Length >= USB_WWID_NODE_SERIAL;
+  if (Path->SubType == MSG_USB_WWID_DP) return Length >= USB_WWID_NODE_SERIAL;
   return FALSE;
 }
 

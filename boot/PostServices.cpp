@@ -46,7 +46,6 @@ SCREEN_REFRESH_PROTOCOL gScreenRefreshProtocol = {InvalidateBootLogo};
 namespace {
 
 // The box type of a message box whose only button is Ok.
-#define MESSAGE_BOX_OK 1
 
 BOOLEAN HasConOut() { return St() != NULL && St()->ConOut != NULL; }
 
@@ -92,7 +91,7 @@ UINT32 EFIAPI ArrivedConsoleMask(VOID) { return gPostServices.ConsoleReadyMask; 
 
 EFI_CONSOLE_CONTROL_PROTOCOL *EFIAPI ArrivedConsoleControl(VOID) {
   for (UINTN I = 0; I < POST_NOTIFY_RECORD_COUNT; I++)
-    if (gPostServices.Records[I].Bit == CONSOLE_BIT_CONSOLE_CONTROL)
+    if (gPostServices.Records[I].Bit == CONSOLE_READY_CONSOLE_CONTROL)
       return (EFI_CONSOLE_CONTROL_PROTOCOL *)gPostServices.Records[I].Interface;
   return NULL;
 }

@@ -9,15 +9,13 @@
 #include "efi/Efi.h"
 #include "efi/protocols/ConsoleControl.h"
 #include "efi/protocols/PostOverride.h"
+#include "textui/Externals.h"
 
-// Bits of ConsoleReadyMask, one per watched protocol.
-#define CONSOLE_BIT_GRAPHICS_OUTPUT 0x01U
-#define CONSOLE_BIT_CONSOLE_CONTROL 0x02U
-#define CONSOLE_BIT_TEXT_INPUT 0x04U
-#define CONSOLE_BIT_TEXT_OUTPUT 0x08U
-#define CONSOLE_BIT_POINTER 0x10U
-// The console starts once these have arrived; the pointer is not needed.
-#define CONSOLE_BITS_REQUIRED 0x0FU
+// ConsoleReadyMask holds one CONSOLE_READY_* bit per watched protocol. The
+// console starts once these have arrived; the pointer is not needed.
+#define CONSOLE_BITS_REQUIRED                                                               \
+  (CONSOLE_READY_GRAPHICS_OUTPUT | CONSOLE_READY_CONSOLE_CONTROL | CONSOLE_READY_TEXT_INPUT | \
+   CONSOLE_READY_TEXT_OUTPUT)
 
 // One watched console protocol.
 struct POST_NOTIFY_RECORD {

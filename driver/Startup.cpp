@@ -36,9 +36,6 @@ namespace {
 #define TITLE_LINE_STRING_ID 3
 #define VERSION_LINE_STRING_ID 4
 
-// The text screen's first attribute: light grey on black.
-#define INITIAL_TEXT_ATTRIBUTE 7
-
 // Whether this start runs on the system of the first start: the same system
 // table, and the first start's image still loaded on it. A start of that
 // very image is a new load (an image is started once), as after a reset.
@@ -112,9 +109,9 @@ VOID InstallSystemProtocols() {
   gStartup.ServicesHandle = Handle;
   RemoveEarlierFormBrowser();
   EFI_GUID BrowserGuid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
-  Bs()->InstallProtocolInterface(&Handle, &BrowserGuid, EFI_NATIVE_INTERFACE, &gFormBrowser2Protocol);
+  LOG_IF_FAILED(Bs()->InstallProtocolInterface(&Handle, &BrowserGuid, EFI_NATIVE_INTERFACE, &gFormBrowser2Protocol));
   EFI_GUID RefreshGuid = SCREEN_REFRESH_PROTOCOL_GUID;
-  Bs()->InstallProtocolInterface(&Handle, &RefreshGuid, EFI_NATIVE_INTERFACE, &gScreenRefreshProtocol);
+  LOG_IF_FAILED(Bs()->InstallProtocolInterface(&Handle, &RefreshGuid, EFI_NATIVE_INTERFACE, &gScreenRefreshProtocol));
 }
 
 // 12. Without its console notifications the driver takes its protocols back;
@@ -128,9 +125,9 @@ VOID WithdrawSystemProtocols() {
   EFI_GUID PostGuid = POST_SERVICES_PROTOCOL_GUID;
   EFI_GUID BrowserGuid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
   EFI_GUID RefreshGuid = SCREEN_REFRESH_PROTOCOL_GUID;
-  Bs()->UninstallProtocolInterface(Handle, &PostGuid, &gPostServicesProtocol);
-  Bs()->UninstallProtocolInterface(Handle, &BrowserGuid, &gFormBrowser2Protocol);
-  Bs()->UninstallProtocolInterface(Handle, &RefreshGuid, &gScreenRefreshProtocol);
+  LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, &PostGuid, &gPostServicesProtocol));
+  LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, &BrowserGuid, &gFormBrowser2Protocol));
+  LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, &RefreshGuid, &gScreenRefreshProtocol));
   gStartup.ServicesHandle = NULL;
   RestoreEarlierFormBrowser();
 }
@@ -146,7 +143,7 @@ EFI_STATUS EFIAPI SetupDriverInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Syst
   EFI_STATUS Status = LocateHiiProtocols();
   if (EFI_ERROR(Status)) return Status;
   // 4.
-  Status = AllocateScreenBuffers(INITIAL_TEXT_ATTRIBUTE);
+  Status = AllocateScreenBuffers(EFI_TEXT_ATTR(EFI_LIGHTGRAY, EFI_BLACK));
   if (EFI_ERROR(Status)) DebugLog(DEBUG_ERROR, "Text screen buffers: %r\n", Status);
   // 5.-7.
   Status = LoadSetupDataBlob(ImageHandle);

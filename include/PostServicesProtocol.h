@@ -47,6 +47,10 @@ static_assert(sizeof(POST_HOT_KEY) == 8, "hot key layout");
 #define POST_MENU_SEPARATOR 0
 #define POST_MENU_HOT_KEY_ENTRY 1
 
+// Box types of the message box (slot 4).
+#define MESSAGE_BOX_OK 1
+#define MESSAGE_BOX_OK_CANCEL 2
+
 typedef VOID(EFIAPI *POST_MENU_CALLBACK)(VOID *Context, VOID *Popup, UINT16 *Chosen, UINTN Value);
 
 // One item of a POST menu (40 bytes).

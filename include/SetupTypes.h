@@ -91,6 +91,27 @@ inline UINT32 PageControlOffset(const PAGE_INFO *Page, UINT32 Index) { return ((
 #define CONTROL_FLAG_READ_EXPRESSION 0x20000
 #define CONTROL_REFRESH_BYTE(Flags) (((Flags) >> 8) & 0xFF)
 
+// Control types (CONTROL_INFO.ControlType).
+#define CONTROL_TYPE_NONE 0
+#define CONTROL_TYPE_LINK 1
+#define CONTROL_TYPE_TEXT 3
+#define CONTROL_TYPE_DATE 4
+#define CONTROL_TYPE_TIME 5
+#define CONTROL_TYPE_ONE_OF 6
+#define CONTROL_TYPE_SUBTITLE 8
+#define CONTROL_TYPE_INCONSISTENT_IF 9
+#define CONTROL_TYPE_CHECKBOX 10
+#define CONTROL_TYPE_NUMERIC 11
+#define CONTROL_TYPE_PASSWORD 13
+#define CONTROL_TYPE_ORDERED_LIST 15
+#define CONTROL_TYPE_STRING 19
+#define CONTROL_TYPE_NO_SUBMIT_IF 22
+#define CONTROL_TYPE_ACTION 27
+#define CONTROL_TYPE_RESET_BUTTON 28
+#define CONTROL_TYPE_RULE 29
+#define CONTROL_TYPE_LINK_BUILTIN 30  // from the blob only
+#define CONTROL_TYPE_SWITCH 31
+
 // One control; its defaults follow the 64-byte head: the manufacturing
 // default (ValueWidth bytes), the standard default (ValueWidth bytes), then
 // DefaultEntryCount entries of {UINT16 default id; ValueWidth bytes}.

@@ -31,7 +31,7 @@ namespace sim {
 namespace {
 
 // The GUID under which the setup driver publishes its end-of-POST service.
-constexpr EFI_GUID kPostServicesGuid = {0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
+constexpr EFI_GUID kPostServicesGuid = POST_SERVICES_PROTOCOL_GUID;
 
 void EchoToStderr(const std::string &Line) { std::fprintf(stderr, "%s\n", Line.c_str()); }
 

@@ -6,6 +6,7 @@
 // The driver's wiring sets every slot at start-up (driver/Wiring.cpp), and
 // tests put fakes here. Callers never check for NULL.
 #pragma once
+#include "PostServicesProtocol.h"  // the POST state values
 #include "efi/Efi.h"
 #include "efi/Hii.h"
 #include "efi/protocols/ConsoleControl.h"
@@ -17,14 +18,6 @@
 #define CONSOLE_READY_TEXT_INPUT 0x04U
 #define CONSOLE_READY_TEXT_OUTPUT 0x08U
 #define CONSOLE_READY_POINTER 0x10U
-
-// Values of the POST state that the text screens test and set.
-#define POST_STATE_CONSOLE_NOT_STARTED 0
-#define POST_STATE_TEXT_SCREEN 1
-#define POST_STATE_BOOT_LOGO 2
-#define POST_STATE_GRAPHICAL_SETUP 5
-#define POST_STATE_BOOT_MENU_HOT_KEY 6
-#define POST_STATE_BOOT_LAUNCH 7
 
 struct TextUiExternals {
   // A text's display width: cells x 19.

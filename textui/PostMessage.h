@@ -3,11 +3,8 @@
 // is up the lines are only stored; once the text POST screen is shown they
 // sit below its small logo and every new line is flushed at once.
 #pragma once
+#include "SetupGuids.h"
 #include "efi/Efi.h"
-
-// The firmware file whose raw section is the text POST screen's logo.
-#define TEXT_POST_LOGO_FILE_GUID \
-  { 0x63819805, 0x67BB, 0x46EF, { 0xAA, 0x8D, 0x15, 0x24, 0xA1, 0x9A, 0x01, 0xE4 } }
 
 // Rows and columns in cells.
 struct PostMessageState {

@@ -29,6 +29,7 @@ VOID ToolkitShutdown(VOID) {
   }
   // The default typeface's blocks come from this start's pool.
   CGfxTypeface::ResetDefault();
+  GfxReleaseFontCaches();
   ShutDownFileLayer();
   gToolkitRuntime.ImageHandle = NULL;
   gToolkitRuntime.SystemTable = NULL;

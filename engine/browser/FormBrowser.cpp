@@ -31,7 +31,6 @@ EFI_FORM_BROWSER2_PROTOCOL gFormBrowser2Protocol = {SendForm, BrowserCallback};
 namespace {
 
 // The box type of a message box with one Ok button.
-#define MESSAGE_BOX_OK 1
 // Longest configuration a driver may hand in, in characters.
 #define MAX_RESULTS_CHARS 0x100000
 

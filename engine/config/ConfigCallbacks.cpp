@@ -5,6 +5,7 @@
 
 #include "HookIds.h"
 #include "efi/protocols/DevicePathToText.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
 #include "engine/strings/HiiStrings.h"
@@ -68,7 +69,7 @@ UINT64 CallbackWidth(CONTROL_INFO *Control) {
   UINTN OptionWidth = 1;
   GetOptionValueType(Control, &Type, &OptionWidth);
   UINT64 Items = gConfigCallbacks.OrderedListItemCount;
-  if (Items == 0) Items = IfrByte(Opcode, 13);
+  if (Items == 0) Items = IFR_FIELD(Opcode, EFI_IFR_ORDERED_LIST, MaxContainers);
   return Items * OptionWidth;
 }
 
@@ -135,7 +136,7 @@ EFI_STATUS ReadCurrentValue(CONTROL_INFO *Control, CallbackValue *V) {
   if (EFI_ERROR(Status)) return Status;
   if (S.OldValue != NULL) {
     UINT64 Old = S.OldValueSize < V->Width ? S.OldValueSize : V->Width;
-    SetVariableValueQuiet(Control->VariableIndex, V->Offset, Old, S.OldValue);
+    LOG_IF_FAILED(SetVariableValueQuiet(Control->VariableIndex, V->Offset, Old, S.OldValue));
     V->Restored = TRUE;
   }
   return EFI_SUCCESS;
@@ -147,7 +148,7 @@ EFI_STATUS BuildValue(CONTROL_INFO *Control, CallbackValue *V) {
   switch (Opcode[0]) {
     case EFI_IFR_ONE_OF_OP:
     case EFI_IFR_NUMERIC_OP:
-      V->Type = (UINT8)(IfrByte(Opcode, 13) & EFI_IFR_NUMERIC_SIZE);
+      V->Type = (UINT8)(IFR_FIELD(Opcode, EFI_IFR_ONE_OF, Flags) & EFI_IFR_NUMERIC_SIZE);  // NUMERIC's alike
       return EFI_SUCCESS;
     case EFI_IFR_CHECKBOX_OP:
       V->Type = EFI_IFR_TYPE_BOOLEAN;
@@ -162,7 +163,7 @@ EFI_STATUS BuildValue(CONTROL_INFO *Control, CallbackValue *V) {
       return EFI_SUCCESS;
     case EFI_IFR_ACTION_OP:
       V->Type = EFI_IFR_TYPE_OTHER;
-      V->Value()->u16 = IfrWord(Opcode, 13);
+      V->Value()->u16 = IFR_FIELD(Opcode, EFI_IFR_ACTION, QuestionConfig);
       return EFI_SUCCESS;
     case EFI_IFR_REF_OP:
       V->Type = EFI_IFR_TYPE_REF;
@@ -347,7 +348,7 @@ EFI_STATUS EFIAPI InvokeChangingCallback(CONTROL_INFO *Control, EFI_QUESTION_ID 
   EFI_HII_HANDLE Handle = (EFI_HII_HANDLE)(UINTN)Control->HiiHandle;
   EFI_IFR_TYPE_VALUE Value;
   ZeroMem(&Value, sizeof Value);
-  Value.u16 = IfrWord(ControlOpcode(Control), 2);
+  Value.u16 = IFR_FIELD(ControlOpcode(Control), IFR_STATEMENT_HEAD, Statement.Prompt);
   EFI_STATUS Status = PushFormsetContext(Handle, Control->VariableIndex);
   if (EFI_ERROR(Status)) return Status;
   Status = CallConfigAccessCallback(Handle, QuestionId, EFI_IFR_TYPE_OTHER, &Value, EFI_BROWSER_ACTION_CHANGING);

@@ -39,8 +39,9 @@ VOID StripValues(CHAR16 *S) {
 
 EFI_STATUS EFIAPI ProcessActionConfigString(CONTROL_INFO *Control) {
   const UINT8 *Opcode = ControlOpcode(Control);
-  if (Opcode == NULL || Opcode[0] != EFI_IFR_ACTION_OP || IfrLength(Opcode) != 15) return EFI_SUCCESS;
-  UINT16 Id = IfrWord(Opcode, 13);
+  if (Opcode == NULL || Opcode[0] != EFI_IFR_ACTION_OP || IfrLength(Opcode) != sizeof(EFI_IFR_ACTION))
+    return EFI_SUCCESS;
+  UINT16 Id = IFR_FIELD(Opcode, EFI_IFR_ACTION, QuestionConfig);
   if (Id == 0) return EFI_SUCCESS;
   PoolPtr<CHAR16> Config(GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Control->HiiHandle, Id, NULL));
   if (!Config || Config.Get()[0] == 0) return EFI_SUCCESS;

@@ -3,6 +3,7 @@
 // and the read and write of one variable through them.
 #include "engine/config/ConfigStrings.h"
 
+#include "SetupGuids.h"
 #include "efi/protocols/HiiConfigAccess.h"
 #include "engine/core/DriverLib.h"
 #include "engine/strings/HiiStrings.h"
@@ -15,9 +16,7 @@ namespace {
 const CHAR16 kLowerDigits[] = u"0123456789abcdef";
 const CHAR16 kUpperDigits[] = u"0123456789ABCDEF";
 
-// {A31ABB16-C627-475B-988E-7EE0776740F3}: the network driver's store that is
-// never written back.
-const EFI_GUID kUndiStoreGuid = {0xA31ABB16, 0xC627, 0x475B, {0x98, 0x8E, 0x7E, 0xE0, 0x77, 0x67, 0x40, 0xF3}};
+const EFI_GUID kUndiStoreGuid = UNDI_STORE_GUID;
 
 INTN HexValue(CHAR16 C) {
   if (C >= '0' && C <= '9') return C - '0';
@@ -94,7 +93,6 @@ EFI_STATUS DriverHandleOf(const VARIABLE_INFO *Info, EFI_HANDLE *Driver) {
 EFI_STATUS ConfigAccessOf(const VARIABLE_INFO *Info, EFI_HII_CONFIG_ACCESS_PROTOCOL **Access) {
   return GetHiiHandleConfigAccess((EFI_HII_HANDLE)(UINTN)Info->HiiHandle, Access);
 }
-
 
 BOOLEAN IsUndiStore(const VARIABLE_INFO *Info) {
   VariableName Name(Info);

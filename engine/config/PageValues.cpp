@@ -28,7 +28,7 @@ UINT64 TransferWidth(CONTROL_INFO *Control) {
   UINT8 Type = 0;
   UINTN OptionWidth = 1;
   GetOptionValueType(Control, &Type, &OptionWidth);
-  return (UINT64)IfrByte(Opcode, 13) * OptionWidth;
+  return (UINT64)IFR_FIELD(Opcode, EFI_IFR_ORDERED_LIST, MaxContainers) * OptionWidth;
 }
 
 // The stored variable with room for the question; a variable that was never
@@ -142,29 +142,20 @@ EFI_STATUS EFIAPI GetPageControlCount(UINT32 PageIndex, UINT32 *Count) {
 }
 
 BOOLEAN EFIAPI IsPageVisited(UINT32 PageIndex) {
-  for (UINT32 I = 0; I < gPageValues.VisitedCount; I++)
-    if (gPageValues.VisitedPages[I] == PageIndex) return TRUE;
+  for (UINT32 Visited : gPageValues.VisitedPages)
+    if (Visited == PageIndex) return TRUE;
   return FALSE;
 }
 
 EFI_STATUS EFIAPI MarkPageVisited(UINT32 PageIndex) {
-  PageValuesState &S = gPageValues;
   if (IsPageVisited(PageIndex)) return EFI_SUCCESS;
-  if (S.VisitedCount == S.VisitedCapacity) {
-    UINT32 Capacity = S.VisitedCapacity + VISITED_PAGE_STEP;
-    UINT32 *Grown = (UINT32 *)ReallocateBuffer(S.VisitedPages, (UINTN)S.VisitedCapacity * sizeof(UINT32),
-                                               (UINTN)Capacity * sizeof(UINT32));
-    if (Grown == NULL) return EFI_OUT_OF_RESOURCES;
-    S.VisitedPages = Grown;
-    S.VisitedCapacity = Capacity;
-  }
-  S.VisitedPages[S.VisitedCount++] = PageIndex;
-  return EFI_SUCCESS;
+  return gPageValues.VisitedPages.Append(PageIndex);
 }
 
 VOID EFIAPI ClearVisitedPages(VOID) {
-  if (gPageValues.VisitedPages != NULL) ZeroMem(gPageValues.VisitedPages, gPageValues.VisitedCapacity * sizeof(UINT32));
-  gPageValues.VisitedCount = 0;
+  PoolArray<UINT32, VISITED_PAGE_STEP> &Visited = gPageValues.VisitedPages;
+  if (Visited.Data() != NULL) ZeroMem(Visited.Data(), Visited.Capacity() * sizeof(UINT32));
+  Visited.Clear();
 }
 
 EFI_STATUS EFIAPI SubmitPageValues(UINT32 PageIndex) { return TransferPage(PageIndex, TRUE); }
@@ -218,6 +209,6 @@ EFI_STATUS EFIAPI PushFormsetContext(EFI_HII_HANDLE HiiHandle, UINT32 VariableIn
 }
 
 VOID EFIAPI FreePageValuesState(VOID) {
-  FreePool(gPageValues.VisitedPages);
+  gPageValues.VisitedPages.Free();
   gPageValues = PageValuesState{};
 }

@@ -6,6 +6,7 @@
 // that the form browser's BrowserCallback reads while a driver's callback
 // runs, and page controls by index.
 #pragma once
+#include "base/PoolArray.h"
 #include "SetupTypes.h"
 #include "efi/Efi.h"
 #include "efi/Hii.h"
@@ -22,9 +23,7 @@ struct FORMSET_CONTEXT_ENTRY {
 };
 
 struct PageValuesState {
-  UINT32 *VisitedPages;  // VisitedPageList
-  UINT32 VisitedCount;
-  UINT32 VisitedCapacity;
+  PoolArray<UINT32, VISITED_PAGE_STEP> VisitedPages;  // VisitedPageList
 
   FORMSET_CONTEXT_ENTRY FormsetContextStack[FORMSET_CONTEXT_DEPTH];
   UINT32 FormsetContextDepth;

@@ -8,24 +8,18 @@
 #include "engine/ifr/IfrWalk.h"
 #include "engine/forms/Questions.h"
 #include "engine/blob/SetupData.h"
+#include "engine/store/StoreBytes.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/core/Support.h"
 #include "engine/store/VariableStore.h"
 
 namespace {
 
-#define CONTROL_TYPE_TEXT 3
-#define CONTROL_TYPE_DATE 4
-#define CONTROL_TYPE_TIME 5
-#define CONTROL_TYPE_ONE_OF 6
-#define CONTROL_TYPE_CHECKBOX 10
-#define CONTROL_TYPE_NUMERIC 11
-#define CONTROL_TYPE_PASSWORD 13
-#define CONTROL_TYPE_ORDERED_LIST 15
-#define CONTROL_TYPE_STRING 19
-
 UINT8 StorageOf(const UINT8 *Opcode) {
-  UINT8 Flags = Opcode[0] == EFI_IFR_REF_OP ? IfrByte(Opcode, 12) : IfrByte(Opcode, 13);
+  // A REF's question flags, else the question's own flags (DATE and TIME keep
+  // their storage there).
+  UINT8 Flags = Opcode[0] == EFI_IFR_REF_OP ? IFR_FIELD(Opcode, EFI_IFR_REF, Question.Flags)
+                                            : IFR_FIELD(Opcode, EFI_IFR_DATE, Flags);
   return (UINT8)(Flags & QUESTION_STORAGE_MASK);
 }
 
@@ -62,7 +56,7 @@ UINT32 ConditionVarIndexOf(const CONTROL_INFO *Control, const UINT8 *Condition) 
   if (IfrLength(Test) < 2) return 0;
   if (Test[0] == EFI_IFR_NOT_OP) Test += IfrLength(Test);
   if (IfrLength(Test) < 2 || !IsEqualityTest(Test)) return 0;
-  UINT16 QuestionId = IfrWord(Test, 2);
+  UINT16 QuestionId = IFR_FIELD(Test, EFI_IFR_EQ_ID_VAL, QuestionId);  // first in every equality test
 
   PAGE_INFO *Own = NULL;
   UINT64 Handle = Control->HiiHandle;
@@ -194,7 +188,7 @@ UINT16 EFIAPI GetQuestionStorageWidth(const CONTROL_INFO *Control) {
     case CONTROL_TYPE_STRING:
       return IfrGetQuestionWidth(Opcode);
     case CONTROL_TYPE_ORDERED_LIST:
-      return IfrByte(Opcode, 13);
+      return IFR_FIELD(Opcode, EFI_IFR_ORDERED_LIST, MaxContainers);
     default:
       return 0;
   }
@@ -210,7 +204,7 @@ EFI_STATUS EFIAPI ReadControlValue(CONTROL_INFO *Control) {
     UINT8 Type = 0;
     UINTN EntrySize = 1;
     GetOptionValueType(Control, &Type, &EntrySize);
-    Width = (UINT64)IfrByte(Opcode, 13) * EntrySize;
+    Width = (UINT64)IFR_FIELD(Opcode, EFI_IFR_ORDERED_LIST, MaxContainers) * EntrySize;
   }
   UINT64 StorageWidth = GetQuestionStorageWidth(Control);
   // 2. The stored bytes.
@@ -254,7 +248,7 @@ EFI_STATUS EFIAPI FindControlIndexByQuestionId(UINT32 PageIndex, UINT16 Question
   if (Index == NULL) return EFI_INVALID_PARAMETER;
   for (UINT32 I = 0; I < Page->ControlCount; I++) {
     const UINT8 *Opcode = ControlOpcode(GetPageControl(Page, I));
-    UINT16 Id = IfrIsQuestion(Opcode) ? IfrWord(Opcode, 6) : 0;
+    UINT16 Id = IfrGetQuestionId(Opcode);
     if (Id == QuestionId) {
       *Index = I;
       return EFI_SUCCESS;
@@ -307,6 +301,6 @@ UINT16 EFIAPI GetConditionCompareValue(CONTROL_INFO *Control, const UINT8 **Reco
   UINT32 Var = GetConditionVarIndex(Control);
   const UINT8 *Test = FindSpecialControlRecord(Control, &Var, Record);
   if (Test == NULL) return 0xFFFE;
-  if (Test[0] == EFI_IFR_EQ_ID_VAL_OP) return IfrWord(Test, 4);
-  return IfrWord(Test, 6);  // the first value of the list
+  if (Test[0] == EFI_IFR_EQ_ID_VAL_OP) return IFR_FIELD(Test, EFI_IFR_EQ_ID_VAL, Value);
+  return IfrRead<UINT16>(Test, IFR_OFFSET(EFI_IFR_EQ_ID_VAL_LIST, ValueList));  // the first value of the list
 }

@@ -64,3 +64,8 @@ EFI_STATUS EFIAPI DebugLog(UINT32 ErrorLevel, const CHAR8 *Format, ...) {
   VA_END(Marker);
   return Status;
 }
+
+VOID EFIAPI LogIfFailed(EFI_STATUS Status, const CHAR8 *Site, const CHAR8 *Call) {
+  if (!EFI_ERROR(Status)) return;
+  DebugLog(DEBUG_ERROR, "%a: %a: %r\n", Site, Call, Status);  // NULL prints as "(null)"
+}

@@ -29,3 +29,10 @@ EFI_STATUS EFIAPI VDebugLog(UINT32 ErrorLevel, const CHAR8 *Format, VA_LIST Mark
 // Reports a status code without data (a progress code, an error code).
 // EFI_NOT_FOUND when there is no status-code protocol, else its status.
 EFI_STATUS EFIAPI ReportStatusCodeValue(UINT32 Type, UINT32 Value);
+
+// For a call whose status the caller has no use for (a clean-up, a
+// best-effort write, a notification): logs a failed Status at DEBUG_ERROR as
+// "Site: Call: status", so that no failure goes unseen. Success is silent.
+VOID EFIAPI LogIfFailed(EFI_STATUS Status, const CHAR8 *Site, const CHAR8 *Call);
+// Makes Call and logs its failure, naming the calling function and the call.
+#define LOG_IF_FAILED(Call) LogIfFailed((Call), __func__, #Call)

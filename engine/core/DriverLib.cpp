@@ -1,5 +1,8 @@
 #include "engine/core/DriverLib.h"
 
+#include "base/Pool.h"
+#include "engine/core/DebugLog.h"
+
 DriverLibState gDriverLib;
 
 VOID *EFIAPI GetConfigurationTable(const EFI_GUID *Guid) {
@@ -76,8 +79,11 @@ VOID *EFIAPI AllocateCopyPool(UINTN Size, const VOID *Source) {
 }
 
 VOID EFIAPI FreePool(VOID *Buffer) {
-  if (Buffer != NULL && gDriverLib.BootServices != NULL) gDriverLib.BootServices->FreePool(Buffer);
+  if (Buffer != NULL && gDriverLib.BootServices != NULL) LOG_IF_FAILED(gDriverLib.BootServices->FreePool(Buffer));
 }
+
+VOID *EFIAPI DriverPool::Allocate(UINTN Size) { return AllocateZeroPool(Size); }
+VOID EFIAPI DriverPool::Free(VOID *Buffer) { FreePool(Buffer); }
 
 EFI_STATUS EFIAPI FreePoolAndClear(VOID **Address) {
   if (Address == NULL || *Address == NULL || gDriverLib.BootServices == NULL) return EFI_SUCCESS;

@@ -1,5 +1,6 @@
 #include "engine/core/Support.h"
 
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 
 VOID *EFIAPI GetVariableAlloc(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 *Attributes, UINTN *Size) {
@@ -23,7 +24,7 @@ EFI_STATUS EFIAPI SignalGuidEvent(const EFI_GUID *Guid) {
   if (Bs() == NULL || Guid == NULL) return EFI_SUCCESS;
   EFI_HANDLE Handle = NULL;
   if (!EFI_ERROR(Bs()->InstallProtocolInterface(&Handle, (EFI_GUID *)Guid, EFI_NATIVE_INTERFACE, NULL)))
-    Bs()->UninstallProtocolInterface(Handle, (EFI_GUID *)Guid, NULL);
+    LOG_IF_FAILED(Bs()->UninstallProtocolInterface(Handle, (EFI_GUID *)Guid, NULL));
   return EFI_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/core/TextUtil.h"
 
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Print.h"
 #include "engine/core/Support.h"
@@ -74,6 +75,6 @@ EFI_STATUS EFIAPI CreateTimerEvent(EFI_EVENT *Event, EFI_EVENT_NOTIFY Notify, VO
 
 VOID EFIAPI CloseEventAndClear(EFI_EVENT *Event) {
   if (Event == NULL || *Event == NULL) return;
-  if (Bs() != NULL) Bs()->CloseEvent(*Event);
+  if (Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(*Event));
   *Event = NULL;
 }

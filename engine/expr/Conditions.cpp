@@ -11,6 +11,7 @@
 #include "engine/core/DriverLib.h"
 #include "engine/expr/Expressions.h"
 #include "engine/forms/FormParser.h"
+#include "engine/store/StoreBytes.h"
 #include "engine/strings/HiiStrings.h"
 #include "engine/ifr/IfrWalk.h"
 #include "engine/config/QuestionValues.h"
@@ -265,7 +266,8 @@ BOOLEAN ShowFirstFailedCheck(const PAGE_INFO *Page, UINT16 Type, UINT8 Code, UIN
     if (EFI_ERROR(Bs()->LocateProtocol(&PostGuid, NULL, (VOID **)&Post)) || Post == NULL) continue;
     PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
     PoolPtr<CHAR16> Message(
-        GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Control->HiiHandle, IfrWord(Check, 2), NULL));
+        GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Control->HiiHandle,
+                                   IFR_FIELD(Check, EFI_IFR_INCONSISTENT_IF, Error), NULL));  // NO_SUBMIT_IF's alike
     CHAR16 Empty[1] = {0};
     UINT8 Choice = 0;
     Post->PostShowMessageBox(Title ? Title.Get() : Empty, Message ? Message.Get() : Empty, 1, &Choice);

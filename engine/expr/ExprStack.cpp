@@ -5,17 +5,14 @@
 // entry outlives its use: popped, reset and freed entries are wiped.
 #include "engine/expr/ExprStack.h"
 
+#include "base/PoolArray.h"
 #include "engine/core/DriverLib.h"
 
 namespace {
 
 constexpr UINTN kStackStep = 100;
 
-struct ExprStackRecord {
-  EXPR_VALUE *Base;
-  UINTN Top;       // entries in use
-  UINTN Capacity;  // entries allocated
-};
+typedef PoolArray<EXPR_VALUE, kStackStep, TRUE> ExprStackRecord;
 
 struct ExprStackState {
   ExprStackRecord Values;
@@ -23,43 +20,8 @@ struct ExprStackState {
 };
 ExprStackState gExprStacks;
 
-EFI_STATUS Grow(ExprStackRecord *Stack) {
-  UINTN NewCapacity = Stack->Capacity + kStackStep;
-  EXPR_VALUE *NewBase = (EXPR_VALUE *)AllocateZeroPool(NewCapacity * sizeof(EXPR_VALUE));
-  if (NewBase == NULL) return EFI_OUT_OF_RESOURCES;
-  if (Stack->Base != NULL) {
-    CopyMem(NewBase, Stack->Base, Stack->Top * sizeof(EXPR_VALUE));
-    ZeroMem(Stack->Base, Stack->Capacity * sizeof(EXPR_VALUE));
-    FreePool(Stack->Base);
-  }
-  Stack->Base = NewBase;
-  Stack->Capacity = NewCapacity;
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS Push(ExprStackRecord *Stack, const EXPR_VALUE *Entry) {
-  if (Stack->Top >= Stack->Capacity) {
-    EFI_STATUS Status = Grow(Stack);
-    if (EFI_ERROR(Status)) return Status;
-  }
-  CopyMem(&Stack->Base[Stack->Top], Entry, sizeof(EXPR_VALUE));
-  Stack->Top++;
-  return EFI_SUCCESS;
-}
-
 EFI_STATUS Pop(ExprStackRecord *Stack, EXPR_VALUE *Entry) {
-  if (Stack->Base == NULL || Stack->Top == 0) return EFI_ACCESS_DENIED;
-  Stack->Top--;
-  if (Entry != NULL) CopyMem(Entry, &Stack->Base[Stack->Top], sizeof(EXPR_VALUE));
-  ZeroMem(&Stack->Base[Stack->Top], sizeof(EXPR_VALUE));
-  return EFI_SUCCESS;
-}
-
-VOID Free(ExprStackRecord *Stack) {
-  if (Stack->Base != NULL) ZeroMem(Stack->Base, Stack->Capacity * sizeof(EXPR_VALUE));
-  FreePoolAndClear(&Stack->Base);
-  Stack->Top = 0;
-  Stack->Capacity = 0;
+  return EFI_ERROR(Stack->RemoveLast(Entry)) ? EFI_ACCESS_DENIED : EFI_SUCCESS;
 }
 
 }  // namespace
@@ -68,7 +30,7 @@ EFI_STATUS EFIAPI PushScope(UINT8 Opcode) {
   EXPR_VALUE Entry;
   ZeroMem(&Entry, sizeof(Entry));
   Entry.Value[0] = Opcode;  // the entry's second byte
-  return Push(&gExprStacks.Scopes, &Entry);
+  return gExprStacks.Scopes.Append(Entry);
 }
 
 EFI_STATUS EFIAPI PopScope(UINT8 *Opcode) {
@@ -90,28 +52,24 @@ EFI_STATUS EFIAPI PeekScope(UINT8 *Opcode) {
   return EFI_SUCCESS;
 }
 
-UINTN EFIAPI ScopeDepth(VOID) { return gExprStacks.Scopes.Top; }
+UINTN EFIAPI ScopeDepth(VOID) { return gExprStacks.Scopes.Count(); }
 
-VOID EFIAPI ResetScopeStack(VOID) { gExprStacks.Scopes.Top = 0; }
+VOID EFIAPI ResetScopeStack(VOID) { gExprStacks.Scopes.Clear(); }
 
 EFI_STATUS EFIAPI PushValue(const EXPR_VALUE *Value) {
   if (Value == NULL) return EFI_INVALID_PARAMETER;
-  return Push(&gExprStacks.Values, Value);
+  return gExprStacks.Values.Append(*Value);
 }
 
 EFI_STATUS EFIAPI PopValue(EXPR_VALUE *Value) { return Pop(&gExprStacks.Values, Value); }
 
-UINTN EFIAPI ValueDepth(VOID) { return gExprStacks.Values.Top; }
+UINTN EFIAPI ValueDepth(VOID) { return gExprStacks.Values.Count(); }
 
-VOID EFIAPI ResetValueStack(VOID) {
-  ExprStackRecord &S = gExprStacks.Values;
-  if (S.Base != NULL) ZeroMem(S.Base, S.Top * sizeof(EXPR_VALUE));
-  S.Top = 0;
-}
+VOID EFIAPI ResetValueStack(VOID) { gExprStacks.Values.Clear(); }
 
 VOID EFIAPI ForgetExprStacks(VOID) { gExprStacks = ExprStackState{}; }
 
 VOID EFIAPI FreeExprStacks(VOID) {
-  Free(&gExprStacks.Values);
-  Free(&gExprStacks.Scopes);
+  gExprStacks.Values.Free();
+  gExprStacks.Scopes.Free();
 }

@@ -3,6 +3,7 @@
 // value stack and pushes its result, and the first opcode without a handler
 // (END, a statement) closes the scope. Opcodes are read only inside the
 // forms package that holds them.
+#include "base/PoolArray.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/ExpressionsInternal.h"
 #include "engine/forms/FormsetLoading.h"
@@ -23,9 +24,7 @@ struct ExprPackage {
 };
 
 struct ExpressionState {
-  ExprPackage *Packages;
-  UINTN PackageCount;
-  UINTN PackageCapacity;
+  PoolArray<ExprPackage, kPackageStep> Packages;
   EXPR_HANDLER Dispatch[256];
   BOOLEAN DispatchReady;
 };
@@ -39,7 +38,7 @@ BOOLEAN IsConditionOpcode(UINT8 Opcode) {
 }
 
 EFI_STATUS EvalRuleRef(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
-  return ExprEvaluateRule(Context, IfrByte(Context->Opcode, 2), Result);
+  return ExprEvaluateRule(Context, IFR_FIELD(Context->Opcode, EFI_IFR_RULE_REF, RuleId), Result);
 }
 
 VOID AddHandlers(const EXPR_HANDLER_ENTRY *Table, UINTN Count) {
@@ -187,31 +186,20 @@ UINTN EFIAPI ConditionHeaderLength(const UINT8 *Opcode) {
 EFI_STATUS EFIAPI RegisterExpressionPackage(const UINT8 *Start, UINTN Size) {
   if (Start == NULL || Size == 0) return EFI_INVALID_PARAMETER;
   ExpressionState &S = gExpressions;
-  for (UINTN I = 0; I < S.PackageCount; I++) {
-    if (S.Packages[I].Start == Start) {
-      S.Packages[I].Size = Size;
+  for (ExprPackage &P : S.Packages) {
+    if (P.Start == Start) {
+      P.Size = Size;
       return EFI_SUCCESS;
     }
   }
-  if (S.PackageCount == S.PackageCapacity) {
-    UINTN Capacity = S.PackageCapacity + kPackageStep;
-    ExprPackage *Grown = (ExprPackage *)AllocateZeroPool(Capacity * sizeof(ExprPackage));
-    if (Grown == NULL) return EFI_OUT_OF_RESOURCES;
-    if (S.Packages != NULL) CopyMem(Grown, S.Packages, S.PackageCount * sizeof(ExprPackage));
-    FreePool(S.Packages);
-    S.Packages = Grown;
-    S.PackageCapacity = Capacity;
-  }
-  S.Packages[S.PackageCount++] = {Start, Size};
-  return EFI_SUCCESS;
+  return S.Packages.Append({Start, Size});
 }
 
 VOID EFIAPI UnregisterExpressionPackage(const UINT8 *Start) {
   ExpressionState &S = gExpressions;
-  for (UINTN I = 0; I < S.PackageCount; I++) {
-    if (S.Packages[I].Start != Start) continue;
-    S.Packages[I] = S.Packages[S.PackageCount - 1];
-    S.PackageCount--;
+  for (ExprPackage &P : S.Packages) {
+    if (P.Start != Start) continue;
+    S.Packages.RemoveLast(&P);  // the last one takes its place
     return;
   }
 }
@@ -219,15 +207,12 @@ VOID EFIAPI UnregisterExpressionPackage(const UINT8 *Start) {
 VOID EFIAPI ForgetExpressionPackages(VOID) { gExpressions = ExpressionState{}; }
 
 VOID EFIAPI FreeExpressionPackages(VOID) {
-  FreePoolAndClear(&gExpressions.Packages);
-  gExpressions.PackageCount = 0;
-  gExpressions.PackageCapacity = 0;
+  gExpressions.Packages.Free();
 }
 
 const UINT8 *EFIAPI ExpressionPackageEnd(const UINT8 *Opcode) {
   const ExpressionState &S = gExpressions;
-  for (UINTN I = 0; I < S.PackageCount; I++) {
-    const ExprPackage &P = S.Packages[I];
+  for (const ExprPackage &P : S.Packages) {
     if (Opcode >= P.Start && (UINTN)(Opcode - P.Start) < P.Size) return P.Start + P.Size;
   }
   // The forms packages the formset loader keeps: each copy is exactly as

@@ -9,6 +9,10 @@
 // that a rule referring to itself cannot recurse without end.
 #define EXPR_MAX_RULE_DEPTH 8
 
+// A question value or a GET/SET value the evaluator reads and writes is at
+// most this wide; wider ones are cut to it.
+#define EXPR_MAX_VALUE_BYTES 8
+
 struct EXPR_CONTEXT {
   const CONTROL_INFO *Control;  // handle, own question, current page
   EFI_HII_HANDLE Handle;        // strings

@@ -102,10 +102,18 @@ EFI_STATUS EvalDup(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
 
 EFI_STATUS ExprConstant(const UINT8 *Op, EXPR_VALUE *Result) {
   switch (Op[0]) {
-    case EFI_IFR_UINT8_OP: ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_8, IfrByte(Op, 2)); break;
-    case EFI_IFR_UINT16_OP: ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_16, IfrWord(Op, 2)); break;
-    case EFI_IFR_UINT32_OP: ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_32, IfrDword(Op, 2)); break;
-    case EFI_IFR_UINT64_OP: ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_64, IfrQword(Op, 2)); break;
+    case EFI_IFR_UINT8_OP:
+      ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_8, IFR_FIELD(Op, EFI_IFR_UINT8, Value));
+      break;
+    case EFI_IFR_UINT16_OP:
+      ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_16, IFR_FIELD(Op, EFI_IFR_UINT16, Value));
+      break;
+    case EFI_IFR_UINT32_OP:
+      ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_32, IFR_FIELD(Op, EFI_IFR_UINT32, Value));
+      break;
+    case EFI_IFR_UINT64_OP:
+      ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_64, IFR_FIELD(Op, EFI_IFR_UINT64, Value));
+      break;
     case EFI_IFR_TRUE_OP: ExprSetBoolean(Result, TRUE); break;
     case EFI_IFR_FALSE_OP: ExprSetBoolean(Result, FALSE); break;
     case EFI_IFR_ZERO_OP: ExprSetNumber(Result, EFI_IFR_TYPE_NUM_SIZE_8, 0); break;

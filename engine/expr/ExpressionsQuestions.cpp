@@ -9,12 +9,11 @@
 #include "engine/forms/Questions.h"
 #include "engine/blob/SetupData.h"
 #include "engine/core/Support.h"
+#include "engine/store/StoreBytes.h"
 #include "engine/store/VariableStore.h"
 #include "engine/core/TextUtil.h"
 
 namespace {
-
-constexpr UINTN kMaxValueBytes = 8;
 
 struct QuestionMatch {
   PAGE_INFO *Page;
@@ -64,7 +63,7 @@ EFI_STATUS ReadControlValue(const CONTROL_INFO *Control, EXPR_VALUE *Value) {
   const UINT8 *Opcode = ControlOpcode(Control);
   if (Opcode == NULL) return EFI_NOT_FOUND;
   UINTN Width = IfrGetQuestionWidth(Opcode);
-  if (Width > kMaxValueBytes) Width = kMaxValueBytes;
+  if (Width > EXPR_MAX_VALUE_BYTES) Width = EXPR_MAX_VALUE_BYTES;
   if (Width == 0) return EFI_SUCCESS;
   return GetVariableValue(Control->VariableIndex, IfrGetVarOffset(Opcode), Width, Value->Value, FALSE);
 }
@@ -129,17 +128,18 @@ EFI_STATUS QuestionOf(EXPR_CONTEXT *Context, UINT16 QuestionId, EXPR_VALUE *Resu
 
 EFI_STATUS EvalEqIdVal(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   EXPR_VALUE Question, Constant;
-  EFI_STATUS Status = QuestionOf(Context, IfrWord(Context->Opcode, 2), &Question);
+  EFI_STATUS Status = QuestionOf(Context, IFR_FIELD(Context->Opcode, EFI_IFR_EQ_ID_VAL, QuestionId), &Question);
   if (EFI_ERROR(Status)) return Status;
-  ExprSetNumber(&Constant, EFI_IFR_TYPE_NUM_SIZE_16, IfrWord(Context->Opcode, 4));
+  ExprSetNumber(&Constant, EFI_IFR_TYPE_NUM_SIZE_16, IFR_FIELD(Context->Opcode, EFI_IFR_EQ_ID_VAL, Value));
   ExprSetBoolean(Result, CompareExprValues(&Question, &Constant, Context->Handle) == 0);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EvalEqIdId(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   EXPR_VALUE First, Second;
-  EFI_STATUS Status = QuestionOf(Context, IfrWord(Context->Opcode, 2), &First);
-  if (!EFI_ERROR(Status)) Status = QuestionOf(Context, IfrWord(Context->Opcode, 4), &Second);
+  EFI_STATUS Status = QuestionOf(Context, IFR_FIELD(Context->Opcode, EFI_IFR_EQ_ID_ID, QuestionId1), &First);
+  if (!EFI_ERROR(Status))
+    Status = QuestionOf(Context, IFR_FIELD(Context->Opcode, EFI_IFR_EQ_ID_ID, QuestionId2), &Second);
   if (EFI_ERROR(Status)) return Status;
   ExprSetBoolean(Result, CompareExprValues(&First, &Second, Context->Handle) == 0);
   return EFI_SUCCESS;
@@ -148,21 +148,23 @@ EFI_STATUS EvalEqIdId(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
 // Only the list entries that lie inside the opcode are compared.
 EFI_STATUS EvalEqIdValList(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   EXPR_VALUE Question;
-  EFI_STATUS Status = QuestionOf(Context, IfrWord(Context->Opcode, 2), &Question);
+  const UINT8 *Op = Context->Opcode;
+  EFI_STATUS Status = QuestionOf(Context, IFR_FIELD(Op, EFI_IFR_EQ_ID_VAL_LIST, QuestionId), &Question);
   if (EFI_ERROR(Status)) return Status;
-  UINTN Length = IfrLength(Context->Opcode);
-  UINTN Count = IfrWord(Context->Opcode, 4);
-  UINTN Fits = Length > 6 ? (Length - 6) / 2 : 0;
+  const UINTN List = IFR_OFFSET(EFI_IFR_EQ_ID_VAL_LIST, ValueList);
+  UINTN Length = IfrLength(Op);
+  UINTN Count = IFR_FIELD(Op, EFI_IFR_EQ_ID_VAL_LIST, ListLength);
+  UINTN Fits = Length > List ? (Length - List) / sizeof(UINT16) : 0;
   if (Count > Fits) Count = Fits;
   UINT16 Low = (UINT16)ExprNumber(&Question);
   BOOLEAN Found = FALSE;
-  for (UINTN I = 0; I < Count && !Found; I++) Found = IfrWord(Context->Opcode, 6 + 2 * I) == Low;
+  for (UINTN I = 0; I < Count && !Found; I++) Found = IfrRead<UINT16>(Op, List + sizeof(UINT16) * I) == Low;
   ExprSetBoolean(Result, Found);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EvalQuestionRef1(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
-  return QuestionOf(Context, IfrWord(Context->Opcode, 2), Result);
+  return QuestionOf(Context, IFR_FIELD(Context->Opcode, EFI_IFR_QUESTION_REF1, QuestionId), Result);
 }
 
 // A question id operand: a number of at most 0xFFFF.
@@ -214,8 +216,8 @@ EFI_STATUS EvalQuestionRef3(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   UINT32 PageIndex = Context->Control->PageIndex;
   static const EFI_GUID kNoGuid = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
   EFI_GUID Formset = kNoGuid;
-  if (IfrHas(Op, 4, sizeof(EFI_GUID))) CopyMem(&Formset, Op + 4, sizeof Formset);
-  UINT16 PathId = IfrWord(Op, 2);
+  Formset = IFR_FIELD(Op, EFI_IFR_QUESTION_REF3_3, Guid);  // zeros when the opcode has none
+  UINT16 PathId = IFR_FIELD(Op, EFI_IFR_QUESTION_REF3_2, DevicePath);
   if (!SameGuid(&Formset, &kNoGuid)) {
     Status = FindPageByFormsetGuid(&Formset, &PageIndex);
     if (EFI_ERROR(Status)) return Status;
@@ -261,7 +263,7 @@ EFI_STATUS EFIAPI SetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, cons
   const UINT8 *Opcode = ControlOpcode(Match.Control);
   if (IsOwnerEntry || Opcode == NULL) return EFI_UNSUPPORTED;
   UINTN Width = IfrGetQuestionWidth(Opcode);
-  if (Width > kMaxValueBytes) Width = kMaxValueBytes;
+  if (Width > EXPR_MAX_VALUE_BYTES) Width = EXPR_MAX_VALUE_BYTES;
   if (Width == 0) return EFI_SUCCESS;
   return SetVariableValue(Match.Control->VariableIndex, IfrGetVarOffset(Opcode), Width, Value->Value);
 }

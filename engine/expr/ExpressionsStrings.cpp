@@ -145,7 +145,7 @@ EFI_STATUS EvalToString(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
     return ExprNewString(Context->Handle, ExprTrue(&Value) ? u"True" : u"False", Result);
   if (!ExprIsNumber(&Value)) return EFI_UNSUPPORTED;
   const CHAR16 *Format = NULL;
-  switch (IfrByte(Context->Opcode, 2)) {
+  switch (IFR_FIELD(Context->Opcode, EFI_IFR_TO_STRING, Format)) {
     case 0:
     case 1: Format = u"%ld"; break;
     case 2: Format = u"%lx"; break;
@@ -197,7 +197,7 @@ EFI_STATUS EvalMid(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
 }
 
 EFI_STATUS EvalFind(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
-  UINT8 Format = IfrByte(Context->Opcode, 2);
+  UINT8 Format = IFR_FIELD(Context->Opcode, EFI_IFR_FIND, Format);
   if (Format > 1) return EFI_UNSUPPORTED;
   UINT64 Index = 0;
   PoolPtr<CHAR16> Sought, Text;
@@ -240,7 +240,7 @@ EFI_STATUS EvalToken(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
 }
 
 EFI_STATUS EvalStringRef1(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
-  ExprSetString(Result, IfrWord(Context->Opcode, 2));
+  ExprSetString(Result, IFR_FIELD(Context->Opcode, EFI_IFR_STRING_REF1, StringId));
   return EFI_SUCCESS;
 }
 
@@ -265,7 +265,7 @@ BOOLEAN InRanges(CHAR16 C, const CHAR16 *Ranges, UINTN Pairs) {
 // Flags 0: the first character inside one of the ranges; 1: the first
 // character outside all of them. The text's length when there is none.
 EFI_STATUS EvalSpan(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
-  UINT8 Flags = IfrByte(Context->Opcode, 2);
+  UINT8 Flags = IFR_FIELD(Context->Opcode, EFI_IFR_SPAN, Flags);
   if (Flags > 1) return EFI_UNSUPPORTED;
   UINT64 Index = 0;
   PoolPtr<CHAR16> Ranges, Text;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr UINTN kMaxValueBytes = 8;
-
 struct ValueWalk {
   EXPR_CONTEXT Context;
   EXPR_VALUE Working;
@@ -130,14 +128,14 @@ EFI_STATUS Map(ValueWalk *W, UINTN MapLength) {
   return PushValue(&W->Working);
 }
 
-// The variable, offset and width of a GET or SET.
+// The variable, offset and width of a GET or SET (whose fields lie alike).
 EFI_STATUS StorageOf(ValueWalk *W, UINT32 *Index, UINT64 *Offset, UINTN *Width) {
   const UINT8 *Op = W->At;
-  EFI_STATUS Status = FindVariableByVarStoreId(IfrWord(Op, 2), W->Context.Control, Index);
+  EFI_STATUS Status = FindVariableByVarStoreId(IFR_FIELD(Op, EFI_IFR_GET, VarStoreId), W->Context.Control, Index);
   if (EFI_ERROR(Status)) return Status;
-  *Offset = IfrWord(Op, 4);
-  *Width = IfrTypeWidth(IfrByte(Op, 6));
-  if (*Width > kMaxValueBytes) *Width = kMaxValueBytes;
+  *Offset = IFR_FIELD(Op, EFI_IFR_GET, VarStoreInfo.VarOffset);
+  *Width = IfrTypeWidth(IFR_FIELD(Op, EFI_IFR_GET, VarStoreType));
+  if (*Width > EXPR_MAX_VALUE_BYTES) *Width = EXPR_MAX_VALUE_BYTES;
   return EFI_SUCCESS;
 }
 
@@ -147,7 +145,7 @@ EFI_STATUS Get(ValueWalk *W) {
   UINTN Width = 0;
   EFI_STATUS Status = StorageOf(W, &Index, &Offset, &Width);
   if (EFI_ERROR(Status)) return Status;
-  UINT8 Bytes[kMaxValueBytes] = {0};
+  UINT8 Bytes[EXPR_MAX_VALUE_BYTES] = {0};
   if (Width > 0) {
     Status = GetVariableValue(Index, Offset, Width, Bytes, FALSE);
     if (EFI_ERROR(Status)) return Status;

@@ -1,6 +1,8 @@
 // The form hierarchy of the formset being parsed: which page each form gets,
 // and which page a form hangs under (the form that links to it), with link
 // cycles broken so that every chain of parents ends at the first form.
+#include "SetupGuids.h"
+#include "base/PoolArray.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
@@ -57,44 +59,41 @@ EFI_STATUS Add(UINT16 FormId, UINT16 Parent, UINT16 Page) {
   return EFI_SUCCESS;
 }
 
+// FORM and FORM_MAP keep their form id in the same place.
+static_assert(IFR_OFFSET(EFI_IFR_FORM, FormId) == IFR_OFFSET(EFI_IFR_FORM_MAP, FormId), "form id of FORM_MAP");
+
 // Form ids of FORM, FORM_MAP and REF opcodes, each counted once.
 EFI_STATUS CountDistinctForms(const UINT8 *FormSet, const UINT8 *End, UINTN *Count) {
   *Count = 0;
-  UINTN Capacity = 100;
-  PoolPtr<UINT16> Ids((UINT16 *)AllocatePool(Capacity * sizeof(UINT16)));
-  if (!Ids) return EFI_OUT_OF_RESOURCES;
+  // Room for 100 ids first, then 50 more at a time.
+  ScopedPoolArray<UINT16, 50> Ids;
+  if (EFI_ERROR(Ids.Reserve(100, 100))) return EFI_OUT_OF_RESOURCES;
   for (IfrBoundedScopeWalk W(FormSet, End); W.Current() != NULL; W.Next()) {
     const UINT8 *Op = W.Current();
     UINT16 Id;
-    if (Op[0] == EFI_IFR_FORM_OP || Op[0] == EFI_IFR_FORM_MAP_OP) Id = IfrWord(Op, 2);
-    else if (Op[0] == EFI_IFR_REF_OP) Id = IfrWord(Op, 13);
+    if (Op[0] == EFI_IFR_FORM_OP || Op[0] == EFI_IFR_FORM_MAP_OP) Id = IFR_FIELD(Op, EFI_IFR_FORM, FormId);
+    else if (Op[0] == EFI_IFR_REF_OP) Id = IFR_FIELD(Op, EFI_IFR_REF, FormId);
     else continue;
     BOOLEAN Seen = FALSE;
-    for (UINTN I = 0; I < *Count && !Seen; I++) Seen = Ids[I] == Id;
+    for (UINTN I = 0; I < Ids.Count() && !Seen; I++) Seen = Ids[I] == Id;
     if (Seen) continue;
-    if (*Count == Capacity) {
-      UINT16 *Grown = (UINT16 *)ReallocateBuffer(Ids, Capacity * sizeof(UINT16), (Capacity + 50) * sizeof(UINT16));
-      if (Grown == NULL) return EFI_OUT_OF_RESOURCES;
-      Ids.Release();
-      Ids.Reset(Grown);
-      Capacity += 50;
-    }
-    Ids[(*Count)++] = Id;
+    if (EFI_ERROR(Ids.Append(Id))) return EFI_OUT_OF_RESOURCES;
   }
+  *Count = Ids.Count();
   return EFI_SUCCESS;
 }
 
-// A REF (and, as the build has always done, a FORM_MAP once more) makes the
-// form it names a child of the page that holds it.
+// A REF (and, as the build has always done, a FORM_MAP once more, read as a
+// REF) makes the form it names a child of the page that holds it.
 EFI_STATUS NoteLink(const UINT8 *Op, UINT16 Counter, UINT16 FirstFormId) {
-  UINT16 Target = IfrWord(Op, 13);
+  UINT16 Target = IFR_FIELD(Op, EFI_IFR_REF, FormId);
   if (Target == 0) Target = Counter;
   HierarchyEntry *E = FindForm(Target);
   if (E != NULL) {
     if (Target != FirstFormId && E->Page != (UINT16)(Counter - 1)) E->Parent = (UINT16)(Counter - 1);
     return EFI_SUCCESS;
   }
-  return Add(IfrWord(Op, 2) == 0 ? Counter : Target, (UINT16)(Counter - 1), 0);
+  return Add(IFR_FIELD(Op, EFI_IFR_REF, Question.Header.Prompt) == 0 ? Counter : Target, (UINT16)(Counter - 1), 0);
 }
 
 INT32 IndexOfPage(UINT16 Page) {
@@ -147,7 +146,7 @@ EFI_STATUS EFIAPI BuildFormHierarchy(const UINT8 *FormSet, const UINT8 *End, UIN
   for (IfrBoundedScopeWalk W(FormSet, End); W.Current() != NULL && !EFI_ERROR(Status); W.Next()) {
     const UINT8 *Op = W.Current();
     if (Op[0] == EFI_IFR_FORM_OP || Op[0] == EFI_IFR_FORM_MAP_OP) {
-      UINT16 Id = IfrWord(Op, 2);
+      UINT16 Id = IFR_FIELD(Op, EFI_IFR_FORM, FormId);  // FORM_MAP's too
       HierarchyEntry *E = FindForm(Id);
       if (E != NULL) E->Page = Counter;
       else Status = Add(Id, FirstForm ? 0 : Entries()[0].Page, Counter);
@@ -187,8 +186,8 @@ UINT16 EFIAPI GetCheckboxControlType(const UINT8 *Checkbox, const UINT8 *End) {
   static const EFI_GUID kSwitch = SWITCH_CHECKBOX_GUID;
   for (IfrBoundedScopeWalk W(Checkbox, End); W.Current() != NULL; W.Next()) {
     const UINT8 *Op = W.Current();
-    if (Op[0] == EFI_IFR_GUID_OP && IfrHas(Op, 2, sizeof(EFI_GUID)) && SameGuid((const EFI_GUID *)(Op + 2), &kSwitch))
-      return CONTROL_TYPE_SWITCH;
+    const EFI_GUID *Guid = Op[0] == EFI_IFR_GUID_OP ? IFR_FIELD_PTR(Op, EFI_IFR_GUID, Guid) : NULL;
+    if (Guid != NULL && SameGuid(Guid, &kSwitch)) return CONTROL_TYPE_SWITCH;
   }
   return CONTROL_TYPE_CHECKBOX;
 }

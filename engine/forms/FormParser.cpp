@@ -9,6 +9,7 @@
 // walk is bounded by that end.
 #include "engine/forms/FormParser.h"
 
+#include "IfrExtensions.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/ExprStack.h"
@@ -98,7 +99,8 @@ BOOLEAN HasEmptyScope(const UINT8 *Op, const UINT8 *End) {
 // The string id of the first VARSTORE_DEVICE in the opcode's scope.
 UINT16 DeviceStringOf(const UINT8 *Op, const UINT8 *End) {
   for (IfrBoundedScopeWalk W(Op, End); W.Current() != NULL; W.Next())
-    if (W.Current()[0] == EFI_IFR_VARSTORE_DEVICE_OP) return IfrWord(W.Current(), 2);
+    if (W.Current()[0] == EFI_IFR_VARSTORE_DEVICE_OP)
+      return IFR_FIELD(W.Current(), EFI_IFR_VARSTORE_DEVICE, DevicePath);
   return 0;
 }
 
@@ -113,16 +115,17 @@ BOOLEAN ScopeReadsThroughMap(const UINT8 *Op, const UINT8 *End) {
 // The ids every record-creating opcode may carry.
 VOID FillIds(CONTROL_INFO *C, const UINT8 *Op) {
   if (IfrIsQuestion(Op) || Op[0] == EFI_IFR_RESET_BUTTON_OP) {
-    C->QuestionId = IfrWord(Op, 6);
-    C->HelpStringId = IfrWord(Op, 4);
-    C->PromptStringId = IfrWord(Op, 2);
+    // RESET_BUTTON has no question id: its default id takes the place.
+    C->QuestionId = IFR_FIELD(Op, IFR_QUESTION_HEAD, Question.QuestionId);
+    C->HelpStringId = IFR_FIELD(Op, IFR_STATEMENT_HEAD, Statement.Help);
+    C->PromptStringId = IFR_FIELD(Op, IFR_STATEMENT_HEAD, Statement.Prompt);
   } else if (Op[0] == EFI_IFR_TEXT_OP) {
-    C->HelpStringId = IfrWord(Op, 4);
-    C->PromptStringId = IfrWord(Op, 2);
+    C->HelpStringId = IFR_FIELD(Op, EFI_IFR_TEXT, Statement.Help);
+    C->PromptStringId = IFR_FIELD(Op, EFI_IFR_TEXT, Statement.Prompt);
   } else if (Op[0] == EFI_IFR_SUBTITLE_OP) {
-    C->PromptStringId = IfrWord(Op, 2);
+    C->PromptStringId = IFR_FIELD(Op, EFI_IFR_SUBTITLE, Statement.Prompt);
   } else if (Op[0] == EFI_IFR_RULE_OP) {
-    C->QuestionId = IfrByte(Op, 2);
+    C->QuestionId = IFR_FIELD(Op, EFI_IFR_RULE, RuleId);
   }
 }
 
@@ -174,7 +177,7 @@ EFI_STATUS AddControl(FormWalk *W, const UINT8 *Op, UINT16 Type, const UINT8 **S
   ParseQuestionScope(W->Handle, Op, W->End, Condition, &Q);
   if (W->Locked) Q.Flags |= CONTROL_FLAG_READ_ONLY;
   // The record counts its entries in one byte.
-  UINT8 Entries = (UINT8)(Q.DefaultCount > 0xFF ? 0xFF : Q.DefaultCount);
+  UINT8 Entries = (UINT8)(Q.Defaults.Count() > 0xFF ? 0xFF : Q.Defaults.Count());
   UINTN Size = ControlInfoSize(Q.Width, Entries);
   PoolPtr<UINT8> Record((UINT8 *)AllocateZeroPool(Size));
   if (!Record) {
@@ -191,8 +194,8 @@ EFI_STATUS AddControl(FormWalk *W, const UINT8 *Op, UINT16 Type, const UINT8 **S
   C->PageIndex = (UINT16)NextPageIndex();
   C->DestinationPage = 0xFFFF;
   if (Op[0] == EFI_IFR_REF_OP) {
-    C->DestinationPage = FormIdToPageIndex(IfrWord(Op, 13));
-    if (IfrLength(Op) > 16) C->LinkQuestionId = IfrWord(Op, 15);
+    C->DestinationPage = FormIdToPageIndex(IFR_FIELD(Op, EFI_IFR_REF, FormId));
+    if (IFR_HAS_FIELD(Op, EFI_IFR_REF2, QuestionId)) C->LinkQuestionId = IFR_FIELD(Op, EFI_IFR_REF2, QuestionId);
   }
   BOOLEAN ScopePassed = Type != CONTROL_TYPE_NONE && IfrOpensScope(Op) &&
                         (Op[0] != EFI_IFR_SUBTITLE_OP || HasEmptyScope(Op, W->End));
@@ -377,16 +380,18 @@ BOOLEAN ReadClassGuids(FormsetWalk *W, const UINT8 *Op) {
   static const EFI_GUID kSetup = EFI_HII_PLATFORM_SETUP_FORMSET_GUID;
   static const EFI_GUID kHealth = EFI_HII_DRIVER_HEALTH_FORMSET_GUID;
   static const EFI_GUID kCredential = EFI_HII_USER_CREDENTIAL_FORMSET_GUID;
-  UINTN Count = IfrByte(Op, 22) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT_MASK;
-  UINTN Fit = IfrLength(Op) > 23 ? (IfrLength(Op) - 23U) / sizeof(EFI_GUID) : 0;
+  UINTN Count = IFR_FIELD(Op, EFI_IFR_FORM_SET, Flags) & EFI_IFR_FORM_SET_CLASS_GUID_COUNT_MASK;
+  // The class GUIDs follow the structure.
+  const UINTN Classes = sizeof(EFI_IFR_FORM_SET);
+  UINTN Fit = IfrLength(Op) > Classes ? (IfrLength(Op) - Classes) / sizeof(EFI_GUID) : 0;
   if (Count > Fit) DebugLog(DEBUG_WARN, "FORM_SET names %d class GUIDs but holds %d\n", Count, Fit);
   if (Fit == 0) return FALSE;
   for (UINTN I = 0; I < (Count > Fit ? Fit : (Count == 0 ? 1 : Count)); I++) {
-    const EFI_GUID *Class = (const EFI_GUID *)(Op + 23 + I * sizeof(EFI_GUID));
+    const EFI_GUID *Class = (const EFI_GUID *)(Op + Classes + I * sizeof(EFI_GUID));
     if (SameGuid(Class, &kHealth)) W->DriverHealth = TRUE;
     if (SameGuid(Class, &kCredential)) W->UserCredential = TRUE;
   }
-  const EFI_GUID *First = (const EFI_GUID *)(Op + 23);
+  const EFI_GUID *First = (const EFI_GUID *)(Op + Classes);
   return SameGuid(First, &kSetup) || SameGuid(First, &kHealth);
 }
 
@@ -394,13 +399,13 @@ BOOLEAN ReadClassGuids(FormsetWalk *W, const UINT8 *Op) {
 CONTROL_INFO *FindMainPageLink(EFI_HII_HANDLE Handle) {
   const FormBuildBuffer &M = gFormTables.MainPage;
   const FormBuildBuffer &Pool = gFormTables.Controls;
-  if (M.Data == NULL || M.Used < sizeof(PAGE_INFO) || Pool.Data == NULL) return NULL;
-  const PAGE_INFO *Main = (const PAGE_INFO *)M.Data;
-  UINTN Room = (M.Used - sizeof(PAGE_INFO)) / sizeof(UINT32);
+  if (M.Data() == NULL || M.Count() < sizeof(PAGE_INFO) || Pool.Data() == NULL) return NULL;
+  const PAGE_INFO *Main = (const PAGE_INFO *)M.Data();
+  UINTN Room = (M.Count() - sizeof(PAGE_INFO)) / sizeof(UINT32);
   for (UINT32 I = 0; I < Main->ControlCount && I < Room; I++) {
     UINT32 Offset = PageControlOffset(Main, I);
-    if ((UINTN)Offset + sizeof(CONTROL_INFO) > Pool.Used) continue;
-    CONTROL_INFO *C = (CONTROL_INFO *)(Pool.Data + Offset);
+    if ((UINTN)Offset + sizeof(CONTROL_INFO) > Pool.Count()) continue;
+    CONTROL_INFO *C = (CONTROL_INFO *)(Pool.Data() + Offset);
     if (C->ControlType == CONTROL_TYPE_LINK && C->HiiHandle == (UINT64)(UINTN)Handle) return C;
   }
   return NULL;
@@ -417,12 +422,10 @@ EFI_STATUS AddMainPageLink(EFI_HII_HANDLE Handle, UINT16 Destination) {
     Existing->DestinationPage = Destination;
     return EFI_SUCCESS;
   }
-  if (M->Data == NULL) {
-    PAGE_INFO *Main = NULL;
+  if (M->Data() == NULL) {
     UINT8 Head[PAGE_INFO_HEAD_SIZE] = {};
-    EFI_STATUS Status = AppendToPageRecord(&Main, &M->Capacity, &M->Used, Head, sizeof Head);
+    EFI_STATUS Status = AppendToPageBuffer(M, Head, sizeof Head);
     if (EFI_ERROR(Status)) return Status;
-    M->Data = (UINT8 *)Main;
   }
   CONTROL_INFO Link;
   ZeroMem(&Link, sizeof Link);
@@ -445,7 +448,7 @@ VOID OnFormSet(FormsetWalk *W, const UINT8 *Op) {
     DebugLog(DEBUG_INFO, "Formset of another class skipped\n");
     return;
   }
-  const EFI_GUID *Guid = (const EFI_GUID *)(Op + 2);
+  const EFI_GUID *Guid = IFR_FIELD_PTR(Op, EFI_IFR_FORM_SET, Guid);  // inside: class GUIDs follow it
   // A driver-health formset the blob does not know is the health screens'
   // (decided here, before the formset leaves a link or a variable behind).
   if (W->DriverHealth && !InBlobPageGuids(Guid) && !BrowsingHandleSet()) {
@@ -462,7 +465,7 @@ VOID OnFormSet(FormsetWalk *W, const UINT8 *Op) {
   }
   W->FormsetDepth = ScopeDepth();
   gFormParser.FormsetGuid = Guid;
-  gFormParser.FormsetTitle = IfrWord(Op, 18);
+  gFormParser.FormsetTitle = IFR_FIELD(Op, EFI_IFR_FORM_SET, FormSetTitle);
 
   UINT32 SetupIndex = 0;
   if (!FindFormsetSetupVariable(Guid, &SetupIndex)) {
@@ -483,21 +486,24 @@ VOID OnFormSet(FormsetWalk *W, const UINT8 *Op) {
 // The page head of a FORM or FORM_MAP.
 EFI_STATUS MakePageHead(FormsetWalk *W, const UINT8 *Op, PAGE_INFO *Head) {
   static const EFI_GUID kStandardForm = EFI_HII_STANDARD_FORM_GUID;
-  Head->FormId = IfrWord(Op, 2);
+  Head->FormId = IFR_FIELD(Op, EFI_IFR_FORM, FormId);  // FORM_MAP's too
   if (Op[0] == EFI_IFR_FORM_MAP_OP) {
-    if (IfrLength(Op) < 22) {
+    // The methods follow the structure.
+    const UINTN Method = sizeof(EFI_IFR_FORM_MAP_METHOD);
+    if (IfrLength(Op) < sizeof(EFI_IFR_FORM_MAP) + Method) {
       DebugLog(DEBUG_WARN, "FORM_MAP of %d bytes holds no method\n", IfrLength(Op));
       return EFI_INVALID_PARAMETER;
     }
-    Head->TitleStringId = IfrWord(Op, 4);
-    for (UINTN At = 4; At + 18 <= IfrLength(Op); At += 18)
-      if (SameGuid((const EFI_GUID *)(Op + At + 2), &kStandardForm)) {
-        Head->TitleStringId = IfrWord(Op, At);
+    Head->TitleStringId = IfrRead<EFI_STRING_ID>(Op, sizeof(EFI_IFR_FORM_MAP));
+    for (UINTN At = sizeof(EFI_IFR_FORM_MAP); At + Method <= IfrLength(Op); At += Method)
+      if (SameGuid((const EFI_GUID *)(Op + At + IFR_OFFSET(EFI_IFR_FORM_MAP_METHOD, MethodIdentifier)),
+                   &kStandardForm)) {
+        Head->TitleStringId = IfrRead<EFI_STRING_ID>(Op, At + IFR_OFFSET(EFI_IFR_FORM_MAP_METHOD, MethodTitle));
         Head->Flags |= PAGE_FLAG_STANDARD_FORM_MAP;
         break;
       }
   } else {
-    Head->TitleStringId = IfrWord(Op, 4);
+    Head->TitleStringId = IFR_FIELD(Op, EFI_IFR_FORM, FormTitle);
   }
   Head->PageIndex = (UINT16)NextPageIndex();
   Head->FormsetIndex = FindOrAddFormsetGuid(gFormParser.FormsetGuid, W->Class, W->SubClass);
@@ -571,8 +577,10 @@ VOID OnFormsetOpcode(FormsetWalk *W, const UINT8 *Op) {
   }
   switch (Op[0]) {
     case EFI_IFR_GUID_OP:
-      if (IfrByte(Op, 18) == 3) W->Class = IfrWord(Op, 19);
-      if (IfrByte(Op, 18) == 4) W->SubClass = IfrWord(Op, 19);
+      if (IFR_FIELD(Op, X900_IFR_GUID_CLASS, ExtendOpCode) == X900_IFR_EXT_CLASS)
+        W->Class = IFR_FIELD(Op, X900_IFR_GUID_CLASS, Class);
+      if (IFR_FIELD(Op, X900_IFR_GUID_SUBCLASS, ExtendOpCode) == X900_IFR_EXT_SUBCLASS)
+        W->SubClass = IFR_FIELD(Op, X900_IFR_GUID_SUBCLASS, SubClass);
       break;
     case EFI_IFR_VARSTORE_OP:
     case EFI_IFR_VARSTORE_NAME_VALUE_OP:

@@ -4,33 +4,8 @@
 // Other drivers' IFR is outside input: no opcode is read past the package,
 // and a malformed opcode ends the formset.
 #pragma once
+#include "base/PoolArray.h"
 #include "engine/forms/FormTables.h"
-
-// Control types the parser produces.
-#define CONTROL_TYPE_NONE 0
-#define CONTROL_TYPE_LINK 1
-#define CONTROL_TYPE_TEXT 3
-#define CONTROL_TYPE_DATE 4
-#define CONTROL_TYPE_TIME 5
-#define CONTROL_TYPE_ONE_OF 6
-#define CONTROL_TYPE_SUBTITLE 8
-#define CONTROL_TYPE_INCONSISTENT_IF 9
-#define CONTROL_TYPE_CHECKBOX 10
-#define CONTROL_TYPE_NUMERIC 11
-#define CONTROL_TYPE_PASSWORD 13
-#define CONTROL_TYPE_ORDERED_LIST 15
-#define CONTROL_TYPE_STRING 19
-#define CONTROL_TYPE_NO_SUBMIT_IF 22
-#define CONTROL_TYPE_ACTION 27
-#define CONTROL_TYPE_RESET_BUTTON 28
-#define CONTROL_TYPE_RULE 29
-#define CONTROL_TYPE_LINK_BUILTIN 30  // from the blob only
-#define CONTROL_TYPE_SWITCH 31
-
-// {7FDE1BF0-D936-4E50-AEF6-56A16D461CB6}: a GUID opcode with it in a
-// checkbox's scope makes the checkbox a switch.
-#define SWITCH_CHECKBOX_GUID \
-  { 0x7FDE1BF0, 0xD936, 0x4E50, { 0xAE, 0xF6, 0x56, 0xA1, 0x6D, 0x46, 0x1C, 0xB6 } }
 
 // One node of the varstore map of the formset being parsed.
 struct VARSTORE_MAP_NODE {
@@ -81,9 +56,7 @@ struct QUESTION_SCOPE_INFO {
   UINT16 BufferSize;    // bytes of Mfg and Std (at least Width)
   UINT8 *Mfg;           // manufacturing default
   UINT8 *Std;           // standard default
-  QUESTION_DEFAULT_ENTRY *Defaults;  // in the order of the DEFAULT opcodes
-  UINTN DefaultCount;
-  UINTN DefaultCapacity;
+  PoolArray<QUESTION_DEFAULT_ENTRY, 8> Defaults;  // in the order of the DEFAULT opcodes
   UINT32 Flags;         // control flags, in and out
   UINT32 VariableIndex;
   EFI_GUID RefreshGroup;     // with CONTROL_FLAG_REFRESH_GROUP

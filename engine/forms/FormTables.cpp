@@ -1,6 +1,7 @@
 #include "engine/forms/FormTables.h"
 
 #include "PostServicesProtocol.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
 #include "engine/store/StoreBytes.h"
@@ -30,52 +31,38 @@ inline UINTN Align8(UINTN Value) { return (Value + 7) & ~(UINTN)7; }
 // Grows B to hold Extra more bytes: a first allocation of First bytes, then
 // Step-byte steps. The buffer may move; new bytes are zero.
 EFI_STATUS Reserve(FormBuildBuffer *B, UINTN Extra, UINTN First, UINTN Step) {
-  if (B->Data != NULL && B->Used + Extra <= B->Capacity) return EFI_SUCCESS;
-  UINTN Capacity = B->Data != NULL ? B->Capacity : First;
-  while (Capacity < B->Used + Extra) Capacity += Step;
-  UINT8 *Data = (UINT8 *)AllocateZeroPool(Capacity);
-  if (Data == NULL) return EFI_OUT_OF_RESOURCES;
-  if (B->Data != NULL) CopyMem(Data, B->Data, B->Used);
-  FreePool(B->Data);
-  B->Data = Data;
-  B->Capacity = Capacity;
-  return EFI_SUCCESS;
-}
-
-VOID FreeBuffer(FormBuildBuffer *B) {
-  FreePool(B->Data);
-  *B = FormBuildBuffer{};
+  return B->Reserve(B->Count() + Extra, First, Step);
 }
 
 // Offset tables in build buffers: {UINT32 count; UINT32 entries[]}.
-UINT32 TableCount(const FormBuildBuffer &B) { return B.Data != NULL ? ReadUint32(B.Data) : 0; }
-UINT32 *TableEntries(const FormBuildBuffer &B) { return (UINT32 *)(B.Data + sizeof(UINT32)); }
+UINT32 TableCount(const FormBuildBuffer &B) { return B.Data() != NULL ? ReadUint32(B.Data()) : 0; }
+UINT32 *TableEntries(const FormBuildBuffer &B) { return (UINT32 *)(B.Data() + sizeof(UINT32)); }
 
 // Appends one entry; a table that does not exist yet starts with Reserved
 // entries (the main page's slot of the page table).
 EFI_STATUS AppendTableEntry(FormBuildBuffer *Table, UINTN First, UINT32 Reserved, UINT32 Value) {
-  if (Table->Data == NULL) {
+  if (Table->Data() == NULL) {
     if (EFI_ERROR(Reserve(Table, OffsetTableSize(Reserved), First, OFFSET_TABLE_STEP))) return EFI_OUT_OF_RESOURCES;
-    WriteUint32(Table->Data, Reserved);
-    Table->Used = OffsetTableSize(Reserved);
+    WriteUint32(Table->Data(), Reserved);
+    Table->SetCount(OffsetTableSize(Reserved));
   }
   if (EFI_ERROR(Reserve(Table, sizeof(UINT32), First, OFFSET_TABLE_STEP))) return EFI_OUT_OF_RESOURCES;
   UINT32 Count = TableCount(*Table);
   TableEntries(*Table)[Count] = Value;
-  WriteUint32(Table->Data, Count + 1);
-  Table->Used += sizeof(UINT32);
+  WriteUint32(Table->Data(), Count + 1);
+  Table->SetCount(Table->Count() + sizeof(UINT32));
   return EFI_SUCCESS;
 }
 
 // Appends a fixed-size record and its offset; *Index gets the new index.
 EFI_STATUS AppendTableRecord(FormBuildBuffer *Table, FormBuildBuffer *Records, const VOID *Record, UINTN Size,
                              UINT32 *Index) {
-  UINTN At = Records->Used;
+  UINTN At = Records->Count();
   if (EFI_ERROR(Reserve(Records, Size, TABLE_RECORDS_STEP, TABLE_RECORDS_STEP))) return EFI_OUT_OF_RESOURCES;
   // The entry first: a failure then leaves no record without an offset.
   if (EFI_ERROR(AppendTableEntry(Table, OFFSET_TABLE_STEP, 0, (UINT32)At))) return EFI_OUT_OF_RESOURCES;
-  CopyMem(Records->Data + At, Record, Size);
-  Records->Used += Size;
+  CopyMem(Records->Data() + At, Record, Size);
+  Records->SetCount(Records->Count() + Size);
   if (Index != NULL) *Index = TableCount(*Table) - 1;
   return EFI_SUCCESS;
 }
@@ -86,15 +73,15 @@ EFI_STATUS JoinTable(FormBuildBuffer *Table, FormBuildBuffer *Records, UINTN Ali
                      UINTN *OutSize) {
   UINT32 Count = TableCount(*Table);
   UINTN Head = (OffsetTableSize(Count) + Alignment - 1) / Alignment * Alignment;
-  UINTN Size = Head + Records->Used;
+  UINTN Size = Head + Records->Count();
   UINT8 *Joined = (UINT8 *)AllocateZeroPool(Size);
   if (Joined == NULL) return EFI_OUT_OF_RESOURCES;
   WriteUint32(Joined, Count);
   for (UINT32 I = 0; I < Count; I++)
     WriteUint32(Joined + sizeof(UINT32) * (I + 1), TableEntries(*Table)[I] + (UINT32)Head);
-  if (Records->Used != 0) CopyMem(Joined + Head, Records->Data, Records->Used);
-  FreeBuffer(Table);
-  FreeBuffer(Records);
+  if (Records->Count() != 0) CopyMem(Joined + Head, Records->Data(), Records->Count());
+  Table->Free();
+  Records->Free();
   *Out = (SETUP_OFFSET_TABLE *)Joined;
   *OutSize = Size;
   return EFI_SUCCESS;
@@ -104,16 +91,16 @@ EFI_STATUS JoinTable(FormBuildBuffer *Table, FormBuildBuffer *Records, UINTN Ali
 EFI_STATUS SplitTable(const SETUP_OFFSET_TABLE *Joined, UINTN Size, UINTN Head, FormBuildBuffer *Table,
                       FormBuildBuffer *Records) {
   UINT32 Count = Joined->Count;
-  FreeBuffer(Table);
-  FreeBuffer(Records);
+  Table->Free();
+  Records->Free();
   if (EFI_ERROR(Reserve(Table, OffsetTableSize(Count), OFFSET_TABLE_STEP, OFFSET_TABLE_STEP)) ||
       EFI_ERROR(Reserve(Records, Size - Head, TABLE_RECORDS_STEP, TABLE_RECORDS_STEP)))
     return EFI_OUT_OF_RESOURCES;
-  WriteUint32(Table->Data, Count);
+  WriteUint32(Table->Data(), Count);
   for (UINT32 I = 0; I < Count; I++) TableEntries(*Table)[I] = OffsetTableEntry(Joined, I) - (UINT32)Head;
-  Table->Used = OffsetTableSize(Count);
-  CopyMem(Records->Data, (const UINT8 *)Joined + Head, Size - Head);
-  Records->Used = Size - Head;
+  Table->SetCount(OffsetTableSize(Count));
+  CopyMem(Records->Data(), (const UINT8 *)Joined + Head, Size - Head);
+  Records->SetCount(Size - Head);
   return EFI_SUCCESS;
 }
 
@@ -125,18 +112,18 @@ UINTN PageSize(const PAGE_INFO *Page) { return sizeof(PAGE_INFO) + (UINTN)Page->
 
 // The current control pool follows the build pool when it moves.
 VOID FollowControlPool(UINT8 *OldPool) {
-  if (gSetupData.ControlPool == OldPool && OldPool != NULL) gSetupData.ControlPool = gFormTables.Controls.Data;
+  if (gSetupData.ControlPool == OldPool && OldPool != NULL) gSetupData.ControlPool = gFormTables.Controls.Data();
 }
 
 // A reusable free slot of exactly Size bytes, taken off the list.
 BOOLEAN TakeFreeSlot(UINTN Size, UINT32 *Offset) {
   FormTablesState &T = gFormTables;
-  for (UINTN I = 0; I < T.FreeControlSlotCount; I++) {
+  for (UINTN I = 0; I < T.FreeControlSlots.Count(); I++) {
     UINT32 At = T.FreeControlSlots[I];
-    if (At == 0 || At + sizeof(CONTROL_INFO) > T.Controls.Used) continue;
-    const CONTROL_INFO *Slot = (const CONTROL_INFO *)(T.Controls.Data + At);
+    if (At == 0 || At + sizeof(CONTROL_INFO) > T.Controls.Count()) continue;
+    const CONTROL_INFO *Slot = (const CONTROL_INFO *)(T.Controls.Data() + At);
     if (Slot->HiiHandle != 0 || ControlInfoSize(Slot->ValueWidth, Slot->DefaultEntryCount) != Size) continue;
-    T.FreeControlSlots[I] = T.FreeControlSlots[--T.FreeControlSlotCount];
+    T.FreeControlSlots.RemoveLast(&T.FreeControlSlots[I]);  // the last one takes its place
     *Offset = At;
     return TRUE;
   }
@@ -145,8 +132,8 @@ BOOLEAN TakeFreeSlot(UINTN Size, UINT32 *Offset) {
 
 CONTROL_INFO *BuildControl(const PAGE_INFO *Page, UINT32 Index) {
   UINT32 At = PageControlOffset(Page, Index);
-  if (At + sizeof(CONTROL_INFO) > gFormTables.Controls.Used) return NULL;
-  return (CONTROL_INFO *)(gFormTables.Controls.Data + At);
+  if (At + sizeof(CONTROL_INFO) > gFormTables.Controls.Count()) return NULL;
+  return (CONTROL_INFO *)(gFormTables.Controls.Data() + At);
 }
 
 // An index moved by a reused page: From becomes To, indices above From
@@ -207,7 +194,7 @@ BOOLEAN ReusePendingPage(const PAGE_INFO *Page, UINTN Size) {
 }  // namespace
 
 UINT32 EFIAPI NextPageIndex(VOID) {
-  return gFormTables.PageOffsets.Data != NULL ? TableCount(gFormTables.PageOffsets) : 1;
+  return gFormTables.PageOffsets.Data() != NULL ? TableCount(gFormTables.PageOffsets) : 1;
 }
 
 EFI_STATUS EFIAPI AppendControlRecord(const CONTROL_INFO *Record, UINTN Size, UINT32 *Offset) {
@@ -215,66 +202,66 @@ EFI_STATUS EFIAPI AppendControlRecord(const CONTROL_INFO *Record, UINTN Size, UI
   FormBuildBuffer &Pool = gFormTables.Controls;
   UINT32 At = 0;
   if (gFormTables.ReparsingIntoTables && TakeFreeSlot(Size, &At)) {
-    CopyMem(Pool.Data + At, Record, Size);
+    CopyMem(Pool.Data() + At, Record, Size);
     *Offset = At;
     return EFI_SUCCESS;
   }
-  UINT8 *Old = Pool.Data;
+  UINT8 *Old = Pool.Data();
   UINTN Placed = Align8(Size);
-  if (Pool.Used + Placed > 0xFFFFFFFFU) return EFI_OUT_OF_RESOURCES;
+  if (Pool.Count() + Placed > 0xFFFFFFFFU) return EFI_OUT_OF_RESOURCES;
   // Whole 4096-byte steps, but half the pool's size at a time once it is
   // large: one step per move would copy a big pool over and over.
-  UINTN Step = (Pool.Capacity / 2) & ~(UINTN)(CONTROL_POOL_STEP - 1);
+  UINTN Step = (Pool.Capacity() / 2) & ~(UINTN)(CONTROL_POOL_STEP - 1);
   if (Step < CONTROL_POOL_STEP) Step = CONTROL_POOL_STEP;
   if (EFI_ERROR(Reserve(&Pool, Placed, CONTROL_POOL_STEP, Step))) return EFI_OUT_OF_RESOURCES;
   FollowControlPool(Old);
-  At = (UINT32)Pool.Used;
-  CopyMem(Pool.Data + At, Record, Size);
-  Pool.Used += Placed;
+  At = (UINT32)Pool.Count();
+  CopyMem(Pool.Data() + At, Record, Size);
+  Pool.SetCount(Pool.Count() + Placed);
   *Offset = At;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI AppendToPageBuffer(FormBuildBuffer *Page, const VOID *Bytes, UINTN Size) {
+  if (Page == NULL || Bytes == NULL) return EFI_INVALID_PARAMETER;
+  if (Page->Data() == NULL) {
+    if (Size < sizeof(PAGE_INFO)) return EFI_INVALID_PARAMETER;
+    UINTN First = Size < PAGE_INFO_HEAD_SIZE ? PAGE_INFO_HEAD_SIZE : Size;
+    if (EFI_ERROR(Page->Reserve(First, First, PAGE_GROWTH_STEP))) return EFI_OUT_OF_RESOURCES;
+    Page->AppendArray((const UINT8 *)Bytes, Size);  // inside what was reserved
+    // A head without controls takes its first offset in its last four bytes.
+    if (((const PAGE_INFO *)Bytes)->ControlCount == 0) Page->SetCount(sizeof(PAGE_INFO));
+    return EFI_SUCCESS;
+  }
+  if (EFI_ERROR(Page->Reserve(Page->Count() + Size, PAGE_GROWTH_STEP, PAGE_GROWTH_STEP))) return EFI_OUT_OF_RESOURCES;
+  Page->AppendArray((const UINT8 *)Bytes, Size);
+  ((PAGE_INFO *)Page->Data())->ControlCount++;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI AppendToPageRecord(PAGE_INFO **Page, UINTN *Capacity, UINTN *Used, const VOID *Bytes, UINTN Size) {
   if (Page == NULL || Capacity == NULL || Used == NULL || Bytes == NULL) return EFI_INVALID_PARAMETER;
-  if (*Page == NULL) {
-    if (Size < sizeof(PAGE_INFO)) return EFI_INVALID_PARAMETER;
-    UINTN Allocated = Size < PAGE_INFO_HEAD_SIZE ? PAGE_INFO_HEAD_SIZE : Size;
-    UINT8 *Head = (UINT8 *)AllocateZeroPool(Allocated);
-    if (Head == NULL) return EFI_OUT_OF_RESOURCES;
-    CopyMem(Head, Bytes, Size);
-    *Page = (PAGE_INFO *)Head;
-    *Capacity = Allocated;
-    // A head without controls takes its first offset in its last four bytes.
-    *Used = (*Page)->ControlCount != 0 ? Size : sizeof(PAGE_INFO);
-    return EFI_SUCCESS;
-  }
-  if (*Used + Size > *Capacity) {
-    UINTN NewCapacity = *Capacity;
-    while (NewCapacity < *Used + Size) NewCapacity += PAGE_GROWTH_STEP;
-    VOID *Grown = ReallocateBuffer(*Page, *Capacity, NewCapacity);
-    if (Grown == NULL) return EFI_OUT_OF_RESOURCES;
-    *Page = (PAGE_INFO *)Grown;
-    *Capacity = NewCapacity;
-  }
-  CopyMem((UINT8 *)*Page + *Used, Bytes, Size);
-  *Used += Size;
-  (*Page)->ControlCount++;
-  return EFI_SUCCESS;
+  FormBuildBuffer Buffer;
+  Buffer.Adopt((UINT8 *)*Page, *Used, *Capacity);
+  EFI_STATUS Status = AppendToPageBuffer(&Buffer, Bytes, Size);
+  *Capacity = Buffer.Capacity();
+  *Used = Buffer.Count();
+  *Page = (PAGE_INFO *)Buffer.Release();
+  return Status;
 }
 
 EFI_STATUS EFIAPI AppendPageRecord(const PAGE_INFO *Page, UINTN Size) {
   if (Page == NULL || Size < sizeof(PAGE_INFO) || Size < PageSize(Page)) return EFI_INVALID_PARAMETER;
   if (gFormTables.ReparsePending && ReusePendingPage(Page, Size)) return EFI_SUCCESS;
   FormBuildBuffer &Records = gFormTables.PageRecords;
-  UINTN At = Align8(Records.Used);
+  UINTN At = Align8(Records.Count());
   UINTN Step = Size > PAGE_RECORDS_STEP ? (Size & ~(UINTN)0xFFF) + PAGE_RECORDS_STEP : PAGE_RECORDS_STEP;
-  if (EFI_ERROR(Reserve(&Records, At - Records.Used + Size, Step, Step))) return EFI_OUT_OF_RESOURCES;
+  if (EFI_ERROR(Reserve(&Records, At - Records.Count() + Size, Step, Step))) return EFI_OUT_OF_RESOURCES;
   // Entry 0 is the main page's, filled by the commit.
   if (EFI_ERROR(AppendTableEntry(&gFormTables.PageOffsets, PAGE_OFFSETS_FIRST, 1, (UINT32)At)))
     return EFI_OUT_OF_RESOURCES;
-  CopyMem(Records.Data + At, Page, Size);
-  Records.Used = At + Size;
+  CopyMem(Records.Data() + At, Page, Size);
+  Records.SetCount(At + Size);
   return EFI_SUCCESS;
 }
 
@@ -316,22 +303,22 @@ UINT32 EFIAPI BuildVariableCount(VOID) { return TableCount(gFormTables.VariableO
 
 VARIABLE_INFO *EFIAPI BuildVariable(UINT32 Index) {
   if (Index >= BuildVariableCount()) return NULL;
-  return (VARIABLE_INFO *)(gFormTables.VariableRecords.Data + TableEntries(gFormTables.VariableOffsets)[Index]);
+  return (VARIABLE_INFO *)(gFormTables.VariableRecords.Data() + TableEntries(gFormTables.VariableOffsets)[Index]);
 }
 
 UINT32 EFIAPI BuildPageCount(VOID) { return NextPageIndex(); }
 
 PAGE_INFO *EFIAPI BuildPage(UINT32 Index) {
-  if (Index == 0) return (PAGE_INFO *)gFormTables.MainPage.Data;
+  if (Index == 0) return (PAGE_INFO *)gFormTables.MainPage.Data();
   if (Index >= TableCount(gFormTables.PageOffsets)) return NULL;
-  return (PAGE_INFO *)(gFormTables.PageRecords.Data + TableEntries(gFormTables.PageOffsets)[Index]);
+  return (PAGE_INFO *)(gFormTables.PageRecords.Data() + TableEntries(gFormTables.PageOffsets)[Index]);
 }
 
 UINT32 EFIAPI BuildFormsetCount(VOID) { return TableCount(gFormTables.FormsetOffsets); }
 
 FORMSET_GUID_RECORD *EFIAPI BuildFormsetRecord(UINT32 Index) {
   if (Index >= BuildFormsetCount()) return NULL;
-  return (FORMSET_GUID_RECORD *)(gFormTables.FormsetRecords.Data + TableEntries(gFormTables.FormsetOffsets)[Index]);
+  return (FORMSET_GUID_RECORD *)(gFormTables.FormsetRecords.Data() + TableEntries(gFormTables.FormsetOffsets)[Index]);
 }
 
 EFI_STATUS EFIAPI CommitFormsetGuidList(VOID) {
@@ -364,9 +351,9 @@ EFI_STATUS EFIAPI CommitPageList(VOID) {
   UINT32 Count = NextPageIndex();
   UINTN Head = JoinedHead(Count, 8);
   PAGE_INFO Empty[2] = {};  // a main page of no links when none was built
-  const PAGE_INFO *Main = T.MainPage.Data != NULL ? (const PAGE_INFO *)T.MainPage.Data : Empty;
+  const PAGE_INFO *Main = T.MainPage.Data() != NULL ? (const PAGE_INFO *)T.MainPage.Data() : Empty;
   UINTN MainSize = Align8(PageSize(Main));
-  UINTN Size = Head + MainSize + T.PageRecords.Used;
+  UINTN Size = Head + MainSize + T.PageRecords.Count();
   UINT8 *Joined = (UINT8 *)AllocateZeroPool(Size);
   if (Joined == NULL) return EFI_OUT_OF_RESOURCES;
   WriteUint32(Joined, Count);
@@ -374,14 +361,14 @@ EFI_STATUS EFIAPI CommitPageList(VOID) {
   for (UINT32 I = 1; I < Count; I++)
     WriteUint32(Joined + sizeof(UINT32) * (I + 1), TableEntries(T.PageOffsets)[I] + (UINT32)(Head + MainSize));
   CopyMem(Joined + Head, Main, PageSize(Main));
-  if (T.PageRecords.Used != 0) CopyMem(Joined + Head + MainSize, T.PageRecords.Data, T.PageRecords.Used);
-  FreeBuffer(&T.PageOffsets);
-  FreeBuffer(&T.MainPage);
-  FreeBuffer(&T.PageRecords);
+  if (T.PageRecords.Count() != 0) CopyMem(Joined + Head + MainSize, T.PageRecords.Data(), T.PageRecords.Count());
+  T.PageOffsets.Free();
+  T.MainPage.Free();
+  T.PageRecords.Free();
   T.PageList = (SETUP_OFFSET_TABLE *)Joined;
   T.PageListSize = Size;
   T.ReparsingIntoTables = FALSE;
-  SetCurrentSetupTables(Joined, T.PageList, gSetupData.VariableList, gSetupData.FormsetGuidList, T.Controls.Data);
+  SetCurrentSetupTables(Joined, T.PageList, gSetupData.VariableList, gSetupData.FormsetGuidList, T.Controls.Data());
 
   for (UINT32 P = 0; P < Count; P++) {
     PAGE_INFO *Page = NULL;
@@ -414,9 +401,9 @@ EFI_STATUS EFIAPI ReopenFormTables(VOID) {
   const PAGE_INFO *Main = (const PAGE_INFO *)((const UINT8 *)T.PageList + Head);
   UINTN MainSize = Align8(PageSize(Main));
   UINTN Records = T.PageListSize - Head - MainSize;
-  FreeBuffer(&T.MainPage);
-  FreeBuffer(&T.PageOffsets);
-  FreeBuffer(&T.PageRecords);
+  T.MainPage.Free();
+  T.PageOffsets.Free();
+  T.PageRecords.Free();
   UINTN MainCapacity = PageSize(Main) < PAGE_INFO_HEAD_SIZE ? PAGE_INFO_HEAD_SIZE : PageSize(Main);
   if (EFI_ERROR(Reserve(&T.MainPage, MainCapacity, MainCapacity, PAGE_GROWTH_STEP)) ||
       EFI_ERROR(Reserve(&T.PageOffsets, OffsetTableSize(Count), PAGE_OFFSETS_FIRST, OFFSET_TABLE_STEP)) ||
@@ -424,33 +411,31 @@ EFI_STATUS EFIAPI ReopenFormTables(VOID) {
     FreeFormBuildBuffers();
     return EFI_OUT_OF_RESOURCES;
   }
-  CopyMem(T.MainPage.Data, Main, PageSize(Main));
-  T.MainPage.Used = PageSize(Main);
-  WriteUint32(T.PageOffsets.Data, Count);
+  CopyMem(T.MainPage.Data(), Main, PageSize(Main));
+  T.MainPage.SetCount(PageSize(Main));
+  WriteUint32(T.PageOffsets.Data(), Count);
   TableEntries(T.PageOffsets)[0] = 0;
   for (UINT32 I = 1; I < Count; I++)
     TableEntries(T.PageOffsets)[I] = OffsetTableEntry(T.PageList, I) - (UINT32)(Head + MainSize);
-  T.PageOffsets.Used = OffsetTableSize(Count);
-  if (Records != 0) CopyMem(T.PageRecords.Data, (const UINT8 *)T.PageList + Head + MainSize, Records);
-  T.PageRecords.Used = Records;
+  T.PageOffsets.SetCount(OffsetTableSize(Count));
+  if (Records != 0) CopyMem(T.PageRecords.Data(), (const UINT8 *)T.PageList + Head + MainSize, Records);
+  T.PageRecords.SetCount(Records);
   T.ReparsingIntoTables = TRUE;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI AppendMainPageLink(const CONTROL_INFO *Link) {
   FormBuildBuffer &M = gFormTables.MainPage;
-  PAGE_INFO *Main = (PAGE_INFO *)M.Data;
-  if (Main == NULL || Link == NULL) return EFI_NOT_READY;
+  if (M.Data() == NULL || Link == NULL) return EFI_NOT_READY;
   const UINT32 Zero = 0;
   EFI_STATUS Status = EFI_SUCCESS;
   // The eighth link is preceded by two zero entries, every other by one.
   UINTN Zeros = gFormTables.MainPageLinks == MAIN_PAGE_SEVENTH_LINK ? 2 : 1;
   for (UINTN I = 0; I < Zeros && !EFI_ERROR(Status); I++)
-    Status = AppendToPageRecord(&Main, &M.Capacity, &M.Used, &Zero, sizeof Zero);
+    Status = AppendToPageBuffer(&M, &Zero, sizeof Zero);
   UINT32 Offset = 0;
   if (!EFI_ERROR(Status)) Status = AppendControlRecord(Link, sizeof(CONTROL_INFO), &Offset);
-  if (!EFI_ERROR(Status)) Status = AppendToPageRecord(&Main, &M.Capacity, &M.Used, &Offset, sizeof Offset);
-  M.Data = (UINT8 *)Main;
+  if (!EFI_ERROR(Status)) Status = AppendToPageBuffer(&M, &Offset, sizeof Offset);
   if (!EFI_ERROR(Status)) gFormTables.MainPageLinks++;
   return Status;
 }
@@ -459,21 +444,18 @@ VOID EFIAPI FreeFormBuildBuffers(VOID) {
   FormTablesState &T = gFormTables;
   FormBuildBuffer *Buffers[] = {&T.PageOffsets,   &T.MainPage,       &T.PageRecords,   &T.VariableOffsets,
                                 &T.VariableRecords, &T.FormsetOffsets, &T.FormsetRecords};
-  for (FormBuildBuffer *B : Buffers) FreeBuffer(B);
+  for (FormBuildBuffer *B : Buffers) B->Free();
   T.ReparsingIntoTables = FALSE;
 }
 
 VOID EFIAPI FreeControlSlot(UINT32 Offset) {
   FormTablesState &T = gFormTables;
-  if (Offset + sizeof(CONTROL_INFO) > T.Controls.Used) return;
-  ((CONTROL_INFO *)(T.Controls.Data + Offset))->HiiHandle = 0;
-  for (UINTN I = 0; I < T.FreeControlSlotCount; I++)
-    if (T.FreeControlSlots[I] == Offset) return;
-  VOID *Grown = ReallocateBuffer(T.FreeControlSlots, T.FreeControlSlotCount * sizeof(UINT32),
-                                 (T.FreeControlSlotCount + 1) * sizeof(UINT32));
-  if (Grown == NULL) return;  // the slot stays unused
-  T.FreeControlSlots = (UINT32 *)Grown;
-  T.FreeControlSlots[T.FreeControlSlotCount++] = Offset;
+  if (Offset + sizeof(CONTROL_INFO) > T.Controls.Count()) return;
+  ((CONTROL_INFO *)(T.Controls.Data() + Offset))->HiiHandle = 0;
+  for (UINT32 Free : T.FreeControlSlots)
+    if (Free == Offset) return;
+  // Without room the slot stays unused.
+  LOG_IF_FAILED(T.FreeControlSlots.Append(Offset));
 }
 
 VOID EFIAPI FreeFormTables(VOID) {
@@ -481,15 +463,15 @@ VOID EFIAPI FreeFormTables(VOID) {
   FreeFormBuildBuffers();
   // The copies point into forms packages that go with the tables.
   for (UINTN I = 0; I < T.RefreshGroupCount; I++) {
-    if (T.RefreshGroups[I].Event != NULL && Bs() != NULL) Bs()->CloseEvent(T.RefreshGroups[I].Event);
+    if (T.RefreshGroups[I].Event != NULL && Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(T.RefreshGroups[I].Event));
     FreePool(T.RefreshGroups[I].Control);
   }
   FreePool(T.RefreshGroups);
-  FreeBuffer(&T.Controls);
+  T.Controls.Free();
   FreePool(T.PageList);
   FreePool(T.VariableList);
   FreePool(T.FormsetGuidList);
-  FreePool(T.FreeControlSlots);
+  T.FreeControlSlots.Free();
   FreePool(T.BlobPageGuids);
   UINT64 DynamicPageCount = T.DynamicPageCount;
   T = FormTablesState{};
@@ -547,7 +529,7 @@ VOID EFIAPI CloseRefreshEventGroup(const CONTROL_INFO *Control) {
     if (E.Event == NULL || E.Control->HiiHandle != Control->HiiHandle || E.Control->Opcode != Control->Opcode ||
         E.Control->Condition != Control->Condition)
       continue;
-    if (Bs() != NULL) Bs()->CloseEvent(E.Event);
+    if (Bs() != NULL) LOG_IF_FAILED(Bs()->CloseEvent(E.Event));
     E.Event = NULL;
   }
 }

@@ -9,14 +9,12 @@
 // into build buffers so that one more formset can be parsed into them.
 #pragma once
 #include "SetupTypes.h"
+#include "base/PoolArray.h"
 #include "efi/Efi.h"
 
-// A growing pool buffer.
-struct FormBuildBuffer {
-  UINT8 *Data;
-  UINTN Used;
-  UINTN Capacity;
-};
+// A growing pool buffer of bytes; each table grows it in the steps of its
+// own (FormTables.cpp), the default step being the records'.
+typedef PoolArray<UINT8, 256> FormBuildBuffer;
 
 // One entry of the refresh event groups: the event and the 64-byte control
 // head it re-reads when the group is signalled.
@@ -75,8 +73,7 @@ struct FormTablesState {
 
   // Control slots that a removed formset left free (offsets into the pool);
   // only these are reused, so the blob's handle-less records stay intact.
-  UINT32 *FreeControlSlots;
-  UINTN FreeControlSlotCount;
+  PoolArray<UINT32, 1> FreeControlSlots;
 };
 extern FormTablesState gFormTables;
 
@@ -101,8 +98,10 @@ UINT32 EFIAPI NextPageIndex(VOID);
 EFI_STATUS EFIAPI AppendControlRecord(const CONTROL_INFO *Record, UINTN Size, UINT32 *Offset);
 // Appends Size bytes to a page being built (*Page, *Capacity, *Used): the
 // first call allocates the 40-byte head from Bytes; later calls append a
-// UINT32 control offset and count it.
+// UINT32 control offset and count it. The page grows in 128-byte steps.
 EFI_STATUS EFIAPI AppendToPageRecord(PAGE_INFO **Page, UINTN *Capacity, UINTN *Used, const VOID *Bytes, UINTN Size);
+// The same for a page held in a build buffer.
+EFI_STATUS EFIAPI AppendToPageBuffer(FormBuildBuffer *Page, const VOID *Bytes, UINTN Size);
 // Copies a finished page (head and offsets, Size bytes) to the page records
 // and appends its offset; while ReparsePending a pending page of the same
 // form is replaced instead.

@@ -16,16 +16,16 @@
 
 namespace {
 
-#define REF2_SIZE 17
-#define REF3_SIZE 33
-#define REF4_SIZE 35
-#define REF5_SIZE 13
-#define REF_VALUE_WIDTH 22
-
-BOOLEAN IsZeroGuid(const UINT8 *Guid) {
+BOOLEAN IsZeroGuid(const EFI_GUID *Guid) {
   for (UINTN I = 0; I < sizeof(EFI_GUID); I++)
-    if (Guid[I] != 0) return FALSE;
+    if (((const UINT8 *)Guid)[I] != 0) return FALSE;
   return TRUE;
+}
+
+// The REF's formset GUID; NULL when the REF has none or it is all zeros.
+const EFI_GUID *NamedFormset(const UINT8 *Op) {
+  const EFI_GUID *Guid = IFR_FIELD_PTR(Op, EFI_IFR_REF3, FormSetId);
+  return Guid == NULL || IsZeroGuid(Guid) ? NULL : Guid;
 }
 
 // The text of a handle's driver device path (pool, the caller frees), NULL
@@ -72,51 +72,47 @@ CHAR16 *DevicePathString(const CONTROL_INFO *Control, UINT16 DevicePathId) {
 }
 
 VOID ResolveRefWithTarget(PAGE_INFO *Page, CONTROL_INFO *Control, const UINT8 *Op) {
-  UINT8 Length = IfrLength(Op);
-  UINT16 FormId = IfrWord(Op, 13);
-  Control->LinkQuestionId = IfrWord(Op, 15);
+  UINT16 FormId = IFR_FIELD(Op, EFI_IFR_REF2, FormId);
+  Control->LinkQuestionId = IFR_FIELD(Op, EFI_IFR_REF2, QuestionId);
   BOOLEAN Resolved = FALSE;
   UINT32 Target = 0;
-  if (Length >= REF3_SIZE && !IsZeroGuid(Op + 17) &&
-      !EFI_ERROR(FindPageByFormsetAndFormId((const EFI_GUID *)(Op + 17), FormId, &Target))) {
+  const EFI_GUID *Formset = NamedFormset(Op);
+  if (Formset != NULL && !EFI_ERROR(FindPageByFormsetAndFormId(Formset, FormId, &Target))) {
     Control->DestinationPage = (UINT16)Target;
     PAGE_INFO *Linked = NULL;
     if (!EFI_ERROR(GetPageInfo(Target, &Linked))) Linked->ParentPageIndex = Control->PageIndex;
     Resolved = TRUE;
   }
-  if (Length < REF4_SIZE && !Resolved) {
+  BOOLEAN HasPath = IFR_HAS_FIELD(Op, EFI_IFR_REF4, DevicePath);
+  if (!HasPath && !Resolved) {
     const FORMSET_GUID_RECORD *Own = GetFormsetRecord(Page->FormsetIndex);
     if (Own != NULL && !EFI_ERROR(FindPageByFormsetAndFormId(&Own->FormsetGuid, FormId, &Target)))
       Control->DestinationPage = (UINT16)Target;
   }
-  if (Length < REF4_SIZE) return;
-  PoolPtr<CHAR16> Path(DevicePathString(Control, IfrWord(Op, 33)));
+  if (!HasPath) return;
+  PoolPtr<CHAR16> Path(DevicePathString(Control, IFR_FIELD(Op, EFI_IFR_REF4, DevicePath)));
   // Without a device path the formset GUID, when it named a page, stands.
   if (!Path) {
     if (!Resolved) Control->DestinationPage = Control->PageIndex;
     return;
   }
-  const EFI_GUID *Formset = IsZeroGuid(Op + 17) ? NULL : (const EFI_GUID *)(Op + 17);
   Control->DestinationPage = FindPageByDevicePath(Path, FormId, Formset, &Target) ? (UINT16)Target : Control->PageIndex;
 }
 
 // A REF whose target is the question's value: {question, form, formset
 // GUID, device path string} in the standard default.
 VOID ResolveRefInValue(CONTROL_INFO *Control) {
-  const UINT8 *Value = (const UINT8 *)(Control + 1) + Control->ValueWidth;
-  UINT16 QuestionId = ReadUint16(Value);
-  UINT16 FormId = ReadUint16(Value + 2);
-  EFI_GUID Formset;
-  CopyMem(&Formset, Value + 4, sizeof Formset);
-  UINT16 DevicePathId = ReadUint16(Value + 20);
+  EFI_HII_REF Ref;
+  CopyMem(&Ref, (const UINT8 *)(Control + 1) + Control->ValueWidth, sizeof Ref);
+  UINT16 QuestionId = Ref.QuestionId;
   UINT32 Target = 0;
   BOOLEAN Found = FALSE;
-  if (DevicePathId != 0) {
-    PoolPtr<CHAR16> Path(DevicePathString(Control, DevicePathId));
-    const EFI_GUID *Wanted = IsZeroGuid((const UINT8 *)&Formset) ? NULL : &Formset;
-    Found = Path && FindPageByDevicePath(Path, FormId, Wanted, &Target);
+  if (Ref.DevicePath != 0) {
+    PoolPtr<CHAR16> Path(DevicePathString(Control, Ref.DevicePath));
+    const EFI_GUID *Wanted = IsZeroGuid(&Ref.FormSetGuid) ? NULL : &Ref.FormSetGuid;
+    Found = Path && FindPageByDevicePath(Path, Ref.FormId, Wanted, &Target);
   } else {
-    Found = !EFI_ERROR(FindPageByFormsetAndFormId(&Formset, FormId, &Target));
+    Found = !EFI_ERROR(FindPageByFormsetAndFormId(&Ref.FormSetGuid, Ref.FormId, &Target));
   }
   UINT32 Index = 0;
   if (Found && !EFI_ERROR(FindControlIndexByQuestionId(Target, QuestionId, &Index))) {
@@ -150,7 +146,7 @@ EFI_STATUS EFIAPI ResolveCrossFormsetRef(PAGE_INFO *Page, CONTROL_INFO *Control)
   const UINT8 *Op = ControlOpcode(Control);
   if (Page == NULL || Op == NULL || Op[0] != EFI_IFR_REF_OP) return EFI_SUCCESS;
   UINT8 Length = IfrLength(Op);
-  if (Length >= REF2_SIZE) ResolveRefWithTarget(Page, Control, Op);
-  else if (Length == REF5_SIZE && Control->ValueWidth == REF_VALUE_WIDTH) ResolveRefInValue(Control);
+  if (Length >= sizeof(EFI_IFR_REF2)) ResolveRefWithTarget(Page, Control, Op);
+  else if (Length == sizeof(EFI_IFR_REF5) && Control->ValueWidth == sizeof(EFI_HII_REF)) ResolveRefInValue(Control);
   return EFI_SUCCESS;
 }

@@ -2,8 +2,10 @@
 // registered, the main page of links, and the tables' release.
 #include "engine/forms/FormsetLoading.h"
 
+#include "IfrExtensions.h"
 #include "efi/Hii.h"
 #include "efi/HiiIfr.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/forms/FormParser.h"
@@ -53,7 +55,7 @@ const UINT8 *FormSetOpcode(const UINT8 *Package) {
 // The formset's GUID (package offset 6), NULL when the opcode is too short.
 const EFI_GUID *FormsetGuidOf(const UINT8 *Package) {
   const UINT8 *Op = FormSetOpcode(Package);
-  return Op != NULL && IfrHas(Op, 2, sizeof(EFI_GUID)) ? (const EFI_GUID *)(Op + 2) : NULL;
+  return IFR_FIELD_PTR(Op, EFI_IFR_FORM_SET, Guid);
 }
 
 BOOLEAN GuidsMatch(const EFI_GUID *A, const EFI_GUID *B) {
@@ -182,7 +184,8 @@ EFI_STATUS BuildMainPagePackage(MainControls *M) {
     const FORMSET_LIST_RECORD &F = L.Formsets[Found];
     const UINT8 *FormSet = FormSetOpcode(F.FormPackage);
     UINTN RefAt = MAIN_PAGE_REF_START + (UINTN)Matched * MAIN_PAGE_REF_SIZE;
-    WriteRef(Main.FormPackage + RefAt, IfrWord(FormSet, 18), IfrWord(FormSet, 20));
+    WriteRef(Main.FormPackage + RefAt, IFR_FIELD(FormSet, EFI_IFR_FORM_SET, FormSetTitle),
+             IFR_FIELD(FormSet, EFI_IFR_FORM_SET, Help));
     for (UINT32 I = 0; I < M->Count; I++) {
       CONTROL_INFO *C = M->Get(I);
       C->Flags &= ~(UINT32)CONTROL_FLAG_VALID;
@@ -258,8 +261,10 @@ UINT64 PackagePointer(const UINT8 *Package, const UINT8 *Base, UINT64 Offset) {
 VOID RegisterBlobRefreshGroup(const CONTROL_INFO *C, const UINT8 *Package) {
   const UINT8 *End = Package + PackageLength(Package);
   for (IfrBoundedScopeWalk W(ControlOpcode(C), End); W.Current() != NULL; W.Next())
-    if (W.Current()[0] == EFI_IFR_REFRESH_ID_OP && IfrHas(W.Current(), 2, sizeof(EFI_GUID))) {
-      RegisterRefreshEventGroup(C, (const EFI_GUID *)(W.Current() + 2));
+    if (W.Current()[0] == EFI_IFR_REFRESH_ID_OP) {
+      const EFI_GUID *Group = IFR_FIELD_PTR(W.Current(), EFI_IFR_REFRESH_ID, RefreshEventGroupId);
+      if (Group == NULL) continue;
+      RegisterRefreshEventGroup(C, Group);
       return;
     }
 }
@@ -342,8 +347,8 @@ EFI_STATUS AllocateMergeContext(MergeContext *Ctx) {
 // Control Index of a page in the build, NULL when it lies outside the pool.
 CONTROL_INFO *BuildPageControl(const PAGE_INFO *Page, UINT32 Index) {
   UINT32 At = PageControlOffset(Page, Index);
-  if ((UINTN)At + sizeof(CONTROL_INFO) > gFormTables.Controls.Used) return NULL;
-  return (CONTROL_INFO *)(gFormTables.Controls.Data + At);
+  if ((UINTN)At + sizeof(CONTROL_INFO) > gFormTables.Controls.Count()) return NULL;
+  return (CONTROL_INFO *)(gFormTables.Controls.Data() + At);
 }
 
 // The main page's controls that came from the blob (later ones are links
@@ -445,10 +450,7 @@ EFI_STATUS CopyBlobPage(UINT32 J, MergeContext *Ctx) {
   }
   Ctx->Copied[J] = TRUE;
   if (J == 0) {
-    FreePool(gFormTables.MainPage.Data);
-    gFormTables.MainPage.Data = (UINT8 *)Owned.Release();
-    gFormTables.MainPage.Capacity = Capacity;
-    gFormTables.MainPage.Used = Used;
+    gFormTables.MainPage.Adopt((UINT8 *)Owned.Release(), Used, Capacity);
     return EFI_SUCCESS;
   }
   UINT32 At = NextPageIndex();
@@ -561,9 +563,10 @@ VOID EFIAPI GetFormsetClass(FORMSET_LIST_RECORD *Record) {
   for (IfrBoundedScopeWalk W(FormSet, Package + PackageLength(Package)); W.Current() != NULL; W.Next()) {
     const UINT8 *Op = W.Current();
     if (Op[0] != EFI_IFR_GUID_OP) continue;
-    if (IfrByte(Op, 18) == 3) Record->Class = IfrWord(Op, 19);
-    if (IfrByte(Op, 18) == 4) {
-      Record->SubClass = IfrWord(Op, 19);
+    if (IFR_FIELD(Op, X900_IFR_GUID_CLASS, ExtendOpCode) == X900_IFR_EXT_CLASS)
+      Record->Class = IFR_FIELD(Op, X900_IFR_GUID_CLASS, Class);
+    if (IFR_FIELD(Op, X900_IFR_GUID_SUBCLASS, ExtendOpCode) == X900_IFR_EXT_SUBCLASS) {
+      Record->SubClass = IFR_FIELD(Op, X900_IFR_GUID_SUBCLASS, SubClass);
       return;
     }
   }
@@ -581,7 +584,8 @@ UINTN EFIAPI FindFormsetForForm(const FORMSET_GUID_RECORD *Formset, UINT16 Class
     for (IfrBoundedScopeWalk W(FormSetOpcode(Package), Package + PackageLength(Package)); W.Current() != NULL;
          W.Next()) {
       const UINT8 *Op = W.Current();
-      if ((Op[0] == EFI_IFR_FORM_OP || Op[0] == EFI_IFR_FORM_MAP_OP) && IfrHas(Op, 2, 2) && IfrWord(Op, 2) == FormId)
+      if ((Op[0] == EFI_IFR_FORM_OP || Op[0] == EFI_IFR_FORM_MAP_OP) && IFR_HAS_FIELD(Op, EFI_IFR_FORM, FormId) &&
+          IFR_FIELD(Op, EFI_IFR_FORM, FormId) == FormId)
         return I;
     }
   }
@@ -640,8 +644,8 @@ EFI_STATUS EFIAPI ResetFormTables(VOID) {
 VOID EFIAPI StoreDynamicPageCount(VOID) {
   if (Rt() == NULL) return;
   UINT64 Count = gFormTables.DynamicPageCount;
-  Rt()->SetVariable((CHAR16 *)u"DynamicPageCount", (EFI_GUID *)&kDynamicPageCountGuid, DYNAMIC_PAGE_COUNT_ATTRIBUTES,
-                    sizeof Count, &Count);
+  LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"DynamicPageCount", (EFI_GUID *)&kDynamicPageCountGuid,
+                                  DYNAMIC_PAGE_COUNT_ATTRIBUTES, sizeof Count, &Count));
   if (GetVariableCount() > VAR_INDEX_DYNAMIC_PAGE_COUNT) ReloadCachedVariable(VAR_INDEX_DYNAMIC_PAGE_COUNT);
 }
 

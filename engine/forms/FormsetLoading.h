@@ -7,16 +7,8 @@
 // length the build saw; every other setup formset is parsed at run time and
 // counted in the NVRAM variable DynamicPageCount.
 #pragma once
+#include "SetupGuids.h"
 #include "engine/forms/FormTables.h"
-
-// {B63BF800-F267-4F55-9217-E97FB3B69846}: the vendor GUID of DynamicPageCount.
-#define DYNAMIC_PAGE_COUNT_GUID \
-  { 0xB63BF800, 0xF267, 0x4F55, { 0x92, 0x17, 0xE9, 0x7F, 0xB3, 0xB6, 0x98, 0x46 } }
-
-// {7B59104A-C00D-4158-87FF-F04D6396A915}: the formset whose secure-key forms
-// get links of their own on the main page.
-#define SECURE_KEY_FORMSET_GUID \
-  { 0x7B59104A, 0xC00D, 0x4158, { 0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15 } }
 
 // One row of SecureKeyFormTable (32 bytes).
 struct SECURE_KEY_FORM_ROW {

@@ -70,40 +70,32 @@ VOID SetDefault(ScopeWalk *S, BOOLEAN Standard, const UINT8 *Value, UINT16 Width
 }
 
 VOID AddDefaultEntry(ScopeWalk *S, UINT16 DefaultId, const UINT8 *Value, UINT16 Width) {
-  QUESTION_SCOPE_INFO *Q = S->Info;
-  if (Q->DefaultCount == Q->DefaultCapacity) {
-    UINTN Grown = Q->DefaultCapacity + 8;
-    VOID *Entries = ReallocateBuffer(Q->Defaults, Q->DefaultCapacity * sizeof(QUESTION_DEFAULT_ENTRY),
-                                     Grown * sizeof(QUESTION_DEFAULT_ENTRY));
-    if (Entries == NULL) {
-      S->Status = EFI_OUT_OF_RESOURCES;
-      return;
-    }
-    Q->Defaults = (QUESTION_DEFAULT_ENTRY *)Entries;
-    Q->DefaultCapacity = Grown;
+  QUESTION_DEFAULT_ENTRY *E = NULL;
+  if (EFI_ERROR(S->Info->Defaults.AppendZeroed(&E))) {
+    S->Status = EFI_OUT_OF_RESOURCES;
+    return;
   }
-  QUESTION_DEFAULT_ENTRY *E = &Q->Defaults[Q->DefaultCount++];
-  ZeroMem(E, sizeof *E);
   E->DefaultId = DefaultId;
   CopyMem(E->Value, Value, Width < sizeof E->Value ? Width : sizeof E->Value);
 }
 
-// Storage of the questions that have a variable: varstore id at 8, offset
-// at 10, question flags at 12.
+// Storage of the questions that have a variable: varstore id, offset and
+// question flags of the question header.
 VOID TakeStorage(ScopeWalk *S, const UINT8 *Op) {
-  S->Info->VariableIndex = FindVariableForVarStore(IfrWord(Op, 8), S->Handle, Op);
-  S->QuestionFlags = IfrByte(Op, 12);
-  S->VarOffset = IfrWord(Op, 10);
+  S->Info->VariableIndex =
+      FindVariableForVarStore(IFR_FIELD(Op, IFR_QUESTION_HEAD, Question.VarStoreId), S->Handle, Op);
+  S->QuestionFlags = IFR_FIELD(Op, IFR_QUESTION_HEAD, Question.Flags);
+  S->VarOffset = IFR_FIELD(Op, IFR_QUESTION_HEAD, Question.VarStoreInfo.VarOffset);
 }
 
 VOID OnSizedQuestion(ScopeWalk *S, const UINT8 *Op) {
   TakeStorage(S, Op);
-  S->KnownWidth = (UINT16)(1U << (IfrByte(Op, 13) & 0x0F));
+  S->KnownWidth = (UINT16)(1U << (IFR_FIELD(Op, EFI_IFR_ONE_OF, Flags) & 0x0F));  // NUMERIC's alike
 }
 
 VOID OnCheckbox(ScopeWalk *S, const UINT8 *Op) {
   TakeStorage(S, Op);
-  UINT8 Flags = IfrByte(Op, 13);
+  UINT8 Flags = IFR_FIELD(Op, EFI_IFR_CHECKBOX, Flags);
   S->KnownWidth = 1;
   if ((Flags & (EFI_IFR_CHECKBOX_DEFAULT | EFI_IFR_CHECKBOX_DEFAULT_MFG)) == 0) return;
   static const UINT8 kOn = 1, kOff = 0;
@@ -114,38 +106,41 @@ VOID OnCheckbox(ScopeWalk *S, const UINT8 *Op) {
 
 VOID OnStoredQuestion(ScopeWalk *S, const UINT8 *Op) {
   TakeStorage(S, Op);
-  if (Op[0] == EFI_IFR_ORDERED_LIST_OP) S->KnownWidth = IfrByte(Op, 13);
+  if (Op[0] == EFI_IFR_ORDERED_LIST_OP) S->KnownWidth = IFR_FIELD(Op, EFI_IFR_ORDERED_LIST, MaxContainers);
   // Date and time kept in the real-time clock refresh every second.
-  if ((Op[0] == EFI_IFR_DATE_OP || Op[0] == EFI_IFR_TIME_OP) && (IfrByte(Op, 13) & EFI_QF_DATE_STORAGE) == QF_DATE_STORAGE_TIME)
+  if ((Op[0] == EFI_IFR_DATE_OP || Op[0] == EFI_IFR_TIME_OP) &&
+      (IFR_FIELD(Op, EFI_IFR_DATE, Flags) & EFI_QF_DATE_STORAGE) == QF_DATE_STORAGE_TIME)  // TIME's alike
     S->TimeStorage = TRUE;
 }
 
-VOID OnRef(ScopeWalk *S, const UINT8 *Op) { S->QuestionFlags = IfrByte(Op, 12); }
+VOID OnRef(ScopeWalk *S, const UINT8 *Op) { S->QuestionFlags = IFR_FIELD(Op, EFI_IFR_REF, Question.Flags); }
 
 VOID OnOption(ScopeWalk *S, const UINT8 *Op) {
-  UINT8 Flags = IfrByte(Op, 4);
-  if ((Flags & (EFI_IFR_OPTION_DEFAULT | EFI_IFR_OPTION_DEFAULT_MFG)) == 0 || !IfrHas(Op, 6, 0)) return;
+  const UINTN ValueAt = IFR_OFFSET(EFI_IFR_ONE_OF_OPTION, Value);
+  UINT8 Flags = IFR_FIELD(Op, EFI_IFR_ONE_OF_OPTION, Flags);
+  if ((Flags & (EFI_IFR_OPTION_DEFAULT | EFI_IFR_OPTION_DEFAULT_MFG)) == 0 || IfrLength(Op) < ValueAt) return;
   UINT8 Value[MAX_INLINE_VALUE];
-  UINT16 Width = (UINT16)(IfrLength(Op) - 6);
-  IfrValueToBytes(IfrByte(Op, 5), Op + 6, &Width, Value, Op, S->End);
+  UINT16 Width = (UINT16)(IfrLength(Op) - ValueAt);
+  IfrValueToBytes(IFR_FIELD(Op, EFI_IFR_ONE_OF_OPTION, Type), Op + ValueAt, &Width, Value, Op, S->End);
   if ((Flags & EFI_IFR_OPTION_DEFAULT) != 0) SetDefault(S, TRUE, Value, Width, Width);
   if ((Flags & EFI_IFR_OPTION_DEFAULT_MFG) != 0) SetDefault(S, FALSE, Value, Width, Width);
   S->Info->Width = Width;
 }
 
 VOID OnDefault(ScopeWalk *S, const UINT8 *Op) {
-  UINT16 DefaultId = IfrWord(Op, 2);
-  UINT8 Type = IfrByte(Op, 4);
+  const UINTN ValueAt = IFR_OFFSET(EFI_IFR_DEFAULT, Value);
+  UINT16 DefaultId = IFR_FIELD(Op, EFI_IFR_DEFAULT, DefaultId);
+  UINT8 Type = IFR_FIELD(Op, EFI_IFR_DEFAULT, Type);
   if (IfrOpensScope(Op) && Type > EFI_IFR_TYPE_BUFFER) {
     S->Info->Flags |= CONTROL_FLAG_DEFAULT_EXPRESSION;
     return;
   }
   UINT16 Width = 0;
-  if (Type == EFI_IFR_TYPE_BUFFER) Width = IfrLength(Op) > 5 ? (UINT16)(IfrLength(Op) - 5) : 0;
-  if (Type == EFI_IFR_TYPE_REF) Width = 22;
+  if (Type == EFI_IFR_TYPE_BUFFER) Width = IfrLength(Op) > ValueAt ? (UINT16)(IfrLength(Op) - ValueAt) : 0;
+  if (Type == EFI_IFR_TYPE_REF) Width = sizeof(EFI_HII_REF);
   UINT8 Value[MAX_INLINE_VALUE];
   ZeroMem(Value, sizeof Value);
-  IfrValueToBytes(Type, Op + 5, &Width, Value, Op, S->End);
+  IfrValueToBytes(Type, Op + ValueAt, &Width, Value, Op, S->End);
   if (Type == EFI_IFR_TYPE_OTHER && Width == 0) {
     S->Info->Flags |= CONTROL_FLAG_DEFAULT_EXPRESSION;
   } else {
@@ -160,17 +155,18 @@ VOID OnDefault(ScopeWalk *S, const UINT8 *Op) {
 VOID OnLocked(ScopeWalk *S, const UINT8 *) { S->Locked = TRUE; }
 
 VOID OnRefresh(ScopeWalk *S, const UINT8 *Op) {
-  UINTN Byte = 5U * IfrByte(Op, 2);
+  UINTN Byte = 5U * IFR_FIELD(Op, EFI_IFR_REFRESH, RefreshInterval);
   S->Refresh = (UINT8)(Byte > REFRESH_BYTE_MAX ? REFRESH_BYTE_MAX : Byte);
   S->HasRefresh = TRUE;
 }
 
 VOID OnRefreshId(ScopeWalk *S, const UINT8 *Op) {
-  if (!IfrHas(Op, 2, sizeof(EFI_GUID))) {
+  const EFI_GUID *Group = IFR_FIELD_PTR(Op, EFI_IFR_REFRESH_ID, RefreshEventGroupId);
+  if (Group == NULL) {
     DebugLog(DEBUG_WARN, "REFRESH_ID of %d bytes has no event group, ignored\n", IfrLength(Op));
     return;
   }
-  CopyMem(&S->Info->RefreshGroup, Op + 2, sizeof(EFI_GUID));
+  CopyMem(&S->Info->RefreshGroup, Group, sizeof(EFI_GUID));
   S->Info->Flags |= CONTROL_FLAG_REFRESH_GROUP;
 }
 
@@ -248,14 +244,13 @@ UINTN EFIAPI ParseQuestionScope(EFI_HII_HANDLE Handle, const UINT8 *Question, co
   if (EFI_ERROR(S.Status)) DebugLog(DEBUG_ERROR, "Question scope: %r\n", S.Status);
   Finish(&S, Condition);
   if (Info->Width != 0 && !Reserve(&S, Info->Width)) Info->Width = 0;
-  return Info->DefaultCount;
+  return Info->Defaults.Count();
 }
 
 VOID EFIAPI FreeQuestionScopeInfo(QUESTION_SCOPE_INFO *Info) {
   if (Info == NULL) return;
   FreePoolAndClear(&Info->Mfg);
   FreePoolAndClear(&Info->Std);
-  FreePoolAndClear(&Info->Defaults);
+  Info->Defaults.Free();
   Info->BufferSize = 0;
-  Info->DefaultCount = Info->DefaultCapacity = 0;
 }

@@ -31,26 +31,34 @@ BOOLEAN IsPromptOpcode(UINT8 Op) {
   }
 }
 
-// NUMERIC fields by the size flags: {minimum, maximum, step} offsets.
+// NUMERIC fields by the size flags: the width and the {minimum, maximum,
+// step} offsets.
 struct NumericLayout {
-  UINT8 Bytes, Min, Max, Step;
+  UINT8 Bytes;
+  UINTN Min, Max, Step;
 };
-const NumericLayout kNumeric[4] = {{1, 14, 15, 16}, {2, 14, 16, 18}, {4, 14, 18, 22}, {8, 14, 22, 30}};
+#define NUMERIC_LAYOUT(Data)                                                                   \
+  {IFR_FIELD_SIZE(EFI_IFR_NUMERIC, Data.MinValue), IFR_OFFSET(EFI_IFR_NUMERIC, Data.MinValue), \
+   IFR_OFFSET(EFI_IFR_NUMERIC, Data.MaxValue), IFR_OFFSET(EFI_IFR_NUMERIC, Data.Step)}
+const NumericLayout kNumeric[4] = {NUMERIC_LAYOUT(data.u8), NUMERIC_LAYOUT(data.u16), NUMERIC_LAYOUT(data.u32),
+                                   NUMERIC_LAYOUT(data.u64)};
 
 UINT64 ReadSized(const UINT8 *Opcode, UINTN Offset, UINT8 Bytes) {
   switch (Bytes) {
     case 1:
-      return IfrByte(Opcode, Offset);
+      return IfrRead<UINT8>(Opcode, Offset);
     case 2:
-      return IfrWord(Opcode, Offset);
+      return IfrRead<UINT16>(Opcode, Offset);
     case 4:
-      return IfrDword(Opcode, Offset);
+      return IfrRead<UINT32>(Opcode, Offset);
     default:
-      return IfrQword(Opcode, Offset);
+      return IfrRead<UINT64>(Opcode, Offset);
   }
 }
 
-const NumericLayout &NumericOf(const UINT8 *Opcode) { return kNumeric[IfrByte(Opcode, 13) & 0x03]; }
+const NumericLayout &NumericOf(const UINT8 *Opcode) {
+  return kNumeric[IFR_FIELD(Opcode, EFI_IFR_NUMERIC, Flags) & EFI_IFR_NUMERIC_SIZE];
+}
 
 // True when VarStoreId names a name/value variable of the current page's formset.
 BOOLEAN IsNameValueStoreOfCurrentPage(UINT16 VarStoreId) {
@@ -66,15 +74,15 @@ BOOLEAN IsNameValueStoreOfCurrentPage(UINT16 VarStoreId) {
 }
 
 UINT64 OptionValue(const UINT8 *Option) {
-  switch (IfrByte(Option, 5)) {
+  switch (IFR_FIELD(Option, EFI_IFR_ONE_OF_OPTION, Type)) {
     case EFI_IFR_TYPE_NUM_SIZE_16:
-      return IfrWord(Option, 6);
+      return IFR_FIELD(Option, EFI_IFR_ONE_OF_OPTION, Value.u16);
     case EFI_IFR_TYPE_NUM_SIZE_32:
-      return IfrDword(Option, 6);
+      return IFR_FIELD(Option, EFI_IFR_ONE_OF_OPTION, Value.u32);
     case EFI_IFR_TYPE_NUM_SIZE_64:
-      return IfrQword(Option, 6);
+      return IFR_FIELD(Option, EFI_IFR_ONE_OF_OPTION, Value.u64);
     default:
-      return IfrByte(Option, 6);
+      return IFR_FIELD(Option, EFI_IFR_ONE_OF_OPTION, Value.u8);
   }
 }
 
@@ -132,23 +140,23 @@ BOOLEAN EFIAPI IfrIsQuestion(const UINT8 *Opcode) {
 
 UINT16 EFIAPI IfrGetPromptId(const UINT8 *Opcode) {
   if (Opcode == NULL || !IsPromptOpcode(Opcode[0])) return 0;
-  return IfrWord(Opcode, 2);
+  return IFR_FIELD(Opcode, IFR_STATEMENT_HEAD, Statement.Prompt);
 }
 
 UINT16 EFIAPI IfrGetHelpId(const UINT8 *Opcode) {
   if (Opcode == NULL || (!IsPromptOpcode(Opcode[0]) && Opcode[0] != EFI_IFR_TEXT_OP)) return 0;
-  return IfrWord(Opcode, 4);
+  return IFR_FIELD(Opcode, IFR_STATEMENT_HEAD, Statement.Help);
 }
 
 UINT16 EFIAPI IfrGetTitleId(const UINT8 *Opcode) {
   if (Opcode == NULL) return 0;
   switch (Opcode[0]) {
     case EFI_IFR_FORM_OP:
-      return IfrWord(Opcode, 4);
+      return IFR_FIELD(Opcode, EFI_IFR_FORM, FormTitle);
     case EFI_IFR_SUBTITLE_OP:
-      return IfrWord(Opcode, 2);
+      return IFR_FIELD(Opcode, EFI_IFR_SUBTITLE, Statement.Prompt);
     case EFI_IFR_FORM_SET_OP:
-      return IfrWord(Opcode, 18);
+      return IFR_FIELD(Opcode, EFI_IFR_FORM_SET, FormSetTitle);
     default:
       return 0;
   }
@@ -160,9 +168,9 @@ UINT64 EFIAPI IfrGetMinimum(const UINT8 *Opcode) {
     case EFI_IFR_NUMERIC_OP:
       return ReadSized(Opcode, NumericOf(Opcode).Min, NumericOf(Opcode).Bytes);
     case EFI_IFR_PASSWORD_OP:
-      return IfrWord(Opcode, 13);
+      return IFR_FIELD(Opcode, EFI_IFR_PASSWORD, MinSize);
     case EFI_IFR_STRING_OP:
-      return IfrByte(Opcode, 13);
+      return IFR_FIELD(Opcode, EFI_IFR_STRING, MinSize);
     default:
       return 0;
   }
@@ -174,9 +182,9 @@ UINT64 EFIAPI IfrGetMaximum(const UINT8 *Opcode) {
     case EFI_IFR_NUMERIC_OP:
       return ReadSized(Opcode, NumericOf(Opcode).Max, NumericOf(Opcode).Bytes);
     case EFI_IFR_PASSWORD_OP:
-      return IfrWord(Opcode, 15);
+      return IFR_FIELD(Opcode, EFI_IFR_PASSWORD, MaxSize);
     case EFI_IFR_STRING_OP:
-      return IfrByte(Opcode, 14);
+      return IFR_FIELD(Opcode, EFI_IFR_STRING, MaxSize);
     default:
       return 0;
   }
@@ -187,34 +195,41 @@ UINT64 EFIAPI IfrGetStep(const UINT8 *Opcode) {
   return ReadSized(Opcode, NumericOf(Opcode).Step, NumericOf(Opcode).Bytes);
 }
 
+// ONE_OF and NUMERIC keep their size flags in the same place.
+static_assert(IFR_OFFSET(EFI_IFR_ONE_OF, Flags) == IFR_OFFSET(EFI_IFR_NUMERIC, Flags), "size flags of ONE_OF");
+
 UINT16 EFIAPI IfrGetQuestionWidth(const UINT8 *Opcode) {
   if (Opcode == NULL) return 0;
   switch (Opcode[0]) {
     case EFI_IFR_ONE_OF_OP:
     case EFI_IFR_NUMERIC_OP:
-      return (UINT16)(1U << (IfrByte(Opcode, 13) & 0x03));
+      return (UINT16)(1U << (IFR_FIELD(Opcode, EFI_IFR_ONE_OF, Flags) & EFI_IFR_NUMERIC_SIZE));
     case EFI_IFR_CHECKBOX_OP:
       return 1;
     case EFI_IFR_PASSWORD_OP:
-      return (UINT16)(2U * IfrWord(Opcode, 15));
+      return (UINT16)(2U * IFR_FIELD(Opcode, EFI_IFR_PASSWORD, MaxSize));
     case EFI_IFR_DATE_OP:
       return 4;
     case EFI_IFR_TIME_OP:
       return 3;
     case EFI_IFR_STRING_OP:
-      return (UINT16)(2U * IfrByte(Opcode, 14));
+      return (UINT16)(2U * IFR_FIELD(Opcode, EFI_IFR_STRING, MaxSize));
     default:
       return 0;
   }
 }
 
 UINT16 EFIAPI IfrGetVarOffset(const UINT8 *Opcode) {
-  if (Opcode == NULL || !IsPromptOpcode(Opcode[0]) || !IfrHas(Opcode, 10, 2)) return 0;
-  if (IsNameValueStoreOfCurrentPage(IfrWord(Opcode, 8))) return 0;
-  return IfrWord(Opcode, 10);
+  if (Opcode == NULL || !IsPromptOpcode(Opcode[0]) ||
+      !IFR_HAS_FIELD(Opcode, IFR_QUESTION_HEAD, Question.VarStoreInfo.VarOffset))
+    return 0;
+  if (IsNameValueStoreOfCurrentPage(IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.VarStoreId))) return 0;
+  return IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.VarStoreInfo.VarOffset);
 }
 
-UINT16 EFIAPI IfrGetQuestionId(const UINT8 *Opcode) { return IfrIsQuestion(Opcode) ? IfrWord(Opcode, 6) : 0; }
+UINT16 EFIAPI IfrGetQuestionId(const UINT8 *Opcode) {
+  return IfrIsQuestion(Opcode) ? IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.QuestionId) : 0;
+}
 
 UINT16 EFIAPI IfrGetConditionCompareValue(const UINT8 *Condition, const UINT8 *Opcode) {
   if (Condition == NULL || Opcode == NULL || Condition[0] != EFI_IFR_SUPPRESS_IF_OP || Opcode <= Condition)
@@ -229,7 +244,7 @@ UINT16 EFIAPI IfrGetConditionCompareValue(const UINT8 *Condition, const UINT8 *O
   }
   if (Last == NULL) return 0xFFFF;
   for (IfrScopeWalk W(Last); W.Current() != NULL && W.Current() < Opcode; W.Next())
-    if (W.Current()[0] == EFI_IFR_EQ_ID_VAL_OP) return IfrWord(W.Current(), 4);
+    if (W.Current()[0] == EFI_IFR_EQ_ID_VAL_OP) return IFR_FIELD(W.Current(), EFI_IFR_EQ_ID_VAL, Value);
   return 0xFFFF;
 }
 
@@ -241,7 +256,7 @@ EFI_STATUS EFIAPI CollectQuestionOptions(CONTROL_INFO *Control, UINT16 **StringI
       *Status = GrowOptions(StringIds, Values, *Count, Capacity);
       if (EFI_ERROR(*Status)) return FALSE;
     }
-    (*StringIds)[*Count] = IfrWord(Option, 2);
+    (*StringIds)[*Count] = IFR_FIELD(Option, EFI_IFR_ONE_OF_OPTION, Option);
     (*Values)[*Count] = OptionValue(Option);
     (*Count)++;
     return TRUE;
@@ -255,9 +270,9 @@ EFI_STATUS EFIAPI GetQuestionOptions(CONTROL_INFO *Control, EFI_HII_HANDLE *Stri
   FreePoolAndClear(StringIds);
   FreePoolAndClear(Values);
   *Count = 0;
-  if ((IfrByte(Opcode, 12) & EFI_IFR_FLAG_CALLBACK) != 0) {
+  if ((IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.Flags) & EFI_IFR_FLAG_CALLBACK) != 0) {
     if (CallbackFlag != NULL) *CallbackFlag = 1;
-    if (QuestionId != NULL) *QuestionId = IfrWord(Opcode, 6);
+    if (QuestionId != NULL) *QuestionId = IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.QuestionId);
   }
   BOOLEAN Checkbox = Opcode[0] == EFI_IFR_CHECKBOX_OP;
   UINTN Capacity = Checkbox ? 2 : 10;
@@ -282,7 +297,7 @@ EFI_STATUS EFIAPI GetQuestionOptions(CONTROL_INFO *Control, EFI_HII_HANDLE *Stri
 
 VOID EFIAPI GetOptionValueType(CONTROL_INFO *Control, UINT8 *Type, UINTN *Width) {
   ForEachOption(Control, [&](const UINT8 *Option, EFI_STATUS *) {
-    UINT8 T = IfrByte(Option, 5);
+    UINT8 T = IFR_FIELD(Option, EFI_IFR_ONE_OF_OPTION, Type);
     UINTN W = T == EFI_IFR_TYPE_NUM_SIZE_16 ? 2 : T == EFI_IFR_TYPE_NUM_SIZE_32 ? 4 : T == EFI_IFR_TYPE_NUM_SIZE_64 ? 8 : 1;
     if (W == 1) T = EFI_IFR_TYPE_NUM_SIZE_8;
     if (Type != NULL) *Type = T;

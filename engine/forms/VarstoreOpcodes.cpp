@@ -41,27 +41,27 @@ BOOLEAN ReadVarStore(const UINT8 *Op, VarStoreFields *F) {
   ZeroMem(F, sizeof *F);
   switch (Op[0]) {
     case EFI_IFR_VARSTORE_OP:
-      if (!IfrHas(Op, 2, 20)) return FALSE;
-      CopyMem(&F->Guid, Op + 2, sizeof F->Guid);
-      F->VarStoreId = IfrWord(Op, 18);
-      F->Size = IfrWord(Op, 20);
+      if (!IFR_HAS_FIELD(Op, EFI_IFR_VARSTORE, Size)) return FALSE;
+      F->Guid = IFR_FIELD(Op, EFI_IFR_VARSTORE, Guid);
+      F->VarStoreId = IFR_FIELD(Op, EFI_IFR_VARSTORE, VarStoreId);
+      F->Size = IFR_FIELD(Op, EFI_IFR_VARSTORE, Size);
       F->Kind = VARIABLE_STORAGE_BUFFER;
-      ReadAsciiName(Op, 22, F->Name);
+      ReadAsciiName(Op, IFR_OFFSET(EFI_IFR_VARSTORE, Name), F->Name);
       return TRUE;
     case EFI_IFR_VARSTORE_NAME_VALUE_OP:
-      if (!IfrHas(Op, 2, 18)) return FALSE;
-      F->VarStoreId = IfrWord(Op, 2);
-      CopyMem(&F->Guid, Op + 4, sizeof F->Guid);
+      if (!IFR_HAS_FIELD(Op, EFI_IFR_VARSTORE_NAME_VALUE, Guid)) return FALSE;
+      F->VarStoreId = IFR_FIELD(Op, EFI_IFR_VARSTORE_NAME_VALUE, VarStoreId);
+      F->Guid = IFR_FIELD(Op, EFI_IFR_VARSTORE_NAME_VALUE, Guid);
       F->Kind = VARIABLE_STORAGE_NAME_VALUE;
       return TRUE;
     case EFI_IFR_VARSTORE_EFI_OP:
-      if (!IfrHas(Op, 2, 24)) return FALSE;
-      F->VarStoreId = IfrWord(Op, 2);
-      CopyMem(&F->Guid, Op + 4, sizeof F->Guid);
-      F->Attributes = IfrDword(Op, 20);
-      F->Size = IfrWord(Op, 24);
+      if (!IFR_HAS_FIELD(Op, EFI_IFR_VARSTORE_EFI, Size)) return FALSE;
+      F->VarStoreId = IFR_FIELD(Op, EFI_IFR_VARSTORE_EFI, VarStoreId);
+      F->Guid = IFR_FIELD(Op, EFI_IFR_VARSTORE_EFI, Guid);
+      F->Attributes = IFR_FIELD(Op, EFI_IFR_VARSTORE_EFI, Attributes);
+      F->Size = IFR_FIELD(Op, EFI_IFR_VARSTORE_EFI, Size);
       F->Kind = VARIABLE_STORAGE_EFI;
-      ReadAsciiName(Op, 26, F->Name);
+      ReadAsciiName(Op, IFR_OFFSET(EFI_IFR_VARSTORE_EFI, Name), F->Name);
       return TRUE;
     default:
       return FALSE;
@@ -159,7 +159,7 @@ UINT32 EFIAPI FindVariableForVarStore(UINT32 VarStoreId, EFI_HII_HANDLE Handle, 
   VARIABLE_INFO *Info = BuildVariable(Index);
   if (Info == NULL || (Info->Flags & VARIABLE_STORAGE_NAME_VALUE) == 0 || Question == NULL) return Index;
   // 3. Name/value: the question's offset field names its value.
-  UINT16 NameId = IfrWord(Question, 10);
+  UINT16 NameId = IFR_FIELD(Question, IFR_QUESTION_HEAD, Question.VarStoreInfo.VarName);
   if (NameId == HII_STRING_ID_NONE) return Index;
   PoolPtr<CHAR16> Name(GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Info->HiiHandle, NameId, NULL));
   if (!Name) return Index;
@@ -219,17 +219,19 @@ UINT16 ScopedConstant(const UINT8 *Opcode, const UINT8 *End, const UINT8 **Const
   if (!IfrFits(Number, End)) return 0;
   UINT16 Width;
   switch (Number[0]) {
-    case EFI_IFR_UINT8_OP: Width = 1; break;
-    case EFI_IFR_UINT16_OP: Width = 2; break;
-    case EFI_IFR_UINT32_OP: Width = 4; break;
-    case EFI_IFR_UINT64_OP: Width = 8; break;
+    case EFI_IFR_UINT8_OP: Width = IFR_FIELD_SIZE(EFI_IFR_UINT8, Value); break;
+    case EFI_IFR_UINT16_OP: Width = IFR_FIELD_SIZE(EFI_IFR_UINT16, Value); break;
+    case EFI_IFR_UINT32_OP: Width = IFR_FIELD_SIZE(EFI_IFR_UINT32, Value); break;
+    case EFI_IFR_UINT64_OP: Width = IFR_FIELD_SIZE(EFI_IFR_UINT64, Value); break;
     default: return 0;
   }
-  if (!IfrHas(Number, 2, Width)) return 0;
+  // The value follows the header in every UINTn.
+  const UINTN ValueAt = IFR_OFFSET(EFI_IFR_UINT64, Value);
+  if (!IfrHas(Number, ValueAt, Width)) return 0;
   // Anything but the END of the VALUE after it makes it a computed value.
   const UINT8 *After = Number + IfrLength(Number);
   if (!IfrFits(After, End) || After[0] != EFI_IFR_END_OP) return 0;
-  *Constant = Number + 2;
+  *Constant = Number + ValueAt;
   return Width;
 }
 

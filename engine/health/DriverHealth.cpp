@@ -22,8 +22,6 @@ const CHAR16 HealthStateTexts[HEALTH_STATE_COUNT][HEALTH_STATE_TEXT_CHARS] = {
 namespace {
 
 // Box types of the POST message box.
-#define MESSAGE_BOX_OK 1
-#define MESSAGE_BOX_OK_CANCEL 2
 
 // Between a name and its state in a prompt.
 #define NAME_STATE_FORMAT u"%s     %s"
@@ -426,8 +424,8 @@ VOID OnFailed(CONTROL_INFO *, DRIVER_HEALTH_NODE *Node, POST_SERVICES_PROTOCOL *
 VOID OnReconnectRequired(CONTROL_INFO *, DRIVER_HEALTH_NODE *Node, POST_SERVICES_PROTOCOL *Post) {
   if (!ConfirmWithUser(Post, STR_DRIVER_HEALTH_RECONNECT)) return;
   EFI_HANDLE Controller = Node->ControllerHandle;
-  Bs()->DisconnectController(Controller, NULL, NULL);
-  Bs()->ConnectController(Controller, NULL, NULL, TRUE);
+  LOG_IF_FAILED(Bs()->DisconnectController(Controller, NULL, NULL));
+  LOG_IF_FAILED(Bs()->ConnectController(Controller, NULL, NULL, TRUE));
 }
 
 VOID OnRebootRequired(CONTROL_INFO *, DRIVER_HEALTH_NODE *, POST_SERVICES_PROTOCOL *Post) {

@@ -7,14 +7,13 @@
 // One driver is current at a time: the one whose controller list was built
 // last. Node texts and repairs always use it.
 #pragma once
-#include "SetupTypes.h"
 #include "PostServicesProtocol.h"
+#include "SetupGuids.h"
+#include "SetupTypes.h"
 #include "efi/Efi.h"
 #include "efi/protocols/DriverHealth.h"
 
 // The variable that holds the node count of the current driver.
-#define DRIVER_HEALTH_COUNT_VARIABLE_GUID \
-  { 0x58279C2D, 0xFB19, 0x466E, { 0xB4, 0x2E, 0xCD, 0x43, 0x70, 0x16, 0xDC, 0x25 } }
 #define DRIVER_HEALTH_COUNT_VARIABLE_NAME u"DrvHealthCtrlCnt"
 #define DRIVER_HEALTH_COUNT_VARIABLE_ATTRIBUTES EFI_VARIABLE_BOOTSERVICE_ACCESS
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-#define NODE_HEADER 4
-#define END_ENTIRE_SUBTYPE 0xFF
 // Word 76 of the identify data: the Serial ATA capabilities.
 #define IDENTIFY_SATA_WORD_OFFSET (76 * 2)
 #define IDENTIFY_SATA_BITS 0x0006
@@ -146,10 +144,10 @@ CHAR16 *EFIAPI DescribeDevicePath(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN Pa
   CHAR16 Text[DEVICE_DESCRIPTION_CHARS];
   BOOLEAN Found = FALSE;
   const UINT8 *At = (const UINT8 *)Path;
-  for (UINTN Left = PathSize; Left >= NODE_HEADER;) {
-    UINTN Length = ReadUint16(At + 2);
-    if (Length < NODE_HEADER || Length > Left) break;
-    if ((At[0] & 0x7F) == END_DEVICE_PATH_TYPE && At[1] == END_ENTIRE_SUBTYPE) break;
+  for (UINTN Left = PathSize; Left >= sizeof(EFI_DEVICE_PATH_PROTOCOL);) {
+    UINTN Length = DevicePathNodeLength((const EFI_DEVICE_PATH_PROTOCOL *)At);
+    if (Length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || Length > Left) break;
+    if ((At[0] & 0x7F) == END_DEVICE_PATH_TYPE && At[1] == END_ENTIRE_DEVICE_PATH_SUBTYPE) break;
     const NODE_RULE *Rule = At[0] == MESSAGING_DEVICE_PATH ? RuleFor(At[1]) : NULL;
     if (Rule != NULL && Length >= Rule->Needs) {
       CHAR16 Candidate[DEVICE_DESCRIPTION_CHARS];

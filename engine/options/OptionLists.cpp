@@ -6,6 +6,7 @@
 
 #include "efi/HiiIfr.h"
 #include "engine/core/DriverLib.h"
+#include "engine/store/StoreBytes.h"
 #include "engine/strings/HiiStrings.h"
 #include "engine/ifr/IfrWalk.h"
 #include "engine/config/QuestionValues.h"
@@ -18,10 +19,6 @@ SpecialOptionsState gSpecialOptions;
 
 namespace {
 
-// The string of the system's own package that names a language in itself.
-#define LANGUAGE_OWN_NAME_ID 1
-// Where a question header keeps its variable offset.
-#define QUESTION_VAR_OFFSET 10
 // The legacy group record's type and length in front of its entries.
 #define LEGACY_GROUP_HEAD 6
 // Longest language code that is looked up.
@@ -292,7 +289,7 @@ UINT16 LanguageNameId(UINTN Index) {
     N++;
   }
   Wide[N] = 0;
-  PoolPtr<CHAR16> Name(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, LANGUAGE_OWN_NAME_ID, Wide));
+  PoolPtr<CHAR16> Name(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, LANGUAGE_NAME_STRING_ID, Wide));
   UINT16 Kept = S.LanguageNameIds[Index];
   UINT16 Id = SetInAllLanguages(HII_HANDLE_SYSTEM, Kept == HII_STRING_ID_NONE ? 0 : Kept, Name ? Name.Get() : Wide);
   if (Id == HII_STRING_ID_NONE) return HII_STRING_ID_NONE;
@@ -350,16 +347,17 @@ EFI_STATUS EFIAPI BuildLegacyGroupOptions(CONTROL_INFO *Control, UINTN Selected)
   UINTN Count = Group->LegacyDevices != NULL ? Group->LegacyDeviceCount : 0;
   // The ONE_OF's offset must still fit its field after the move.
   const UINT8 *Opcode = ControlOpcode(Control);
-  BOOLEAN MoveOffset = Opcode[0] == EFI_IFR_ONE_OF_OP && IfrHas(Opcode, QUESTION_VAR_OFFSET, 2);
+  BOOLEAN MoveOffset =
+      Opcode[0] == EFI_IFR_ONE_OF_OP && IFR_HAS_FIELD(Opcode, EFI_IFR_ONE_OF, Question.VarStoreInfo.VarOffset);
   UINT64 NewOffset = 0;
   if (MoveOffset) {
-    NewOffset = (UINT64)IfrWord(Opcode, QUESTION_VAR_OFFSET) + LEGACY_GROUP_HEAD;
+    NewOffset = (UINT64)IFR_FIELD(Opcode, EFI_IFR_ONE_OF, Question.VarStoreInfo.VarOffset) + LEGACY_GROUP_HEAD;
     if (Group->LegacyGroupOffset > 0xFFFF || NewOffset + Group->LegacyGroupOffset > 0xFFFF) return EFI_BAD_BUFFER_SIZE;
     NewOffset += Group->LegacyGroupOffset;
   }
   OptionWriter W;
   if (!W.Open(Count + 1, Control)) return EFI_OUT_OF_RESOURCES;
-  if (MoveOffset) WriteUint16(W.Opcode + QUESTION_VAR_OFFSET, (UINT16)NewOffset);
+  if (MoveOffset) WriteUint16(W.Opcode + IFR_OFFSET(EFI_IFR_ONE_OF, Question.VarStoreInfo.VarOffset), (UINT16)NewOffset);
   EFI_HII_HANDLE Handle = ControlHandle(Control);
   for (UINTN I = 0; I < Count; I++) {
     const LEGACY_DEVICE_ENTRY &Device = Group->LegacyDevices[I];
@@ -386,9 +384,9 @@ EFI_STATUS EFIAPI BuildLanguageOptions(CONTROL_INFO *Control) {
   if (!IsSystemHandle(From)) {
     UINT16 Prompt = CopyToOwnPackage(From, IfrGetPromptId(W.Opcode));
     UINT16 Help = CopyToOwnPackage(From, IfrGetHelpId(W.Opcode));
-    if (HasQuestionPrompt(W.Opcode[0]) && IfrHas(W.Opcode, 2, 4)) {
-      WriteUint16(W.Opcode + 2, Prompt);
-      WriteUint16(W.Opcode + 4, Help);
+    if (HasQuestionPrompt(W.Opcode[0]) && IFR_HAS_FIELD(W.Opcode, IFR_STATEMENT_HEAD, Statement)) {
+      WriteUint16(W.Opcode + IFR_OFFSET(IFR_STATEMENT_HEAD, Statement.Prompt), Prompt);
+      WriteUint16(W.Opcode + IFR_OFFSET(IFR_STATEMENT_HEAD, Statement.Help), Help);
     }
     Control->PromptStringId = Prompt;
     Control->HelpStringId = Help;

@@ -1,6 +1,7 @@
 // Discarding the changes and loading defaults, with the confirmation boxes of
 // the exit-page actions.
 #include "efi/protocols/HiiConfigAccess.h"
+#include "engine/core/DebugLog.h"
 #include "engine/store/Defaults.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
@@ -25,8 +26,6 @@ namespace {
 
 const EFI_GUID kChangesDiscarded = CHANGES_DISCARDED_SIGNAL_GUID;
 const EFI_GUID kDefaultsLoaded = DEFAULTS_LOADED_SIGNAL_GUID;
-
-#define CONTROL_TYPE_ORDERED_LIST 15
 
 // The option number of the current legacy group while it is one of the boot
 // list's records.
@@ -57,7 +56,7 @@ VOID RestoreLegacyGroup(const RememberedGroup &R) {
   gStoreExternals.SetCurrentLegacyGroup(Record);
   if (Record == NULL) return;
   UINT16 Count = Record->LegacyDeviceCount;
-  SetVariableValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof Count, &Count);
+  LOG_IF_FAILED(SetVariableValue(VAR_INDEX_LEGACY_GROUP_COUNT, 0, sizeof Count, &Count));
 }
 
 // Variables whose values loading defaults never touches.
@@ -139,7 +138,7 @@ UINTN EFIAPI DiscardChanges(BOOLEAN Confirm) {
   FreeVariableReadCopies();
   InitVariableCache(NULL);
   if (gDefaults.LanguageAtLoad != NULL && gDefaults.LanguageAtLoadSize != 0)
-    WriteSetupVariable(VAR_INDEX_LANGUAGE, gDefaults.LanguageAtLoad, gDefaults.LanguageAtLoadSize);
+    LOG_IF_FAILED(WriteSetupVariable(VAR_INDEX_LANGUAGE, gDefaults.LanguageAtLoad, gDefaults.LanguageAtLoadSize));
   // 5. - 8.
   InvokeHook(HOOK_AFTER_DISCARD, HookNoOperation);
   RestoreLegacyGroup(Group);

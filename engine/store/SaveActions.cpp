@@ -20,8 +20,8 @@ const EFI_GUID kBeforeSave = BEFORE_SAVE_SIGNAL_GUID;
 const EFI_GUID kAfterSave = AFTER_SAVE_SIGNAL_GUID;
 const EFI_GUID kBootOrderChanged = BOOT_ORDER_CHANGED_SIGNAL_GUID;
 const EFI_GUID kGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
-const EFI_GUID kLegacyDevOrderGuid = {0xA56074DB, 0x65FE, 0x45F7, {0xBD, 0x21, 0x2D, 0x2B, 0xDD, 0x8E, 0x96, 0x52}};
-const EFI_GUID kDisabledDevsGuid = DISABLED_DEVS_GUID;
+const EFI_GUID kLegacyDevOrderGuid = LEGACY_DEV_ORDER_GUID;
+const EFI_GUID kDisabledDevsGuid = BOOT_MANAGER_VARIABLE_GUID;
 const UINT32 kOrderAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
                                 EFI_VARIABLE_RUNTIME_ACCESS;
 
@@ -210,7 +210,7 @@ EFI_STATUS CommonSave(VOID) {
   if (gSaveActions.SetupResetRequired) {
     UINT32 Index = 0;
     UINT16 One = 1;
-    if (FindResetFlagVariable(&Index) != NULL) SetVariableValue(Index, 0, sizeof One, &One);
+    if (FindResetFlagVariable(&Index) != NULL) LOG_IF_FAILED(SetVariableValue(Index, 0, sizeof One, &One));
   }
   FirstFailure Failure;
   SETUP_VARIABLE_ARRAY &Cache = gVariableStore.SetupVariableCache;

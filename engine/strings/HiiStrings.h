@@ -17,6 +17,9 @@
 
 #define HII_HANDLE_SYSTEM ((EFI_HII_HANDLE)(UINTN)-1)
 
+// The string of the system's own package that names a language in itself.
+#define LANGUAGE_NAME_STRING_ID 1
+
 // The string id of none.
 #define HII_STRING_ID_NONE 0xFFFF
 

@@ -21,6 +21,7 @@
 #include "core/AcpiTableProtocol.h"
 #include "core/DevicePathToTextProtocol.h"
 #include "core/FirmwareVolume.h"
+#include "efi/protocols/FormBrowser2.h"
 #include "hii/HiiServices.h"
 #include "storage/ImageSource.h"
 #include "storage/Storage.h"
@@ -30,8 +31,6 @@
 #include "core/Strings.h"
 #include "core/Trace.h"
 #include "core/UnicodeCollation.h"
-
-
 
 namespace simdata {
 extern const unsigned char kBoardFvImage[];
@@ -99,9 +98,9 @@ const std::string &BoardDiskFolder() {
 
 // The platform's own form browser, which the firmware installs before the
 // setup driver loads; the setup driver replaces it with its own.
-constexpr EFI_GUID kFormBrowser2Guid = {0xB9D4C360, 0xBCFB, 0x4F9B, {0x92, 0x98, 0x53, 0xC1, 0x36, 0x98, 0x22, 0x58}};
-constexpr EFI_GUID kPostServicesGuid = {0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
-constexpr EFI_GUID kScreenRefreshGuid = {0x73905351, 0xEB4D, 0x4637, {0xA8, 0x3B, 0xD1, 0xBF, 0x6C, 0x1C, 0x48, 0xEB}};
+constexpr EFI_GUID kFormBrowser2Guid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
+constexpr EFI_GUID kPostServicesGuid = POST_SERVICES_PROTOCOL_GUID;
+constexpr EFI_GUID kScreenRefreshGuid = SCREEN_REFRESH_PROTOCOL_GUID;
 
 EFI_STATUS EFIAPI PlatformSendForm(const VOID *, EFI_HII_HANDLE *, UINTN, EFI_GUID *, UINT16, const VOID *, UINTN *) {
   host::TraceLine("machine", "the platform's form browser was asked to show forms");

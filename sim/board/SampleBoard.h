@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "Options.h"
+#include "SetupGuids.h"
 #include "efi/Efi.h"
 
 namespace sim {
 
 // File name GUID of the setup driver's firmware file in the board's volume.
-constexpr EFI_GUID kSetupDriverFileGuid = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
+constexpr EFI_GUID kSetupDriverFileGuid = SETUP_DRIVER_FILE_GUID;
 // Name GUID of the board's firmware volume.
-constexpr EFI_GUID kBoardFvGuid = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
+constexpr EFI_GUID kBoardFvGuid = BOARD_FV_NAME_GUID;
 // The simulated image name the driver's PE32 section carries.
 constexpr const char *kSetupDriverImageName = "x900setup";
 // The simulated operating system loader on the board's SATA disk.

@@ -7,6 +7,7 @@
 #include "boot/Handshake.h"
 #include "console/PostOverride.h"
 #include "core/Protocols.h"
+#include "efi/protocols/SimpleFileSystem.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST_F(BootFlowTest, TheStandInsOfTheLinksBootNothing) {
   ResetBootFlowLinks();
   SetBootFlow(7);
   EXPECT_EQ(BootFlowOnBootFailure(), EFI_UNSUPPORTED);
-  EXPECT_EQ(gBootFlowLinks.BootRemovableMedia(DEFAULT_REMOVABLE_BOOT_PATH), EFI_NOT_FOUND);
+  EXPECT_EQ(gBootFlowLinks.BootRemovableMedia(EFI_REMOVABLE_MEDIA_FILE_NAME), EFI_NOT_FOUND);
   EXPECT_EQ(gBootFlowLinks.InstalledPasswords(), 0);
 }
 

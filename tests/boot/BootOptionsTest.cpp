@@ -4,7 +4,10 @@
 
 #include "BootFixture.h"
 #include "BootTestOptions.h"
+#include "SetupGuids.h"
 #include "boot/BootOptions.h"
+#include "core/StatusCode.h"
+#include "core/Variables.h"
 #include "efi/Guids.h"
 
 namespace {
@@ -144,11 +147,32 @@ TEST_F(BootOptionsTest, BootOrderKeepsListedActiveThenMissingActiveThenInactive)
   EXPECT_TRUE(IsBootOptionDisabled(FindBootOption(2), FALSE));
 }
 
+// The option counts are informative writes: a failed one does not stop the
+// enumeration, and the log names where it failed.
+TEST_F(BootOptionsTest, AFailedCountWriteIsLoggedWithItsCallSite) {
+  Set(u"Boot0001", LoadOption(1, u"A", u"\\a"));
+  SetOrder(u"BootOrder", {1});
+  host::FailSetVariableNamed(u"BootManager");
+  size_t Base = host::StatusCodes().size();
+  EXPECT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
+  host::ClearVariableFaults();
+  EXPECT_EQ(Order(u"BootOrder"), (std::vector<uint16_t>{1}));
+  int Logged = 0;
+  for (size_t I = Base; I < host::StatusCodes().size(); I++) {
+    const std::string &Text = host::StatusCodes()[I].Text;
+    if (Text.find("u\"BootManager\"") == std::string::npos) continue;
+    Logged++;
+    EXPECT_EQ(Text.rfind("NormalizeBootOrder: ", 0), 0u) << Text;
+    EXPECT_NE(Text.find(": Device Error"), std::string::npos) << Text;
+  }
+  EXPECT_EQ(Logged, 1);
+}
+
 TEST_F(BootOptionsTest, OneShotFlowReadsOnlyTheFirstOptionAndKeepsTheOrder) {
   Set(u"Boot0001", LoadOption(1, u"A", u"\\a"));
   Set(u"Boot0002", LoadOption(1, u"B", u"\\b"));
   SetOrder(u"BootOrder", {2, 1, 7});
-  EFI_GUID Flow = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
+  EFI_GUID Flow = BOOT_FLOW_VARIABLE_GUID;
   Set(u"BootFlow", {7, 0, 0, 0}, &Flow);
   ASSERT_EQ(EnumerateBootOptions(), EFI_SUCCESS);
   ASSERT_EQ(gBootOptions.Boot.Count, 1u);
@@ -178,7 +202,7 @@ TEST_F(BootOptionsTest, HotKeysNeedAMatchingCrcAndTheirWholeSize) {
   Set(u"Key0003", Key(1u << 30, Crc, 5, 1));                // missing boot option
   Set(u"Key0004", {1, 2, 3});                               // short
   ASSERT_EQ(LoadBootOptionHotKeys(), EFI_SUCCESS);
-  ASSERT_EQ(gBootOptions.HotKeyCount, 1u);
+  ASSERT_EQ(gBootOptions.HotKeys.Count(), 1u);
   EXPECT_EQ(gBootOptions.HotKeys[0].ScanCode, 0x0C);
   EXPECT_EQ(gBootOptions.HotKeys[0].ShiftState, 0x8000000CU);
   EXPECT_EQ(gBootOptions.HotKeys[0].BootOption, 1);

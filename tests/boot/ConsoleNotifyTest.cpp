@@ -34,11 +34,11 @@ TEST_F(ConsoleNotifyTest, TheConsoleStartsOnceWhenItsFourProtocolsHaveArrived) {
   ASSERT_EQ(RegisterConsoleNotifications(), EFI_SUCCESS);
   EXPECT_EQ(Mask(), 0u);
   ASSERT_NE(host::InstallDisplay(), nullptr);
-  EXPECT_EQ(Mask(), CONSOLE_BIT_GRAPHICS_OUTPUT);
+  EXPECT_EQ(Mask(), CONSOLE_READY_GRAPHICS_OUTPUT);
   EXPECT_EQ(gTextScreen.GraphicsOutput, host::DisplayGop());
   ASSERT_NE(host::InstallConsoleControl(), nullptr);
   ASSERT_NE(host::InstallTextConsole(), nullptr);
-  EXPECT_EQ(Mask(), CONSOLE_BIT_GRAPHICS_OUTPUT | CONSOLE_BIT_CONSOLE_CONTROL | CONSOLE_BIT_TEXT_OUTPUT);
+  EXPECT_EQ(Mask(), CONSOLE_READY_GRAPHICS_OUTPUT | CONSOLE_READY_CONSOLE_CONTROL | CONSOLE_READY_TEXT_OUTPUT);
   EXPECT_FALSE(gPostServices.ConsoleStarted);
   ASSERT_NE(host::InstallKeyboard(), nullptr);
   EXPECT_EQ(Mask(), CONSOLE_BITS_REQUIRED);
@@ -48,7 +48,7 @@ TEST_F(ConsoleNotifyTest, TheConsoleStartsOnceWhenItsFourProtocolsHaveArrived) {
   EXPECT_NE(M.SystemTable()->ConsoleInHandle, M.SystemTable()->ConsoleOutHandle);
   // The pointer is optional, counted when it comes, and starts nothing again.
   InstallBare(POINTER_DEVICE_PROTOCOL_GUID, Dummy_);
-  EXPECT_EQ(Mask(), CONSOLE_BITS_REQUIRED | CONSOLE_BIT_POINTER);
+  EXPECT_EQ(Mask(), CONSOLE_BITS_REQUIRED | CONSOLE_READY_POINTER);
   EXPECT_EQ(ConsoleStarts(), 1);
   EXPECT_EQ(gTextUiExternals.ConsoleReadyMask(), Mask());
   EXPECT_NE(gTextUiExternals.ArrivedConsoleControl(), nullptr);
@@ -58,17 +58,17 @@ TEST_F(ConsoleNotifyTest, InstancesInstalledBeforeTheRegistrationCount) {
   ASSERT_NE(host::InstallDisplay(), nullptr);
   ASSERT_NE(host::InstallConsoleControl(), nullptr);
   ASSERT_EQ(RegisterConsoleNotifications(), EFI_SUCCESS);
-  EXPECT_EQ(Mask(), CONSOLE_BIT_GRAPHICS_OUTPUT | CONSOLE_BIT_CONSOLE_CONTROL);
+  EXPECT_EQ(Mask(), CONSOLE_READY_GRAPHICS_OUTPUT | CONSOLE_READY_CONSOLE_CONTROL);
   EXPECT_EQ(gTextScreen.GraphicsOutput, host::DisplayGop());
 }
 
 TEST_F(ConsoleNotifyTest, AGraphicsOutputWithoutADevicePathDoesNotCount) {
   ASSERT_EQ(RegisterConsoleNotifications(), EFI_SUCCESS);
   InstallBare(EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, Dummy_);
-  EXPECT_EQ(Mask() & CONSOLE_BIT_GRAPHICS_OUTPUT, 0u);
+  EXPECT_EQ(Mask() & CONSOLE_READY_GRAPHICS_OUTPUT, 0u);
   EXPECT_EQ(gPostServices.Records[0].Handle, nullptr);
   ASSERT_NE(host::InstallDisplay(), nullptr);
-  EXPECT_EQ(Mask(), CONSOLE_BIT_GRAPHICS_OUTPUT);
+  EXPECT_EQ(Mask(), CONSOLE_READY_GRAPHICS_OUTPUT);
   EXPECT_EQ(gPostServices.Records[0].Handle, host::DisplayHandle());
 }
 
@@ -76,9 +76,9 @@ TEST_F(ConsoleNotifyTest, TextInputArrivingBeforeConInWaitsForALaterArrival) {
   ASSERT_EQ(RegisterConsoleNotifications(), EFI_SUCCESS);
   ASSERT_EQ(M.SystemTable()->ConIn, nullptr);
   InstallBare(EFI_SIMPLE_TEXT_INPUT_PROTOCOL_GUID, Dummy_);
-  EXPECT_EQ(Mask() & CONSOLE_BIT_TEXT_INPUT, 0u);
+  EXPECT_EQ(Mask() & CONSOLE_READY_TEXT_INPUT, 0u);
   ASSERT_NE(host::InstallKeyboard(), nullptr);  // sets ConIn before its arrival is seen
-  EXPECT_EQ(Mask() & CONSOLE_BIT_TEXT_INPUT, CONSOLE_BIT_TEXT_INPUT);
+  EXPECT_EQ(Mask() & CONSOLE_READY_TEXT_INPUT, CONSOLE_READY_TEXT_INPUT);
 }
 
 TEST_F(ConsoleNotifyTest, OneHandleServesInputAndOutputWhenItCarriesBoth) {
@@ -88,7 +88,7 @@ TEST_F(ConsoleNotifyTest, OneHandleServesInputAndOutputWhenItCarriesBoth) {
   EFI_GUID Input = EFI_SIMPLE_TEXT_INPUT_PROTOCOL_GUID;
   M.SystemTable()->ConIn = (EFI_SIMPLE_TEXT_INPUT_PROTOCOL *)Dummy_;
   ASSERT_EQ(Bs->InstallProtocolInterface(&Out, &Input, EFI_NATIVE_INTERFACE, Dummy_), EFI_SUCCESS);
-  EXPECT_EQ(Mask() & CONSOLE_BIT_TEXT_INPUT, CONSOLE_BIT_TEXT_INPUT);
+  EXPECT_EQ(Mask() & CONSOLE_READY_TEXT_INPUT, CONSOLE_READY_TEXT_INPUT);
   EXPECT_EQ(M.SystemTable()->ConsoleInHandle, Out);
   // The table's checksum follows the change.
   UINT32 Saved = M.SystemTable()->Hdr.CRC32, Crc = 0;

@@ -7,6 +7,7 @@
 #include "BlobBuilder.h"
 #include "BootFixture.h"
 #include "EngineBlob.h"
+#include "SetupGuids.h"
 #include "SetupTypes.h"
 #include "boot/Handshake.h"
 #include "core/Clock.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const EFI_GUID kPasswordGuid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+const EFI_GUID kPasswordGuid = ELBZOP_SETUP_VARIABLE_GUID;
 
 // Five cache-only slots before the password variable, one after it.
 const char *const kBlob = R"(

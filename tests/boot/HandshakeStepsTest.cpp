@@ -6,6 +6,7 @@
 
 #include "BootFixture.h"
 #include "CmosFailureProtocol.h"
+#include "SetupGuids.h"
 #include "SignalRecorder.h"
 #include "boot/Handshake.h"
 #include "core/Clock.h"
@@ -14,10 +15,10 @@
 
 namespace {
 
-const EFI_GUID kBootFlowGuid = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
-const EFI_GUID kSetupGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
+const EFI_GUID kBootFlowGuid = BOOT_FLOW_VARIABLE_GUID;
+const EFI_GUID kSetupGuid = SETUP_VARIABLE_GUID;
 const EFI_GUID kCmosFlagGuid = CMOS_FAIL_FLAG_VARIABLE_GUID;
-const EFI_GUID kKeysPolled = {0xFEF8E123, 0x4A35, 0x404C, {0x94, 0x95, 0xDC, 0xCE, 0x76, 0x37, 0x11, 0xEF}};
+const EFI_GUID kKeysPolled = KEYS_POLLED_SIGNAL_GUID;
 
 // What the platform's fakes saw and answer.
 struct CmosFakes {

@@ -43,6 +43,29 @@ const HOOK_GROUP kPollTable[] = {
     {HOOK_ID_END, HookShapeVoid, {.Void = nullptr}, nullptr, 0},
 };
 
+// The wait's first poll comes after its timer was armed: from then on the
+// services work again. A wait that would never end is broken off, so that
+// the test fails instead of hanging (ten seconds of 1 ms polls are far fewer).
+int gWaitPolls;
+EFI_BOOT_SERVICES *gBrokenServices;
+EFI_CREATE_EVENT gRealCreateEvent;
+EFI_SET_TIMER gRealSetTimer;
+VOID EFIAPI EndARunawayWait(VOID) {
+  gBrokenServices->CreateEvent = gRealCreateEvent;
+  gBrokenServices->SetTimer = gRealSetTimer;
+  if (++gWaitPolls == 60000) gHandshake.EnterSetupRequest = 1;
+}
+const HOOK_HANDLER kWaitHandlers[] = {{.Void = EndARunawayWait}};
+const HOOK_GROUP kWaitTable[] = {
+    {HOOK_POST_WAIT, HookShapeVoid, {.Void = nullptr}, kWaitHandlers, 1},
+    {HOOK_ID_END, HookShapeVoid, {.Void = nullptr}, nullptr, 0},
+};
+
+EFI_STATUS EFIAPI NoEvent(UINT32, EFI_TPL, EFI_EVENT_NOTIFY, VOID *, EFI_EVENT *) { return EFI_OUT_OF_RESOURCES; }
+EFI_STATUS EFIAPI NoRelativeTimer(EFI_EVENT, EFI_TIMER_DELAY Type, UINT64) {
+  return Type == TimerRelative ? EFI_DEVICE_ERROR : EFI_SUCCESS;
+}
+
 class HandshakeTest : public BootTest {
  protected:
   HandshakeTest() {
@@ -136,6 +159,44 @@ TEST_F(HandshakeTest, EmptyRunGoesStraightToSetup) {
   RunPostHandshake();
   EXPECT_TRUE(gStarted.empty());
   EXPECT_GE(gSetupRuns, 1);
+}
+
+// When the timeout's timer cannot be made or set, the wait still ends after
+// the timeout and the boot goes on, rather than waiting for ever.
+TEST_F(HandshakeTest, AWaitWhoseTimerCannotBeArmedStillEndsAtTheTimeout) {
+  struct Case {
+    const char *Name;
+    bool BreakCreate;
+  } Cases[] = {{"no timer event", true}, {"timer not set", false}};
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ResetHandshakeState();
+    gStarted.clear();
+    Option(1, 1, "a");
+    SetVar(u"BootOrder", {1, 0});
+    gBrokenServices = Bs;
+    gRealCreateEvent = Bs->CreateEvent;
+    gRealSetTimer = Bs->SetTimer;
+    if (C.BreakCreate) {
+      Bs->CreateEvent = NoEvent;
+    } else {
+      Bs->SetTimer = NoRelativeTimer;
+    }
+    gWaitPolls = 0;
+    const HOOK_GROUP *Old = SelectHookTable(kWaitTable);
+    uint64_t Before = host::Now100ns() / 10000;
+    RunPostHandshake();
+    SelectHookTable(Old);
+    Bs->CreateEvent = gRealCreateEvent;
+    Bs->SetTimer = gRealSetTimer;
+    EXPECT_GT(gWaitPolls, 0);
+    EXPECT_LT(gWaitPolls, 60000) << "the wait did not end by itself";
+    uint64_t Waited = host::Now100ns() / 10000 - Before;
+    EXPECT_GE(Waited, 10000u);  // the default ten seconds
+    EXPECT_LT(Waited, 12000u);
+    ASSERT_FALSE(gStarted.empty());
+    EXPECT_EQ(gStarted[0], "a");
+  }
 }
 
 TEST_F(HandshakeTest, AKeyPolledDuringTheWaitEntersSetupBeforeAnyBoot) {

@@ -178,7 +178,7 @@ TEST_F(HotKeysTest, TheSecondOfTwoHotKeysChoosesTheSecondOption) {
   HotKeyFor(1, u"Key0000", 0x0B, 0, 0);            // F1
   HotKeyFor(2, u"Key0001", 0, u'b', 0x0200);       // Ctrl+'b' (KeyData bit 9)
   ASSERT_EQ(LoadBootOptionHotKeys(), EFI_SUCCESS);
-  ASSERT_EQ(gBootOptions.HotKeyCount, 2u);
+  ASSERT_EQ(gBootOptions.HotKeys.Count(), 2u);
   WithKeyboard();
   host::PushKey(0, u'b', kValid);  // without Ctrl: not the hot key
   PollHotKeysOnce();

@@ -6,6 +6,7 @@
 #include "BootFixture.h"
 #include "BootTestOptions.h"
 #include "OneShotBootProtocol.h"
+#include "SetupGuids.h"
 #include "SignalRecorder.h"
 #include "boot/BootFlow.h"
 #include "boot/BootOptions.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-const EFI_GUID kBeforeImage = {0x3677770F, 0xEFB2, 0x43B2, {0xB8, 0xAE, 0xB3, 0x02, 0xE9, 0x60, 0x48, 0x82}};
-const EFI_GUID kAfterBoot = {0x8C12A959, 0x70BC, 0x4362, {0xB4, 0x37, 0xB8, 0x05, 0x14, 0xA1, 0x91, 0x6E}};
+const EFI_GUID kBeforeImage = BEFORE_EFI_IMAGE_SIGNAL_GUID;
+const EFI_GUID kAfterBoot = AFTER_BOOT_SIGNAL_GUID;
 const EFI_GUID kShellGuids[] = {SHELL_ENVIRONMENT_PROTOCOL_GUID, SHELL_PROTOCOL_GUID};
 
 struct OneShotRecord {

@@ -8,6 +8,7 @@
 #include "FvBuilder.h"
 #include "../engine/HiiFixture.h"
 #include "PostServicesProtocol.h"
+#include "SetupGuids.h"
 #include "SetupStringIds.h"
 #include "StandAlone.h"
 #include "boot/PostServices.h"
@@ -34,10 +35,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 const EFI_GUID kBlobGuid = SETUP_DATA_BLOB_SECTION_GUID;
-const EFI_GUID kDecoyGuid = {0x15CA8484, 0x5A0F, 0x426D, {0x8B, 0xD6, 0x56, 0x24, 0xA4, 0xD0, 0xBE, 0xF5}};
-const EFI_GUID kDriverFile = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
-const EFI_GUID kVolume = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
-const EFI_GUID kFormset = {0x47A9B926, 0x8022, 0x4C21, {0xB5, 0xC7, 0x92, 0xC8, 0x44, 0x2D, 0x14, 0x18}};
+const EFI_GUID kDecoyGuid = kDecoySectionGuid;
+const EFI_GUID kDriverFile = SETUP_DRIVER_FILE_GUID;
+const EFI_GUID kVolume = BOARD_FV_NAME_GUID;
+const EFI_GUID kFormset = kTestFormsetGuid;
 const EFI_GUID kOtherProtocol = {0x0C4E2A11, 0x9D3B, 0x4F5A, {0x8E, 0x71, 0x2B, 0x6C, 0x4D, 0x93, 0xA0, 0x55}};
 EFI_GUID kPostGuid = POST_SERVICES_PROTOCOL_GUID;
 EFI_GUID kBrowserGuid = EFI_FORM_BROWSER2_PROTOCOL_GUID;

@@ -14,6 +14,7 @@
 #include "BlobBuilder.h"
 #include "EngineBlob.h"
 #include "EngineFixture.h"
+#include "SetupGuids.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
 #include "core/Variables.h"
@@ -30,12 +31,15 @@ namespace storetest {
 using Bytes = std::vector<uint8_t>;
 
 inline const EFI_GUID kGlobal = EFI_GLOBAL_VARIABLE_GUID;
-inline const EFI_GUID kSetupGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
-inline const EFI_GUID kPasswordGuid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+inline const EFI_GUID kSetupGuid = SETUP_VARIABLE_GUID;
+inline const EFI_GUID kPasswordGuid = ELBZOP_SETUP_VARIABLE_GUID;
 inline const EFI_GUID kDriveGuid = {0x3DD0DE67, 0x02D7, 0x4129, {0x91, 0x4A, 0x9F, 0x37, 0x7C, 0xC3, 0x4B, 0x0D}};
-inline const EFI_GUID kLegacyGuid = {0xA56074DB, 0x65FE, 0x45F7, {0xBD, 0x21, 0x2D, 0x2B, 0xDD, 0x8E, 0x96, 0x52}};
-inline const EFI_GUID kMainFormset = {0x47A9B926, 0x8022, 0x4C21, {0xB5, 0xC7, 0x92, 0xC8, 0x44, 0x2D, 0x14, 0x18}};
-inline const EFI_GUID kPageCountGuid = {0xB63BF800, 0xF267, 0x4F55, {0x92, 0x17, 0xE9, 0x7F, 0xB3, 0xB6, 0x98, 0x46}};
+inline const EFI_GUID kLegacyGuid = LEGACY_DEV_ORDER_GUID;
+inline const EFI_GUID kMainFormset = kTestFormsetGuid;
+inline const EFI_GUID kPageCountGuid = DYNAMIC_PAGE_COUNT_GUID;
+// A fan driver's variable and its varstore, for the tests of other drivers' stores.
+inline const EFI_GUID kFanGuid = {0x5C1A8C4E, 0x31F1, 0x4E6D, {0x8B, 0x3A, 0x10, 0x22, 0x9E, 0x51, 0x7A, 0x01}};
+inline const EFI_GUID kFanStoreGuid = {0x1D0E3C72, 0x9A41, 0x4B3F, {0xA2, 0x8C, 0x55, 0x1E, 0x7D, 0x90, 0x33, 0x02}};
 
 // The fixed variables 0 to 25 as the sample board lists them: slots without a
 // role are cache-only and never written.

@@ -5,7 +5,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/Machine.h"
 #include "toolkit/widgets/jpeg/JpegDecoder.h"
+
+// The decoders allocate from the firmware's pool: one simulated machine
+// serves every input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  static host::Machine Machine{host::MachineConfig{}};
+  GfxSetBootServices(Machine.BootServices());
+  return 0;
+}
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "MemoryFv.h"
+#include "SetupGuids.h"
 #include "core/Machine.h"
 #include "core/Pool.h"
 
 namespace {
 
-const EFI_GUID kName = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
+const EFI_GUID kName = BOARD_FV_NAME_GUID;
 
 void Require(bool Condition) {
   if (!Condition) __builtin_trap();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "SetupGuids.h"
 #include "engine/store/NvarStore.h"
 
 namespace {
@@ -15,7 +16,7 @@ void Touch(const UINT8 *P, size_t Size) {
   for (size_t I = 0; I < Size; I++) gSink = gSink + P[I];
 }
 
-const EFI_GUID kGuid = {0x4599D26F, 0x1A11, 0x49B8, {0xB9, 0x1F, 0x85, 0x87, 0x45, 0xCF, 0xF8, 0x24}};
+const EFI_GUID kGuid = DEFAULTS_STORE_GUID;
 const char16_t *const kNames[] = {u"Setup", u"A", u"", u"ELBZOPSetup"};
 
 }  // namespace

@@ -38,9 +38,9 @@ void CheckTables(const uint8_t *Start, const uint8_t *End) {
     if (Page == nullptr) continue;
     for (UINT32 K = 0; K < Page->ControlCount; K++) {
       UINT32 Offset = PageControlOffset(Page, K);
-      if (Offset + sizeof(CONTROL_INFO) > gFormTables.Controls.Used) abort();
-      const CONTROL_INFO *C = (const CONTROL_INFO *)(gFormTables.Controls.Data + Offset);
-      if (Offset + ControlInfoSize(C->ValueWidth, C->DefaultEntryCount) > gFormTables.Controls.Used) abort();
+      if (Offset + sizeof(CONTROL_INFO) > gFormTables.Controls.Count()) abort();
+      const CONTROL_INFO *C = (const CONTROL_INFO *)(gFormTables.Controls.Data() + Offset);
+      if (Offset + ControlInfoSize(C->ValueWidth, C->DefaultEntryCount) > gFormTables.Controls.Count()) abort();
       CheckInside(C, Start, End);
     }
   }

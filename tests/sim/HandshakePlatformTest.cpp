@@ -12,6 +12,7 @@
 #include "CmosFailureProtocol.h"
 #include "HandshakeScenario.h"
 #include "OneShotBootProtocol.h"
+#include "SetupGuids.h"
 #include "Simulator.h"
 #include "board/SampleBoard.h"
 #include "core/Images.h"
@@ -21,7 +22,7 @@ namespace {
 
 using namespace scenario;
 
-const EFI_GUID kBootFlowGuid = {0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
+const EFI_GUID kBootFlowGuid = BOOT_FLOW_VARIABLE_GUID;
 
 struct InProcessRun {
   sim::RunResult Result;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "FvTestSupport.h"
+#include "SetupGuids.h"
 #include "core/FirmwareVolume.h"
 
 using fvtool::Bytes;
@@ -14,8 +15,8 @@ using fvtest::kSub;
 
 namespace {
 
-const EFI_GUID kFileA = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
-const EFI_GUID kFileB = {0x63819805, 0x67BB, 0x46EF, {0xAA, 0x8D, 0x15, 0x24, 0xA1, 0x9A, 0x01, 0xE4}};
+const EFI_GUID kFileA = SETUP_DRIVER_FILE_GUID;
+const EFI_GUID kFileB = TEXT_POST_LOGO_FILE_GUID;
 const EFI_GUID kFfs2 = EFI_FIRMWARE_FILE_SYSTEM2_GUID;
 const EFI_GUID kFfs3 = EFI_FIRMWARE_FILE_SYSTEM3_GUID;
 

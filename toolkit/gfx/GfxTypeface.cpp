@@ -226,6 +226,8 @@ VOID CGfxTypeface::ResetDefault() {
   DefaultTried = FALSE;
 }
 
+VOID GfxReleaseFontCaches() { cairo_debug_reset_static_data(); }
+
 UINT32 CGfxTypeface::GetGlyphCount() const { return (UINT32)Face_->Measure->num_glyphs; }
 
 UINT32 CGfxTypeface::GetUnitsPerEm() const { return Face_->Measure->units_per_EM; }

@@ -64,3 +64,9 @@ class CGfxTypeface : public CGfxRefCounted {
 // The FreeType load flags and the rendering options every glyph is made
 // with, so that measuring and drawing agree (tests check them).
 UINT32 GfxGlyphLoadFlags();
+
+// Empties the 2D library's font caches, which keep recently used fonts after
+// their last user is gone: their faces hold pool blocks of this start and a
+// destroy callback of this image. Only when no drawing object is left (at
+// shut-down).
+VOID GfxReleaseFontCaches();

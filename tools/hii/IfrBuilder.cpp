@@ -286,7 +286,7 @@ IfrBuilder &IfrBuilder::SubClass(uint16_t SubClass) {
 }
 
 IfrBuilder &IfrBuilder::SwitchCheckbox() {
-  return Emit(EFI_IFR_GUID_OP, Guid16(X900_SWITCH_CHECKBOX_GUID), Scope::None, Place::Checkbox);
+  return Emit(EFI_IFR_GUID_OP, Guid16(SWITCH_CHECKBOX_GUID), Scope::None, Place::Checkbox);
 }
 
 IfrBuilder &IfrBuilder::Subtitle(EFI_STRING_ID Prompt, EFI_STRING_ID Help, uint8_t Flags, Scope S) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "HiiBytes.h"
-#include "IfrDefs.h"
+#include "IfrExtensions.h"
 
 namespace hiitool {
 

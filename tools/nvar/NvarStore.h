@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "SetupGuids.h"
 #include "efi/Base.h"
 
 namespace nvartool {
@@ -35,7 +36,7 @@ struct Error : std::runtime_error {
 };
 
 // {4599D26F-1A11-49B8-B91F-858745CFF824}: the vendor GUID of StdDefaults and MfgDefaults.
-constexpr EFI_GUID kDefaultsStoreGuid = {0x4599D26F, 0x1A11, 0x49B8, {0xB9, 0x1F, 0x85, 0x87, 0x45, 0xCF, 0xF8, 0x24}};
+constexpr EFI_GUID kDefaultsStoreGuid = DEFAULTS_STORE_GUID;
 
 constexpr uint8_t kNvarAsciiName = 0x02;
 constexpr uint8_t kNvarGuidInRecord = 0x04;

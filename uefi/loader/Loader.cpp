@@ -12,6 +12,7 @@
 #include "MemoryFv.h"
 #include "PostServicesProtocol.h"
 #include "Runtime.h"
+#include "SetupGuids.h"
 #include "StatusEcho.h"
 #include "efi/protocols/ConsoleControl.h"
 #include "efi/protocols/FirmwarePointer.h"
@@ -24,8 +25,8 @@ namespace {
 
 // The sample board's volume and the setup driver's file in it, so the
 // driver's paths read as they do on the simulated board.
-const EFI_GUID kVolumeName = {0x2F3C18A5, 0xB5D5, 0x4A0B, {0x9C, 0x0A, 0x57, 0xCD, 0xBE, 0xF2, 0xE8, 0xB5}};
-const EFI_GUID kDriverFile = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
+const EFI_GUID kVolumeName = BOARD_FV_NAME_GUID;
+const EFI_GUID kDriverFile = SETUP_DRIVER_FILE_GUID;
 const EFI_GUID kFormBrowser2Guid = EFI_FORM_BROWSER2_PROTOCOL_GUID;
 const CHAR16 kDriverFileName[] = u"X900Setup.ffs";
 // The board's other firmware files; the volume is built without one that is missing.
@@ -63,7 +64,7 @@ EFI_BOOT_SERVICES *Bs() { return gUefiRuntime.BootServices; }
 // boot on (byte 80), so the driver shows its boot-logo screen and prompt. A
 // variable the firmware already has is left as it is.
 VOID SetBoardPasswordDefaults(VOID) {
-  EFI_GUID Guid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+  EFI_GUID Guid = ELBZOP_SETUP_VARIABLE_GUID;
   EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
   UINT8 Value[81] = {};
   UINTN Size = sizeof(Value);

@@ -3,6 +3,9 @@
 #pragma once
 #include "../SystemTable.h"
 
+// The file a removable medium boots on an x86-64 machine.
+#define EFI_REMOVABLE_MEDIA_FILE_NAME u"\\EFI\\BOOT\\BOOTX64.EFI"
+
 #define EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID \
   { 0x964E5B22, 0x6459, 0x11D2, { 0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B } }
 #define EFI_FILE_INFO_ID \

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "SetupGuids.h"
 #include "efi/Efi.h"
 #include "efi/protocols/ImageById.h"
 
 namespace host {
 
 // The package the graphical setup opens for its images.
-constexpr EFI_GUID kToolkitImagePackageGuid = {0xCC5840D2, 0xD8EA, 0x459E, {0xBA, 0xF4, 0x34, 0x9A, 0xC7, 0x10, 0xEB, 0xBE}};
+constexpr EFI_GUID kToolkitImagePackageGuid = TOOLKIT_IMAGE_PACKAGE_GUID;
 
 struct ImageByIdImage {
   uint16_t Id = 0;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "efi/protocols/StatusCode.h"
+
 namespace host {
 
 size_t StrLen16(const CHAR16 *Text) {

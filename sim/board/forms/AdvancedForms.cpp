@@ -3,12 +3,13 @@
 // Switches that change what else can be set (SVM, above-4G decoding, SATA
 // mode) call back to the driver, and the settings they govern are hidden or
 // greyed out while they are off.
+#include "SetupGuids.h"
 #include "board/forms/FormsetKit.h"
 
 namespace boardforms {
 
 const EFI_GUID kAdvancedFormsetGuid = {0x6C9A5D32, 0x8E4B, 0x4F2A, {0xB7, 0xD3, 0xA2, 0xE1, 0xC4, 0xF8, 0xF9, 0x56}};
-const EFI_GUID kSetupVariableGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
+const EFI_GUID kSetupVariableGuid = SETUP_VARIABLE_GUID;
 
 namespace kit {
 namespace {

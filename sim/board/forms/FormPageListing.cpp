@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "IfrBuilder.h"
+#include "SetupGuids.h"
 #include "core/Machine.h"
 #include "core/Strings.h"
 #include "hii/HiiServices.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The setup driver's own string package list.
 constexpr EFI_GUID kSetupStringsGuid = {0x62164655, 0xAC9E, 0x49CF, {0xAD, 0x31, 0x00, 0x17, 0xC9, 0x2C, 0xA0, 0xE4}};
-constexpr EFI_GUID kDynamicPageCountGuid = {0xB63BF800, 0xF267, 0x4F55, {0x92, 0x17, 0xE9, 0x7F, 0xB3, 0xB6, 0x98, 0x46}};
+constexpr EFI_GUID kDynamicPageCountGuid = DYNAMIC_PAGE_COUNT_GUID;
 
 const char *TypeName(uint16_t Type) {
   static const struct {

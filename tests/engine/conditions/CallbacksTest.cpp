@@ -212,7 +212,7 @@ TEST_F(CallbacksTest, TheOwnRequestHandlerAppliesFormRequestsToTheCurrentPage) {
   EXPECT_EQ(Stored[0], 5);
   EXPECT_EQ(Stored[1], 1);
   EXPECT_EQ(CacheBytes(0, 0, 1), Bytes{9});
-  EXPECT_EQ(gPageValues.VisitedCount, 0u);
+  EXPECT_EQ(gPageValues.VisitedPages.Count(), 0u);
   // FORM_DISCARD reloads the page and keeps the new value out.
   uint8_t Off = 0;
   ASSERT_EQ(SetVariableValue(0, 4, 1, &On), EFI_SUCCESS);

@@ -98,17 +98,17 @@ TEST_F(PageValuesTest, DiscardReloadsTheReachablePagesFromTheirVariables) {
 
 TEST_F(PageValuesTest, TheVisitedListGrowsByFiftyAndEmptiesInPlace) {
   for (UINT32 P = 0; P < 50; P++) ASSERT_EQ(MarkPageVisited(P), EFI_SUCCESS);
-  EXPECT_EQ(gPageValues.VisitedCapacity, 50u);
+  EXPECT_EQ(gPageValues.VisitedPages.Capacity(), 50u);
   ASSERT_EQ(MarkPageVisited(7), EFI_SUCCESS);  // already there
-  EXPECT_EQ(gPageValues.VisitedCount, 50u);
+  EXPECT_EQ(gPageValues.VisitedPages.Count(), 50u);
   ASSERT_EQ(MarkPageVisited(50), EFI_SUCCESS);
-  EXPECT_EQ(gPageValues.VisitedCapacity, 100u);
-  EXPECT_EQ(gPageValues.VisitedCount, 51u);
+  EXPECT_EQ(gPageValues.VisitedPages.Capacity(), 100u);
+  EXPECT_EQ(gPageValues.VisitedPages.Count(), 51u);
   for (UINT32 P = 0; P <= 50; P++) EXPECT_TRUE(IsPageVisited(P));
-  UINT32 *Buffer = gPageValues.VisitedPages;
+  UINT32 *Buffer = gPageValues.VisitedPages.Data();
   ClearVisitedPages();
-  EXPECT_EQ(gPageValues.VisitedCount, 0u);
-  EXPECT_EQ(gPageValues.VisitedPages, Buffer);
+  EXPECT_EQ(gPageValues.VisitedPages.Count(), 0u);
+  EXPECT_EQ(gPageValues.VisitedPages.Data(), Buffer);
   EXPECT_FALSE(IsPageVisited(0));
   // A list that cannot grow refuses the page, and a submit then stops.
   ASSERT_EQ(SubmitPageValues(3), EFI_SUCCESS);

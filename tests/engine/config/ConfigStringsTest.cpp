@@ -9,9 +9,6 @@ namespace {
 
 using namespace storetest;
 
-const EFI_GUID kFanGuid = {0x5C1A8C4E, 0x31F1, 0x4E6D, {0x8B, 0x3A, 0x10, 0x22, 0x9E, 0x51, 0x7A, 0x01}};
-const EFI_GUID kStoreGuid = {0x1D0E3C72, 0x9A41, 0x4B3F, {0xA2, 0x8C, 0x55, 0x1E, 0x7D, 0x90, 0x33, 0x02}};
-
 std::u16string Text(const CHAR16 *S) { return std::u16string((const char16_t *)S); }
 
 TEST(ConfigStringText, EncodersWriteTheDocumentedForms) {
@@ -84,12 +81,12 @@ class ConfigStringsTest : public StoreTest {
     Fan = std::make_unique<host::SimDriver>(C);
     Bytes Initial(16);
     for (size_t I = 0; I < Initial.size(); I++) Initial[I] = (uint8_t)(0xA0 + I);
-    Fan->AddBufferStore(kStoreGuid, u"FanSetup", Initial);
-    Fan->AddNameValueStore(kStoreGuid, {{u"Speed", 3}, {u"Label", 12}});
+    Fan->AddBufferStore(kFanStoreGuid, u"FanSetup", Initial);
+    Fan->AddNameValueStore(kFanStoreGuid, {{u"Speed", 3}, {u"Label", 12}});
     EXPECT_EQ(Fan->Publish(), EFI_SUCCESS);
-    LoadFixedVariables({{kStoreGuid, u"FanSetup", 0, 2, 0, 16},
-                        {kStoreGuid, u"Speed", 0, 3, VARIABLE_FLAG_NAME_VALUE, 3},
-                        {kStoreGuid, u"Label", 0, 3, VARIABLE_FLAG_NAME_VALUE, 12}});
+    LoadFixedVariables({{kFanStoreGuid, u"FanSetup", 0, 2, 0, 16},
+                        {kFanStoreGuid, u"Speed", 0, 3, VARIABLE_FLAG_NAME_VALUE, 3},
+                        {kFanStoreGuid, u"Label", 0, 3, VARIABLE_FLAG_NAME_VALUE, 12}});
     for (uint32_t I = 26; I <= 28; I++) GetVariableInfo(I)->HiiHandle = (UINT64)(UINTN)Fan->HiiHandle();
   }
   std::unique_ptr<host::SimDriver> Fan;
@@ -98,15 +95,15 @@ class ConfigStringsTest : public StoreTest {
 TEST_F(ConfigStringsTest, HeadersMatchTheRoutingSyntax) {
   UINTN Size = 10;
   CHAR16 Small[5];
-  EXPECT_EQ(BuildConfigHeader(Small, &Size, &kStoreGuid, (const CHAR16 *)u"FanSetup", Fan->Handle()),
+  EXPECT_EQ(BuildConfigHeader(Small, &Size, &kFanStoreGuid, (const CHAR16 *)u"FanSetup", Fan->Handle()),
             EFI_BUFFER_TOO_SMALL);
   EXPECT_EQ(Size, (GetDevicePathSize(Fan->DevicePath()) + 2 * 8) * 4 + 100);
-  std::u16string Want = host::hii::BuildConfigHeader(kStoreGuid, u"FanSetup", Fan->DevicePath());
+  std::u16string Want = host::hii::BuildConfigHeader(kFanStoreGuid, u"FanSetup", Fan->DevicePath());
   std::vector<CHAR16> Buffer(Size / 2);
-  ASSERT_EQ(BuildConfigHeader(Buffer.data(), &Size, &kStoreGuid, (const CHAR16 *)u"FanSetup", Fan->Handle()),
+  ASSERT_EQ(BuildConfigHeader(Buffer.data(), &Size, &kFanStoreGuid, (const CHAR16 *)u"FanSetup", Fan->Handle()),
             EFI_SUCCESS);
   EXPECT_EQ(Text(Buffer.data()), Want);
-  EXPECT_EQ(Want, Fan->ConfigHeader(kStoreGuid, u"FanSetup"));
+  EXPECT_EQ(Want, Fan->ConfigHeader(kFanStoreGuid, u"FanSetup"));
 
   CHAR16 *Header = nullptr;
   ASSERT_EQ(GetConfigHeader(GetVariableInfo(26), &Header, &Size), EFI_SUCCESS);
@@ -136,7 +133,7 @@ TEST_F(ConfigStringsTest, ReadsAskForTheirBlockAndDecodeTheAnswer) {
   EXPECT_TRUE(InsideCall);
   EXPECT_FALSE(gVariableStore.ConfigCallbackActive);
 
-  ASSERT_EQ(Fan->Write(kStoreGuid, u"Label", {'A', 0, 'b', 0, 1, 2, 3, 4, 5, 6, 7, 8}), EFI_SUCCESS);
+  ASSERT_EQ(Fan->Write(kFanStoreGuid, u"Label", {'A', 0, 'b', 0, 1, 2, 3, 4, 5, 6, 7, 8}), EFI_SUCCESS);
   Width = 12;
   ASSERT_EQ(ReadNameValueVariable(GetVariableInfo(28), &Data, 0, &Width), EFI_SUCCESS);
   EXPECT_EQ(Bytes((uint8_t *)Data, (uint8_t *)Data + 12), Bytes({'A', 0, 'b', 0, 1, 2, 3, 4, 5, 6, 7, 8}));
@@ -159,13 +156,13 @@ TEST_F(ConfigStringsTest, WritesRouteResponsesInTheStoreFormats) {
   ASSERT_EQ(WriteNameValueVariable(GetVariableInfo(28), Twelve, 12), EFI_SUCCESS);
   EXPECT_NE(Fan->Routes.back().find(u"&Label=004100620201040306050807&"), std::u16string::npos);
   Bytes Stored;
-  ASSERT_EQ(Fan->Read(kStoreGuid, u"Label", &Stored), EFI_SUCCESS);
+  ASSERT_EQ(Fan->Read(kFanStoreGuid, u"Label", &Stored), EFI_SUCCESS);
   EXPECT_EQ(Stored, Bytes(Twelve, Twelve + 12));
 
   Bytes Block(16, 0x5A);
   ASSERT_EQ(WriteNameValueVariable(GetVariableInfo(26), Block.data(), 16), EFI_SUCCESS);
   EXPECT_NE(Fan->Routes.back().find(u"&OFFSET=0&WIDTH=10&VALUE=5A5A"), std::u16string::npos);
-  ASSERT_EQ(Fan->Read(kStoreGuid, u"FanSetup", &Stored), EFI_SUCCESS);
+  ASSERT_EQ(Fan->Read(kFanStoreGuid, u"FanSetup", &Stored), EFI_SUCCESS);
   EXPECT_EQ(Stored, Block);
 }
 

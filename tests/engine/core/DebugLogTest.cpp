@@ -17,6 +17,33 @@ class DebugLogTest : public EngineTest {
   size_t Added() { return host::StatusCodes().size() - Base; }
 };
 
+// A call whose status nobody acts on: only a failure is logged, with the
+// calling function and the call as written.
+EFI_STATUS EFIAPI Returns(EFI_STATUS Status) { return Status; }
+
+TEST_F(DebugLogTest, AStatusNobodyActsOnIsLoggedOnlyWhenItIsAFailure) {
+  host::InstallStatusCodeProtocol();
+  struct Case {
+    EFI_STATUS Status;
+    const char *Line;  // nullptr: nothing logged
+  } Cases[] = {
+      {EFI_SUCCESS, nullptr},
+      {EFI_WARN_UNKNOWN_GLYPH, nullptr},
+      {EFI_NOT_FOUND, "TestBody: Returns(C.Status): Not Found"},
+      {EFI_DEVICE_ERROR, "TestBody: Returns(C.Status): Device Error"},
+  };
+  for (const Case &C : Cases) {
+    size_t Before = Added();
+    LOG_IF_FAILED(Returns(C.Status));
+    if (C.Line == nullptr) {
+      EXPECT_EQ(Added(), Before) << C.Status;
+      continue;
+    }
+    ASSERT_EQ(Added(), Before + 1) << C.Line;
+    EXPECT_EQ(Record(Before).Text, C.Line);
+  }
+}
+
 TEST_F(DebugLogTest, NothingIsLoggedWithoutTheStatusCodeProtocol) {
   EXPECT_EQ(DebugLog(DEBUG_ERROR, "lost %r\n", EFI_NOT_FOUND), EFI_NOT_FOUND);
   EXPECT_EQ(Added(), 0u);

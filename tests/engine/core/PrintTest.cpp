@@ -1,3 +1,4 @@
+#include "SetupGuids.h"
 #include "engine/core/Print.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ std::string A8(const char *Format, A... Args) {
   return std::string(Buffer);
 }
 
-const EFI_GUID kGuid = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
+const EFI_GUID kGuid = SETUP_DRIVER_FILE_GUID;
 
 struct Row {
   std::u16string Want;

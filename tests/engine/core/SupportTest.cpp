@@ -11,7 +11,7 @@
 
 namespace {
 
-const EFI_GUID kVendor = {0x47A9B926, 0x8022, 0x4C21, {0xB5, 0xC7, 0x92, 0xC8, 0x44, 0x2D, 0x14, 0x18}};
+const EFI_GUID kVendor = kTestFormsetGuid;
 
 class SupportTest : public EngineTest {};
 

@@ -36,11 +36,7 @@ class FormTablesTest : public FormsTest {
   }
   static void MakeMainPage() {
     PAGE_INFO Head[2] = {};
-    PAGE_INFO *Main = nullptr;
-    ASSERT_EQ(AppendToPageRecord(&Main, &gFormTables.MainPage.Capacity, &gFormTables.MainPage.Used, Head,
-                                 PAGE_INFO_HEAD_SIZE),
-              EFI_SUCCESS);
-    gFormTables.MainPage.Data = (UINT8 *)Main;
+    ASSERT_EQ(AppendToPageBuffer(&gFormTables.MainPage, Head, PAGE_INFO_HEAD_SIZE), EFI_SUCCESS);
   }
   static VARIABLE_INFO Variable(uint32_t Id) {
     VARIABLE_INFO V{};
@@ -85,18 +81,18 @@ TEST_F(FormTablesTest, ControlPoolPlacesRecordsAtEightByteOffsetsAndGrowsIn4096S
   EXPECT_EQ(Append(Control(0)), 0u);
   EXPECT_EQ(Append(Control(3)), 64u);   // 70 bytes, the next at 136
   EXPECT_EQ(Append(Control(1)), 136u);  // 66 bytes
-  EXPECT_EQ(gFormTables.Controls.Used, 208u);
-  EXPECT_EQ(gFormTables.Controls.Capacity, 4096u);
-  while (gFormTables.Controls.Used + 64 <= 4096) Append(Control(0));
-  EXPECT_EQ(gFormTables.Controls.Capacity, 4096u);
+  EXPECT_EQ(gFormTables.Controls.Count(), 208u);
+  EXPECT_EQ(gFormTables.Controls.Capacity(), 4096u);
+  while (gFormTables.Controls.Count() + 64 <= 4096) Append(Control(0));
+  EXPECT_EQ(gFormTables.Controls.Capacity(), 4096u);
   Append(Control(0));
-  EXPECT_EQ(gFormTables.Controls.Capacity, 8192u);
+  EXPECT_EQ(gFormTables.Controls.Capacity(), 8192u);
   // A record larger than one step takes as many steps as it needs.
   Bytes Large = Control(4000);
   Append(Large);
-  EXPECT_EQ(gFormTables.Controls.Capacity % 4096, 0u);
-  EXPECT_GE(gFormTables.Controls.Capacity, gFormTables.Controls.Used);
-  EXPECT_EQ(gFormTables.Controls.Used % 8, 0u);
+  EXPECT_EQ(gFormTables.Controls.Capacity() % 4096, 0u);
+  EXPECT_GE(gFormTables.Controls.Capacity(), gFormTables.Controls.Count());
+  EXPECT_EQ(gFormTables.Controls.Count() % 8, 0u);
 }
 
 TEST_F(FormTablesTest, PageBuffersGrowInTheirSteps) {
@@ -105,20 +101,20 @@ TEST_F(FormTablesTest, PageBuffersGrowInTheirSteps) {
   ASSERT_EQ(AppendPageRecord((const PAGE_INFO *)P.data(), P.size()), EFI_SUCCESS);
   // Entry 0 is kept for the main page.
   EXPECT_EQ(NextPageIndex(), 2u);
-  EXPECT_EQ(gFormTables.PageOffsets.Capacity, 512u);
-  EXPECT_EQ(gFormTables.PageRecords.Capacity, 4096u);
+  EXPECT_EQ(gFormTables.PageOffsets.Capacity(), 512u);
+  EXPECT_EQ(gFormTables.PageRecords.Capacity(), 4096u);
   // 512 bytes hold the count and 127 entries; the 128th takes one step.
   for (uint32_t I = 2; I < 127; I++) AppendPageRecord((const PAGE_INFO *)P.data(), P.size());
   EXPECT_EQ(NextPageIndex(), 127u);
-  EXPECT_EQ(gFormTables.PageOffsets.Capacity, 512u);
+  EXPECT_EQ(gFormTables.PageOffsets.Capacity(), 512u);
   AppendPageRecord((const PAGE_INFO *)P.data(), P.size());
-  EXPECT_EQ(gFormTables.PageOffsets.Capacity, 640u);
+  EXPECT_EQ(gFormTables.PageOffsets.Capacity(), 640u);
   // A page past 4096 bytes grows the records by its size rounded down to
   // 4 KiB plus 4 KiB.
   FreeFormBuildBuffers();
   Bytes Big = PageBytes(2, 1100);  // 4432 bytes
   ASSERT_EQ(AppendPageRecord((const PAGE_INFO *)Big.data(), Big.size()), EFI_SUCCESS);
-  EXPECT_EQ(gFormTables.PageRecords.Capacity, 8192u);
+  EXPECT_EQ(gFormTables.PageRecords.Capacity(), 8192u);
   EXPECT_EQ(BuildPage(1)->ControlCount, 1100u);
 }
 
@@ -155,18 +151,18 @@ TEST_F(FormTablesTest, FreedSlotsAreReusedOnlyWhileParsingIntoFinishedTables) {
   FreeControlSlot(First);
   FreeControlSlot(Second);
   FreeControlSlot(Third);
-  UINTN Used = gFormTables.Controls.Used;
+  UINTN Used = gFormTables.Controls.Count();
 
   // Outside a re-parse every record goes to the end.
   EXPECT_EQ(Append(Control(4)), Used);
-  Used = gFormTables.Controls.Used;
+  Used = gFormTables.Controls.Count();
 
   gFormTables.ReparsingIntoTables = TRUE;
   EXPECT_EQ(Append(Control(4, 9, 0x77)), Second);  // offset 0 is never taken
-  EXPECT_EQ(((CONTROL_INFO *)(gFormTables.Controls.Data + Second))->QuestionId, 0x77);
+  EXPECT_EQ(((CONTROL_INFO *)(gFormTables.Controls.Data() + Second))->QuestionId, 0x77);
   EXPECT_EQ(Append(Control(1)), Third);             // exactly its size
   EXPECT_EQ(Append(Control(2)), Used);              // no slot of 68 bytes
-  Used = gFormTables.Controls.Used;
+  Used = gFormTables.Controls.Count();
   EXPECT_EQ(Append(Control(4)), Used);               // the slot at 0 stays free
   gFormTables.ReparsingIntoTables = FALSE;
 }
@@ -195,11 +191,11 @@ TEST_F(FormTablesTest, CommitRaisesOffsetsByTheTableSize) {
   EXPECT_EQ(Page(0)->ControlCount, 2u);
   EXPECT_EQ(Page(2)->FormId, 2);
   EXPECT_EQ(PageControl(2, 1)->ValueWidth, 2);
-  EXPECT_EQ(gSetupData.ControlPool, gFormTables.Controls.Data);
+  EXPECT_EQ(gSetupData.ControlPool, gFormTables.Controls.Data());
   // The build buffers are gone.
-  EXPECT_EQ(gFormTables.PageOffsets.Data, nullptr);
-  EXPECT_EQ(gFormTables.VariableRecords.Data, nullptr);
-  EXPECT_EQ(gFormTables.FormsetRecords.Data, nullptr);
+  EXPECT_EQ(gFormTables.PageOffsets.Data(), nullptr);
+  EXPECT_EQ(gFormTables.VariableRecords.Data(), nullptr);
+  EXPECT_EQ(gFormTables.FormsetRecords.Data(), nullptr);
 }
 
 TEST_F(FormTablesTest, ReopenThenCommitGivesTheSameTables) {
@@ -293,7 +289,7 @@ TEST_F(FormTablesTest, TheEighthMainPageLinkIsPrecededByTwoZeroEntries) {
       Run++;
       continue;
     }
-    const CONTROL_INFO *C = (const CONTROL_INFO *)(gFormTables.Controls.Data + Offset);
+    const CONTROL_INFO *C = (const CONTROL_INFO *)(gFormTables.Controls.Data() + Offset);
     EXPECT_EQ(C->DestinationPage, Zeros.size());
     Zeros.push_back(Run);
     Run = 0;

@@ -59,13 +59,13 @@ TEST_F(PackageChangesTest, NewFormsetIsParsedIntoTheTablesByTheDrain) {
 
 TEST_F(PackageChangesTest, FormsetRegisteredAndRemovedBeforeTheDrainLeavesNoTrace) {
   uint32_t Pages = PageCount();
-  UINTN Pool = gFormTables.Controls.Used;
+  UINTN Pool = gFormTables.Controls.Count();
   EFI_HII_HANDLE D = Register(SimpleFormset(kFormsetD));
   Unregister(D);
   EXPECT_EQ(Queue(), (std::vector<std::pair<EFI_HII_HANDLE, UINT64>>{{D, kNew}, {D, kRemove}}));
   ASSERT_EQ(DrainPackageChanges(), EFI_SUCCESS);
   EXPECT_EQ(PageCount(), Pages);
-  EXPECT_EQ(gFormTables.Controls.Used, Pool);
+  EXPECT_EQ(gFormTables.Controls.Count(), Pool);
   EXPECT_EQ(FindFormsetRecord(D), nullptr);
   EXPECT_EQ(gFormsetLoading.FormsetCount, 2u);
   EXPECT_EQ(gFormTables.DynamicPageCount, 1u);

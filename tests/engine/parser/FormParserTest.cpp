@@ -455,7 +455,7 @@ TEST_F(FormParser, FormsetBecomesAMainPageLinkAndItsSetupVariable) {
   ASSERT_NE(Main, nullptr);
   ASSERT_EQ(Main->ControlCount, 2u);
   EXPECT_EQ(PageControlOffset(Main, 0), 0u);
-  CONTROL_INFO *Link = (CONTROL_INFO *)(gFormTables.Controls.Data + PageControlOffset(Main, 1));
+  CONTROL_INFO *Link = (CONTROL_INFO *)(gFormTables.Controls.Data() + PageControlOffset(Main, 1));
   EXPECT_EQ(Link->ControlType, CONTROL_TYPE_LINK);
   EXPECT_EQ(Link->DestinationPage, 1);
   EXPECT_EQ(Link->HiiHandle, 0x300u);
@@ -473,7 +473,7 @@ TEST_F(FormParser, EighthMainPageLinkHasTwoZeroEntries) {
   PAGE_INFO *Main = Page(0);
   ASSERT_EQ(Main->ControlCount, 7u * 2 + 3);
   for (uint32_t I = 14; I < 16; I++) EXPECT_EQ(PageControlOffset(Main, I), 0u);
-  CONTROL_INFO *Eighth = (CONTROL_INFO *)(gFormTables.Controls.Data + PageControlOffset(Main, 16));
+  CONTROL_INFO *Eighth = (CONTROL_INFO *)(gFormTables.Controls.Data() + PageControlOffset(Main, 16));
   EXPECT_EQ(Eighth->DestinationPage, 8);
 }
 
@@ -484,8 +484,8 @@ TEST_F(FormParser, AFormsetParsedAgainKeepsItsOneMainPageLink) {
   ASSERT_EQ(Parse(Package, FakeHandle(0x200)), EFI_SUCCESS);  // the first driver's formset again
   PAGE_INFO *Main = Page(0);
   ASSERT_EQ(Main->ControlCount, 4u);  // two links, each after its zero entry
-  CONTROL_INFO *First = (CONTROL_INFO *)(gFormTables.Controls.Data + PageControlOffset(Main, 1));
-  CONTROL_INFO *Second = (CONTROL_INFO *)(gFormTables.Controls.Data + PageControlOffset(Main, 3));
+  CONTROL_INFO *First = (CONTROL_INFO *)(gFormTables.Controls.Data() + PageControlOffset(Main, 1));
+  CONTROL_INFO *Second = (CONTROL_INFO *)(gFormTables.Controls.Data() + PageControlOffset(Main, 3));
   EXPECT_EQ(First->HiiHandle, (UINT64)(UINTN)FakeHandle(0x200));
   EXPECT_EQ(First->DestinationPage, 3);  // moved to the page parsed last
   EXPECT_EQ(Second->DestinationPage, 2);

@@ -146,7 +146,7 @@ TEST_F(MalformedIfr, RefusedFormsetLeavesNothingBehind) {
   EXPECT_EQ(Records.back().Handled, 0);
   EXPECT_EQ(Page(0), nullptr);
   EXPECT_EQ(BuildVariableCount(), 0u);
-  EXPECT_EQ(gFormTables.Controls.Used, 0u);
+  EXPECT_EQ(gFormTables.Controls.Count(), 0u);
 }
 
 // A formset using most of what the parser reads.

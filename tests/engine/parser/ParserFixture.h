@@ -93,7 +93,7 @@ class ParserTest : public EngineTest {
   static CONTROL_INFO *Control(uint32_t PageIndex, uint32_t Index) {
     PAGE_INFO *P = BuildPage(PageIndex);
     if (P == nullptr || Index >= P->ControlCount) return nullptr;
-    return (CONTROL_INFO *)(gFormTables.Controls.Data + PageControlOffset(P, Index));
+    return (CONTROL_INFO *)(gFormTables.Controls.Data() + PageControlOffset(P, Index));
   }
   static std::vector<uint16_t> Types(uint32_t PageIndex) {
     std::vector<uint16_t> T;

@@ -7,9 +7,7 @@ namespace {
 
 using namespace storetest;
 
-const EFI_GUID kFanGuid = {0x5C1A8C4E, 0x31F1, 0x4E6D, {0x8B, 0x3A, 0x10, 0x22, 0x9E, 0x51, 0x7A, 0x01}};
-const EFI_GUID kFanStoreGuid = {0x1D0E3C72, 0x9A41, 0x4B3F, {0xA2, 0x8C, 0x55, 0x1E, 0x7D, 0x90, 0x33, 0x02}};
-const EFI_GUID kDisabledDevsGuid = DISABLED_DEVS_GUID;
+const EFI_GUID kDisabledDevsGuid = BOOT_MANAGER_VARIABLE_GUID;
 
 uint32_t OptionAttributes(uint16_t Number, const char16_t *Prefix = u"Boot") {
   std::u16string P(Prefix);

@@ -1,7 +1,7 @@
 #include "engine/store/VariableStore.h"
 
 #include "../StoreFixture.h"
-#include "engine/hooks/Hooks.h"
+#include "SetupGuids.h"
 #include "engine/hooks/Hooks.h"
 #include "hii/SimDriver.h"
 
@@ -9,9 +9,7 @@ namespace {
 
 using namespace storetest;
 
-const EFI_GUID kFanGuid = {0x5C1A8C4E, 0x31F1, 0x4E6D, {0x8B, 0x3A, 0x10, 0x22, 0x9E, 0x51, 0x7A, 0x01}};
-const EFI_GUID kFanStoreGuid = {0x1D0E3C72, 0x9A41, 0x4B3F, {0xA2, 0x8C, 0x55, 0x1E, 0x7D, 0x90, 0x33, 0x02}};
-const EFI_GUID kUndiGuid = {0xA31ABB16, 0xC627, 0x475B, {0x98, 0x8E, 0x7E, 0xE0, 0x77, 0x67, 0x40, 0xF3}};
+const EFI_GUID kUndiGuid = UNDI_STORE_GUID;
 
 using VariableStoreTest = StoreTest;
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "../../tools/FvTestSupport.h"
+#include "SetupGuids.h"
 #include "core/FirmwareVolume.h"
 #include "core/Machine.h"
 #include "core/Protocols.h"
@@ -17,8 +18,8 @@ using fvtest::kSub;
 
 namespace {
 
-const EFI_GUID kRaw = {0x63819805, 0x67BB, 0x46EF, {0xAA, 0x8D, 0x15, 0x24, 0xA1, 0x9A, 0x01, 0xE4}};
-const EFI_GUID kLast = {0xC57AD6B7, 0x0515, 0x40A8, {0x9D, 0x21, 0x55, 0x16, 0x52, 0x85, 0x4E, 0x37}};
+const EFI_GUID kRaw = TEXT_POST_LOGO_FILE_GUID;
+const EFI_GUID kLast = BUILT_IN_SHELL_FILE_GUID;
 const EFI_GUID kFfs2 = EFI_FIRMWARE_FILE_SYSTEM2_GUID;
 
 // Layout of the image below: header 0x48, extended header to 0x5C, files from 0x60.

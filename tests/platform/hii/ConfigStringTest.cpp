@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "HiiTestSupport.h"
+#include "SetupGuids.h"
 
 namespace hiitest {
 namespace {
@@ -11,7 +12,7 @@ using host::hii::BuildConfigHeader;
 
 // GUID {A31ABB16-C627-475B-988E-7EE0776740F3} in memory order, name "Setup",
 // and a device path of one vendor node.
-constexpr EFI_GUID kStoreGuid = {0xA31ABB16, 0xC627, 0x475B, {0x98, 0x8E, 0x7E, 0xE0, 0x77, 0x67, 0x40, 0xF3}};
+constexpr EFI_GUID kStoreGuid = UNDI_STORE_GUID;
 const std::u16string kGuidHex = u"16bb1aa327c65b47988e7ee0776740f3";
 const std::u16string kNameHex = u"00530065007400750070";
 

@@ -5,12 +5,13 @@
 
 #include "FfsTool.h"
 #include "Manifest.h"
+#include "SetupGuids.h"
 #include "TempDir.h"
 #include "core/FirmwareVolume.h"
 
 namespace {
 
-const EFI_GUID kDriver = {0x065E4AC0, 0x0FD2, 0x4DD9, {0x93, 0x3F, 0xEE, 0xF8, 0x71, 0x4E, 0x41, 0x29}};
+const EFI_GUID kDriver = SETUP_DRIVER_FILE_GUID;
 
 struct ToolRun {
   int Status;

@@ -5,12 +5,14 @@
 
 #include "NvarReader.h"
 #include "NvarStore.h"
+#include "SetupGuids.h"
+#include "efi/Guids.h"
 
 namespace nvartool {
 namespace {
 
-constexpr EFI_GUID kSetup = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
-constexpr EFI_GUID kGlobal = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+constexpr EFI_GUID kSetup = SETUP_VARIABLE_GUID;
+constexpr EFI_GUID kGlobal = EFI_GLOBAL_VARIABLE_GUID;
 
 Variable Var(const std::u16string &Name, const EFI_GUID &G, const Bytes &Data) {
   Variable V;

@@ -3,7 +3,9 @@
 
 #include "NvarReader.h"
 #include "NvarStore.h"
+#include "SetupGuids.h"
 #include "core/NvramFile.h"
+#include "efi/Guids.h"
 
 namespace sample {
 extern const unsigned char kSampleDefaults[];
@@ -15,8 +17,8 @@ extern const unsigned long kSampleDefaultsEntrySize;
 namespace nvartool {
 namespace {
 
-constexpr EFI_GUID kSetup = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
-constexpr EFI_GUID kGlobal = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+constexpr EFI_GUID kSetup = SETUP_VARIABLE_GUID;
+constexpr EFI_GUID kGlobal = EFI_GLOBAL_VARIABLE_GUID;
 
 TEST(SampleDefaultsTest, BuildTimeStoreHoldsTheLatestVersions) {
   nvartest::NvarReader R(sample::kSampleDefaults, sample::kSampleDefaultsSize);

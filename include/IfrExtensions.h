@@ -1,7 +1,8 @@
 // IFR definitions of this system that the UEFI headers do not carry: the GUID
 // opcodes the form parser reads (formset class and subclass, the switch look
-// of a checkbox).
+// of a checkbox), which the IFR builder of the firmware build writes.
 #pragma once
+#include "SetupGuids.h"
 #include "efi/Hii.h"
 
 // GUID opcode whose byte at offset 18 is an extended opcode: 3 gives the
@@ -12,10 +13,8 @@
 #define X900_IFR_EXT_CLASS 0x03
 #define X900_IFR_EXT_SUBCLASS 0x04
 
-// A GUID opcode with this GUID inside a CHECKBOX's scope shows the checkbox
-// as a switch.
-#define X900_SWITCH_CHECKBOX_GUID \
-  { 0x7FDE1BF0, 0xD936, 0x4E50, { 0xAE, 0xF6, 0x56, 0xA1, 0x6D, 0x46, 0x1C, 0xB6 } }
+// A GUID opcode with SWITCH_CHECKBOX_GUID inside a CHECKBOX's scope shows
+// the checkbox as a switch.
 
 #pragma pack(push, 1)
 
