@@ -22,6 +22,7 @@
 #include "frontend/NodeEvents.h"
 #include "frontend/NodeTree.h"
 #include "frontend/SetupPages.h"
+#include "frontend/StyleRows.h"
 #include "frontend/WidgetFactory.h"
 #include "textui/Console.h"
 #include "textui/VersionLine.h"
@@ -45,24 +46,16 @@ const EFI_GUID kPointerDeviceGuid = POINTER_DEVICE_PROTOCOL_GUID;
 const EFI_GUID kImageByIdGuid = IMAGE_BY_ID_PROTOCOL_GUID;
 const EFI_GUID kPostServicesGuid = POST_SERVICES_PROTOCOL_GUID;
 const EFI_GUID kSetupEntrySignal = SETUP_ENTRY_SIGNAL_GUID;
-const EFI_GUID kEnterJxUpdateGuid = ENTER_JX_UPDATE_GUID;
-const EFI_GUID kResourceFiles[GUI_RESOURCE_FILE_COUNT] = {
-    {0x10131007, 0x9EDD, 0x469F, {0xA0, 0x7A, 0x6D, 0x87, 0x5C, 0x1F, 0xF8, 0x5F}},
-    {0x5C617E2E, 0xB148, 0x41C2, {0xA6, 0xBA, 0x88, 0x6B, 0xC6, 0xA0, 0x94, 0x20}},
-    {0xF1D5B606, 0xABF8, 0x4DD1, {0x93, 0xF3, 0x16, 0x5E, 0xFB, 0x07, 0xC8, 0xA1}},
-};
+const EFI_GUID kEnterJxUpdateGuid = ENTER_JX_UPDATE_VARIABLE_GUID;
+const EFI_GUID kResourceFiles[GUI_RESOURCE_FILE_COUNT] = {GUI_RESOURCE_FONT_1_GUID, GUI_RESOURCE_FONT_2_GUID,
+                                                          GUI_RESOURCE_FONT_3_GUID};
 
 // The blank page: the screen in opaque black (its height as the design has it).
-StyleRow Row(UINT32 NodeId, UINT32 Id, UINT32 Value) {
-  StyleRow R{NodeId, Id, {}};
-  CopyMem(R.Value, &Value, sizeof Value);
-  return R;
-}
-const StyleRow kBlankPageStyles[] = {
-    Row(BLANK_PAGE_NODE_ID, 301, 0),    Row(BLANK_PAGE_NODE_ID, 302, 0),
-    Row(BLANK_PAGE_NODE_ID, 303, 1024), Row(BLANK_PAGE_NODE_ID, 304, 786),
-    Row(BLANK_PAGE_NODE_ID, 306, 0xFF000000), Row(BLANK_PAGE_NODE_ID, 0, 0),
-    Row(0, 0, 0),
+constexpr StyleRow kBlankPageStyles[] = {
+    STYLE_RECT(BLANK_PAGE_NODE_ID, 0, 0, 1024, 786),
+    StyleValue(BLANK_PAGE_NODE_ID, ATTR_BACKGROUND, 0xFF000000),
+    STYLE_END(BLANK_PAGE_NODE_ID),
+    STYLE_TABLE_END,
 };
 
 #define RESET_CONTROL_PORT 0xCF9

@@ -7,6 +7,7 @@
 // boot menu and the pointer object the GUI manager reads.
 #pragma once
 #include "PostServicesProtocol.h"
+#include "SetupGuids.h"
 #include "efi/Efi.h"
 #include "efi/protocols/FirmwarePointer.h"
 #include "efi/protocols/GraphicsOutput.h"
@@ -18,15 +19,6 @@ class CGfxTypeface;
 class CGfxMemoryStream;
 class GuiPointerObject;
 
-// The setup-entry phase signal.
-#define SETUP_ENTRY_SIGNAL_GUID \
-  { 0x71202EEE, 0x5F53, 0x40D9, { 0xAB, 0x3D, 0x9E, 0x0C, 0x26, 0xD9, 0x66, 0x57 } }
-// The toolkit's image package.
-#define TOOLKIT_IMAGE_PACKAGE_GUID \
-  { 0xCC5840D2, 0xD8EA, 0x459E, { 0xBA, 0xF4, 0x34, 0x9A, 0xC7, 0x10, 0xEB, 0xBE } }
-// EnterJxUpdate: the next boot opens the firmware update at once.
-#define ENTER_JX_UPDATE_GUID \
-  { 0x96569704, 0xFCF8, 0x4D11, { 0x99, 0x72, 0x95, 0xC0, 0xE1, 0xFF, 0x65, 0xB7 } }
 #define ENTER_JX_UPDATE_NAME u"EnterJxUpdate"
 
 // The progress code reported at setup entry.

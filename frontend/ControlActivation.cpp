@@ -71,7 +71,7 @@ UINT32 RecordKind(const UINT8 *Record) {
   return Kind;
 }
 
-VOID ConfirmSaveAndReset() {
+VOID AskSaveAndReset() {
   gFrontEndLinks.ShowConfirmation(STR_SAVE_AND_RESET_TITLE, STR_SAVE_AND_RESET_TEXT, ACTION_SAVE_AND_RESET);
 }
 
@@ -109,7 +109,7 @@ BOOLEAN ActivateControl(CONTROL_INFO *Control, GuiItem *Item) {
     switch (RecordKind(Record)) {
       case SPECIAL_KIND_BOOT_ENTRY:
         if (gSaveActions.SetupResetRequired) {
-          ConfirmSaveAndReset();
+          AskSaveAndReset();
           return TRUE;
         }
         if (gFrontEndLinks.BootMenu->LaunchForbidden) return FALSE;
@@ -134,7 +134,7 @@ BOOLEAN ActivateControl(CONTROL_INFO *Control, GuiItem *Item) {
   } else {
     // 3.
     if ((Flags & SPECIAL_FLAG_FIRMWARE_FILE) != 0 && gSaveActions.SetupResetRequired) {
-      ConfirmSaveAndReset();
+      AskSaveAndReset();
       return TRUE;
     }
     SaveScreen();

@@ -26,6 +26,7 @@ struct BOOT_MENU_SELECTION {
   UINT16 SelectionIndex;  // the boot-list entry chosen
   UINT8 HideHiddenOptions;
   UINT8 LaunchForbidden;
+  UINT8 EnterSetup;  // 0 while the GUI boot menu runs; "Enter Setup" sets it
 };
 
 typedef GuiNode *(EFIAPI *GUI_PAGE_BUILDER)(VOID);

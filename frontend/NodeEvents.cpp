@@ -9,6 +9,7 @@
 #include "engine/core/Support.h"
 #include "engine/forms/FormParser.h"
 #include "engine/forms/Questions.h"
+#include "engine/ifr/IfrWalk.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
 #include "frontend/FrontEndLinks.h"
@@ -154,7 +155,7 @@ EFI_STATUS CommitDateTime(GuiItem *Item, CONTROL_INFO *Control, VOID *Parameter)
     SaveCallbackOldValue(Control);
     Status = SetDateTimeValue(Control, &Time);
     const UINT8 *Op = ControlOpcode(Control);
-    UINT8 Storage = Op != NULL && IfrLength(Op) > 13 ? (UINT8)(Op[13] & QUESTION_STORAGE_MASK) : 0;
+    UINT8 Storage = (UINT8)(IFR_FIELD(Op, EFI_IFR_DATE, Flags) & QUESTION_STORAGE_MASK);
     if (!EFI_ERROR(Status) && Storage == QUESTION_STORAGE_VARIABLE) {
       Status = RunValueCallback(Control, IfrGetQuestionId(Op));
       if (EFI_ERROR(Status)) RaiseDirty(NodeOfItem(Item), DIRTY_TEXT);
@@ -283,7 +284,7 @@ VOID CommitGui(GuiItem *Item, VOID *Parameter) {
     case 0x10018:
     case 0x10026:
     case 0x10038:
-    case 0x10054: CallSlot(Item, 4, Item); return;
+    case 0x10054: CallSlot(Item, 4, NULL); return;
     case SUB_CONTROL_REF:
     case 0x1001E:
     case SUB_LIST_B:
@@ -340,7 +341,7 @@ VOID CommitGui(GuiItem *Item, VOID *Parameter) {
         B.Octets[Index] = V > Max ? Max : V;
         return;
       }
-      CallSlot(Item, 4, Item);
+      CallSlot(Item, 4, NULL);
       return;
   }
 }
@@ -358,7 +359,7 @@ VOID Cancel(GuiItem *Item) {
       case 0x41007:
       case 0x41008:
       case 0x1004C:
-      case 0x1004D: CallSlot(Item, 4, Item); return;
+      case 0x1004D: CallSlot(Item, 4, NULL); return;
       case SUB_LIST_B: {
         UINT32 Left = 0xFFFFFFFE;
         CallSlot(Item, 3, &Left);
@@ -441,7 +442,7 @@ VOID Keys(GuiItem *Item, UINT32 Kind, VOID *Parameter) {
   }
   UINT32 Sub = Item->SubKind;
   if (!IsEngineItem(Item) && (Sub == 0x1001C || Sub == 0x41006 || Sub == 0x41007)) {
-    CallSlot(Item, 4, Item);
+    CallSlot(Item, 4, NULL);
     return;
   }
   CGuiManager *Gui = GetGuiManager();

@@ -8,6 +8,7 @@
 #include "engine/core/Support.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/Questions.h"
+#include "engine/ifr/IfrWalk.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
 #include "frontend/FrontEndLinks.h"
@@ -296,8 +297,8 @@ VOID EngineText(GuiItem *Item, VOID **Out, UINT32 *Length) {
     switch (Type) {
       case CONTROL_TYPE_TEXT: {
         UINT16 Second = HII_STRING_ID_NONE;
-        if (Op != NULL && Op[0] == EFI_IFR_TEXT_OP && IfrLength(Op) >= sizeof(EFI_IFR_TEXT))
-          Second = ((const EFI_IFR_TEXT *)Op)->TextTwo;
+        if (Op != NULL && Op[0] == EFI_IFR_TEXT_OP && IFR_HAS_FIELD(Op, EFI_IFR_TEXT, TextTwo))
+          Second = IFR_FIELD(Op, EFI_IFR_TEXT, TextTwo);
         SetText(ControlString(Control, Second), Out, Length);
         break;
       }
@@ -488,9 +489,8 @@ UINT8 DaysInMonth(UINT16 Year, UINT8 Month) {
 
 UINT8 NumericDisplayBase(const CONTROL_INFO *Control) {
   const UINT8 *Op = ControlOpcode(Control);
-  if (Op == NULL || Op[0] != EFI_IFR_NUMERIC_OP || IfrLength(Op) <= __builtin_offsetof(EFI_IFR_NUMERIC, Flags))
-    return NUMERIC_BASE_HEX;
-  switch (((const EFI_IFR_NUMERIC *)Op)->Flags & EFI_IFR_DISPLAY) {
+  if (Op == NULL || Op[0] != EFI_IFR_NUMERIC_OP || !IFR_HAS_FIELD(Op, EFI_IFR_NUMERIC, Flags)) return NUMERIC_BASE_HEX;
+  switch (IFR_FIELD(Op, EFI_IFR_NUMERIC, Flags) & EFI_IFR_DISPLAY) {
     case EFI_IFR_DISPLAY_INT_DEC: return NUMERIC_BASE_SIGNED;
     case EFI_IFR_DISPLAY_UINT_HEX: return NUMERIC_BASE_HEX;
     default: return NUMERIC_BASE_DECIMAL;

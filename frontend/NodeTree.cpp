@@ -2,6 +2,7 @@
 #include "frontend/NodeTree.h"
 
 #include "engine/core/DriverLib.h"
+#include "toolkit/ToolkitRuntime.h"
 
 VOID AppendChildNode(GuiNode *Parent, GuiNode *Child) {
   if (Parent == NULL || Child == NULL) return;
@@ -30,6 +31,23 @@ VOID RemoveChildNode(GuiNode *Parent, GuiNode *Child) {
   if (Child->NextSibling != NULL) Child->NextSibling->PrevSibling = Child->PrevSibling;
   if (Parent->FirstChild == Child)
     Parent->FirstChild = Child->PrevSibling != NULL ? Child->PrevSibling : Child->NextSibling;
+}
+
+VOID MoveRunAfter(GuiNode *Parent, GuiNode *First, GuiNode *After) {
+  if (Parent == NULL || First == NULL || First->Parent != Parent || First == After) return;
+  GuiNode *Last = First;
+  while (Last->NextSibling != NULL) Last = Last->NextSibling;
+  // Cut the run out.
+  if (First->PrevSibling != NULL) First->PrevSibling->NextSibling = NULL;
+  if (Parent->FirstChild == First) Parent->FirstChild = NULL;
+  First->PrevSibling = NULL;
+  // Put it back after After, or at the front.
+  GuiNode *Follow = After != NULL ? After->NextSibling : Parent->FirstChild;
+  if (After != NULL) After->NextSibling = First;
+  else Parent->FirstChild = First;
+  First->PrevSibling = After;
+  Last->NextSibling = Follow;
+  if (Follow != NULL) Follow->PrevSibling = Last;
 }
 
 GuiNode *FindNodeById(GuiNode *Node, INT32 Id) {

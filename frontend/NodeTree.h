@@ -14,6 +14,9 @@ VOID RemoveChildNode(GuiNode *Parent, GuiNode *Child);
 GuiNode *FindNodeById(GuiNode *Node, INT32 Id);
 // Node or its first descendant whose item is Item; NULL when none.
 GuiNode *FindNodeByItem(GuiItem *Item, GuiNode *Node);
+// Moves the run of Parent's children from First to the last one so that it
+// follows After (to the front when After is NULL).
+VOID MoveRunAfter(GuiNode *Parent, GuiNode *First, GuiNode *After);
 // Frees a subtree: the children first, then the node's item when it has
 // sub-kind SUB_FORM, its attribute list and the node. Widgets are not touched.
 VOID FreeNodeTree(GuiNode *Node);

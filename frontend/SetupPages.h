@@ -6,6 +6,7 @@
 // rows of a form rebuilt each time it is entered, and the rows bound to new
 // control records after the engine re-parsed its forms.
 #pragma once
+#include "SetupGuids.h"
 #include "efi/Efi.h"
 #include "engine/store/VariableStore.h"
 #include "frontend/GuiNode.h"
@@ -33,21 +34,10 @@
 #define NODE_VALUE_TIME 0x10010
 #define NODE_VALUE_NUMERIC 0x10012
 
-// The setup formset, whose forms FindFormById finds.
-#define SETUP_FORMSET_GUID \
-  { 0x7B59104A, 0xC00D, 0x4158, { 0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15 } }
-// SIBoardItemControl: the board's feature switches.
-#define BOARD_ITEM_CONTROL_GUID \
-  { 0x0024FD50, 0x3BC1, 0x436C, { 0xBD, 0xDD, 0x2C, 0x92, 0x51, 0x5C, 0x12, 0x85 } }
 #define BOARD_ITEM_CONTROL_NAME u"SIBoardItemControl"
 #define BOARD_ITEM_CONTROL_SIZE 35
-// CheckFavDelAll: the favourites were all deleted.
-#define CHECK_FAV_DEL_ALL_GUID \
-  { 0x4034591C, 0x48EA, 0x4CDC, { 0x86, 0x4F, 0xE7, 0xCB, 0x61, 0xCF, 0xD0, 0xF2 } }
 #define CHECK_FAV_DEL_ALL_NAME u"CheckFavDelAll"
-// The Setup variable, whose byte 452 asks for JX Mode at entry.
-#define SETUP_VARIABLE_GUID \
-  { 0xEC87D643, 0xEBA4, 0x4BB5, { 0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9 } }
+// The Setup variable's byte that asks for JX Mode at entry.
 #define SETUP_JX_MODE_OFFSET 452
 
 // A form named by id and formset GUID (the Advanced Mode tabs' data begins so).
@@ -80,6 +70,11 @@ BOOLEAN TakeEngineCleanupRequest(VOID);
 
 // Appends the row of one control under Parent; EFI_OUT_OF_RESOURCES.
 EFI_STATUS BuildControlItems(GuiNode *Parent, CONTROL_INFO *Control);
+// The same; with OwnsControl the row's item owns the control (a copy).
+EFI_STATUS BuildControlRow(GuiNode *Parent, CONTROL_INFO *Control, BOOLEAN OwnsControl);
+// The rows of one control of a page: its row, or the rows of a dynamic list
+// when it is one's template.
+VOID AppendControlRow(GuiNode *Parent, CONTROL_INFO *Control);
 // Fills a value node by the control's type.
 VOID MapControlToWidget(GuiNode *Node, CONTROL_INFO *Control);
 // The option list of a one-of item, made again from its control's options.

@@ -91,6 +91,8 @@ VOID GoToAdvancedForm(UINT32 PageIndex);
 // The form node of a page (removed ones skipped), the first of a form id.
 GuiNode *FindTabNodeByPageIndex(UINT32 PageIndex);
 GuiNode *FindTabNodeByFormId(UINT16 FormId);
+// The form node of the first tab (built when missing); NULL without tabs.
+GuiNode *FirstTabFormNode(VOID);
 // Every form's element hidden, so that only the next one shows.
 VOID ClearTabHighlights(VOID);
 // The focus on the tab of a form (nothing without one).
