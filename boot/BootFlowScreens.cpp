@@ -13,6 +13,7 @@
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/PostImage.h"
+#include "textui/PostBoxes.h"
 #include "textui/ScreenBuffer.h"
 
 namespace {
@@ -68,12 +69,11 @@ VOID EFIAPI ShowBootFlowMessage(const BOOT_FLOW_RECORD *Record) {
   gTextScreen.ScreenColumns = (UINT16)Columns;
   gTextScreen.ScreenRows = (UINT16)Rows;
   ClearTextScreen();
-  // The box stays until its timer closes it; it is not waited for. The popup
-  // classes that would keep it on screen are not there yet, so the message
-  // goes through the message box operation, which logs it.
+  // The box stays until its timer closes it; it is not waited for.
   PoolPtr<CHAR16> Message(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, Record->MessageStringId, NULL));
   CHAR16 NoTitle[] = u"";
-  PostShowMessageBox(NoTitle, Message.Get(), 0, NULL);
+  EFI_EVENT Timer = NULL;
+  ShowInfoBoxWithTimeout(NoTitle, Message.Get(), Record->MessageTimeout, &Timer);
 }
 
 EFI_STATUS EFIAPI BootFlowShowPlatformImage(const BOOT_FLOW_RECORD *Record) {

@@ -7,7 +7,6 @@
 #include "boot/BootOptions.h"
 #include "boot/Handshake.h"
 #include "boot/PostServices.h"
-#include "efi/protocols/KeyCodeInput.h"
 #include "boot/BoardHooks.h"
 #include "engine/core/DriverLib.h"
 #include "engine/strings/HiiStrings.h"
@@ -15,18 +14,6 @@
 constinit HotKeyState gHotKeys = {FALSE};
 
 namespace {
-
-// A record that only reports a toggle-state change carries no key.
-BOOLEAN IsStateOnly(const KEY_CODE_RECORD &Key) {
-  return (Key.ToggleState & KEY_CODE_STATE_ONLY) != 0 && Key.ScanCode == 0 && Key.UnicodeChar == 0;
-}
-
-// One key; FALSE when none was read (a failed read or a state-only record).
-BOOLEAN ReadKey(KEY_CODE_INPUT_PROTOCOL *Input, KEY_CODE_RECORD *Key) {
-  ZeroMem(Key, sizeof(*Key));
-  if (EFI_ERROR(Input->ReadKey(Input, Key))) return FALSE;
-  return !IsStateOnly(*Key);
-}
 
 BOOLEAN IsPlain(const KEY_CODE_RECORD &Key) { return MatchKeyShiftState(Key.ShiftState, 0); }
 
@@ -75,36 +62,14 @@ VOID Evaluate(const KEY_CODE_RECORD &Key) {
 
 VOID EFIAPI ResetHotKeyState(VOID) { gHotKeys.BootMenuMessageShown = FALSE; }
 
-BOOLEAN EFIAPI MatchKeyShiftState(UINT32 KeyState, UINT32 Pattern) {
-  KeyState &= ~EFI_SHIFT_STATE_VALID;
-  Pattern &= ~EFI_SHIFT_STATE_VALID;
-  if (KeyState == Pattern) return TRUE;
-  // Shift, control, alt and logo: bits 0-1, 2-3, 4-5, 6-7.
-  for (UINT32 Pair = 0x3; Pair <= 0xC0; Pair <<= 2) {
-    if ((Pattern & Pair) != Pair) continue;
-    if ((KeyState & Pair) == 0) return FALSE;
-    KeyState &= ~Pair;
-    Pattern &= ~Pair;
-  }
-  return KeyState == Pattern;
-}
-
 EFI_STATUS EFIAPI PollHotKeysOnce(VOID) {
-  if (St() == NULL || Bs() == NULL) return EFI_NOT_READY;
-  EFI_GUID Guid = KEY_CODE_INPUT_PROTOCOL_GUID;
   KEY_CODE_INPUT_PROTOCOL *Input = NULL;
-  EFI_STATUS Status = Bs()->HandleProtocol(St()->ConsoleInHandle, &Guid, (VOID **)&Input);
+  EFI_STATUS Status = LocateKeyCodeInput(&Input);
   if (EFI_ERROR(Status)) return Status;
-  if (Input == NULL) return EFI_NOT_FOUND;
   if (St()->ConIn == NULL || gHandshake.EnterSetupRequest || gHandshake.CurrentBootFlow != 0) return EFI_SUCCESS;
+  // Only the first key of a turn counts: the rest of the queue is dropped.
   KEY_CODE_RECORD Key;
-  while (ReadKey(Input, &Key)) {
-    // Only the first key of a turn counts: the rest of the queue is dropped.
-    KEY_CODE_RECORD Dropped;
-    while (ReadKey(Input, &Dropped)) {
-    }
-    Evaluate(Key);
-  }
+  while (!EFI_ERROR(ReadFirstKey(Input, &Key))) Evaluate(Key);
   return EFI_SUCCESS;
 }
 

@@ -5,6 +5,7 @@
 // handshake reads (EnterSetupRequest, CurrentBootFlow, HotKeyBootOption).
 #pragma once
 #include "efi/Efi.h"
+#include "textui/KeyInput.h"
 
 // Key codes the poll acts on.
 #define HOT_KEY_SCAN_DELETE 0x08
@@ -21,10 +22,6 @@ struct HotKeyState {
 extern HotKeyState gHotKeys;
 VOID EFIAPI ResetHotKeyState(VOID);
 
-// Whether a key's shift state (UEFI KeyShiftState form) matches Pattern:
-// bit 31 is ignored; a pattern naming both keys of a left/right pair accepts
-// either of them.
-BOOLEAN EFIAPI MatchKeyShiftState(UINT32 KeyState, UINT32 Pattern);
 
 // One poll: reads the keys waiting on the console-in handle's key-code
 // protocol, the first of each turn counting, and sets the request it asks

@@ -1,8 +1,6 @@
 // The operations of the POST services protocol. When the POST-screen
 // override is there, the boxes and the progress bar are handed to it with
-// their own arguments. Without it the boxes are kept to what other drivers
-// can rely on until the popups of the text screens are there: each box logs
-// its texts and gives the default choice.
+// their own arguments; without it the text screens draw the boxes.
 #include "boot/PostServices.h"
 
 #include "boot/BootFlow.h"
@@ -22,6 +20,7 @@
 #include "textui/Bgrt.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
+#include "textui/PostBoxes.h"
 #include "textui/PostMessage.h"
 #include "textui/PostImage.h"
 #include "textui/ProgressBar.h"
@@ -45,15 +44,7 @@ SCREEN_REFRESH_PROTOCOL gScreenRefreshProtocol = {InvalidateBootLogo};
 
 namespace {
 
-// The box type of a message box whose only button is Ok.
-
 BOOLEAN HasConOut() { return St() != NULL && St()->ConOut != NULL; }
-
-// What the boxes do for now: the texts go to the debug log and the first
-// choice is taken.
-VOID LogBox(const CHAR8 *Kind, const CHAR16 *Title, const CHAR16 *Message) {
-  DebugLog(DEBUG_INFO, "POST %a: [%S] %S\n", Kind, Title, Message);
-}
 
 // The whole graphics screen, kept while a box covers the text POST screen.
 // Out of memory: the screen is not put back.
@@ -141,10 +132,9 @@ EFI_STATUS EFIAPI PostShowMessageBox(CHAR16 *Title, CHAR16 *Message, UINT8 BoxTy
   if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->MessageBox(Title, Message, BoxType, Choice);
   ScreenCopy Saved;
   if (gPostServices.PostState == POST_STATE_TEXT_SCREEN) Saved.Take();
-  LogBox(BoxType == MESSAGE_BOX_OK ? "message box" : "question box", Title, Message);
-  if (Choice != NULL) *Choice = 0;
+  EFI_STATUS Status = ShowPostMessageBox(Title, Message, BoxType, Choice);
   Saved.PutBack();
-  return EFI_SUCCESS;
+  return Status;
 }
 
 EFI_STATUS EFIAPI PostSwitchToTextScreen(VOID) {
@@ -215,9 +205,7 @@ UINT32 EFIAPI PostGetState(VOID) { return gPostServices.PostState; }
 EFI_STATUS EFIAPI PostShowTimedInfoBox(CHAR16 *Title, CHAR16 *Message, UINTN TimeoutSeconds, EFI_EVENT *Event) {
   if (!HasConOut()) return EFI_NOT_READY;
   if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->TimedInfoBox(Title, Message, TimeoutSeconds, Event);
-  DebugLog(DEBUG_INFO, "POST information box for %d s: [%S] %S\n", (INT32)TimeoutSeconds, Title, Message);
-  if (Event != NULL) *Event = NULL;
-  return EFI_SUCCESS;
+  return ShowInfoBoxWithTimeout(Title, Message, TimeoutSeconds, Event);
 }
 
 EFI_STATUS EFIAPI PostSetTextAttribute(UINT8 Attribute) {
@@ -230,11 +218,7 @@ EFI_STATUS EFIAPI PostShowMenu(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 
   if (!HasConOut() || gPostServices.PostState < POST_STATE_HANDSHAKE) return EFI_NOT_READY;
   if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride())
     return O->Menu(HiiHandle, TitleId, HelpId, Items, ItemCount, Selected);
-  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HiiHandle != NULL ? HiiHandle : HII_HANDLE_SYSTEM, TitleId, NULL));
-  DebugLog(DEBUG_INFO, "POST menu of %d items: [%S] help %d\n", (INT32)ItemCount, Title.Get(), (INT32)HelpId);
-  (VOID) Items;
-  (VOID) Selected;  // the selection stays where the caller put it
-  return EFI_SUCCESS;
+  return ShowPostMenu(HiiHandle, TitleId, HelpId, Items, ItemCount, Selected);
 }
 
 EFI_STATUS EFIAPI PostShowOptionBox(CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINT32 ColourKind, UINT8 BoxType,
@@ -244,17 +228,8 @@ EFI_STATUS EFIAPI PostShowOptionBox(CHAR16 *Title, CHAR16 *Message, CHAR16 *Lege
   if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride())
     return O->OptionBox(Title, Message, Legend, ColourKind, BoxType, ButtonIds, ButtonCount, HotKeys, HotKeyCount,
                         Choice, Key);
-  (VOID) Legend;
-  (VOID) ColourKind;
-  (VOID) BoxType;
-  (VOID) ButtonIds;
-  (VOID) ButtonCount;
-  (VOID) HotKeys;
-  (VOID) HotKeyCount;
-  (VOID) Key;
-  LogBox("option box", Title, Message);
-  if (Choice != NULL) *Choice = 0;
-  return EFI_SUCCESS;
+  return ShowOptionsMessageBox(Title, Message, Legend, ColourKind, BoxType, ButtonIds, ButtonCount, HotKeys,
+                               HotKeyCount, Choice, Key);
 }
 
 EFI_STATUS EFIAPI PostShowProgressBox(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
@@ -262,11 +237,7 @@ EFI_STATUS EFIAPI PostShowProgressBox(UINTN Operation, CHAR16 *Title, CHAR16 *Me
   if (!HasConOut()) return EFI_NOT_READY;
   if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride())
     return O->ProgressBox(Operation, Title, Message, Legend, Value, Box, Key);
-  (VOID) Legend;
-  (VOID) Key;
-  DebugLog(DEBUG_INFO, "POST progress box %d at %d%%: [%S] %S\n", (INT32)Operation, (INT32)Value, Title, Message);
-  if (Box != NULL && Operation == POST_PROGRESS_CLOSE) *Box = NULL;
-  return EFI_SUCCESS;
+  return ShowProgressBox(Operation, Title, Message, Legend, Value, Box, Key);
 }
 
 EFI_STATUS EFIAPI PostGetTextAttribute(UINT8 *Attribute) {
@@ -278,11 +249,7 @@ EFI_STATUS EFIAPI PostShowTextFieldsBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleId
                                         UINT16 FieldCount, POST_TEXT_FILTER Filter) {
   if (!HasConOut()) return EFI_NOT_READY;
   if (POST_OVERRIDE_PROTOCOL *O = ReachPostOverride()) return O->TextFieldsBox(HiiHandle, TitleId, Fields, FieldCount, Filter);
-  (VOID) Fields;
-  (VOID) Filter;
-  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HiiHandle != NULL ? HiiHandle : HII_HANDLE_SYSTEM, TitleId, NULL));
-  DebugLog(DEBUG_INFO, "POST text fields box of %d fields: [%S]\n", (INT32)FieldCount, Title.Get());
-  return EFI_SUCCESS;
+  return ShowTextFieldsBox(HiiHandle, TitleId, Fields, FieldCount, Filter);
 }
 
 EFI_STATUS EFIAPI InvalidateBootLogo(VOID) {

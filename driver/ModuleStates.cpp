@@ -35,7 +35,9 @@
 #include "engine/strings/HiiStrings.h"
 #include "textui/Bgrt.h"
 #include "textui/JpegDecoder.h"
+#include "textui/PostBoxes.h"
 #include "textui/PostImage.h"
+#include "textui/UiTextEntryPopup.h"
 #include "textui/PostMessage.h"
 #include "textui/ScreenBuffer.h"
 
@@ -107,6 +109,8 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
     {"gBgrt", [](VOID) EFIAPI { gBgrt = BgrtState{NULL, 0, BGRT_OEM_ID}; }, ForgetBgrt},
     PLAIN(gPostImage, PostImageState),
     {"gJpeg", ForgetJpegDecoder, ForgetJpegDecoder},
+    {"gPostBoxes", ResetPostBoxState, ResetPostBoxState},
+    PLAIN(gUiTextEntry, UiTextEntryState),
     // The POST side.
     {"gPostServices", ResetPostServicesState,
      [](VOID) EFIAPI {

@@ -28,12 +28,6 @@ STAND_IN VOID EFIAPI ShowHighResBootLogo(VOID) {}
 STAND_IN UINT8 EFIAPI CheckPasswordAtBoot(VOID) { return 0; }
 STAND_IN VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {}
 STAND_IN VOID EFIAPI PostDriverInit(VOID) {}
-STAND_IN UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *) { return 0; }
-STAND_IN EFI_STATUS EFIAPI GetTextUiColors(UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *,
-                                           UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *, UINT8 *) {
-  return 0;
-}
-STAND_IN UINT32 EFIAPI MapClickToAction(VOID *) { return 0; }
 STAND_IN VOID EFIAPI HandlePendingResetRequest(VOID) {}
 STAND_IN VOID EFIAPI SignalBoardReadyEvent(VOID) {}
 STAND_IN VOID EFIAPI BlankHighResBootLogo(VOID) {}
@@ -178,23 +172,6 @@ STAND_IN VOID EFIAPI RestoreAsUserDefaults(VOID) {
   if (Confirmed(ConfirmRestoreUserDefaults)) RestoreUserDefaults();
 }
 
-// ---- The text popups ----
-
-// No boxes yet: an action that asks for confirmation is cancelled.
-STAND_IN UINTN EFIAPI CancelBox(UINT16, UINT16) { return 1; }
-
-// The message box through the POST services' own.
-STAND_IN VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
-  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
-  POST_SERVICES_PROTOCOL *Post = NULL;
-  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
-  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
-  PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
-  CHAR16 Empty[] = u"";
-  UINT8 Choice = 0;
-  Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
-}
-
 // ---- The board's image scaler ----
 
 // Nearest-neighbour sampling until the board's bilinear scaler lands.
@@ -278,9 +255,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("board POST hooks", CheckPasswordAtSetupEntry),
     HANDLER("board POST hooks", PostDriverInit),
     SLOT("board POST hooks", gHookLinks.PostPasswordDefault, CheckPasswordAtBoot),
-    SLOT("board POST hooks", gHookLinks.KeyToActionDefault, MapKeyToAction),
-    SLOT("board POST hooks", gHookLinks.TextColorsDefault, GetTextUiColors),
-    SLOT("board POST hooks", gHookLinks.PointerToActionDefault, MapClickToAction),
     UNINVOKED("board POST hooks (Tab on the logo)", HOOK_LOGO_DISMISSED),
     // The board's hooks at POST, boot and reset.
     HANDLER("board hooks", HandlePendingResetRequest),
@@ -321,14 +295,8 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("setup passwords", gTextUiExternals.ReadPasswordVariable, ReadPasswordVariableFresh),
     SLOT("setup passwords", gBootFlowLinks.InstalledPasswords, NoPasswords),
     SLOT("drive security", gSpecialActionExternals.GetHddSecurityStatus, KeepDriveSecurityCopy),
-    UNINVOKED("password prompt and text-entry popup", HOOK_PASSWORD_KEY_ERROR),
     // The text-mode popups and controls.
     HANDLER("date and time handler patch", InstallDateTimeHandlers),
-    SLOT("text popups", gStoreExternals.ShowConfirmBox, CancelBox),
-    SLOT("text popups", gSpecialActionExternals.ShowMessageBox, PostServicesMessageBox),
-    UNINVOKED("text popups and controls, GUI key step", HOOK_KEY_TO_ACTION),
-    UNINVOKED("text popups and controls", HOOK_TEXT_COLORS),
-    UNINVOKED("text popups and controls", HOOK_POINTER_TO_ACTION),
     // The image decoders.
     SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
     // The legacy device order.

@@ -29,11 +29,6 @@ VOID EFIAPI ShowHighResBootLogo(VOID);
 UINT8 EFIAPI CheckPasswordAtBoot(VOID);
 VOID EFIAPI CheckPasswordAtSetupEntry(VOID);
 VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
-UINT32 EFIAPI MapKeyToAction(UI_KEY_RECORD *Key);
-EFI_STATUS EFIAPI GetTextUiColors(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
-                                  UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14,
-                                  UINT8 *C15);
-UINT32 EFIAPI MapClickToAction(VOID *EventRecord);
 
 // Board hooks at POST, boot and reset.
 VOID EFIAPI HandlePendingResetRequest(VOID);
@@ -99,10 +94,6 @@ VOID EFIAPI LoadPreviousValues(VOID);
 VOID EFIAPI LoadOptimizedDefaults(VOID);
 VOID EFIAPI SaveAsUserDefaults(VOID);
 VOID EFIAPI RestoreAsUserDefaults(VOID);
-// The text popups: a confirmation is cancelled; a message box goes to the
-// POST services' own.
-UINTN EFIAPI CancelBox(UINT16 TitleId, UINT16 TextId);
-VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId);
 // The board's bilinear scaler: nearest-neighbour sampling.
 VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,

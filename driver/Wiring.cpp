@@ -16,6 +16,7 @@
 #include "engine/browser/FormBrowser.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/hooks/Hooks.h"
@@ -23,12 +24,25 @@
 #include "engine/strings/HiiStrings.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
+#include "textui/PostBoxes.h"
 #include "textui/VersionLine.h"
 
 namespace {
 
 // The store asks only whether the legacy BIOS is there.
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
+
+// The message box through the POST services' own.
+VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
+  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
+  POST_SERVICES_PROTOCOL *Post = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
+  PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
+  CHAR16 Empty[] = u"";
+  UINT8 Choice = 0;
+  Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
+}
 
 // The console's start reloads the hot keys; a failure leaves the ones it read.
 VOID EFIAPI LoadHotKeysOnConsoleStart(VOID) {
@@ -60,7 +74,7 @@ const StoreExternals kStoreExternals = {
     .LanguageCode = PlatformLanguageAscii,
     .LanguageUnicodeCode = PlatformLanguageUnicode,
     .SetHiiStringForLanguage = SetHiiStringForLanguage,
-    .ShowConfirmBox = CancelBox,
+    .ShowConfirmBox = ShowConfirmationBox,
     .NoSubmitRefuses = CheckNoSubmit,
     .InvokeConfigAccessCallback = InvokeCallbackForAction,
     .InvokeCallbacksForAllControls = InvokeCallbacksForAllControls,

@@ -60,6 +60,16 @@ struct UI_KEY_RECORD {
 };
 static_assert(sizeof(UI_KEY_RECORD) == 20, "key record layout");
 
+// A pointer event of the text screens: the cell it hit and its event code
+// (PointerToActionHook maps the code to an action).
+struct UI_POINTER_RECORD {
+  UINT32 Row;
+  UINT32 Column;
+  UINT32 EventCode;
+  UINT8 Rest[8];
+};
+static_assert(sizeof(UI_POINTER_RECORD) == 20, "pointer record layout");
+
 // Handler types, one per dispatch shape.
 typedef VOID(EFIAPI *HOOK_VOID_FN)(VOID);
 typedef UINTN(EFIAPI *HOOK_ARG_FN)(VOID *Argument);

@@ -99,6 +99,21 @@ VOID EFIAPI RestoreScreenBuffer(SCREEN_BUFFER *Saved) {
   FreePool(Saved);
 }
 
+VOID EFIAPI RestoreScreenArea(const SCREEN_BUFFER *Saved, UINTN Column, UINTN Row, UINTN Width, UINTN Height) {
+  TextScreenState &S = gTextScreen;
+  if (Saved == NULL || Saved->Signature != SCREEN_BUFFER_SAVED_SIGNATURE || S.Live == NULL) return;
+  if (Row >= S.ScreenRows || Column >= S.ScreenColumns || Width == 0 || Height == 0) return;
+  UINTN Bottom = Height < (UINTN)S.ScreenRows - Row ? Row + Height : S.ScreenRows;
+  UINTN Cells = Width < (UINTN)S.ScreenColumns - Column ? Width : (UINTN)S.ScreenColumns - Column;
+  for (UINTN R = Row; R < Bottom; R++) {
+    UINTN Start = R * S.ScreenColumns + Column;
+    CopyMem(&S.Live->Cell[Start], &Saved->Cell[Start], Cells * sizeof(CHAR16));
+    CopyMem(&S.Live->Attribute[Start], &Saved->Attribute[Start], Cells);
+  }
+  MarkScreenRowsDirty(Row, Bottom - 1);
+  FlushScreenBuffer();
+}
+
 UINTN EFIAPI CharacterCells(CHAR16 Ch) {
   if (Ch == 0) return 0;
   CHAR16 One[2] = {Ch, 0};

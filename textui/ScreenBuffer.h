@@ -79,6 +79,11 @@ SCREEN_BUFFER *EFIAPI SaveScreenBuffer(VOID);
 // or a buffer not marked as saved.
 VOID EFIAPI RestoreScreenBuffer(SCREEN_BUFFER *Saved);
 
+// Copies the cells of a rectangle from a saved copy back into the live
+// buffer (cut to the screen), marks its rows dirty and flushes; the copy is
+// kept. Nothing for NULL or a buffer not marked as saved.
+VOID EFIAPI RestoreScreenArea(const SCREEN_BUFFER *Saved, UINTN Column, UINTN Row, UINTN Width, UINTN Height);
+
 // True when the character takes two cells.
 BOOLEAN EFIAPI IsWideGlyph(CHAR16 Ch);
 // The cells one character takes (0 for the terminator).

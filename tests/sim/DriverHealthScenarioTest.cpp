@@ -120,7 +120,9 @@ HealthRun RunHealth(const std::string &Name, int Answer = -1) {
   O.NvramPath = (Dir / "nvram.txt").string();
   O.TracePath = (Dir / "trace.txt").string();
   O.ScriptPath = (Dir / "script.txt").string();
-  std::ofstream(O.ScriptPath) << "key F2\n";
+  // Without the override the boxes are on the screen: the repair's message
+  // comes at once and the reboot question after it; Enter answers each.
+  std::ofstream(O.ScriptPath) << "key F2\n" << (Answer < 0 ? "at 1000\nkey ENTER\nat 2000\nkey ENTER\n" : "");
   O.Reboots = 1;
   HealthRun R;
   sim::BoardDriverHealth Board;
@@ -201,6 +203,7 @@ TEST_F(DriverHealthScenario, RepairTurnsTheControllerLineIntoALinkToTheDriversFo
   // The new state's message was shown.
   int Message = FindLine(R, "POST message box: [Driver Health] The RAID array was rebuilt; check its settings.", Repair);
   EXPECT_GT(Message, Repair) << Joined(R);
+  EXPECT_GT(FindLine(R, "POST message box answered 0", Message), Message) << Joined(R);
 }
 
 TEST_F(DriverHealthScenario, RebootRequiredAnsweredOkResetsIntoTheNextBoot) {
@@ -208,6 +211,8 @@ TEST_F(DriverHealthScenario, RebootRequiredAnsweredOkResetsIntoTheNextBoot) {
   ASSERT_TRUE(R.SessionRan) << Joined(R);
   EXPECT_FALSE(R.RebootReturned);
   int Asked = FindLine(R, "POST question box: [Driver Health] Proceed with Sytem Reboot");
+  int Answered = FindLine(R, "POST question box answered 0", Asked);
+  EXPECT_GT(Answered, Asked) << Joined(R);
   int Reset = FindLine(R, "reset Cold status=0x0", Asked);
   int Next = FindLine(R, "machine boot 1 start", Reset);
   ASSERT_GE(Asked, 0) << Joined(R);

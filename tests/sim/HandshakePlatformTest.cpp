@@ -32,13 +32,18 @@ struct InProcessRun {
 
 // One boot of the sample board on Nvram (the board's own when empty), with
 // Platform run once the devices are connected.
-InProcessRun RunWithPlatform(const std::string &Name, const std::string &Nvram, std::function<void()> Platform) {
+InProcessRun RunWithPlatform(const std::string &Name, const std::string &Nvram, std::function<void()> Platform,
+                             const std::string &Script = "") {
   auto Dir = TempFolder("handshake-platform-" + Name);
   sim::Options O;
   O.Headless = true;
   O.NvramPath = (Dir / "nvram.txt").string();
   O.TracePath = (Dir / "trace.txt").string();
   if (!Nvram.empty()) std::ofstream(O.NvramPath) << Nvram;
+  if (!Script.empty()) {
+    O.ScriptPath = (Dir / "script.txt").string();
+    std::ofstream(O.ScriptPath) << Script;
+  }
   O.AfterConnect = [&Platform](unsigned) { Platform(); };
   InProcessRun R;
   R.Result = sim::RunSimulation(O);
@@ -156,11 +161,13 @@ TEST(HandshakePlatform, AnOsLoaderTheSecurityCheckRefusesShowsTheViolationAndNev
     Refused.LoadStatus = EFI_SECURITY_VIOLATION;
     host::RegisterSimulatedImage(
         sim::kOsLoaderImageName, [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }, Refused);
-  });
+  }, "at 8000\nkey ENTER\nat 9000\nkey ENTER\n");  // each of the two refused loads shows the box
   int Load = FindIn(R, kLoaderLoad + "HD(1,GPT,3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E,0x800,0x8000000)/"
                                      "\\EFI\\BOOT\\BOOTX64.EFI status=0x800000000000001A");
   ASSERT_GE(Load, 0) << TraceOf(R);
-  EXPECT_GT(FindIn(R, "POST option box: [Secure Boot Violation]", Load), Load) << TraceOf(R);
+  int Box = FindIn(R, "POST option box: [Secure Boot Violation]", Load);
+  EXPECT_GT(Box, Load) << TraceOf(R);
+  EXPECT_GT(FindIn(R, "POST option box answered 0", Box), Box) << TraceOf(R);
   // The refused image is unloaded and never started; nothing else boots.
   EXPECT_EQ(FindIn(R, "image.start PciRoot(0x0)/Pci(0x11,0x0)"), -1) << TraceOf(R);
   EXPECT_EQ(R.Result.EndLine, "halted") << TraceOf(R);

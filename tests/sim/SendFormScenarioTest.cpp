@@ -68,6 +68,9 @@ SendFormRun RunSendForm(const std::string &Name, bool Apply) {
   O.Headless = true;
   O.NvramPath = (Dir / "nvram.txt").string();
   O.TracePath = (Dir / "trace.txt").string();
+  // The nested SendForm's refusal is a box on the screen; Enter closes it.
+  O.ScriptPath = (Dir / "script.txt").string();
+  std::ofstream(O.ScriptPath) << "at 1000\nkey ENTER\n";
   SendFormRun R;
   std::unique_ptr<SendFormDriver> D;
   O.AfterConnect = [&](unsigned) {
