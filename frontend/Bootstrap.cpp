@@ -38,6 +38,7 @@
 #include "toolkit/gfx/GfxTypeface.h"
 
 GraphicalSetupState gGraphicalSetup;
+FrontEndLinks gFrontEndLinks;
 
 namespace {
 

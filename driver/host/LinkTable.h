@@ -7,16 +7,20 @@
 // driver built for real firmware has none.
 #pragma once
 #include "boot/Handshake.h"
-#include "driver/StandIns.h"
+#include "driver/Startup.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/health/DriverHealth.h"
+#include "engine/store/Defaults.h"
 #include "engine/store/VariableStore.h"
+#include "frontend/NodeEvents.h"
+#include "frontend/WidgetFactory.h"
+#include "frontend/pages/AdvancedMode.h"
 
 #define DRIVER_LINK_SIGNATURE 0x4B4E494C30303958ULL  // "X900LINK"
 // One more whenever a member is added, removed or moved.
-#define DRIVER_LINK_VERSION 1
+#define DRIVER_LINK_VERSION 2
 
 struct DRIVER_LINK_TABLE {
   UINT64 Signature;
@@ -29,11 +33,19 @@ struct DRIVER_LINK_TABLE {
   DriverHealthState *DriverHealth;
   HandshakeState *Handshake;
   HandshakeLinks *HandshakeSlots;
-  SetupSessionState *SetupSession;
+  FormBrowserLinks *FormBrowserSlots;
+  // The graphical setup's state: the page shown and the Advanced Mode page.
+  NavigationState *Navigation;
+  NodeWidgetsState *NodeWidgets;
+  AdvancedModeState *AdvancedMode;
 
   // The routines the tools call.
   decltype(&::ParseAllFormsets) ParseAllFormsets;
-  decltype(&::RunSetupSession) RunSetupSession;
+  decltype(&::InvokeCallbacksForAllControls) InvokeCallbacksForAllControls;
+  decltype(&::InitSetupDefaults) InitSetupDefaults;
+  decltype(&::InitVariableCache) InitVariableCache;
+  decltype(&::SetupDriverCleanup) SetupDriverCleanup;
+  decltype(&::OnNodeEvent) OnNodeEvent;
   decltype(&::ScriptedValueChange) ScriptedValueChange;
   decltype(&::GetPageInfo) GetPageInfo;
   decltype(&::GetPageControl) GetPageControl;

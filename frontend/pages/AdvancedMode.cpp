@@ -535,6 +535,8 @@ VOID EFIAPI BuildAdvancedPageNodes(UINT32 PageIndex) { BuildAdvancedFormNodes(Pa
 
 VOID EFIAPI GoToAdvancedPage(UINT32 PageIndex) { RequestPageChange(PageIndex); }
 
+UINT16 EFIAPI MainFormAsParent(VOID) { return gAdvancedMode.MainFormPageIndex; }
+
 VOID ReleaseAdvancedMode(VOID) {
   AdvancedModeState &A = gAdvancedMode;
   DestroyNodeTree(A.Root);

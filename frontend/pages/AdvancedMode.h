@@ -109,6 +109,8 @@ UINT8 AdvancedFavoritesDepth(VOID);
 // The engine's slots: a page's form nodes, and a page shown.
 VOID EFIAPI BuildAdvancedPageNodes(UINT32 PageIndex);
 VOID EFIAPI GoToAdvancedPage(UINT32 PageIndex);
+// The page that formsets unknown to the setup data hang under: the main form.
+UINT16 EFIAPI MainFormAsParent(VOID);
 
 // Frees the page's trees.
 VOID ReleaseAdvancedMode(VOID);

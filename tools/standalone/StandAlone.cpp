@@ -5,6 +5,7 @@
 #include "boot/ControlActions.h"
 #include "boot/Handshake.h"
 #include "driver/StandIns.h"
+#include "driver/Startup.h"
 #include "driver/Wiring.h"
 #include "efi/protocols/GraphicsOutput.h"
 #include "efi/protocols/HiiString.h"
@@ -13,7 +14,11 @@
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/store/Defaults.h"
 #include "engine/store/StoreExternals.h"
+#include "engine/store/VariableStore.h"
+#include "frontend/FrontEndLinks.h"
+#include "toolkit/GuiManager.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"
@@ -151,22 +156,33 @@ struct WiredSlots {
   SpecialActionExternals Actions;
   BootFlowLinks BootFlow;
   HandshakeLinks Handshake;
+  GuiLoopHooks GuiLoop;
+  FrontEndLinks FrontEnd;
 };
+
+WiredSlots CurrentSlots() {
+  return {gHookLinks,     gStoreExternals, gFormBrowserLinks, gTextUiExternals, gSpecialActionExternals,
+          gBootFlowLinks, gHandshakeLinks, gGuiLoopHooks,     gFrontEndLinks};
+}
+
+VOID SetSlots(const WiredSlots &W) {
+  gHookLinks = W.Hooks;
+  gStoreExternals = W.Store;
+  gFormBrowserLinks = W.Browser;
+  gTextUiExternals = W.TextUi;
+  gSpecialActionExternals = W.Actions;
+  gBootFlowLinks = W.BootFlow;
+  gHandshakeLinks = W.Handshake;
+  gGuiLoopHooks = W.GuiLoop;
+  gFrontEndLinks = W.FrontEnd;
+}
 
 const WiredSlots &Wired() {
   static const WiredSlots W = [] {
-    WiredSlots Saved = {gHookLinks,      gStoreExternals, gFormBrowserLinks, gTextUiExternals,
-                        gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks};
+    WiredSlots Saved = CurrentSlots();
     WireDriverModules();
-    WiredSlots Out = {gHookLinks,      gStoreExternals, gFormBrowserLinks, gTextUiExternals,
-                      gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks};
-    gHookLinks = Saved.Hooks;
-    gStoreExternals = Saved.Store;
-    gFormBrowserLinks = Saved.Browser;
-    gTextUiExternals = Saved.TextUi;
-    gSpecialActionExternals = Saved.Actions;
-    gBootFlowLinks = Saved.BootFlow;
-    gHandshakeLinks = Saved.Handshake;
+    WiredSlots Out = CurrentSlots();
+    SetSlots(Saved);
     return Out;
   }();
   return W;
@@ -216,15 +232,47 @@ void ResetBootFlowLinks() {
 
 void ResetHandshakeLinks() {
   gHandshakeLinks = Wired().Handshake;
+  gHandshakeLinks.RunSetup = RunSetupSession;
   gHandshakeLinks.BootFlowProcess = FlowDoesNothing;
   gHandshakeLinks.BootFlowOnBootFailure = FlowDoesNothing;
 }
 
-void ResetFormBrowserLinks() { gFormBrowserLinks = Wired().Browser; }
+void ResetFormBrowserLinks() {
+  gFormBrowserLinks = Wired().Browser;
+  gFormBrowserLinks.RunSetup = RunSetupSession;
+  gSetupSession = SetupSessionState{};
+}
+
+SetupSessionState gSetupSession;
+
+EFI_STATUS EFIAPI RunSetupSession(VOID) {
+  UINT8 WasActive = gHandshake.SetupActive;
+  gHandshake.SetupActive = 1;
+  EFI_STATUS Status = gStoreExternals.ParseAllFormsets();
+  if (EFI_ERROR(Status)) {
+    gHandshake.SetupActive = WasActive;
+    return Status;
+  }
+  gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_FORM_OPEN);
+  Status = InitSetupDefaults();
+  if (!EFI_ERROR(Status)) Status = InitVariableCache(&gVariableStore.StdDefaults);
+  if (!EFI_ERROR(Status)) {
+    gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_RETRIEVE);
+    if (gSetupSession.Script != NULL) Status = gSetupSession.Script(gSetupSession.Context);
+  }
+  // As setup ends: FORM_CLOSE, and this run's cache and tables go.
+  SetupDriverCleanup(EFI_SUCCESS);
+  gHandshake.SetupActive = WasActive;
+  DebugLog(DEBUG_INFO, "Setup session ended: %r\n", Status);
+  return Status;
+}
 
 void ResetHookLinks() { gHookLinks = Wired().Hooks; }
 
 void UseStandAloneSlots() {
+  gGuiLoopHooks = Wired().GuiLoop;
+  gFrontEndLinks = Wired().FrontEnd;
+  gSetupSession = SetupSessionState{};
   ResetHookLinks();
   ResetStoreExternals();
   ResetFormBrowserLinks();
