@@ -369,7 +369,9 @@ VOID EFIAPI BuildAndRunGui(GuiNode **FrontPageRoot) {
   if (EnterJxUpdateRequested()) gFrontEndLinks.EnterJxFlash();
   // 13.
   CGuiManager *Gui = GetGuiManager();
+  DebugLog(DEBUG_INFO, "Setup: the graphical setup runs at %dx%d\n", (int)G.ScreenWidth, (int)G.ScreenHeight);
   if (Gui != NULL) Gui->RunMainLoop();
+  DebugLog(DEBUG_INFO, "Setup: the graphical setup ends\n");
   // 14.
   RestorePostOperations();
 }
