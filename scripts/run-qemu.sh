@@ -18,7 +18,7 @@
 # socket instead, for what the monitor cannot say: the monitor moves only a
 # relative mouse, so the board's USB tablet is placed with
 # 'qmp {"execute":"input-send-event","arguments":{"events":[...abs...]}}'.
-# A COMMAND "wait S" pauses S seconds.
+# A COMMAND "wait S" pauses S seconds, and "C1; C2" sends C1, then C2.
 #
 # The machine has a USB tablet on an xHCI controller: the board's pointer,
 # which the loader offers to the driver.
@@ -141,11 +141,17 @@ qmp_cmd() {
   printf '%s\n%s\n' '{"execute":"qmp_capabilities"}' "$1" | socat -t 2 - UNIX-CONNECT:"$qmp" 2>/dev/null || true
 }
 step_cmd() {
-  case $1 in
-    "qmp "*) qmp_cmd "${1#qmp }" >/dev/null ;;
-    "wait "*) sleep "${1#wait }" ;;
-    *) monitor_cmd "$1" >/dev/null ;;
-  esac
+  local rest=$1 one
+  while [ -n "$rest" ]; do
+    one=${rest%%;*}
+    [ "$one" = "$rest" ] && rest= || rest=${rest#*;}
+    one=${one# }
+    case $one in
+      "qmp "*) qmp_cmd "${one#qmp }" >/dev/null ;;
+      "wait "*) sleep "${one#wait }" ;;
+      ?*) monitor_cmd "$one" >/dev/null ;;
+    esac
+  done
 }
 
 # The machine stays (stopped) after it powers off, so its last screen can be

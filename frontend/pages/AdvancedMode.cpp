@@ -187,7 +187,8 @@ VOID AddFormBackRow(GuiNode *List, PAGE_INFO *Page) {
   *Data = {Page, Page->PageIndex, Page->FormId, Page->ParentPageIndex, 0, OnFormBackRow};
   Button->Item = NewGuiItem(GUI_ITEM_GUI, SUB_FORM_PATH, Data, TRUE);
   if (Button->Item == NULL) FreePool(Data);
-  for (GuiNode *N : {Row, Separator, Button})
+  GuiNode *Made[] = {Row, Separator, Button};
+  for (GuiNode *N : Made)
     if (N->Item == NULL) N->Item = GUI_NO_ITEM;
   Button->TextFormat = TEXT_PLAIN;
   Button->Interactive = 1;
@@ -213,7 +214,8 @@ BOOLEAN BuildFormNode(GuiNode *Area, PAGE_INFO *Page) {
   List->Item = NewGuiItem(GUI_ITEM_ENGINE, SUB_QUESTION_LIST, Page, FALSE);
   List->LayoutId = ADV_LAYOUT_ITEM_LIST;
   if (Form->Item == NULL || Frame->Item == NULL || List->Item == NULL) {
-    for (GuiNode *N : {Form, Frame, List}) {
+    GuiNode *Made[] = {Form, Frame, List};
+    for (GuiNode *N : Made) {
       FreeGuiItem(ItemOf(N));
       FreePool(N);
     }

@@ -23,12 +23,22 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$build/uefi/test-run
 run_status=()
 demo_qemu=$out/demo-qemu.png demo_sim=$out/demo-sim.png logo_shot=$out/logo.png
-rm -f "$demo_qemu" "$demo_sim" "$logo_shot"
-for boot in 1 2 3; do
+setup_shot=$out/setup-first.png click_shot=$out/setup-click.png
+rm -f "$demo_qemu" "$demo_sim" "$logo_shot" "$setup_shot" "$click_shot"
+# The tablet's absolute position of a point of the 1024 x 768 screen.
+abs_move() {
+  local x=$(( $1 * 32767 / 1024 )) y=$(( $2 * 32767 / 768 ))
+  printf 'qmp {"execute":"input-send-event","arguments":{"events":[{"type":"abs","data":{"axis":"x","value":%d}},{"type":"abs","data":{"axis":"y","value":%d}}]}}' "$x" "$y"
+}
+# The second menu tab of Advanced Mode, in the middle of its 120-pixel cell.
+tab_x=224 tab_y=95
+for boot in 1 2 3 4; do
   case $boot in
     1) extra=(--step "Boot logo [0-9]+x[0-9]+: Success|screendump $logo_shot -f png") ;;
     2) extra=(--vars "$out/boot1/vars.fd") ;;
     3) extra=(--demo-shot "$demo_qemu") ;;
+    4) extra=(--step "Please press DEL or F2|sendkey delete"
+              --step "Setup: the graphical setup runs at|wait 4; screendump $setup_shot -f png; $(abs_move $tab_x $tab_y); wait 1; mouse_button 1; wait 1; mouse_button 0; wait 3; screendump $click_shot -f png; sendkey esc") ;;
   esac
   "$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out/boot$boot" "${extra[@]}" --timeout 70
   run_status+=($?)
@@ -116,6 +126,37 @@ check on  present "^debug: X900Setup: demo scene drawn in [1-9][0-9]* us; ESC en
                                                                       "the driver draws the toolkit's demo scene"
 check on  present "^debug: X900Setup: demo scene ended by ESC"        "ESC ends the driver's demo scene"
 
+text=$out/boot4/serial.txt
+check on  present "^x900loader: USB HID pointer: interface [0-9]+, endpoint 0x8[0-9a-f], absolute X and Y" \
+                                                                      "the loader finds QEMU's tablet through the USB stack"
+check on  present "^x900loader: firmware pointer over USB: Success"   "the loader offers the firmware pointer protocol"
+check on  present "^debug: Setup: the graphical setup runs at 1024x768" "DEL at the prompt opens the graphical setup at 1024 x 768"
+check on  present "^debug: Setup: the graphical setup ends"           "ESC leaves the graphical setup"
+check on  present "^x900os: ExitBootServices Success"                 "after setup the boot goes on"
+
+# The first page: the menu tabs' texts stand on the dark page in their row,
+# and the click turns the clicked tab's text to the focus colour.
+pixels_of() {
+  local png=$1 geometry=$2 colour=$3
+  [ -f "$png" ] || { echo 0; return; }
+  /usr/bin/convert "$png" -crop "$geometry" +repage -fuzz 20% -fill black +opaque "$colour" -fill white \
+    -opaque "$colour" -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+region_check() {
+  local what=$1 count=$2 least=$3
+  if [ "${count:-0}" -ge "$least" ]; then
+    passed=$((passed + 1))
+    echo "ok      $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED  $what: $count pixels, at least $least expected"
+  fi
+}
+tabs_row=749x29+44+81
+clicked_tab=120x29+164+81
+region_check "the setup's first page shows the menu tabs' texts" "$(pixels_of "$setup_shot" $tabs_row '#FFFFFF')" 40
+region_check "the click moves the focus to the clicked tab" "$(pixels_of "$click_shot" $clicked_tab '#F2B700')" 20
+
 # The driver's screen is the simulator's, pixel for pixel within a small tolerance.
 if [ -f "$demo_qemu" ] && [ -f "$demo_sim" ] && "$build/tests/uefi/x900democmp" "$demo_qemu" "$demo_sim"; then
   passed=$((passed + 1))
@@ -125,7 +166,7 @@ else
   echo "FAILED  the demo scene under QEMU is the simulator's ($demo_qemu, $demo_sim)"
 fi
 
-for boot in 1 2 3; do
+for boot in 1 2 3 4; do
   status=${run_status[$((boot - 1))]}
   if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
@@ -135,6 +176,6 @@ for boot in 1 2 3; do
     echo "FAILED  boot $boot: the machine powers off by itself (run-qemu.sh exit status $status)"
   fi
 done
-echo "serial consoles: $out/boot1/serial.txt, $out/boot2/serial.txt, $out/boot3/serial.txt"
+echo "serial consoles: $out/boot1/serial.txt, $out/boot2/serial.txt, $out/boot3/serial.txt, $out/boot4/serial.txt"
 echo "$passed passed, $failed failed, $pending not yet switched on"
 [ $failed -eq 0 ]
