@@ -3,6 +3,11 @@
 // (option enumeration, orders, languages, key polls, boot-flow rows, the
 // launch's signals and hooks), against the firmware's own LoadImage and
 // StartImage of the same path. The ratio printed at the end is what to watch.
+// And whether a handshake costs the same after 10,000 of them on one machine
+// as after 100: nothing the firmware or the driver keeps may grow with them.
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,7 @@
 
 #include "BenchRatio.h"
 #include "BlobBuilder.h"
+#include "BootTestOptions.h"
 #include "EngineBlob.h"
 #include "StandAlone.h"
 #include "SetupGuids.h"
@@ -33,29 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr EFI_GUID kGlobal = EFI_GLOBAL_VARIABLE_GUID;
 constexpr EFI_GUID kSetupGuid = SETUP_VARIABLE_GUID;
 constexpr int kOptions = 8;  // Boot0000 first, seven more behind it
-
-void Put16(std::vector<uint8_t> &B, uint16_t V) {
-  B.push_back(V & 0xFF);
-  B.push_back(V >> 8);
-}
-
-std::vector<uint8_t> FilePath(const std::u16string &File) {
-  std::vector<uint8_t> Path = {MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP};
-  Put16(Path, (uint16_t)(4 + (File.size() + 1) * 2));
-  for (char16_t C : File) Put16(Path, C);
-  Put16(Path, 0);
-  Path.insert(Path.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
-  return Path;
-}
-
-std::vector<uint8_t> LoadOption(const std::u16string &Desc, const std::vector<uint8_t> &Path) {
-  std::vector<uint8_t> B = {1, 0, 0, 0};  // active
-  Put16(B, (uint16_t)Path.size());
-  for (char16_t C : Desc) Put16(B, C);
-  Put16(B, 0);
-  B.insert(B.end(), Path.begin(), Path.end());
-  return B;
-}
 
 // The engine's fixed variables as a board's blob names them; index 2 is the
 // boot timeout.
@@ -109,26 +92,28 @@ struct Fixture {
   }
   void AddOption(int I) {
     std::string Name = "bench-os-" + std::to_string(I);
-    std::u16string File = u"\\os" + std::u16string(1, (char16_t)(u'0' + I)) + u".efi";
-    std::vector<uint8_t> Path = FilePath(File);
-    host::ImageOptions Opts;
-    Opts.Kind = host::ImageKind::Application;
-    host::RegisterSimulatedImage(
-        Name,
-        [this, I](EFI_HANDLE, EFI_SYSTEM_TABLE *) {
-          if (I == 0 && !Booted) {
-            Started = Clock::now();
-            Booted = true;
-          }
-          return EFI_SUCCESS;
-        },
-        Opts);
-    if (!host::RegisterImageAtDevicePath((const EFI_DEVICE_PATH_PROTOCOL *)Path.data(), Name))
-      Fail("an option's image could not be placed");
-    char16_t Var[9] = u"Boot0000";
-    Var[7] = (char16_t)(u'0' + I);
-    host::HostSetVariable(Var, kGlobal, 7, LoadOption(u"Bench OS", Path));
-    if (I == 0) FirstPath = Path;
+    bool Placed = AddApplicationOption((uint16_t)I, Name, [this, I](EFI_HANDLE, EFI_SYSTEM_TABLE *) {
+      if (I == 0 && !Booted) {
+        Started = Clock::now();
+        Booted = true;
+      }
+      return EFI_SUCCESS;
+    }, u"Bench OS");
+    if (!Placed) Fail("an option's image could not be placed");
+    if (I == 0) FirstPath = FilePath(u"\\" + std::u16string(Name.begin(), Name.end()) + u".efi");
+  }
+  // One whole handshake, from its call to its return: the seconds of
+  // processor time it took, which other load on the machine leaves alone.
+  double WholeHandshake() {
+    ResetHandshakeState();
+    double Call = ThreadSeconds();
+    RunPostHandshake();
+    return ThreadSeconds() - Call;
+  }
+  static double ThreadSeconds() {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return (double)T.tv_sec + (double)T.tv_nsec * 1e-9;
   }
   // One handshake; the seconds from its call to the first option's start.
   double Handshake() {
@@ -170,13 +155,33 @@ void BM_BaselineLoadAndStartImage(benchmark::State &State) {
   for (auto _ : State) State.SetIterationTime(Fx.DirectStart());
 }
 
+// The median time of kWindow whole handshakes after the first N on a new
+// machine (the median, so that a preempted one does not count).
+constexpr int kWindow = 201;
+void BM_HandshakeAfter(benchmark::State &State) {
+  gFixture.reset();
+  Fixture &Fx = F();
+  for (auto _ : State) {
+    for (int64_t I = 0; I < State.range(0); I++) Fx.WholeHandshake();
+    std::vector<double> Times;
+    for (int I = 0; I < kWindow; I++) Times.push_back(Fx.WholeHandshake());
+    std::nth_element(Times.begin(), Times.begin() + kWindow / 2, Times.end());
+    State.SetIterationTime(Times[kWindow / 2]);
+  }
+  gFixture.reset();
+}
+
 BENCHMARK(BM_HandshakeToFirstStartImage)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandshakeAfter)->Arg(100)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineLoadAndStartImage)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char **argv) {
   return bench::RunWithRatios(
-      argc, argv, {{"handshake vs LoadImage", "BM_HandshakeToFirstStartImage/manual_time", "BM_BaselineLoadAndStartImage/manual_time"}},
+      argc, argv,
+      {{"handshake vs LoadImage", "BM_HandshakeToFirstStartImage/manual_time", "BM_BaselineLoadAndStartImage/manual_time"},
+       {"handshake 10,000 vs 100", "BM_HandshakeAfter/10000/iterations:1/manual_time",
+        "BM_HandshakeAfter/100/iterations:1/manual_time"}},
       [] { gFixture.reset(); }, [] { F().Handshake(); });
 }

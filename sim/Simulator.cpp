@@ -24,6 +24,7 @@
 #include "core/Clock.h"
 #include "core/Machine.h"
 #include "core/NvramFile.h"
+#include "core/Pool.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
 
@@ -145,6 +146,14 @@ RunResult RunDemo(RunContext &Ctx) {
   return {kExitHalted, "halted", 0};
 }
 
+void ReportPool() {
+  host::PoolStats S = host::GetPoolStats();
+  std::fprintf(stderr, "x900sim: pool at the end of the run: %llu bytes in %llu blocks", (unsigned long long)S.BytesInUse,
+               (unsigned long long)S.LiveBlocks);
+  if (S.PagesInUse != 0) std::fprintf(stderr, ", %llu pages", (unsigned long long)S.PagesInUse);
+  std::fprintf(stderr, "\n");
+}
+
 // Plays the platform's boot manager for one boot.
 RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs, EFI_IMAGE_ENTRY_POINT DriverEntry) {
   const Options &O = Ctx.O;
@@ -244,6 +253,10 @@ RunResult RunSimulation(const Options &O) {
       if (Ctx.Win && host::StopRequested() == 0) HoldWindowUntilClosed(*Ctx.Win);
       if (Ctx.Feeder) Ctx.Feeder->EndRun();
     }
+    // What the boot leaves allocated: resident state, or a leak. The trace
+    // lists it by allocation site; the run's last boot also says it on stderr.
+    host::TracePoolReport();
+    if (!Again) ReportPool();
     std::string TraceError = host::TraceFileError();
     if (!TraceError.empty() && std::find(Ctx.Problems.begin(), Ctx.Problems.end(), TraceError) == Ctx.Problems.end())
       Ctx.Problems.push_back(TraceError);

@@ -29,16 +29,45 @@ VOID EFIAPI DriverLibDestructor(VOID);
 // The vendor table of a configuration-table entry, or NULL.
 VOID *EFIAPI GetConfigurationTable(const EFI_GUID *Guid);
 
-VOID EFIAPI CopyMem(VOID *Destination, const VOID *Source, UINTN Length);  // overlapping ranges allowed
-VOID EFIAPI SetMem(VOID *Buffer, UINTN Length, UINT8 Value);
-VOID EFIAPI ZeroMem(VOID *Buffer, UINTN Length);
+// The memory routines are the compiler's own: a copy or fill of a known small
+// size becomes a few moves, a longer one a call of the C runtime's primitive
+// (the host's, or the driver image's word-wide ones). A zero length touches
+// neither buffer, so NULL is fine with it.
+inline VOID EFIAPI CopyMem(VOID *Destination, const VOID *Source, UINTN Length) {  // overlapping ranges allowed
+  if (Length != 0) __builtin_memmove(Destination, Source, Length);
+}
+inline VOID EFIAPI SetMem(VOID *Buffer, UINTN Length, UINT8 Value) {
+  if (Length != 0) __builtin_memset(Buffer, Value, Length);
+}
+inline VOID EFIAPI ZeroMem(VOID *Buffer, UINTN Length) { SetMem(Buffer, Length, 0); }
 // <0, 0 or >0 as the first differing byte compares.
-INTN EFIAPI CompareMem(const VOID *A, const VOID *B, UINTN Length);
+inline INTN EFIAPI CompareMem(const VOID *A, const VOID *B, UINTN Length) {
+  return Length == 0 ? 0 : (INTN)__builtin_memcmp(A, B, Length);
+}
 
 // Pool of type EfiBootServicesData; NULL when there is no pool or none left.
-VOID *EFIAPI AllocatePool(UINTN Size);
-VOID *EFIAPI AllocateZeroPool(UINTN Size);
-VOID *EFIAPI AllocateCopyPool(UINTN Size, const VOID *Source);
+// Inline, so that the pool sees the allocating function as its caller (the
+// host's pool report lists blocks by that address).
+__attribute__((always_inline)) inline VOID *EFIAPI AllocatePool(UINTN Size) {
+  EFI_BOOT_SERVICES *Services = gDriverLib.BootServices;
+  VOID *Buffer = NULL;
+  if (Services == NULL || EFI_ERROR(Services->AllocatePool(EfiBootServicesData, Size, &Buffer))) return NULL;
+  return Buffer;
+}
+__attribute__((always_inline)) inline VOID *EFIAPI AllocateZeroPool(UINTN Size) {
+  VOID *Buffer = AllocatePool(Size);
+  if (Buffer != NULL) ZeroMem(Buffer, Size);
+  return Buffer;
+}
+__attribute__((always_inline)) inline VOID *EFIAPI AllocateCopyPool(UINTN Size, const VOID *Source) {
+  VOID *Buffer = AllocatePool(Size);
+  if (Buffer == NULL) return NULL;
+  if (Source != NULL)
+    CopyMem(Buffer, Source, Size);
+  else
+    ZeroMem(Buffer, Size);
+  return Buffer;
+}
 VOID EFIAPI FreePool(VOID *Buffer);  // NULL is ignored
 
 // Frees *Address with FreePool and clears it, returning FreePool's status;

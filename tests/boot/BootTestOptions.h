@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Images.h"
+#include "core/Machine.h"
 #include "efi/Efi.h"
 
 inline void Put16(std::vector<uint8_t> &B, uint16_t V) {
@@ -34,4 +36,25 @@ inline std::vector<uint8_t> LoadOptionOf(uint32_t Attributes, const std::u16stri
   B.insert(B.end(), Path.begin(), Path.end());
   B.insert(B.end(), Optional.begin(), Optional.end());
   return B;
+}
+
+// Boot option Number (an active Boot#### of the description Desc) of a
+// simulated application at the file \Name.efi that runs Entry and is unloaded
+// when it returns, as an OS loader that comes back is. False when the option
+// could not be placed.
+inline bool AddApplicationOption(uint16_t Number, const std::string &Name, host::ImageEntry Entry,
+                                 const std::u16string &Desc = u"Application") {
+  host::ImageOptions Opts;
+  Opts.Kind = host::ImageKind::Application;
+  host::RegisterSimulatedImage(Name, std::move(Entry), Opts);
+  std::vector<uint8_t> Path = FilePath(u"\\" + std::u16string(Name.begin(), Name.end()) + u".efi");
+  if (!host::RegisterImageAtDevicePath((const EFI_DEVICE_PATH_PROTOCOL *)Path.data(), Name)) return false;
+  std::u16string Var = u"Boot";
+  for (int Shift = 12; Shift >= 0; Shift -= 4) Var += u"0123456789ABCDEF"[(Number >> Shift) & 0xF];
+  std::vector<uint8_t> Option = LoadOptionOf(1, Desc, Path);  // active
+  EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;
+  return host::Current().RuntimeServices()->SetVariable((CHAR16 *)Var.c_str(), &Global,
+                                                        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
+                                                            EFI_VARIABLE_RUNTIME_ACCESS,
+                                                        Option.size(), Option.data()) == EFI_SUCCESS;
 }

@@ -3,6 +3,7 @@
 // boot services.
 #include "core/Images.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@ struct ImageRecord {
   bool Refused = false;                          // a security violation at load
   bool Started = false;
   bool Unloaded = false;
+  bool Gone = false;  // unloaded, and nothing of it installed any more
 };
 
 struct SimulatedImage {
@@ -39,9 +41,10 @@ struct ImageState {
   std::vector<std::pair<std::vector<uint8_t>, std::string>> PathImages;
   std::vector<std::pair<std::string, std::string>> TextImages;
   std::vector<ImageSource> Sources;
-  // Records stay until the machine ends, so an interface a failed uninstall
-  // left behind never points at freed memory.
-  std::vector<std::unique_ptr<ImageRecord>> Records;
+  // A record goes when its image is unloaded and nothing of it is installed
+  // any more; one whose uninstall failed stays until the machine ends, so the
+  // interface left behind never points at freed memory.
+  std::unordered_map<const ImageRecord *, std::unique_ptr<ImageRecord>> Records;
   std::unordered_map<EFI_HANDLE, ImageRecord *> Live;
   std::vector<ImageRecord *> Running;  // innermost last
   EFI_HANDLE CoreHandle = nullptr;
@@ -213,10 +216,17 @@ void FreeRecordPaths(ImageRecord *Rec) {
   Rec->FullPath = nullptr;
 }
 
+// Frees the record of an image that is gone, unless its StartImage is still
+// running and uses it.
+void ReleaseIfGone(ImageRecord *Rec) {
+  const auto &Running = State().Running;
+  if (Rec->Gone && std::find(Running.begin(), Running.end(), Rec) == Running.end()) State().Records.erase(Rec);
+}
+
 // Takes the image off the system: what it left open is closed, its
 // protocols go, and its handle dies with its last protocol.
 void UnloadRecord(ImageRecord *Rec) {
-  if (Rec->Unloaded) return;
+  if (Rec->Unloaded) return ReleaseIfGone(Rec);
   Rec->Unloaded = true;
   State().Live.erase(Rec->Handle);
   TraceLine("image.unload", "%s name=%s handle=#%llu", Rec->PathText.c_str(), Rec->Name.c_str(),
@@ -226,7 +236,10 @@ void UnloadRecord(ImageRecord *Rec) {
   bool InfoGone = Bs().UninstallProtocolInterface(Rec->Handle, &Li, &Rec->Info) == EFI_SUCCESS;
   bool PathGone = Bs().UninstallProtocolInterface(Rec->Handle, &LiPath, Rec->FullPath) == EFI_SUCCESS;
   // A path still installed somewhere must stay readable.
-  if (InfoGone && PathGone) FreeRecordPaths(Rec);
+  if (!InfoGone || !PathGone) return;
+  FreeRecordPaths(Rec);
+  Rec->Gone = true;
+  ReleaseIfGone(Rec);
 }
 
 EFI_STATUS FindImageBytes(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Source, UINTN SourceSize,
@@ -276,7 +289,7 @@ EFI_STATUS LoadImage(EFI_HANDLE Parent, EFI_DEVICE_PATH_PROTOCOL *Path, VOID *So
   Rec->Handle = Handle;
   *Out = Rec.get();
   State().Live[Handle] = Rec.get();
-  State().Records.push_back(std::move(Rec));
+  State().Records.emplace(Rec.get(), std::move(Rec));
   *ImageHandle = Handle;
   return Forced;
 }
@@ -398,7 +411,10 @@ EFI_STATUS EFIAPI BsStartImage(EFI_HANDLE ImageHandle, UINTN *ExitDataSize, CHAR
             (unsigned long long)HandleNumber(ImageHandle));
   EFI_STATUS Status = RunEntry(Rec, ExitDataSize, ExitData);
   TraceLine("image.exit", "%s status=%s", Rec->PathText.c_str(), StatusText(Status).c_str());
-  if (Rec->Opts.Kind == ImageKind::Application || EFI_ERROR(Status)) UnloadRecord(Rec);
+  if (Rec->Opts.Kind == ImageKind::Application || EFI_ERROR(Status))
+    UnloadRecord(Rec);
+  else
+    ReleaseIfGone(Rec);  // it unloaded itself while it ran
   return Status;
 }
 

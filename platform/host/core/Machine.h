@@ -28,6 +28,9 @@ struct MachineConfig {
   std::string NvramPath;
   // Trace file; empty writes no trace.
   std::string TracePath;
+  // The trace text kept in memory (TraceLines) for tests and reports; past
+  // it the oldest lines go. The trace file gets every line.
+  size_t TraceMemoryBytes = 16u << 20;
   // Virtual time limit in milliseconds; 0 means none.
   uint64_t MaxVirtualMs = 0;
   EFI_BOOT_MODE BootMode = BOOT_WITH_FULL_CONFIGURATION;

@@ -1,12 +1,18 @@
 // Pool and page allocation, the memory map, the memory helpers and CRC32.
 #include "core/Pool.h"
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
+#include <unordered_set>
 
 #include "core/Services.h"
 #include "core/Trace.h"
@@ -15,25 +21,100 @@ namespace host {
 
 namespace {
 
+const std::string kNoTag;
+
 struct Block {
   uint64_t Size = 0;
   uint32_t Type = 0;
-  uint64_t Sequence = 0;
   bool Pages = false;
-  std::string Tag;
+  uint64_t Sequence = 0;
+  const void *Site = nullptr;
+  const std::string *Tag = &kNoTag;  // interned in PoolState::Tags
+};
+
+// The live pool blocks by address: open addressing with linear probing, so
+// that an allocation or free costs no heap block of its own and a lookup
+// touches a slot or two. Addresses are never NULL, which marks a free slot.
+class BlockTable {
+ public:
+  Block *Find(const void *Address) {
+    if (Slots_.empty()) return nullptr;
+    for (size_t I = Home(Address);; I = Next(I)) {
+      if (Slots_[I].Address == Address) return &Slots_[I].B;
+      if (Slots_[I].Address == nullptr) return nullptr;
+    }
+  }
+  // Address must not be in the table.
+  void Insert(const void *Address, const Block &B) {
+    if ((Count_ + 1) * 2 > Slots_.size()) Grow();
+    size_t I = Home(Address);
+    while (Slots_[I].Address != nullptr) I = Next(I);
+    Slots_[I] = {Address, B};
+    Count_++;
+  }
+  // Takes the block out; false when Address is not in the table.
+  bool Erase(const void *Address, Block *Out) {
+    if (Slots_.empty()) return false;
+    size_t I = Home(Address);
+    for (; Slots_[I].Address != Address; I = Next(I))
+      if (Slots_[I].Address == nullptr) return false;
+    *Out = Slots_[I].B;
+    // Moves later entries of the probe run back into the gap, so that no
+    // run is broken and no tombstone is needed.
+    for (size_t J = Next(I);; J = Next(J)) {
+      if (Slots_[J].Address == nullptr) break;
+      size_t H = Home(Slots_[J].Address);
+      bool Between = I <= J ? (I < H && H <= J) : (I < H || H <= J);
+      if (Between) continue;
+      Slots_[I] = Slots_[J];
+      I = J;
+    }
+    Slots_[I] = Slot{};
+    Count_--;
+    return true;
+  }
+  template <class F>
+  void ForEach(F Fn) const {
+    for (const Slot &S : Slots_)
+      if (S.Address != nullptr) Fn(S.Address, S.B);
+  }
+
+ private:
+  struct Slot {
+    const void *Address = nullptr;
+    Block B;
+  };
+  size_t Home(const void *Address) const {
+    return (size_t)(((uint64_t)(uintptr_t)Address >> 4) * 0x9E3779B97F4A7C15ULL >> Shift_);
+  }
+  size_t Next(size_t I) const { return (I + 1) & (Slots_.size() - 1); }
+  void Grow() {
+    std::vector<Slot> Previous(Slots_.empty() ? 1024 : Slots_.size() * 2);
+    Previous.swap(Slots_);
+    Shift_ = 64 - (unsigned)__builtin_ctzll(Slots_.size());
+    Count_ = 0;
+    for (const Slot &S : Previous)
+      if (S.Address != nullptr) Insert(S.Address, S.B);
+  }
+  std::vector<Slot> Slots_;
+  size_t Count_ = 0;
+  unsigned Shift_ = 64;
 };
 
 }  // namespace
 
 struct PoolState {
-  // Keyed by address so leaks list in a stable order and lookups never touch
-  // the block itself (an invalid pointer is only compared, never read).
-  std::map<const void *, Block> Live;
+  // Keyed by address, so that lookups never touch the block itself (an
+  // invalid pointer is only compared, never read). Page ranges are kept in
+  // address order for the memory map.
+  BlockTable Live;
+  std::map<const void *, Block> LivePages;
   PoolStats Stats;
   uint64_t PageBytes = 0;
   uint64_t Sequence = 0;
   UINTN MapKey = 1;
-  std::string Tag;
+  const std::string *Tag = &kNoTag;
+  std::unordered_set<std::string> Tags;
   uint64_t FailNth = 0;       // 0: off; counts down to the failing allocation
   uint64_t FailAbove = 0;     // 0: off
   bool FailAboveSet = false;
@@ -95,14 +176,18 @@ bool MayAllocate(PoolState &S, uint64_t Bytes) {
   return !Fail;
 }
 
-void Record(PoolState &S, const void *Address, uint64_t Bytes, uint32_t Type, bool Pages) {
+void Record(PoolState &S, const void *Address, uint64_t Bytes, uint32_t Type, bool Pages, const void *Site) {
   Block B;
   B.Size = Bytes;
   B.Type = Type;
-  B.Sequence = ++S.Sequence;
   B.Pages = Pages;
+  B.Sequence = ++S.Sequence;
+  B.Site = Site;
   B.Tag = S.Tag;
-  S.Live[Address] = std::move(B);
+  if (Pages)
+    S.LivePages[Address] = B;
+  else
+    S.Live.Insert(Address, B);
   S.MapKey++;
   if (Pages) {
     S.PageBytes += Bytes;
@@ -115,15 +200,14 @@ void Record(PoolState &S, const void *Address, uint64_t Bytes, uint32_t Type, bo
   S.Stats.TotalAllocations++;
 }
 
-void Forget(PoolState &S, std::map<const void *, Block>::iterator It) {
-  if (It->second.Pages) {
-    S.PageBytes -= It->second.Size;
-    S.Stats.PagesInUse -= It->second.Size / EFI_PAGE_SIZE;
+void Forget(PoolState &S, const Block &B) {
+  if (B.Pages) {
+    S.PageBytes -= B.Size;
+    S.Stats.PagesInUse -= B.Size / EFI_PAGE_SIZE;
   } else {
-    S.Stats.BytesInUse -= It->second.Size;
+    S.Stats.BytesInUse -= B.Size;
     S.Stats.LiveBlocks--;
   }
-  S.Live.erase(It);
   S.MapKey++;
 }
 
@@ -136,15 +220,29 @@ void Release(const void *Address, const Block &B) {
 
 }  // namespace
 
-PoolState *NewPoolState(const MachineConfig &) { return new PoolState; }
+PoolState *NewPoolState(const MachineConfig &) {
+  // A firmware's pool keeps what is freed for the next allocation. The host
+  // heap's defaults hand large blocks back to the system and map them afresh,
+  // so each one would pay its page faults again.
+  static const bool kHeapKept = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+  }();
+  (void)kHeapKept;
+  return new PoolState;
+}
 
 void DeletePoolState(PoolState *S) {
   // Whoever wants the leak report has taken it by now.
-  for (auto &[Address, B] : S->Live) Release(Address, B);
+  S->Live.ForEach(Release);
+  for (auto &[Address, B] : S->LivePages) Release(Address, B);
   delete S;
 }
 
 EFI_STATUS EFIAPI BsAllocatePool(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID **Buffer) {
+  // Called through the table, never inlined: this is the caller's address.
+  const void *Site = __builtin_return_address(0);
   uint32_t Type = Raw(PoolType);
   if (Buffer == nullptr || !IsValidMemoryType(Type)) return EFI_INVALID_PARAMETER;
   PoolState &S = State();
@@ -157,7 +255,7 @@ EFI_STATUS EFIAPI BsAllocatePool(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID **Bu
     return EFI_OUT_OF_RESOURCES;
   }
   if (Size != 0) std::memset(P, kFreshFill, Size);
-  Record(S, P, Size, Type, false);
+  Record(S, P, Size, Type, false, Site);
   *Buffer = P;
   return EFI_SUCCESS;
 }
@@ -165,19 +263,19 @@ EFI_STATUS EFIAPI BsAllocatePool(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID **Bu
 EFI_STATUS EFIAPI BsFreePool(VOID *Buffer) {
   if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
   PoolState &S = State();
-  auto It = S.Live.find(Buffer);
-  if (It == S.Live.end() || It->second.Pages) {
+  Block B;
+  if (!S.Live.Erase(Buffer, &B)) {
     TraceLine("bug", "FreePool of %p, which is not a live pool block", Buffer);
     return EFI_INVALID_PARAMETER;
   }
-  Block B = It->second;
-  Forget(S, It);
+  Forget(S, B);
   Release(Buffer, B);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI BsAllocatePages(EFI_ALLOCATE_TYPE Type, EFI_MEMORY_TYPE MemoryType, UINTN Pages,
                                   EFI_PHYSICAL_ADDRESS *Memory) {
+  const void *Site = __builtin_return_address(0);
   uint32_t How = Raw(Type);
   uint32_t MemType = Raw(MemoryType);
   if (Memory == nullptr || How >= MaxAllocateType || !IsValidMemoryType(MemType) || Pages == 0)
@@ -203,21 +301,22 @@ EFI_STATUS EFIAPI BsAllocatePages(EFI_ALLOCATE_TYPE Type, EFI_MEMORY_TYPE Memory
     return EFI_NOT_FOUND;
   }
   std::memset(P, kFreshFill, Bytes);
-  Record(S, P, Bytes, MemType, true);
+  Record(S, P, Bytes, MemType, true, Site);
   *Memory = (EFI_PHYSICAL_ADDRESS)(uintptr_t)P;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI BsFreePages(EFI_PHYSICAL_ADDRESS Memory, UINTN Pages) {
   PoolState &S = State();
-  auto It = S.Live.find((const void *)(uintptr_t)Memory);
-  if (It == S.Live.end() || !It->second.Pages || It->second.Size != EFI_PAGES_TO_SIZE(Pages)) {
+  auto It = S.LivePages.find((const void *)(uintptr_t)Memory);
+  if (It == S.LivePages.end() || It->second.Size != EFI_PAGES_TO_SIZE(Pages)) {
     TraceLine("bug", "FreePages of 0x%llX, %llu pages, which is not a live page range", (unsigned long long)Memory,
               (unsigned long long)Pages);
     return EFI_NOT_FOUND;
   }
   Block B = It->second;
-  Forget(S, It);
+  S.LivePages.erase(It);
+  Forget(S, B);
   Release((const void *)(uintptr_t)Memory, B);
   return EFI_SUCCESS;
 }
@@ -253,9 +352,9 @@ constexpr uint64_t kBoardMapEnd = 0x180000000ULL;
 
 std::vector<MapEntry> BuildMap(const PoolState &S) {
   std::vector<MapEntry> Map(std::begin(kBoardMap), std::end(kBoardMap));
-  for (const auto &[Address, B] : S.Live) {
+  for (const auto &[Address, B] : S.LivePages) {
     uint64_t Start = (uint64_t)(uintptr_t)Address;
-    if (!B.Pages || Start < kBoardMapEnd) continue;
+    if (Start < kBoardMapEnd) continue;
     Map.push_back({B.Type, Start, B.Size / EFI_PAGE_SIZE, EFI_MEMORY_WB});
   }
   return Map;
@@ -337,16 +436,20 @@ PoolStats GetPoolStats() { return State().Stats; }
 
 std::vector<PoolLeak> PoolLeaks() {
   std::vector<PoolLeak> Out;
-  for (const auto &[Address, B] : State().Live) {
+  PoolState &S = State();
+  auto Add = [&Out](const void *Address, const Block &B) {
     PoolLeak L;
     L.Address = Address;
     L.Size = B.Size;
     L.Type = B.Type;
     L.Sequence = B.Sequence;
     L.Pages = B.Pages;
-    L.Tag = B.Tag;
+    L.Tag = *B.Tag;
+    L.Site = B.Site;
     Out.push_back(std::move(L));
-  }
+  };
+  S.Live.ForEach(Add);
+  for (const auto &[Address, B] : S.LivePages) Add(Address, B);
   std::sort(Out.begin(), Out.end(), [](const PoolLeak &A, const PoolLeak &B) { return A.Sequence < B.Sequence; });
   return Out;
 }
@@ -370,9 +473,81 @@ std::string PoolLeakReport() {
   return Out + Sum;
 }
 
-ScopedPoolTag::ScopedPoolTag(std::string Tag) : Previous_(State().Tag) { State().Tag = std::move(Tag); }
+namespace {
+
+// "Name" of a demangled "Name(arguments)": sites read better without them.
+std::string WithoutArguments(std::string Name) {
+  if (Name.empty() || Name.back() != ')') return Name;
+  int Depth = 0;
+  for (size_t I = Name.size(); I-- > 0;) {
+    if (Name[I] == ')') Depth++;
+    if (Name[I] == '(' && --Depth == 0) return Name.substr(0, I);
+  }
+  return Name;
+}
+
+}  // namespace
+
+std::string PoolSiteName(const void *Site) {
+  char Text[64];
+  Dl_info Info{};
+  const ElfW(Sym) *Symbol = nullptr;
+  if (Site == nullptr || dladdr1(Site, &Info, (void **)&Symbol, RTLD_DL_SYMENT) == 0 || Info.dli_fname == nullptr) {
+    std::snprintf(Text, sizeof Text, "%p", Site);
+    return Text;
+  }
+  const char *Slash = std::strrchr(Info.dli_fname, '/');
+  std::snprintf(Text, sizeof Text, "+0x%llx",
+                (unsigned long long)((uintptr_t)Site - (uintptr_t)Info.dli_fbase));
+  std::string Module = std::string(Slash != nullptr ? Slash + 1 : Info.dli_fname) + Text;
+  // dladdr names the nearest exported symbol below the address; it is the
+  // caller only when the address lies inside it.
+  uintptr_t Into = (uintptr_t)Site - (uintptr_t)Info.dli_saddr;
+  if (Info.dli_sname == nullptr || Symbol == nullptr || Into >= Symbol->st_size) return Module;
+  int Status = 0;
+  char *Demangled = abi::__cxa_demangle(Info.dli_sname, nullptr, nullptr, &Status);
+  std::string Name = WithoutArguments(Status == 0 && Demangled != nullptr ? Demangled : Info.dli_sname);
+  std::free(Demangled);
+  std::snprintf(Text, sizeof Text, "+0x%llx", (unsigned long long)Into);
+  return Name + Text + " (" + Module + ")";
+}
+
+std::vector<PoolSite> PoolSites() {
+  std::map<std::pair<const void *, bool>, PoolSite> BySite;
+  for (const PoolLeak &L : PoolLeaks()) {
+    PoolSite &S = BySite[{L.Site, L.Pages}];
+    S.Site = L.Site;
+    S.Pages = L.Pages;
+    S.Bytes += L.Size;
+    S.Blocks++;
+  }
+  std::vector<PoolSite> Out;
+  for (auto &Entry : BySite) Out.push_back(Entry.second);
+  std::stable_sort(Out.begin(), Out.end(), [](const PoolSite &A, const PoolSite &B) { return A.Bytes > B.Bytes; });
+  return Out;
+}
+
+void TracePoolReport() {
+  PoolStats S = GetPoolStats();
+  TraceLine("pool", "live %llu bytes in %llu blocks, %llu pages", (unsigned long long)S.BytesInUse,
+            (unsigned long long)S.LiveBlocks, (unsigned long long)S.PagesInUse);
+  for (const PoolSite &Site : PoolSites())
+    TraceLine("pool", "site %llu bytes in %llu %s at %s", (unsigned long long)Site.Bytes,
+              (unsigned long long)Site.Blocks, Site.Pages ? "page ranges" : Site.Blocks == 1 ? "block" : "blocks",
+              PoolSiteName(Site.Site).c_str());
+}
+
+namespace {
+void SetTag(std::string Tag) {
+  PoolState &S = State();
+  S.Tag = Tag.empty() ? &kNoTag : &*S.Tags.insert(std::move(Tag)).first;
+}
+}  // namespace
+
+// The previous tag is kept by value: the tag may outlive its machine.
+ScopedPoolTag::ScopedPoolTag(std::string Tag) : Previous_(*State().Tag) { SetTag(std::move(Tag)); }
 ScopedPoolTag::~ScopedPoolTag() {
-  if (HaveMachine() && Current().Pool != nullptr) State().Tag = Previous_;
+  if (HaveMachine() && Current().Pool != nullptr) SetTag(Previous_);
 }
 
 void PoolFailNthAllocation(uint64_t N) { State().FailNth = N; }
@@ -392,10 +567,9 @@ uint64_t PoolFailedAllocations() { return State().Refused; }
 UINTN PoolMapKey() { return State().MapKey; }
 
 bool IsLivePoolBlock(const void *Buffer, uint64_t *Size) {
-  auto &Live = State().Live;
-  auto It = Live.find(Buffer);
-  if (It == Live.end() || It->second.Pages) return false;
-  if (Size != nullptr) *Size = It->second.Size;
+  const Block *B = State().Live.Find(Buffer);
+  if (B == nullptr) return false;
+  if (Size != nullptr) *Size = B->Size;
   return true;
 }
 

@@ -32,12 +32,29 @@ struct PoolLeak {
   uint64_t Sequence = 0;
   bool Pages = false;
   std::string Tag;  // the caller tag in force when it was allocated, or empty
+  const void *Site = nullptr;  // the return address in the caller of AllocatePool or AllocatePages
 };
 // Live pool blocks and page ranges, oldest first.
 std::vector<PoolLeak> PoolLeaks();
 // One line per live block ("#12 pool 64 bytes BootServicesData tag=hii"), or
 // "no pool leaks".
 std::string PoolLeakReport();
+
+// The live blocks and page ranges of each allocation site, the most bytes first.
+struct PoolSite {
+  const void *Site = nullptr;
+  bool Pages = false;
+  uint64_t Bytes = 0;
+  uint64_t Blocks = 0;  // blocks, or page ranges
+};
+std::vector<PoolSite> PoolSites();
+// A site as "Function+0x1c (module+0x3a4f0)", or "module+0x3a4f0" when no
+// exported symbol holds the address (addr2line finds its line either way).
+std::string PoolSiteName(const void *Site);
+// Writes the live pool to the trace: the totals ("pool live 512 bytes in 3
+// blocks, 0 pages"), then one line per site ("pool site 256 bytes in 2 blocks
+// at ...").
+void TracePoolReport();
 
 // Tags the allocations made while it lives (nested tags stack).
 class ScopedPoolTag {

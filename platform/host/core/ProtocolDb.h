@@ -46,6 +46,7 @@ struct Iface {
 struct NotifyRecord {
   ProtocolInfo *Proto;
   EFI_EVENT Event;
+  const void *Registration;  // the value RegisterProtocolNotify handed out
   // Handles installed or reinstalled since the registrant last looked.
   std::deque<EFI_HANDLE> Pending;
 };
@@ -75,8 +76,12 @@ struct ProtocolState {
   std::unordered_set<const void *> LiveHandles;
   std::map<uint64_t, HandleRecord *> Order;
   std::vector<std::unique_ptr<HandleRecord>> Records;
-  std::vector<std::unique_ptr<NotifyRecord>> Notifies;
-  std::unordered_set<const void *> Registrations;
+  // Live registrations by the value handed out, and by their event, so that
+  // closing an event ends its own registrations without looking at others.
+  // The values are never reused: a stale one is always recognised.
+  std::unordered_map<const void *, std::unique_ptr<NotifyRecord>> Registrations;
+  std::unordered_map<EFI_EVENT, std::vector<const void *>> RegistrationsByEvent;
+  uint64_t RegistrationCount = 0;
   std::vector<std::unique_ptr<uint8_t[]>> HostPaths;
   uint64_t NextNumber = 1;
 };

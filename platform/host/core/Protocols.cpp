@@ -308,6 +308,10 @@ EFI_STATUS EFIAPI BsUninstallMultipleProtocolInterfaces(EFI_HANDLE Handle, ...) 
   return UninstallMultiple(R, Pairs);
 }
 
+// Registration values are opaque to callers: numbers in an address range that
+// no host memory uses, each handed out once.
+constexpr uintptr_t kRegistrationBase = 0x7E9E000000000000ULL;
+
 EFI_STATUS EFIAPI BsRegisterProtocolNotify(EFI_GUID *Protocol, EFI_EVENT Event, VOID **Registration) {
   if (Protocol == nullptr || Event == nullptr || Registration == nullptr) return EFI_INVALID_PARAMETER;
   ProtocolState &S = Db();
@@ -315,17 +319,18 @@ EFI_STATUS EFIAPI BsRegisterProtocolNotify(EFI_GUID *Protocol, EFI_EVENT Event, 
   auto N = std::make_unique<NotifyRecord>();
   N->Proto = P;
   N->Event = Event;
+  N->Registration = (const void *)(kRegistrationBase + 16 * ++S.RegistrationCount);
   P->Notifies.push_back(N.get());
-  S.Registrations.insert(N.get());
-  *Registration = N.get();
-  S.Notifies.push_back(std::move(N));
+  S.RegistrationsByEvent[Event].push_back(N->Registration);
+  *Registration = (VOID *)N->Registration;
+  S.Registrations.emplace(N->Registration, std::move(N));
   return EFI_SUCCESS;
 }
 
 NotifyRecord *FindRegistration(const VOID *Registration) {
   ProtocolState &S = Db();
-  if (Registration == nullptr || S.Registrations.find(Registration) == S.Registrations.end()) return nullptr;
-  return (NotifyRecord *)Registration;
+  auto It = S.Registrations.find(Registration);
+  return It == S.Registrations.end() ? nullptr : It->second.get();
 }
 
 EFI_HANDLE NextNotified(NotifyRecord *N, bool Pop) {
@@ -388,12 +393,17 @@ void CloseProtocolsOpenedBy(EFI_HANDLE Agent) {
 
 void ForgetProtocolNotifies(EFI_EVENT Event) {
   ProtocolState &S = Db();
-  for (auto &N : S.Notifies) {
-    if (N->Event != Event || S.Registrations.erase(N.get()) == 0) continue;
-    std::erase(N->Proto->Notifies, N.get());
-    N->Pending.clear();
+  auto Of = S.RegistrationsByEvent.find(Event);
+  if (Of == S.RegistrationsByEvent.end()) return;
+  for (const void *Registration : Of->second) {
+    auto It = S.Registrations.find(Registration);
+    std::erase(It->second->Proto->Notifies, It->second.get());
+    S.Registrations.erase(It);
   }
+  S.RegistrationsByEvent.erase(Of);
 }
+
+size_t ProtocolNotifyCount() { return Db().Registrations.size(); }
 
 std::string DumpProtocolDatabase() {
   std::string Out;

@@ -41,9 +41,11 @@ std::vector<EFI_HANDLE> ChildControllers(EFI_HANDLE Controller, EFI_HANDLE Drive
 // for the protocols the image left open).
 void CloseProtocolsOpenedBy(EFI_HANDLE Agent);
 
-// Ends the protocol notifications that signal Event. Registrations whose event
-// was closed are skipped anyway; this also retires their registration keys.
+// Ends the protocol notifications that signal Event and retires their
+// registration keys; CloseEvent does it for the event it closes.
 void ForgetProtocolNotifies(EFI_EVENT Event);
+// Registrations made by RegisterProtocolNotify and not yet ended.
+size_t ProtocolNotifyCount();
 
 // A readable listing of every handle, its protocols and their open records.
 std::string DumpProtocolDatabase();

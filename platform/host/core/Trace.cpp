@@ -15,6 +15,9 @@ namespace host {
 
 struct TraceState {
   std::vector<std::string> Lines;
+  size_t Bytes = 0;  // of the lines kept
+  size_t Limit = 0;
+  uint64_t Dropped = 0;
   std::string Path;
   int Fd = -1;
   std::string Error;  // the first failure of the trace file; it is not written after one
@@ -45,10 +48,24 @@ void WriteToFile(TraceState &State, const std::string &Line) {
   }
 }
 
+// Past the limit, the older half of the text goes at once, so that a long run
+// pays for each line once rather than shifting the list for every new one.
+void Keep(TraceState &State, std::string Line) {
+  State.Bytes += Line.size();
+  State.Lines.push_back(std::move(Line));
+  if (State.Bytes <= State.Limit) return;
+  // The newest line stays, whatever its size.
+  size_t Drop = 0;
+  while (Drop + 1 < State.Lines.size() && State.Bytes > State.Limit / 2) State.Bytes -= State.Lines[Drop++].size();
+  State.Lines.erase(State.Lines.begin(), State.Lines.begin() + (std::ptrdiff_t)Drop);
+  State.Dropped += Drop;
+}
+
 }  // namespace
 
 TraceState *NewTraceState(const MachineConfig &Config) {
   auto *State = new TraceState;
+  State->Limit = Config.TraceMemoryBytes;
   if (!Config.TracePath.empty()) {
     State->Path = Config.TracePath;
     // Later boots of one run append, so the file tells the whole story.
@@ -84,9 +101,15 @@ void TraceLine(const char *Kind, const char *Format, ...) {
   char Line[2200];
   std::snprintf(Line, sizeof Line, "%llu.%06llu %s %s", (unsigned long long)(Now / 10000000ULL),
                 (unsigned long long)((Now / 10ULL) % 1000000ULL), Kind, Text);
-  State.Lines.emplace_back(Line);
-  if (State.Fd >= 0) WriteToFile(State, State.Lines.back());
-  if (gEcho != nullptr) gEcho(State.Lines.back());
+  std::string Kept(Line);
+  if (State.Fd >= 0) WriteToFile(State, Kept);
+  if (gEcho != nullptr) gEcho(Kept);
+  Keep(State, std::move(Kept));
+}
+
+uint64_t TraceDroppedLines() {
+  if (!HaveMachine() || Current().Trace == nullptr) return 0;
+  return Current().Trace->Dropped;
 }
 
 const std::vector<std::string> &TraceLines() {

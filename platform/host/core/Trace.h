@@ -6,7 +6,7 @@
 // variable.file, variable.load, image.load, image.start, image.exit, image.unload,
 // exit-boot-services, status, reset, timeout, halt, watchdog, rtc, capsule, bug,
 // io, mmio, postcode, fv, config, acpi, display, console, input, pointer, script,
-// drive, hii. Tests read lines with
+// drive, hii, pool. Tests read lines with
 // TraceLines(); the simulator writes them to --trace FILE as they happen.
 #pragma once
 #include <cstdarg>
@@ -20,8 +20,11 @@ namespace host {
 // Formats and records one trace line of the given kind.
 void TraceLine(const char *Kind, const char *Format, ...) __attribute__((format(printf, 2, 3)));
 
-// Every line recorded since the machine started, oldest first.
+// The lines recorded since the machine started, oldest first: all of them
+// while they fit in MachineConfig::TraceMemoryBytes, else the latest.
 const std::vector<std::string> &TraceLines();
+// How many of the oldest lines were dropped to keep to that size.
+uint64_t TraceDroppedLines();
 
 // Lines of one kind ("install" matches "install" only, not "installx").
 std::vector<std::string> TraceLinesOfKind(const std::string &Kind);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +152,98 @@ TEST_F(PoolTest, InvalidFreesAreRefusedAndChangeNothing) {
   EXPECT_EQ(Bs->FreePool(P), EFI_SUCCESS);
   EXPECT_EQ(Bs->FreePool(P), EFI_INVALID_PARAMETER);  // double free
   EXPECT_EQ(Bs->FreePages(Page, 1), EFI_SUCCESS);
+}
+
+// Thousands of blocks freed in a scrambled order: every block still live is
+// found with its size, every freed one is refused, the counts agree.
+TEST_F(PoolTest, ManyBlocksFreedInAnyOrderStayFindable) {
+  PoolStats Start = GetPoolStats();
+  constexpr size_t kBlocks = 6000;
+  std::vector<std::pair<void *, uint64_t>> Blocks;
+  for (size_t I = 0; I < kBlocks; I++) Blocks.push_back({Alloc(I % 97 + 1), I % 97 + 1});
+  std::vector<size_t> Order(kBlocks);
+  for (size_t I = 0; I < kBlocks; I++) Order[I] = (I * 2713) % kBlocks;  // 2713 is prime to 6000
+  std::vector<bool> Freed(kBlocks);
+  for (size_t Round = 0; Round < 2; Round++) {
+    for (size_t K = Round * kBlocks / 2; K < (Round + 1) * kBlocks / 2; K++) {
+      ASSERT_EQ(Bs->FreePool(Blocks[Order[K]].first), EFI_SUCCESS) << K;
+      Freed[Order[K]] = true;
+    }
+    for (size_t I = 0; I < kBlocks; I++) {
+      uint64_t Size = 0;
+      ASSERT_EQ(host::IsLivePoolBlock(Blocks[I].first, &Size), !Freed[I]) << "block " << I << ", round " << Round;
+      if (!Freed[I]) {
+        ASSERT_EQ(Size, Blocks[I].second) << I;
+      }
+    }
+    EXPECT_EQ(GetPoolStats().LiveBlocks - Start.LiveBlocks, Round == 0 ? kBlocks / 2 : 0u);
+  }
+  EXPECT_EQ(Bs->FreePool(Blocks[0].first), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(GetPoolStats().BytesInUse, Start.BytesInUse);
+}
+
+void *AllocateHidden(EFI_BOOT_SERVICES *Bs, UINTN Size) {
+  void *P = nullptr;
+  Bs->AllocatePool(EfiBootServicesData, Size, &P);
+  return P;
+}
+
+}  // namespace
+
+// Exported (the test program is linked so), so that a site inside it has a name.
+__attribute__((noinline)) void *AllocateHere(EFI_BOOT_SERVICES *Bs, UINTN Size) {
+  void *P = nullptr;
+  Bs->AllocatePool(EfiBootServicesData, Size, &P);
+  return P;
+}
+
+namespace {
+
+// The allocating function of a block is its site, in the leak list, the
+// site list and the trace.
+TEST_F(PoolTest, BlocksAreListedByTheirAllocationSite) {
+  size_t Before = host::PoolLeaks().size();
+  void *A = AllocateHere(Bs, 100);
+  void *B = AllocateHere(Bs, 28);
+  void *C = Alloc(5000);
+  std::vector<host::PoolLeak> Leaks = host::PoolLeaks();
+  ASSERT_EQ(Leaks.size(), Before + 3);
+  const void *Here = Leaks[Before].Site;
+  EXPECT_NE(Here, nullptr);
+  EXPECT_EQ(Leaks[Before + 1].Site, Here);
+  EXPECT_NE(Leaks[Before + 2].Site, Here);
+  std::string Name = host::PoolSiteName(Here);
+  EXPECT_NE(Name.find("AllocateHere+0x"), std::string::npos) << Name;
+  EXPECT_EQ(Name.find("(EFI_BOOT_SERVICES"), std::string::npos) << "arguments are left out: " << Name;
+  EXPECT_NE(Name.find(" (platform_core_tests+0x"), std::string::npos) << Name;
+  // A function of no exported symbol is named by its module and offset only.
+  void *D = AllocateHidden(Bs, 8);
+  std::string Hidden = host::PoolSiteName(host::PoolLeaks().back().Site);
+  EXPECT_EQ(Hidden.rfind("platform_core_tests+0x", 0), 0u) << Hidden;
+  Bs->FreePool(D);
+
+  std::vector<host::PoolSite> Sites = host::PoolSites();
+  ASSERT_GE(Sites.size(), 2u);
+  EXPECT_EQ(Sites[0].Bytes, 5000u);  // the most bytes first
+  auto Mine = std::find_if(Sites.begin(), Sites.end(), [&](const host::PoolSite &S) { return S.Site == Here; });
+  ASSERT_NE(Mine, Sites.end());
+  EXPECT_EQ(Mine->Bytes, 128u);
+  EXPECT_EQ(Mine->Blocks, 2u);
+
+  size_t Lines = host::TraceLinesOfKind("pool").size();
+  host::TracePoolReport();
+  std::vector<std::string> Pool = host::TraceLinesOfKind("pool");
+  ASSERT_EQ(Pool.size(), Lines + 1 + Sites.size());
+  PoolStats S = GetPoolStats();
+  EXPECT_NE(Pool[Lines].find("pool live " + std::to_string(S.BytesInUse) + " bytes in " +
+                             std::to_string(S.LiveBlocks) + " blocks, 0 pages"),
+            std::string::npos)
+      << Pool[Lines];
+  EXPECT_NE(Pool[Lines + 1].find("pool site 5000 bytes in 1 block at "), std::string::npos) << Pool[Lines + 1];
+  bool Listed = false;
+  for (const std::string &L : Pool) Listed |= L.find("pool site 128 bytes in 2 blocks at " + Name) != std::string::npos;
+  EXPECT_TRUE(Listed) << "no line for " << Name;
+  for (void *P : {A, B, C}) Bs->FreePool(P);
 }
 
 TEST_F(PoolTest, NthAllocationFailsOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,48 @@ TEST_F(ProtocolsTest, ForgottenAndClosedEventsAreNotSignalled) {
   EFI_HANDLE H;
   UINTN Size = sizeof H;
   EXPECT_EQ(Bs->LocateHandle(ByRegisterNotify, nullptr, Forgotten.Registration, &Size, &H), EFI_INVALID_PARAMETER);
+}
+
+// Closing an event ends only its own registrations, all of them; the others
+// go on, and no registration value is ever handed out twice.
+TEST_F(ProtocolsTest, ClosingAnEventEndsOnlyItsOwnRegistrations) {
+  size_t Start = host::ProtocolNotifyCount();
+  NotifyProbe Kept(Bs), Closed(Bs);
+  EFI_EVENT KeptEvent, ClosedEvent;
+  ASSERT_EQ(Bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CollectNotify, &Kept, &KeptEvent), EFI_SUCCESS);
+  ASSERT_EQ(Bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CollectNotify, &Closed, &ClosedEvent), EFI_SUCCESS);
+  void *ClosedAlpha = nullptr, *ClosedBeta = nullptr;
+  ASSERT_EQ(Bs->RegisterProtocolNotify(&kAlpha, ClosedEvent, &ClosedAlpha), EFI_SUCCESS);
+  ASSERT_EQ(Bs->RegisterProtocolNotify(&kAlpha, KeptEvent, &Kept.Registration), EFI_SUCCESS);
+  ASSERT_EQ(Bs->RegisterProtocolNotify(&kBeta, ClosedEvent, &ClosedBeta), EFI_SUCCESS);
+  EXPECT_EQ(host::ProtocolNotifyCount(), Start + 3);
+  ASSERT_EQ(Bs->CloseEvent(ClosedEvent), EFI_SUCCESS);
+  EXPECT_EQ(host::ProtocolNotifyCount(), Start + 1);
+
+  EFI_HANDLE H = Install(kAlpha, &A);
+  Install(kBeta, &B);
+  EXPECT_EQ(Kept.Seen, std::vector<EFI_HANDLE>{H});
+  EXPECT_TRUE(Closed.Seen.empty());
+  for (void *Stale : {ClosedAlpha, ClosedBeta}) {
+    EFI_HANDLE Got;
+    UINTN Size = sizeof Got;
+    EXPECT_EQ(Bs->LocateHandle(ByRegisterNotify, nullptr, Stale, &Size, &Got), EFI_INVALID_PARAMETER);
+  }
+
+  // Many registrations made and ended leave nothing behind, and none of
+  // them reuses the value of one that ended.
+  std::vector<void *> Seen = {ClosedAlpha, ClosedBeta, Kept.Registration};
+  for (int I = 0; I < 2000; I++) {
+    EFI_EVENT E;
+    void *Registration = nullptr;
+    ASSERT_EQ(Bs->CreateEvent(0, 0, nullptr, nullptr, &E), EFI_SUCCESS);
+    ASSERT_EQ(Bs->RegisterProtocolNotify(I % 2 ? &kAlpha : &kGamma, E, &Registration), EFI_SUCCESS);
+    Seen.push_back(Registration);
+    ASSERT_EQ(Bs->CloseEvent(E), EFI_SUCCESS);
+  }
+  EXPECT_EQ(host::ProtocolNotifyCount(), Start + 1);
+  std::sort(Seen.begin(), Seen.end());
+  EXPECT_EQ(std::adjacent_find(Seen.begin(), Seen.end()), Seen.end());
 }
 
 // Device paths.
