@@ -8,13 +8,8 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "console/Display.h"
-#include "core/Machine.h"
+#include "ToolkitBenchSupport.h"
 #include "toolkit/Element.h"
-#include "toolkit/FrameBuffer.h"
-#include "toolkit/RenderManager.h"
-#include "toolkit/ToolkitRuntime.h"
-#include "toolkit/View.h"
 
 namespace {
 
@@ -44,25 +39,15 @@ class CFillView : public CView {
   UINT32 Colour = 0;
 };
 
-constexpr int kW = 1024, kH = 768;
+constexpr int kW = bench::kScreenW, kH = bench::kScreenH;
 
 // The machine, the screen and a page-like scene: an opaque background,
 // twenty panels of which half are translucent, and a small widget.
-struct Fixture {
-  std::unique_ptr<host::Machine> M;
-  CApplicationView *App = nullptr;
+struct Fixture : bench::ToolkitScreen {
   CFillView *Widget = nullptr;
   CElement *Grid = nullptr;
 
   Fixture() {
-    M = std::make_unique<host::Machine>(host::MachineConfig{});
-    host::DisplayConfig Display;
-    Display.InitialMode = 2;
-    host::InstallDisplay(Display);
-    ToolkitInitialize(nullptr, M->SystemTable());
-    GetFrameBuffer()->SetGraphicsOutput(host::DisplayGop());
-    App = GetApplicationView();
-    App->BuildScreen(kW, kH);
     CElement *Layer = App->GetElement();
     CFillView::Create(Layer, 0xFF202830, 0, 0, kW, kH);
     for (int I = 0; I < 20; I++)
@@ -80,14 +65,7 @@ struct Fixture {
       E->SetHeight(29);
       E->SetAcceptsInput(TRUE);
     }
-    CRenderManager *Render = GetRenderManager();
-    Render->RenderPass();
-    Render->ComposePass();
-  }
-  ~Fixture() {
-    ToolkitShutdown();
-    host::UninstallDisplay();
-    M.reset();
+    Draw();
   }
 };
 std::unique_ptr<Fixture> gFixture;
@@ -98,22 +76,10 @@ Fixture &F() {
 
 void BM_FullCompose(benchmark::State &State) {
   F();
-  CRenderManager *Render = GetRenderManager();
-  for (auto _ : State) {
-    Render->AddDirtyArea(CGfxRect::MakeWH(kW, kH));
-    Render->ComposePass();
-  }
-  State.SetBytesProcessed(State.iterations() * int64_t(kW) * kH * 4);
+  bench::ComposeFullFrame(State);
 }
 
-void BM_BaselineFrameMemcpy(benchmark::State &State) {
-  std::vector<uint32_t> Source(size_t(kW) * kH, 0xFF202830), Target(size_t(kW) * kH);
-  for (auto _ : State) {
-    std::memcpy(Target.data(), Source.data(), Source.size() * 4);
-    benchmark::ClobberMemory();
-  }
-  State.SetBytesProcessed(State.iterations() * int64_t(kW) * kH * 4);
-}
+void BM_BaselineFrameMemcpy(benchmark::State &State) { bench::CopyFrame(State, 0xFF202830); }
 
 void BM_SmallWidgetUpdate(benchmark::State &State) {
   Fixture &Fx = F();

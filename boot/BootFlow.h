@@ -8,6 +8,7 @@
 #pragma once
 #include "SetupGuids.h"
 #include "efi/Efi.h"
+#include "engine/passwords/Passwords.h"
 
 // Flow codes with a meaning of their own.
 #define BOOT_FLOW_NORMAL 0
@@ -22,10 +23,6 @@
 
 // No boot option was chosen by a hot key.
 #define BOOT_OPTION_NONE 0xFFFF
-
-// Installed-password bits.
-#define PASSWORD_USER_INSTALLED 0x01
-#define PASSWORD_ADMIN_INSTALLED 0x02
 
 // The removable-media path booted after all options failed.
 

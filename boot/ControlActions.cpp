@@ -112,7 +112,7 @@ BOOLEAN DriveSecurity(ActionRun *Run) {
   if (Size == 0) return FALSE;
   PoolPtr<UINT8> Copy((UINT8 *)AllocateZeroPool((UINTN)Size));
   if (!Copy || EFI_ERROR(GetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy.Get(), FALSE))) return FALSE;
-  gSpecialActionExternals.GetHddSecurityStatus(Copy.Get(), Run->Value);
+  gSpecialActionExternals.GetHddSecurityStatus(Copy.Get(), (UINTN)Size, Run->Value);
   LOG_IF_FAILED(SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, Copy.Get()));
   return FALSE;
 }

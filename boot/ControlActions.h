@@ -88,8 +88,9 @@ struct SpecialActionExternals {
   // there is none) and gives the device count of the current group (0 with
   // none).
   UINT16(EFIAPI *SelectLegacyBootGroup)(UINT16 N);
-  // Fills the drive-security copy Config (engine variable 6) for drive Index.
-  VOID(EFIAPI *GetHddSecurityStatus)(VOID *Config, UINT16 Index);
+  // Fills the drive-security copy Config (engine variable 6, Size bytes)
+  // for drive Index.
+  VOID(EFIAPI *GetHddSecurityStatus)(VOID *Config, UINTN Size, UINT16 Index);
   // A modal message box with two strings of the system's own package.
   VOID(EFIAPI *ShowMessageBox)(UINT16 TitleId, UINT16 TextId);
 };

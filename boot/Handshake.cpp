@@ -290,6 +290,7 @@ UINT8 EFIAPI HandshakeSetupActive(VOID) { return gHandshake.SetupActive; }
 UINT8 EFIAPI HandshakeEnterSetupRequest(VOID) { return gHandshake.EnterSetupRequest; }
 VOID EFIAPI SetHandshakeEnterSetupRequest(UINT8 Request) { gHandshake.EnterSetupRequest = Request; }
 UINT8 EFIAPI HandshakeAccessLevel(VOID) { return gHandshake.SystemAccessLevel; }
+VOID EFIAPI SetHandshakeAccessLevel(UINT8 Level) { gHandshake.SystemAccessLevel = Level; }
 
 UINT32 EFIAPI ReadBootFlowVariable(BOOLEAN *Present) {
   UINTN Size = 0;

@@ -33,6 +33,8 @@ UINT8 EFIAPI HandshakeSetupActive(VOID);
 UINT8 EFIAPI HandshakeEnterSetupRequest(VOID);
 VOID EFIAPI SetHandshakeEnterSetupRequest(UINT8 Request);
 UINT8 EFIAPI HandshakeAccessLevel(VOID);
+// The password prompts' result (SystemAccessLevel: 0, 1 or 2).
+VOID EFIAPI SetHandshakeAccessLevel(UINT8 Level);
 
 #define CMOS_FAIL_FLAG_VARIABLE_NAME u"CMOSfailflag"
 // Byte 1 is 1 after a CMOS failure.

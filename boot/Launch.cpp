@@ -193,10 +193,10 @@ EFI_STATUS LaunchEfiPath(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Data, UINT32 Size
     if (EFI_ERROR(Status)) Status = LoadRemovable(Target, &Image);
   }
   if (EFI_ERROR(Status)) {
-    if (ReportErrors) ReportStatusCodeValue(EFI_ERROR_CODE | EFI_ERROR_MAJOR, STATUS_BOOT_LOAD_ERROR);
+    if (ReportErrors) ReportPostStatusCode(EFI_ERROR_CODE | EFI_ERROR_MAJOR, STATUS_BOOT_LOAD_ERROR);
   } else {
     Status = StartLoaded(Image, Data, Size);
-    if (EFI_ERROR(Status) && ReportErrors) ReportStatusCodeValue(EFI_ERROR_CODE | EFI_ERROR_MAJOR, STATUS_BOOT_FAILED);
+    if (EFI_ERROR(Status) && ReportErrors) ReportPostStatusCode(EFI_ERROR_CODE | EFI_ERROR_MAJOR, STATUS_BOOT_FAILED);
   }
   if (Caller > TPL_APPLICATION) Bs()->RaiseTPL(Caller);
   return Status;
@@ -247,6 +247,15 @@ EFI_STATUS LaunchOnEveryHandle(EFI_GUID *Protocol, const EFI_DEVICE_PATH_PROTOCO
 }
 
 }  // namespace
+
+VOID EFIAPI ReportPostStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value) {
+  EFI_GUID Guid = EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID;
+  EFI_STATUS_CODE_PROTOCOL *StatusCode = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&StatusCode)) || StatusCode == NULL ||
+      StatusCode->ReportStatusCode == NULL)
+    return;
+  StatusCode->ReportStatusCode(Type, Value, 0, NULL, NULL);
+}
 
 EFI_STATUS EFIAPI LaunchFirmwareFile(const EFI_GUID *FileGuid) {
   if (FileGuid == NULL) return EFI_INVALID_PARAMETER;
@@ -300,7 +309,7 @@ EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Optiona
     gPostServices.PostState = Remembered;
     return Status;
   }
-  ReportStatusCodeValue(EFI_PROGRESS_CODE, STATUS_READY_TO_BOOT);
+  ReportPostStatusCode(EFI_PROGRESS_CODE, STATUS_READY_TO_BOOT);
   FreezeLockAllDrives();
   // The one-shot flow leaves the POST state at booting.
   if (gHandshake.CurrentBootFlow == BOOT_FLOW_ONE_SHOT) return LaunchOneShot(Path);

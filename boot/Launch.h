@@ -4,6 +4,7 @@
 #include "SetupGuids.h"
 #include "efi/Efi.h"
 #include "efi/protocols/LegacyBios.h"
+#include "efi/protocols/StatusCode.h"
 
 // The text mode a shell gets when it arrives.
 #define SHELL_TEXT_MODE 3
@@ -19,6 +20,10 @@ struct LaunchState {
 extern LaunchState gLaunch;
 // Forgets what the launch code located (a new machine, tests).
 VOID EFIAPI ResetLaunchState(VOID);
+
+// Reports a status code (no data) through the status-code protocol; nothing
+// without one.
+VOID EFIAPI ReportPostStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value);
 
 // Boots Path: a legacy (BBS) path through the Legacy BIOS protocol
 // (EFI_NOT_FOUND without one); anything else through LoadImage and

@@ -2,10 +2,11 @@
 # x86-64 UEFI target from the upstream sources that scripts/setup.sh fetches
 # (scripts/fetch-sources.sh): cairo (image surfaces, FreeType fonts), pixman
 # (SSE2 paths), FreeType (TrueType outlines, the smooth rasteriser), libpng
-# (reading), zlib (inflating) and musl (math, strings, number parsing and
-# formatting). The compile lists and configurations are this build's own
-# (uefi/stack/); none of the libraries' build systems run, and none of their
-# code is in the repository. The host build keeps Debian's -dev libraries.
+# (reading), zlib (inflating), musl (math, strings, number parsing and
+# formatting) and Mbed TLS (the password hash). The compile lists and
+# configurations are this build's own (uefi/stack/); none of the libraries'
+# build systems run, and none of their code is in the repository. The host
+# build keeps Debian's -dev libraries.
 #
 # Sets, for the UEFI-target check and the images:
 #   X900_EFI_PRODUCT_INCLUDES  compile flags that give product code the C
@@ -19,7 +20,7 @@ if(src_root STREQUAL "")
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/fetch-sources.sh --dir OUTPUT_VARIABLE src_root
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
-foreach(pkg cairo pixman freetype libpng1.6 zlib musl)
+foreach(pkg cairo pixman freetype libpng1.6 zlib musl mbedtls)
   if(NOT EXISTS "${src_root}/${pkg}/.x900-source")
     message(FATAL_ERROR "The UEFI build needs the upstream sources of ${pkg} in ${src_root}: run ./scripts/setup.sh")
   endif()
@@ -31,6 +32,7 @@ set(FREETYPE_SRC ${src_root}/freetype)
 set(LIBPNG_SRC ${src_root}/libpng1.6)
 set(ZLIB_SRC ${src_root}/zlib)
 set(MUSL_SRC ${src_root}/musl)
+set(MBEDTLS_SRC ${src_root}/mbedtls)
 set(STACK_DIR ${CMAKE_SOURCE_DIR}/uefi/stack)
 set(STACK_GEN ${CMAKE_BINARY_DIR}/uefi-stack)
 
@@ -127,6 +129,7 @@ include(${STACK_DIR}/Libpng.cmake)
 include(${STACK_DIR}/Pixman.cmake)
 include(${STACK_DIR}/FreeType.cmake)
 include(${STACK_DIR}/Cairo.cmake)
+include(${STACK_DIR}/Mbedtls.cmake)
 
 # uthash is header-only and takes only the C library's headers, so Debian's
 # copy is put in a folder of its own: the rest of the host's include folder
@@ -143,6 +146,7 @@ set(X900_EFI_PRODUCT_INCLUDES ${libc_include} -I${STACK_GEN}/uthash
     -I${STACK_DIR}/cairo/include -I${CAIRO_SRC}/src
     -I${STACK_DIR}/freetype -I${FREETYPE_SRC}/include ${FREETYPE_CONFIG_DEFINES}
     -I${STACK_GEN}/libpng -I${LIBPNG_SRC} -I${ZLIB_SRC} -DZ_SOLO
+    -I${STACK_DIR}/mbedtls -I${MBEDTLS_SRC}/include ${MBEDTLS_CONFIG_DEFINES}
     -DCAIRO_WIN32_STATIC_BUILD)
 get_property(X900_EFI_STACK_LIBS GLOBAL PROPERTY X900_EFI_STACK_LIBS)
 # The libraries' rules live in the folder that included this file; images in

@@ -4,8 +4,11 @@
 #include "driver/HookTable.h"
 
 #include "boot/BoardHooks.h"
+#include "boot/DriveSecurity.h"
+#include "boot/PasswordPrompt.h"
 #include "driver/StandIns.h"
 #include "engine/core/Support.h"
+#include "engine/passwords/Passwords.h"
 
 namespace {
 

@@ -14,11 +14,13 @@
 #include "boot/PostServices.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/PageValues.h"
 #include "engine/core/DriverLib.h"
+#include "engine/expr/ConditionDependencies.h"
 #include "engine/expr/ExprStack.h"
 #include "engine/expr/Expressions.h"
 #include "engine/forms/FormParser.h"
@@ -29,6 +31,7 @@
 #include "engine/health/DriverHealth.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/options/OptionLists.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
@@ -101,6 +104,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gPackageChanges", [](VOID) EFIAPI { gPackageChanges = PackageChangesState{}; }, FreePackageChangeQueue},
     {"gExpressions", ForgetExpressionPackages, FreeExpressionPackages},
+    {"gConditionDependencies", [](VOID) EFIAPI { gConditionDependencies = ConditionDependenciesState{}; },
+     [](VOID) EFIAPI {
+       FreeConditionDependencies();
+       gConditionDependencies = ConditionDependenciesState{};
+     }},
     {"gExprStacks", ForgetExprStacks,
      [](VOID) EFIAPI {
        FreeExprStacks();
@@ -127,6 +135,11 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        FreeVariableReadCopies();
        gVariableStore = VariableStoreState{};
      }},
+    {"gQuestionIndex", [](VOID) EFIAPI { gQuestionIndex = QuestionIndexState{}; },
+     [](VOID) EFIAPI {
+       FreeQuestionIndex();
+       gQuestionIndex = QuestionIndexState{};
+     }},
     {"gSetupData", [](VOID) EFIAPI { gSetupData = SetupDataState{}; }, ReleaseSetupDataBlob},
     {"gHiiStrings", [](VOID) EFIAPI { gHiiStrings = HiiStringState{}; },
      [](VOID) EFIAPI {
@@ -135,6 +148,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        gHiiStrings = HiiStringState{};
      }},
     PLAIN(gHooks, HookState),
+    {"gPasswords", ResetPasswordState, ResetPasswordState},
     // The text screens.
     {"gTextScreen", ForgetTextScreen, ReleaseTextScreen},
     {"gPostMessage", ResetPostMessageArea, ResetPostMessageArea},
@@ -160,7 +174,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
        ResetLaunchState();
      }},
     {"gLastImageDraw", ResetLastImageDraw, ResetLastImageDraw},
-    {"gDriveSecurity", ResetDriveSecurityState, ResetDriveSecurityState},
+    {"gDriveSecurity", ForgetDriveSecurityState, FreeDriveSecurityState},
     // Start-up's record and the library's tables.
     PLAIN(gStartup, StartupState),
     {"gDriverLib", NULL, DriverLibDestructor},

@@ -20,6 +20,7 @@
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
+#include "toolkit/widgets/WidgetLinks.h"
 #include "textui/Externals.h"
 #include "frontend/Bootstrap.h"
 #include "frontend/NodeEvents.h"
@@ -28,8 +29,6 @@
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
 STAND_IN VOID EFIAPI ShowHighResBootLogo(VOID) {}
-STAND_IN UINT8 EFIAPI CheckPasswordAtBoot(VOID) { return 0; }
-STAND_IN VOID EFIAPI CheckPasswordAtSetupEntry(VOID) {}
 STAND_IN VOID EFIAPI PostDriverInit(VOID) {}
 STAND_IN VOID EFIAPI HandlePendingResetRequest(VOID) {}
 STAND_IN VOID EFIAPI SignalBoardReadyEvent(VOID) {}
@@ -46,7 +45,6 @@ STAND_IN VOID EFIAPI AfterEfiBootPlatformHook(VOID) {}
 STAND_IN VOID EFIAPI ClearExtCmos84Bit1(VOID) {}
 STAND_IN VOID EFIAPI DisableDriveSettingsPreservation(VOID) {}
 STAND_IN VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID) {}
-STAND_IN UINT8 EFIAPI CheckUserPasswordHook(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallPostKeyQueryProtocol(VOID) {}
 STAND_IN VOID EFIAPI BootFromBootMenuHook(VOID) {}
 STAND_IN VOID EFIAPI IncrementUpdateCount(VOID) {}
@@ -59,12 +57,62 @@ STAND_IN VOID EFIAPI UpdateBootOptionNames(VOID) {}
 STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
 STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
 STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
-STAND_IN UINT8 EFIAPI RegisterHddSecurityNotify(VOID) { return 0; }
 STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
-STAND_IN VOID EFIAPI EncodePasswordDefault(VOID *, VOID *) {}
 STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
+
+// Without the front end's popups the box's text goes to the debug log.
+STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
+  DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
+}
+STAND_IN BOOLEAN EFIAPI NoPasswordCommitItem(UINT64) { return FALSE; }
+
+// The pages and popups of the graphical setup that are not built yet.
+STAND_IN GuiNode *EFIAPI NoFixedPage(VOID) { return NULL; }
+
+STAND_IN EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8, UINT8 *Choice) {
+  DebugLog(DEBUG_WARN, "%S: %S\n", Title != NULL ? Title : u"", Message != NULL ? Message : u"");
+  if (Choice != NULL) *Choice = 0;
+  return EFI_SUCCESS;
+}
+
+STAND_IN EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE, UINT16, UINT16, POST_MENU_ITEM *, UINTN, UINT16 *) {
+  return EFI_ABORTED;
+}
+
+STAND_IN EFI_STATUS EFIAPI NoProgressPopup(UINTN, CHAR16 *, CHAR16 *, CHAR16 *, UINTN, VOID **Box, POST_HOT_KEY *) {
+  if (Box != NULL) *Box = NULL;
+  return EFI_SUCCESS;
+}
+
+// The exits without saving (action codes 2 and 16) leave at once.
+STAND_IN VOID EFIAPI ConfirmExitAtOnce(UINT16, UINT16, UINT32 ActionCode) {
+  if (ActionCode != 2 && ActionCode != 16) return;
+  DiscardChanges(FALSE);
+  gSaveActions.SetupExitRequested = TRUE;
+  EndGuiMainLoop();
+}
+
+STAND_IN VOID EFIAPI NoFunctionKeys(const EFI_KEY_DATA *) {}
+STAND_IN VOID EFIAPI RefreshSetupPageTexts(VOID) { RefreshMainPages(); }
+STAND_IN VOID EFIAPI NoItemAction(GuiItem *, VOID *) {}
+STAND_IN BOOLEAN EFIAPI NoListPopupShown(VOID) { return FALSE; }
+STAND_IN VOID EFIAPI NoListPopupToClose(VOID) {}
+STAND_IN EFI_STATUS EFIAPI NoListPopupOptions(UINT64 *, const UINT16 **StringIds, UINTN *Count) {
+  if (StringIds != NULL) *StringIds = NULL;
+  if (Count != NULL) *Count = 0;
+  return EFI_NOT_FOUND;
+}
+STAND_IN const CHAR16 *EFIAPI NoProgressText(VOID) { return NULL; }
+STAND_IN VOID EFIAPI NoPageToBuild(VOID) {}
+STAND_IN GuiNode *EFIAPI NoPageRoot(VOID) { return NULL; }
+STAND_IN CHAR16 *EFIAPI NoReadoutText(UINT16, UINT8) { return NULL; }
+STAND_IN VOID EFIAPI KeepBootOption(UINT16) {}
+STAND_IN BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry) {
+  return IsBootOptionDisabled(GetBootListEntryRecord(Entry, NULL), TRUE);
+}
+BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 
 static BOOLEAN Confirmed(const CONFIRM_BOX &Box) {
   return gStoreExternals.ShowConfirmBox(Box.TitleId, Box.TextId) == CONFIRM_BOX_YES ? TRUE : FALSE;
@@ -150,24 +198,6 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
   return Current != NULL ? Current->LegacyDeviceCount : 0;
 }
 
-// ---- Passwords and drive security ----
-
-// A fresh read of the setup variable that holds the passwords.
-STAND_IN EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size) {
-  if (Buffer == NULL || Size == NULL) return EFI_INVALID_PARAMETER;
-  *Buffer = NULL;
-  *Size = 0;
-  const VARIABLE_INFO *Info = GetVariableInfo(VAR_INDEX_PASSWORD);
-  if (Info == NULL) return EFI_NOT_FOUND;
-  *Buffer = GetVariableAlloc(Info->Name, &Info->VendorGuid, NULL, Size);
-  return *Buffer != NULL ? EFI_SUCCESS : EFI_NOT_FOUND;
-}
-
-STAND_IN UINT8 EFIAPI NoPasswords(VOID) { return 0; }
-
-// Leaves the copy as it was.
-STAND_IN VOID EFIAPI KeepDriveSecurityCopy(VOID *, UINT16) {}
-
 // ---- The firmware update ----
 
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
@@ -186,11 +216,9 @@ STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 #define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
 
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
-    // The board's POST hooks: logo, prompt, hot keys, key map and passwords.
+    // The board's POST hooks: logo, prompt, hot keys and the OS's boot-to-setup request.
     HANDLER("board POST hooks", ShowHighResBootLogo),
-    HANDLER("board POST hooks", CheckPasswordAtSetupEntry),
     HANDLER("board POST hooks", PostDriverInit),
-    SLOT("board POST hooks", gHookLinks.PostPasswordDefault, CheckPasswordAtBoot),
     UNINVOKED("board POST hooks (Tab on the logo)", HOOK_LOGO_DISMISSED),
     // The board's hooks at POST, boot and reset.
     HANDLER("board hooks", HandlePendingResetRequest),
@@ -209,7 +237,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("board hooks", DisableDriveSettingsPreservation),
     HANDLER("board hooks", ColdResetOnFlashUpdateBoot),
     // The POST key query protocol and boot-time policies.
-    HANDLER("POST key query", CheckUserPasswordHook),
     HANDLER("POST key query", InstallPostKeyQueryProtocol),
     HANDLER("POST key query", BootFromBootMenuHook),
     // The board's hooks on setup data and the setup-variable protocol.
@@ -225,12 +252,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("boot menus", ShowBootPopupMenu),
     DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
     DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
-    // Passwords and drive security.
-    HANDLER("drive security", RegisterHddSecurityNotify),
-    SLOT("setup passwords", gHookLinks.PasswordEncodeDefault, EncodePasswordDefault),
-    SLOT("setup passwords", gTextUiExternals.ReadPasswordVariable, ReadPasswordVariableFresh),
-    SLOT("setup passwords", gBootFlowLinks.InstalledPasswords, NoPasswords),
-    SLOT("drive security", gSpecialActionExternals.GetHddSecurityStatus, KeepDriveSecurityCopy),
     // The text-mode popups and controls.
     HANDLER("date and time handler patch", InstallDateTimeHandlers),
     // The image decoders.
@@ -246,6 +267,8 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("boot option numbers", gBootFlowLinks.NextBootOptionNumber, &gNoNextBootOption),
     SLOT("boot option numbers", gBootFlowLinks.NextDriverOptionNumber, &gNoNextDriverOption),
     // The graphical front end.
+    SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox, LogWidgetMessageBox),
+    SLOT("graphical setup's password popup", gWidgetLinks.IsPasswordCommitItem, NoPasswordCommitItem),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveAndExit, SaveAndExit),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmExitWithoutSaving, ExitWithoutSaving),
     SLOT("graphical setup", gSpecialActionExternals.ShowSaveExitPopup, SaveAndExit),

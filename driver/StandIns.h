@@ -1,8 +1,8 @@
 // What the driver stands in for until the modules that own it are built: the
 // board's hook handlers and the callers' defaults that the hook table names,
 // the routines of the front end, the popups, the image decoders, the legacy
-// order, the passwords and the firmware update that other modules' slots
-// take, and the run of setup. Each does the least that lets the driver run.
+// order and the firmware update that other modules' slots take, and the run
+// of setup. Each does the least that lets the driver run.
 //
 // Every stand-in is on kNotBuiltYet with the slot it fills, and so is every
 // hook id that no built module invokes yet. When the real routine lands, the
@@ -25,10 +25,8 @@
 #define STAND_IN_DATA
 #endif
 
-// POST logo, prompt, hot keys, key map and passwords.
+// POST logo, prompt, hot keys and the OS's boot-to-setup request.
 VOID EFIAPI ShowHighResBootLogo(VOID);
-UINT8 EFIAPI CheckPasswordAtBoot(VOID);
-VOID EFIAPI CheckPasswordAtSetupEntry(VOID);
 VOID EFIAPI PostDriverInit(VOID);  // text geometry and the OS's boot-to-setup request
 
 // Board hooks at POST, boot and reset.
@@ -49,7 +47,6 @@ VOID EFIAPI DisableDriveSettingsPreservation(VOID);
 VOID EFIAPI ColdResetOnFlashUpdateBoot(VOID);
 
 // POST key query protocol and boot-time policies.
-UINT8 EFIAPI CheckUserPasswordHook(VOID);
 VOID EFIAPI InstallPostKeyQueryProtocol(VOID);
 VOID EFIAPI BootFromBootMenuHook(VOID);
 
@@ -61,19 +58,20 @@ VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Flag);
 VOID EFIAPI ApplyBoardItemTables(VOID);
 VOID EFIAPI CsmPolicyHook(VOID);
 
-// Boot-option names, boot menus, drive security, the setup-variable protocol.
+// Boot-option names, boot menus, the setup-variable protocol.
 VOID EFIAPI UpdateBootOptionNames(VOID);
 VOID EFIAPI ShowBootPopupMenu(VOID);
 VOID EFIAPI TextBootMenu(VOID);
 VOID EFIAPI BootChosenEntryThenOthers(VOID);
-UINT8 EFIAPI RegisterHddSecurityNotify(VOID);
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
-// Engine and text-mode routines that the table names.
-VOID EFIAPI EncodePasswordDefault(VOID *Buffer, VOID *Size);  // Size is a UINTN byte count
+// Text-mode routines that the table names.
 VOID EFIAPI InstallDateTimeHandlers(VOID);
 
 // What the wiring puts into other modules' slots until their owners are built.
+// The widgets' links: the message box and the password field that commits.
+VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
+BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
 // The graphical setup's exit actions.
 VOID EFIAPI SaveAndExit(VOID);
 VOID EFIAPI ExitWithoutSaving(VOID);
@@ -94,11 +92,6 @@ EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size
 EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
 EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
 UINT16 EFIAPI SelectFromBootList(UINT16 N);
-// Passwords and drive security: the password variable read afresh, none
-// installed, the drive-security copy kept.
-EFI_STATUS EFIAPI ReadPasswordVariableFresh(VOID **Buffer, UINTN *Size);
-UINT8 EFIAPI NoPasswords(VOID);
-VOID EFIAPI KeepDriveSecurityCopy(VOID *Config, UINT16 Index);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
 // The boot option list's next free numbers: 0.

@@ -13,6 +13,7 @@
 #include "engine/core/DebugLog.h"
 #include "engine/health/DriverHealth.h"
 #include "engine/core/DriverLib.h"
+#include "engine/expr/ConditionDependencies.h"
 #include "engine/expr/ExprStack.h"
 #include "engine/expr/Expressions.h"
 #include "engine/browser/FormBrowser.h"
@@ -178,6 +179,7 @@ EFI_STATUS EFIAPI SetupDriverCleanup(EFI_STATUS Status) {
   ResetDriverHealthState();
   ResetConfigCallbackState();
   FreePageValuesState();
+  FreeConditionDependencies();
   FreeExpressionPackages();
   FreeExprStacks();
   RestoreBlobSetupTables();

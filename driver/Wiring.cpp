@@ -6,9 +6,11 @@
 #include "boot/BootFlow.h"
 #include "boot/BootOptions.h"
 #include "boot/ControlActions.h"
+#include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
+#include "boot/PasswordPrompt.h"
 #include "boot/PostServices.h"
 #include "driver/HookTable.h"
 #include "driver/StandIns.h"
@@ -20,6 +22,7 @@
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/forms/PackageChanges.h"
 #include "engine/store/VariableStore.h"
@@ -28,17 +31,22 @@
 #include "frontend/FrontEndLinks.h"
 #include "frontend/NodeEvents.h"
 #include "frontend/SetupPages.h"
+#include "frontend/WidgetFactory.h"
 #include "frontend/pages/AdvancedMode.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/PostBoxes.h"
 #include "textui/VersionLine.h"
 #include "toolkit/GuiManager.h"
+#include "toolkit/widgets/WidgetLinks.h"
 
 namespace {
 
 // The store asks only whether the legacy BIOS is there.
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
+
+// The boot flow takes the installed-password bits as a byte.
+UINT8 EFIAPI InstalledPasswordBits(VOID) { return (UINT8)GetInstalledPasswords(); }
 
 // The message box through the POST services' own.
 VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
@@ -64,7 +72,6 @@ const HookLinks kHookLinks = {
     .PostPasswordDefault = CheckPasswordAtBoot,
     .KeyToActionDefault = MapKeyToAction,
     .PostKeyPollDefault = PollPostHotKeys,
-    .PasswordEncodeDefault = EncodePasswordDefault,
     .TextColorsDefault = GetTextUiColors,
     .PointerToActionDefault = MapClickToAction,
 };
@@ -112,7 +119,7 @@ const FormBrowserLinks kFormBrowserLinks = {
 const TextUiExternals kTextUiExternals = {
     .GetStringWidth = GetStringWidth,
     .InitPlatformLanguages = InitPlatformLanguages,
-    .ReadPasswordVariable = ReadPasswordVariableFresh,
+    .ReadPasswordVariable = ReadPasswordVariable,
     .PostState = &gPostServices.PostState,
     .ConsoleReadyMask = ArrivedConsoleMask,
     .ArrivedConsoleControl = ArrivedConsoleControl,
@@ -138,7 +145,7 @@ const SpecialActionExternals kSpecialActionExternals = {
     .ConfirmSaveUserDefaults = SaveAsUserDefaults,
     .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
     .SelectLegacyBootGroup = SelectFromBootList,
-    .GetHddSecurityStatus = KeepDriveSecurityCopy,
+    .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
 };
 
@@ -146,9 +153,15 @@ const BootFlowLinks kBootFlowLinks = {
     .LaunchBootOptionByNumber = LaunchBootOptionByNumber,
     .BootRemovableMedia = LaunchFileFromAnyVolume,
     .BootFirmwareFile = LaunchFirmwareFile,
-    .InstalledPasswords = NoPasswords,
+    .InstalledPasswords = InstalledPasswordBits,
     .NextBootOptionNumber = &gNoNextBootOption,
     .NextDriverOptionNumber = &gNoNextDriverOption,
+};
+
+const WidgetLinks kWidgetLinks = {
+    .ShowMessageBox = LogWidgetMessageBox,
+    .ShowItemPage = ShowItemPage,
+    .IsPasswordCommitItem = NoPasswordCommitItem,
 };
 
 const HandshakeLinks kHandshakeLinks = {
@@ -216,6 +229,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gHandshakeLinks = kHandshakeLinks;
   gGuiLoopHooks = kGuiLoopHooks;
   gFrontEndLinks = kFrontEndLinks;
+  gWidgetLinks = kWidgetLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -230,6 +244,7 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("HandshakeLinks", gHandshakeLinks),
     STRUCTURE("GuiLoopHooks", gGuiLoopHooks),
     STRUCTURE("FrontEndLinks", gFrontEndLinks),
+    STRUCTURE("WidgetLinks", gWidgetLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

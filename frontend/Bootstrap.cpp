@@ -6,6 +6,7 @@
 #include "boot/BootFlow.h"
 #include "boot/ControlActions.h"
 #include "boot/Handshake.h"
+#include "boot/Launch.h"
 #include "boot/PostServices.h"
 #include "efi/Hob.h"
 #include "efi/protocols/FirmwareVolume2.h"
@@ -208,7 +209,7 @@ VOID EFIAPI EnterSetupOnce(VOID) {
   }
   // 4.-5.
   SignalGuidEvent(&kSetupEntrySignal);
-  ReportStatusCodeValue(EFI_PROGRESS_CODE, SETUP_ENTRY_PROGRESS_CODE);
+  ReportPostStatusCode(EFI_PROGRESS_CODE, SETUP_ENTRY_PROGRESS_CODE);
 }
 
 EFI_STATUS EFIAPI HandleBrowserActionRequest(UINT64 ActionRequest) {

@@ -457,10 +457,10 @@ VOID Keys(GuiItem *Item, UINT32 Kind, VOID *Parameter) {
 
 }  // namespace
 
-UINTN EFIAPI OnNodeEvent(UINT64 CommandId, VOID *Event, VOID *Parameter) {
+UINTN EFIAPI OnNodeEvent(UINT64 CommandId, WIDGET_EVENT *Event, VOID *Parameter) {
   GuiItem *Item = (GuiItem *)(UINTN)CommandId;
   if (Item == NULL || Item == GUI_NO_ITEM || Event == NULL) return 0;
-  UINT32 Kind = ((const NodeEventRecord *)Event)->Kind;
+  UINT32 Kind = Event->Kind;
   BOOLEAN Engine = IsEngineItem(Item);
   switch (Kind) {
     case 1:

@@ -10,28 +10,23 @@
 #pragma once
 #include "efi/Efi.h"
 #include "frontend/GuiNode.h"
+#include "toolkit/widgets/WidgetEvents.h"
 
-// Event kinds beyond the action codes.
-#define NODE_EVENT_FOCUS_ROW 3
-#define NODE_EVENT_COMMIT 9
+// The widgets' event kinds, and the Esc of an edit field beyond them.
+#define NODE_EVENT_FOCUS_ROW WidgetEventBoxFocus
+#define NODE_EVENT_COMMIT WidgetEventActivate
 #define NODE_EVENT_CANCEL 13
-#define NODE_EVENT_TIMER 23
-#define NODE_EVENT_FOCUS_GAINED 26
-#define NODE_EVENT_FOCUS_LOST 27
-#define NODE_EVENT_POINTER_ENTERED 28
-#define NODE_EVENT_POINTER_LEFT 29
-#define NODE_EVENT_ROW_FOCUSED 30
-#define NODE_EVENT_EDIT_STARTED 31
-#define NODE_EVENT_TEXT_CLICK 32
+#define NODE_EVENT_TIMER WidgetEventTimerTick
+#define NODE_EVENT_FOCUS_GAINED WidgetEventFocusGained
+#define NODE_EVENT_FOCUS_LOST WidgetEventFocusLost
+#define NODE_EVENT_POINTER_ENTERED WidgetEventPointerEntered
+#define NODE_EVENT_POINTER_LEFT WidgetEventPointerLeft
+#define NODE_EVENT_ROW_FOCUSED WidgetEventSubPageFocus
+#define NODE_EVENT_EDIT_STARTED WidgetEventEditStarted
+#define NODE_EVENT_TEXT_CLICK WidgetEventClick
 // Parameters of a timer event: an edit field closed or opened.
 #define TIMER_EDIT_OPENED 3001
 #define TIMER_EDIT_CLOSED 3002
-
-// The widget event record: the kind first.
-struct NodeEventRecord {
-  UINT32 Kind;
-  UINT32 Data[7];
-};
 
 // The texts and values the pages keep and the node events write.
 #define GUI_EDIT_TEXT_CHARS 128
@@ -73,7 +68,7 @@ struct NavigationState {
 extern NavigationState gNavigation;
 
 // The widgets' event callback.
-UINTN EFIAPI OnNodeEvent(UINT64 CommandId, VOID *Event, VOID *Parameter);
+UINTN EFIAPI OnNodeEvent(UINT64 CommandId, WIDGET_EVENT *Event, VOID *Parameter);
 // TRUE when the control was an action and was handled.
 BOOLEAN ActivateControl(CONTROL_INFO *Control, GuiItem *Item);
 // Makes an Advanced Mode form the current page and shows it.

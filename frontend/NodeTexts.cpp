@@ -289,7 +289,7 @@ VOID EngineText(GuiItem *Item, VOID **Out, UINT32 *Length) {
   UINT16 Type = ControlType(Control);
   if (Sub == SUB_LABEL || Sub == SUB_LABEL_ALT) {
     // A memo shows its title; a text statement its first string, the prompt.
-    UINT16 Id = Type == CONTROL_TYPE_SUBTITLE ? IfrGetTitleId(Op) : IfrGetPromptId(Op);
+    UINT16 Id = Type == CONTROL_TYPE_SUBTITLE ? IfrGetTitleId(Op) : ControlPromptId(Control);
     SetText(ControlString(Control, Id), Out, Length);
   } else if (Sub == SUB_HELP) {
     SetText(ControlString(Control, IfrGetHelpId(Op)), Out, Length);
@@ -485,6 +485,13 @@ UINT8 DaysInMonth(UINT16 Year, UINT8 Month) {
   if (Month < 1 || Month > 12) return 31;
   BOOLEAN Leap = (Year % 4 == 0) && (Year % 400 == 0 || Year % 100 != 0);
   return Month == 2 && Leap ? 29 : kDays[Month - 1];
+}
+
+UINT16 ControlPromptId(const CONTROL_INFO *Control) {
+  const UINT8 *Op = ControlOpcode(Control);
+  if (Op != NULL && Op[0] == EFI_IFR_TEXT_OP && IFR_HAS_FIELD(Op, EFI_IFR_TEXT, Statement.Prompt))
+    return IFR_FIELD(Op, EFI_IFR_TEXT, Statement.Prompt);
+  return IfrGetPromptId(Op);
 }
 
 UINT8 NumericDisplayBase(const CONTROL_INFO *Control) {

@@ -123,3 +123,6 @@ UINT8 DaysInMonth(UINT16 Year, UINT8 Month);
 // The display base of a numeric question (NUMERIC_BASE_*): from the flags of a
 // NUMERIC opcode, hexadecimal for any other opcode.
 UINT8 NumericDisplayBase(const CONTROL_INFO *Control);
+// The first string of a control's opcode: a question's or a text
+// statement's prompt (0 for other opcodes).
+UINT16 ControlPromptId(const CONTROL_INFO *Control);

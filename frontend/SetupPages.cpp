@@ -101,7 +101,7 @@ INT32 RowNodeId(const CONTROL_INFO *Control) {
 BOOLEAN IsDivider(const CONTROL_INFO *Control) {
   if (Control->ControlType != CONTROL_TYPE_TEXT) return FALSE;
   PoolPtr<CHAR16> Prompt(GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Control->HiiHandle,
-                                                    IfrGetPromptId(ControlOpcode(Control)), NULL));
+                                                    ControlPromptId(Control), NULL));
   return Prompt && StrLen(Prompt) == 4 && CompareStringN(Prompt, u":--:", 4) == 0;
 }
 
@@ -364,7 +364,7 @@ VOID BuildOptionList(GuiNode **Rows, CONTROL_INFO *ListControl, UINT32 Condition
     // 5.
     if (OneOf) {
       PoolPtr<CHAR16> Format(GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Copy->HiiHandle,
-                                                        IfrGetPromptId(ControlOpcode(Copy)), NULL));
+                                                        ControlPromptId(Copy), NULL));
       CHAR16 Number[8] = {};
       UINTN Digits = 0;
       for (UINT16 V = Shown; V != 0 && Digits < 5; V /= 10) Digits++;

@@ -14,18 +14,12 @@
 #include "toolkit/RenderManager.h"
 #include "toolkit/TimerService.h"
 #include "toolkit/View.h"
-#include "toolkit/widgets/DividerControl.h"
 #include "toolkit/widgets/EditControl.h"
-#include "toolkit/widgets/FanCurveChart.h"
-#include "toolkit/widgets/GraphControl.h"
+#include "toolkit/widgets/ListBoxContainer.h"
 #include "toolkit/widgets/PageContainer.h"
 #include "toolkit/widgets/TextControl.h"
-#include "toolkit/widgets/TextImageButtonControl.h"
 #include "toolkit/widgets/TextImageControl.h"
-#include "toolkit/widgets/TimedPageContainer.h"
 #include "toolkit/widgets/ToggleControl.h"
-#include "toolkit/widgets/TreeNodeContainer.h"
-#include "toolkit/widgets/VerticalListContainer.h"
 #include "toolkit/widgets/Widget.h"
 
 NodeWidgetsState gNodeWidgets;
@@ -47,14 +41,24 @@ const WidgetClassRow kWidgetClasses[] = {
     {WIDGET_TEXT_IMAGE, Make<CTextImageControl>},
     {WIDGET_TOGGLE, Make<CToggleControl>},
     {WIDGET_EDIT, Make<CEditControl>},
-    {WIDGET_GRAPH, Make<CGraphControl>},
-    {WIDGET_DIVIDER, Make<CDividerControl>},
-    {WIDGET_TEXT_IMAGE_BUTTON, Make<CTextImageButtonControl>},
     {WIDGET_PAGE, Make<CPageContainer>},
-    {WIDGET_VERTICAL_LIST, Make<CVerticalListContainer>},
-    {WIDGET_TREE_NODE, Make<CTreeNodeContainer>},
-    {WIDGET_FAN_CHART, Make<CFanCurveChart>},
-    {WIDGET_TIMED_PAGE, Make<CTimedPageContainer>},
+    {WIDGET_LIST_BOX, Make<CListBoxContainer>},
+    // Until their own classes exist these codes take the nearest class
+    // that is built: containers hold their children in a page container or
+    // in a list box's rows, a choice shows its text on a button that Enter
+    // steps, and decorations, dates and times show as text.
+    {WIDGET_SETUP_PAGE, Make<CPageContainer>},
+    {WIDGET_TIMED_PAGE, Make<CPageContainer>},
+    {WIDGET_VERTICAL_LIST, Make<CPageContainer>},
+    {WIDGET_HORIZONTAL_LIST, Make<CListBoxContainer>},
+    {WIDGET_HOVER_LIST, Make<CListBoxContainer>},
+    {WIDGET_DROP_DOWN, Make<CTextImageControl>},
+    {WIDGET_TEXT_IMAGE_BUTTON, Make<CTextImageControl>},
+    {WIDGET_TWO_ELEMENT, Make<CTextControl>},
+    {WIDGET_TWO_ELEMENT_TEXT, Make<CTextControl>},
+    {WIDGET_DIVIDER, Make<CTextControl>},
+    {WIDGET_DATE_EDIT, Make<CTextControl>},
+    {WIDGET_TIME_EDIT, Make<CTextControl>},
 };
 
 // The pages whose showing toggles the software cursor once.
@@ -133,6 +137,11 @@ VOID FollowPageTimer(CElement *PageElement) {
 
 }  // namespace
 
+VOID EFIAPI ShowItemPage(UINT64 CommandId) {
+  GuiItem *Item = (GuiItem *)(UINTN)CommandId;
+  ShowPage(gNodeWidgets.ShownPage, Item == GUI_NO_ITEM ? NULL : Item);
+}
+
 CElement *NodeElement(const GuiNode *Node) {
   if (Node == NULL || Node->Widget == NULL) return NULL;
   if (Node->WidgetClass == WIDGET_BARE_ELEMENT) return BareElement(Node);
@@ -191,7 +200,11 @@ VOID AttachNodeWidget(GuiNode *Node) {
 
 VOID UpdateNodeWidget(GuiNode *Node) {
   CWidget *W = Node != NULL && Node->WidgetClass != WIDGET_BARE_ELEMENT ? Node->Widget : NULL;
-  if (W == NULL) return;
+  if (W == NULL) {
+    // The item's state follows its conditions with or without a widget.
+    if (Node != NULL) UpdateNodeEnableState(Node);
+    return;
+  }
   // 1.
   if (Node->EditFormat != 0) {
     VOID *Record = NULL;

@@ -51,6 +51,9 @@ VOID ClearNodeWidgets(GuiNode *Node);
 // Shows a page tree over the current page and focuses the node of Item
 // (optional). Nothing for a NULL node.
 VOID ShowPage(GuiNode *Node, GuiItem *Item);
+// The widgets' link: the page shown again with the focus on the item that
+// a command id names.
+VOID EFIAPI ShowItemPage(UINT64 CommandId);
 // The element of a node's widget, or NULL.
 CElement *NodeElement(const GuiNode *Node);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fetches the upstream sources that the build for real firmware compiles for
 # the UEFI target: the 2D stack under the toolkit (cairo, pixman, FreeType,
-# libpng, zlib) at the upstream versions of the host's -dev packages, and
-# musl, whose math and string functions serve the firmware's C runtime.
+# libpng, zlib) and Mbed TLS (the password hash) at the upstream versions of
+# the host's -dev packages, and musl, whose math and string functions serve
+# the firmware's C runtime.
 #
 # Each comes from Debian's source package: its .dsc and upstream tarball
 # through `apt-get source --download-only` (the source index is enabled when
@@ -29,6 +30,7 @@ specs=(
   "freetype libfreetype-dev"
   "libpng1.6 libpng-dev"
   "zlib zlib1g-dev"
+  "mbedtls libmbedtls-dev"
   "musl -"
 )
 

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang lld libclang-rt-14-dev pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libpixman-1-dev libfreetype-dev libpng-dev zlib1g-dev liblzma-dev uthash-dev
+  libcairo2-dev libpixman-1-dev libfreetype-dev libpng-dev zlib1g-dev liblzma-dev uthash-dev libmbedtls-dev
   libjpeg62-turbo-dev imagemagick
   libsdl2-dev unifont fonts-droid-fallback fonts-open-sans fonts-dejavu-core
   llvm ovmf qemu-system-x86 socat bzip2 xz-utils

@@ -57,7 +57,7 @@ std::vector<uint8_t> BmpFile(const std::vector<uint32_t> &Px, uint32_t Width, ui
   return B;
 }
 
-// The images page 3 loads: a PNG on a USB drive of its own, a BMP in the
+// The images page 3 and the gallery load: a PNG on a USB drive of its own, a BMP in the
 // raw section of a firmware-volume file, and a BMP in the firmware's image
 // protocol under the toolkit's package.
 bool PrepareDemoImages(std::string *Error) {
@@ -91,6 +91,15 @@ bool PrepareDemoImages(std::string *Error) {
     *Error = "no image protocol for the demo";
     return false;
   }
+  // The gallery's switch tracks: one colour per state and position.
+  for (int S = 0; S < demo::kGalleryStates; S++)
+    for (int P = 0; P < 2; P++) {
+      const uint32_t Both[2] = {demo::kSwitchColours[S][P], demo::kSwitchColours[S][P]};
+      host::ImageByIdImage Track;
+      Track.Id = uint16_t(demo::kSwitchImageIds[S][P]);
+      Track.Data = BmpFile(TwoColours(8, 8, Both), 8, 8);
+      if (!host::AddImageByIdImage(host::kToolkitImagePackageGuid, Track)) return false;
+    }
   return true;
 }
 

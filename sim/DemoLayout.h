@@ -64,7 +64,7 @@ constexpr float kGreyWeights[3] = {0.299f, 0.587f, 0.114f};
 constexpr Box kSpinner = {754, 558, 160, 24};
 constexpr int32_t kSpinPeriodMs = 40, kSpinStep = 6;
 
-constexpr int kPageCount = 3;
+constexpr int kPageCount = 4;
 
 // Page 2. The button's fill in its three states.
 constexpr Box kButton = {64, 140, 260, 90};
@@ -96,6 +96,31 @@ constexpr const char *kDemoImageName = "file://x900-demo.png";
 constexpr uint32_t kDemoImageId = 4242;
 // Each image is two colours: left half, right half.
 constexpr uint32_t kImageColours[3][2] = {{0x2060E0, 0xF0D020}, {0x20A040, 0xFFFFFF}, {0xC02020, 0x202020}};
+
+// Page 4: the widget gallery. A grid of controls, one column per state,
+// over one page container, and a row of live controls in a list box.
+constexpr int kGalleryPage = 3;
+constexpr int kGalleryStates = 4;  // normal, focused, hover, disabled
+constexpr int kGalleryRows = 5;    // label, button, number, password, switch
+constexpr int32_t kGalleryColumnX[kGalleryStates] = {224, 424, 624, 824};
+constexpr int32_t kGalleryRowY[kGalleryRows] = {128, 186, 244, 302, 360};
+constexpr int32_t kGalleryCellW = 176, kGalleryCellH = 44, kGallerySwitchH = 36;
+// Each state's background of the label and button cells, and text colours.
+constexpr uint32_t kGalleryBackgrounds[kGalleryStates] = {0x2A3A4C, 0x3A5A80, 0x34506C, 0x222C36};
+constexpr uint32_t kGalleryTexts[kGalleryStates] = {0xE0E8F0, 0xFFE060, 0x80D0FF, 0x708090};
+// The switch's track images by id in the toolkit's package: on and off in
+// each state (normal, focused, hover, disabled), one colour each.
+constexpr uint32_t kSwitchImageIds[kGalleryStates][2] = {{4300, 4301}, {4302, 4303}, {4304, 4305}, {4306, 4307}};
+constexpr uint32_t kSwitchColours[kGalleryStates][2] = {
+    {0x30A050, 0x56606A}, {0x50D070, 0x7A8590}, {0x40B860, 0x66707A}, {0x2A4A34, 0x3A4046}};
+// The live row: a list box holding two buttons, a number field and a switch,
+// the focus moving among them by Left and Right; a status line below tells
+// what they reported.
+constexpr Box kGalleryLiveBox = {64, 452, 896, 64};
+constexpr Box kGalleryLive[4] = {{16, 10, 176, 44}, {224, 10, 176, 44}, {432, 10, 176, 36}, {640, 10, 176, 44}};
+constexpr int32_t kGalleryLiveGap = 32;
+constexpr Box kGalleryStatus = {64, 548, 896, 44};
+constexpr uint32_t kGalleryBoxColour = 0x243242, kGalleryBarColour = 0x30465E;
 
 }  // namespace demo
 }  // namespace sim

@@ -119,6 +119,14 @@ VOID StartMotionPage(MotionPage *Page);
 VOID FreeMotionPage(MotionPage *Page);
 VOID FreeTextImagePage(TextImagePage *Page);
 
+struct GalleryPage;
+// Page 4 (the widget gallery) under Layer; NULL when out of memory. Its live
+// widgets make the focus chain while it is shown.
+GalleryPage *BuildGalleryPage(CElement *Layer);
+VOID ShowGalleryPage(GalleryPage *Page);
+VOID LeaveGalleryPage(GalleryPage *Page);
+VOID FreeGalleryPage(GalleryPage *Page);
+
 // A text object on Layer at B, in Colour.
 CTextObject *AddText(CElement *Layer, const Box &B, const CHAR16 *Text, INT32 Size, UINT32 Colour);
 // A panel of one colour with a line of small text above it at Baseline.

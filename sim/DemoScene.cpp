@@ -13,6 +13,7 @@
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/View.h"
 #include "toolkit/gfx/Gfx.h"
+#include "toolkit/widgets/WidgetEvents.h"
 
 namespace sim::demo {
 namespace {
@@ -31,8 +32,29 @@ class CSpinTimer : public CTimerTarget {
   CElement *Spinner = nullptr;
 };
 
-// The loop's key-to-action hook: the scan code above the character.
-UINT32 KeyAction(const UI_KEY_RECORD *Key) { return (UINT32)Key->ScanCode << 16 | Key->UnicodeChar; }
+// The loop's key-to-action hook: the action codes the widgets act on; the
+// demo's own keys read the key itself.
+UINT32 KeyAction(const UI_KEY_RECORD *Key) {
+  static const struct {
+    UINT16 Scan;
+    UINT32 Action;
+  } kScans[] = {{SCAN_UP, ActionUp},         {SCAN_DOWN, ActionDown},          {SCAN_LEFT, ActionLeft},
+                {SCAN_RIGHT, ActionRight},   {SCAN_PAGE_UP, ActionPageUp},     {SCAN_PAGE_DOWN, ActionPageDown},
+                {SCAN_HOME, ActionHome},     {SCAN_END, ActionEnd},            {SCAN_ESC, ActionEsc}};
+  for (const auto &K : kScans)
+    if (Key->ScanCode == K.Scan) return K.Action;
+  if (Key->ScanCode != 0) return ActionNone;
+  CHAR16 C = Key->UnicodeChar;
+  if (C == u'\t') return ActionTab;
+  if (C == u'\r') return ActionEnter;
+  if (C == u'\b') return ActionBackspace;
+  if (C == u'+') return ActionPlus;
+  if (C == u'-') return ActionMinus;
+  if (C == u' ') return ActionSpace;
+  if (C >= u'0' && C <= u'9') return ActionDigit;
+  if ((C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z')) return ActionLetter;
+  return ActionNone;
+}
 
 // The key of the pointer image the scene gives the cursor from memory.
 constexpr EFI_GUID kPointerImageKey = {0x3B8D61F2, 0x0A57, 0x4C2E, {0x9D, 0x14, 0x5E, 0x7A, 0xC0, 0x33, 0x86, 0x1F}};
@@ -75,6 +97,7 @@ struct Scene {
   int Page = 0;
   MotionPage *Motion = nullptr;
   TextImagePage *TextImages = nullptr;
+  GalleryPage *Gallery = nullptr;
 
   // PgDn and PgUp show the next or the previous page.
   void ShowPage(int Delta) {
@@ -84,6 +107,8 @@ struct Scene {
     Page = Next;
     Pages[Page]->SetVisible(TRUE);
     if (Page == 1) StartMotionPage(Motion);
+    if (Page == kGalleryPage) ShowGalleryPage(Gallery);
+    else LeaveGalleryPage(Gallery);
   }
 
   // Left and Right move the focus round the tiles.
@@ -99,12 +124,15 @@ struct Scene {
   }
 };
 
-void CDemoKeys::DispatchKey(UINT32 Action) {
-  switch (Action >> 16) {
-    case SCAN_LEFT: Owner->MoveFocus(-1); break;
-    case SCAN_RIGHT: Owner->MoveFocus(1); break;
-    case SCAN_UP: Owner->Turn(kTurnStep); break;
-    case SCAN_DOWN: Owner->Turn(-kTurnStep); break;
+void CDemoKeys::DispatchKey(UINT32) {
+  const KEY_CODE_RECORD &Key = GetGuiManager()->LastKey;
+  // The arrows work the first page's tiles and bar; elsewhere they are the widgets'.
+  bool First = Owner->Page == 0;
+  switch (Key.ScanCode) {
+    case SCAN_LEFT: if (First) Owner->MoveFocus(-1); break;
+    case SCAN_RIGHT: if (First) Owner->MoveFocus(1); break;
+    case SCAN_UP: if (First) Owner->Turn(kTurnStep); break;
+    case SCAN_DOWN: if (First) Owner->Turn(-kTurnStep); break;
     case SCAN_PAGE_DOWN: Owner->ShowPage(1); break;
     case SCAN_PAGE_UP: Owner->ShowPage(-1); break;
     case SCAN_ESC: GetGuiManager()->ExitFlag = TRUE; break;
@@ -246,7 +274,8 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
     delete Arrow;
   }
   // One screen-sized layer per page; the first is shown.
-  static const CHAR16 *const kTitles[kPageCount] = {nullptr, u"Pointer, drag and animation", u"Text and images"};
+  static const CHAR16 *const kTitles[kPageCount] = {nullptr, u"Pointer, drag and animation", u"Text and images",
+                                                    u"Widgets in each state"};
   for (int I = 0; I < kPageCount; I++) {
     CElement *Page = CElement::Create(App->GetElement());
     if (Page == nullptr) return Fail(Error, "out of memory for the demo scene");
@@ -266,7 +295,8 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
   CElement *Layer = S->Pages[0];
   if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer) ||
       (S->Motion = BuildMotionPage(S->Pages[1])) == nullptr ||
-      (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr)
+      (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr ||
+      (S->Gallery = BuildGalleryPage(S->Pages[kGalleryPage])) == nullptr)
     return Fail(Error, "out of memory for the demo scene");
   // The pointer reaches the elements of the page shown.
   CPointerDispatcher *Dispatcher = GetPointerDispatcher();
@@ -305,6 +335,7 @@ void FreeScene(Scene *S) {
   if (S == nullptr) return;
   FreeMotionPage(S->Motion);
   FreeTextImagePage(S->TextImages);
+  FreeGalleryPage(S->Gallery);
   delete S;
 }
 

@@ -23,6 +23,14 @@ bool ParseUnsigned(const std::string &Text, uint64_t *Out) {
   return true;
 }
 
+// An ATA password as the drive keeps it: 1 to 32 printable characters.
+bool IsDrivePassword(const std::string &Text) {
+  if (Text.empty() || Text.size() > 32) return false;
+  for (char C : Text)
+    if (C < 0x21 || C > 0x7E) return false;
+  return true;
+}
+
 }  // namespace
 
 // The limits the help text names.
@@ -54,6 +62,11 @@ const char *UsageText() {
          "  --resolution WxH      start the display in mode WxH (at most 8192x8192)\n"
          "  --no-keycode-protocol leave out the firmware's key-code keyboard protocol\n"
          "  --no-pointer          leave out the pointer devices\n"
+         "  --disk-lock USER[:MASTER]\n"
+         "                        the board's SATA disk has the drive password USER (and the master\n"
+         "                        password MASTER, which then can unlock it) and comes up locked;\n"
+         "                        1 to 32 printable characters each, compared as given (the\n"
+         "                        firmware sends the letters a to z in upper case)\n"
          "  --demo                show the graphical toolkit's demo scene instead of playing the\n"
          "                        boot manager (arrow keys move and turn, ESC ends it: 'halted')\n"
          "  --help                show this text\n"
@@ -169,6 +182,16 @@ bool ParseOptions(int Argc, const char *const *Argv, Options *Out, std::string *
       O.KeyCodeProtocol = false;
     } else if (A == "--no-pointer") {
       O.Pointer = false;
+    } else if (A == "--disk-lock") {
+      if (!Value(&V)) return false;
+      size_t Colon = V.find(':');
+      std::string User = V.substr(0, Colon), Master = Colon == std::string::npos ? "" : V.substr(Colon + 1);
+      if (!IsDrivePassword(User) || (Colon != std::string::npos && !IsDrivePassword(Master))) {
+        *Error = "--disk-lock takes USER or USER:MASTER, each 1 to 32 printable characters without spaces";
+        return false;
+      }
+      O.DiskUserPassword = User;
+      O.DiskMasterPassword = Master;
     } else if (A == "--demo") {
       O.Demo = true;
     } else {

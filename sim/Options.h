@@ -23,6 +23,10 @@ struct Options {
   uint32_t Width = 0, Height = 0;  // --resolution; 0 = the board's default mode
   bool KeyCodeProtocol = true;
   bool Pointer = true;
+  // --disk-lock: the board's SATA disk has these passwords and comes up
+  // locked; an empty user password leaves its security off.
+  std::string DiskUserPassword;
+  std::string DiskMasterPassword;
   bool EchoTrace = false;
   bool Demo = false;       // the toolkit's demo scene instead of the boot manager
   // The board maker's setup drivers: "standard", a variant of

@@ -167,10 +167,12 @@ RunResult BootOnce(RunContext &Ctx, unsigned Boot, uint64_t ElapsedMs, EFI_IMAGE
     std::fflush(stdout);
     return {kExitHalted, "halted", 0};
   }
-  ConnectBoardDevices(O);
+  // A person's input reaches the machine from its power-on: the consoles'
+  // start may already ask for a password.
   ScheduleShots(Ctx, ElapsedMs);
   if (Ctx.Feeder) Ctx.Feeder->StartBoot(Boot);
   if (Ctx.Win) Ctx.Win->AttachToMachine();
+  ConnectBoardDevices(O);
   if (O.AfterConnect) O.AfterConnect(Boot);
   if (O.Demo) return RunDemo(Ctx);
 

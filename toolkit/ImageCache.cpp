@@ -204,12 +204,12 @@ const CGfxBitmap *LoadImageById(CImageCache *Cache, const EFI_GUID *Package, UIN
   if (ImageId == 0) {
     ImageKeyEntry *Found = NULL;
     HASH_FIND(hh, gImageCache.ByKey, Package, sizeof(EFI_GUID), Found);
-    if (Found != NULL) return Found->Image;
+    if (Found != NULL) return Found->Image != NULL ? Found->Image : Placeholder(Cache);
     CGfxBitmap *Image = DecodeImageFromFv(Package);
-    ImageKeyEntry *Entry = Image != NULL ? NewEntry<ImageKeyEntry>(Image) : NULL;
+    ImageKeyEntry *Entry = NewEntry<ImageKeyEntry>(Image);
     if (Entry == NULL) return Placeholder(Cache);
     Entry->Key = *Package;
-    return AddEntry(gImageCache.ByKey, Entry, sizeof(EFI_GUID)) ? Image : Placeholder(Cache);
+    return AddEntry(gImageCache.ByKey, Entry, sizeof(EFI_GUID)) && Image != NULL ? Image : Placeholder(Cache);
   }
   ImageIdKey Key;
   ToolkitZeroMem(&Key, sizeof Key);
@@ -217,12 +217,12 @@ const CGfxBitmap *LoadImageById(CImageCache *Cache, const EFI_GUID *Package, UIN
   Key.Id = ImageId;
   ImageIdEntry *Found = NULL;
   HASH_FIND(hh, gImageCache.ById, &Key, sizeof Key, Found);
-  if (Found != NULL) return Found->Image;
+  if (Found != NULL) return Found->Image != NULL ? Found->Image : Placeholder(Cache);
   CGfxBitmap *Image = DecodeImageFromProtocol(Package, (UINT16)ImageId);
-  ImageIdEntry *Entry = Image != NULL ? NewEntry<ImageIdEntry>(Image) : NULL;
+  ImageIdEntry *Entry = NewEntry<ImageIdEntry>(Image);
   if (Entry == NULL) return Placeholder(Cache);
   Entry->Key = Key;
-  return AddEntry(gImageCache.ById, Entry, sizeof Key) ? Image : Placeholder(Cache);
+  return AddEntry(gImageCache.ById, Entry, sizeof Key) && Image != NULL ? Image : Placeholder(Cache);
 }
 
 const CGfxBitmap *LoadImageFromMemory(CImageCache *Cache, const VOID *Pixels, UINTN Length, INT32 Width,

@@ -3,8 +3,11 @@
 // (file-layer names), by package GUID and image id (the firmware's image
 // protocol), by the name GUID of a firmware-volume file (image id 0), and
 // from raw pixels in memory under a 16-byte key. When an image cannot be
-// had, the placeholder ("file://invalid.png", or nothing) is returned and
-// nothing is remembered, so a later request tries again.
+// had, the placeholder ("file://invalid.png", or nothing) is returned. A
+// miss by package and id, or by firmware-volume file, is remembered: the
+// firmware's images do not change while the toolkit runs, and widgets ask
+// for their images on every state change. A miss by name is not, so a file
+// on a drive plugged in later is found.
 #pragma once
 #include "efi/Efi.h"
 #include "toolkit/gfx/GfxBitmap.h"

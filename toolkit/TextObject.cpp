@@ -362,7 +362,10 @@ VOID CTextObject::SetText(const CHAR16 *NewText) {
                                             : (float)(ParentW - 2 * TextInsetX - RightExtra);
       Measure.Rect = CGfxRect::MakeXYWH(Left, Top, Width, (float)(ParentH - 2 * TextInsetY));
       INT32 Shadow = Element->GetShadow() ? 2 * ShadowSize : 0;
-      INT32 PlainWidth = (INT32)MeasureWidth(Measure.PlainText, Measure.PlainText + Measure.PlainLength, Paint);
+      // Rounded up: a width cut to whole pixels would not hold the text's
+      // last glyph, and the line would break before it.
+      INT64 Fixed = MeasureWidthFixed(Measure.PlainText, Measure.PlainText + Measure.PlainLength, Paint);
+      INT32 PlainWidth = (INT32)((Fixed + 0xFFFF) >> 16);
       INT32 NewHeight = (INT32)(TextHeight(Measure) + 2 * TextInsetY + 4) + Shadow;
       INT32 NewWidth = 2 * TextInsetX + PlainWidth - RightExtra + Shadow;
       // 2-4.

@@ -51,6 +51,13 @@ VOID *ToolkitLocateProtocol(const EFI_GUID &Guid);
 // The protocol on a handle; NULL when the handle does not carry it.
 VOID *ToolkitHandleProtocol(EFI_HANDLE Handle, const EFI_GUID &Guid);
 
+// The pool of the shared containers (base/PoolArray.h) in the toolkit,
+// which does not link the driver library's.
+struct ToolkitPool {
+  static VOID *EFIAPI Allocate(UINTN Size) { return ToolkitAllocateZero(Size); }
+  static VOID EFIAPI Free(VOID *Buffer) { ToolkitFree(Buffer); }
+};
+
 // Base of every pool-allocated toolkit class.
 struct ToolkitObject {
   static void *operator new(__SIZE_TYPE__ Size) noexcept { return ToolkitAllocateZero(Size); }

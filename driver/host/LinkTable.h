@@ -10,6 +10,7 @@
 #include "driver/Startup.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
+#include "engine/config/ConfigCallbacks.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/health/DriverHealth.h"
 #include "engine/store/Defaults.h"

@@ -4,6 +4,7 @@
 #include "efi/protocols/LoadedImage.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupBlobCheck.h"
 
 SetupDataState gSetupData;
@@ -48,6 +49,7 @@ EFI_STATUS ReadBlobSection(EFI_FIRMWARE_VOLUME2_PROTOCOL *Fv, const EFI_GUID *Fi
 }
 
 VOID ForgetTables() {
+  FreeQuestionIndex();
   PROGRESS_BAR_STATE *ProgressBar = gSetupData.ProgressBar;
   gSetupData = SetupDataState{};
   gSetupData.ProgressBar = ProgressBar;
@@ -111,6 +113,7 @@ EFI_STATUS EFIAPI ParseSetupDataBlob(VOID) {
 }
 
 VOID EFIAPI ReleaseSetupDataBlob(VOID) {
+  FreeQuestionIndex();
   FreePool(gSetupData.Section);
   FreePool(gSetupData.ProgressBar);
   gSetupData = SetupDataState{};
@@ -118,6 +121,8 @@ VOID EFIAPI ReleaseSetupDataBlob(VOID) {
 
 VOID EFIAPI SetCurrentSetupTables(UINT8 *Base, SETUP_OFFSET_TABLE *PageList, SETUP_OFFSET_TABLE *VariableList,
                                   SETUP_OFFSET_TABLE *FormsetGuidList, UINT8 *ControlPool) {
+  // An index over the tables that go would point into them.
+  FreeQuestionIndex();
   gSetupData.Base = Base;
   gSetupData.PageList = PageList;
   gSetupData.VariableList = VariableList;

@@ -11,6 +11,7 @@
 #include "engine/strings/HiiStrings.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/ifr/IfrWalk.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/config/PageValues.h"
 #include "engine/forms/Questions.h"
 #include "engine/store/SaveActions.h"
@@ -217,9 +218,10 @@ EFI_STATUS StoreValue(CONTROL_INFO *Control, CallbackValue *V) {
     if (Fetched != NULL) CopyMem(Buffer, Fetched, Bytes < Size ? Bytes : Size);
     // An empty password is stored as it is, never encoded.
     BOOLEAN Entered = Size >= sizeof(CHAR16) && ReadUint16(Buffer) != 0;
-    if (Entered && IsEncodedPasswordControl(Control))
-      InvokeHookWithArgs(HOOK_PASSWORD_ENCODE, gHookLinks.PasswordEncodeDefault, Buffer, &Size);
-    Status = StoreIfChanged(Control, V->Offset, V->Width, Buffer);
+    // A password that could not be encoded is not stored at all: neither
+    // its text nor the zeros left in its place.
+    Status = Entered && IsEncodedPasswordControl(Control) ? EncodePasswordInPlace(Buffer, Size) : EFI_SUCCESS;
+    if (!EFI_ERROR(Status)) Status = StoreIfChanged(Control, V->Offset, V->Width, Buffer);
   }
   WipeFreeText(Fetched);
   WipeFree(Buffer, (UINTN)V->Width);
@@ -446,11 +448,6 @@ CHAR16 *EFIAPI GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle) {
   if (EFI_ERROR(GetHiiHandleDevicePath(HiiHandle, &Path)) || Path == NULL || GetDevicePathSize(Path) == 0) return NULL;
   CHAR16 *Text = NULL;
   return EFI_ERROR(DevicePathToText(Path, &Text)) ? NULL : Text;
-}
-
-BOOLEAN EFIAPI IsEncodedPasswordControl(const CONTROL_INFO *Control) {
-  return Control != NULL &&
-         (Control->VariableIndex == VAR_INDEX_PASSWORD || Control->VariableIndex == VAR_INDEX_DRIVE_SECURITY);
 }
 
 VOID EFIAPI ResetConfigCallbackState(VOID) {

@@ -81,10 +81,6 @@ EFI_STATUS EFIAPI DevicePathToText(const EFI_DEVICE_PATH_PROTOCOL *DevicePath, C
 // protocol is missing.
 CHAR16 *EFIAPI GetHiiHandleDevicePathText(EFI_HII_HANDLE HiiHandle);
 
-// True when the control's value is stored encoded: the password variable
-// and the drive-security state.
-BOOLEAN EFIAPI IsEncodedPasswordControl(const CONTROL_INFO *Control);
-
 // Frees the snapshots, puts the request handler back to this module's own
 // and forgets the located protocol (driver clean-up, tests).
 VOID EFIAPI ResetConfigCallbackState(VOID);

@@ -19,29 +19,16 @@ VOID MarkOverflow(CHAR8 *Text) {
   CopyMem(Text + DEBUG_BUFFER_SIZE - sizeof kOverflow, kOverflow, sizeof kOverflow);
 }
 
-// Located for every report: the protocol may arrive or leave at any time.
-EFI_STATUS_CODE_PROTOCOL *LocateStatusCode() {
-  if (Bs() == NULL) return NULL;
+}  // namespace
+
+EFI_STATUS EFIAPI VDebugLog(UINT32 ErrorLevel, const CHAR8 *Format, VA_LIST Marker) {
+  if (Bs() == NULL || Format == NULL) return EFI_NOT_FOUND;
+  // Located for every line: the protocol may arrive or leave at any time.
   EFI_GUID Guid = EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID;
   EFI_STATUS_CODE_PROTOCOL *StatusCode = NULL;
   if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&StatusCode)) || StatusCode == NULL ||
       StatusCode->ReportStatusCode == NULL)
-    return NULL;
-  return StatusCode;
-}
-
-}  // namespace
-
-EFI_STATUS EFIAPI ReportStatusCodeValue(UINT32 Type, UINT32 Value) {
-  EFI_STATUS_CODE_PROTOCOL *StatusCode = LocateStatusCode();
-  if (StatusCode == NULL) return EFI_NOT_FOUND;
-  return StatusCode->ReportStatusCode(Type, Value, 0, NULL, NULL);
-}
-
-EFI_STATUS EFIAPI VDebugLog(UINT32 ErrorLevel, const CHAR8 *Format, VA_LIST Marker) {
-  if (Format == NULL) return EFI_NOT_FOUND;
-  EFI_STATUS_CODE_PROTOCOL *StatusCode = LocateStatusCode();
-  if (StatusCode == NULL) return EFI_NOT_FOUND;
+    return EFI_NOT_FOUND;
 
   DebugRecord Record;
   UINTN Full = 0;

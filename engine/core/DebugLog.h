@@ -26,10 +26,6 @@
 EFI_STATUS EFIAPI DebugLog(UINT32 ErrorLevel, const CHAR8 *Format, ...);
 EFI_STATUS EFIAPI VDebugLog(UINT32 ErrorLevel, const CHAR8 *Format, VA_LIST Marker);
 
-// Reports a status code without data (a progress code, an error code).
-// EFI_NOT_FOUND when there is no status-code protocol, else its status.
-EFI_STATUS EFIAPI ReportStatusCodeValue(UINT32 Type, UINT32 Value);
-
 // For a call whose status the caller has no use for (a clean-up, a
 // best-effort write, a notification): logs a failed Status at DEBUG_ERROR as
 // "Site: Call: status", so that no failure goes unseen. Success is silent.

@@ -8,11 +8,13 @@
 
 #include "PostServicesProtocol.h"
 #include "engine/config/ConfigCallbacks.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/Expressions.h"
 #include "engine/forms/FormParser.h"
 #include "engine/store/StoreBytes.h"
 #include "engine/strings/HiiStrings.h"
+#include "engine/ifr/IfrBoundedWalk.h"
 #include "engine/ifr/IfrWalk.h"
 #include "engine/config/QuestionValues.h"
 #include "engine/forms/Questions.h"
@@ -101,12 +103,16 @@ BOOLEAN EndsWithEnd(const UINT8 *Condition, UINTN Position, const UINT8 *Limit) 
   return At == Stop && Last != NULL && Last != Condition && Last[0] == EFI_IFR_END_OP;
 }
 
-ConditionStep EvaluateAt(CONTROL_INFO *Copy, const UINT8 *At, const UINT8 *Limit) {
+// With Reads the condition is only looked at for what it may read (its
+// result then counts as false, so the walk passes every condition that any
+// value could bring into play).
+ConditionStep EvaluateAt(CONTROL_INFO *Copy, const UINT8 *At, const UINT8 *Limit, EXPR_READS *Reads) {
   ConditionStep S = {FALSE, 0, FALSE};
   Copy->Condition = (UINT64)(UINTN)At;
   EXPR_VALUE Value;
   UINTN Position = 0;
-  EFI_STATUS Status = EvaluateExpression(Copy, &Value, &Position);
+  EFI_STATUS Status =
+      Reads != NULL ? ScanExpression(Copy, Reads, &Value, &Position) : EvaluateExpression(Copy, &Value, &Position);
   if (EFI_ERROR(Status) || Position == 0) {
     // A failed evaluation counts as false.
     S.Step = ConditionHeaderLength(At);
@@ -148,8 +154,10 @@ struct LevelList {
 // Steps 2-5: the combined condition of Control, whose condition pointer
 // opens the chain, walked up to StopAt (the control's own opcode, NULL when
 // it has none). With FirstOnly the outermost condition alone counts. *Check
-// gets the inconsistent-if or no-submit-if the walk ended at.
-UINT8 WalkConditions(const CONTROL_INFO *Control, const UINT8 *StopAt, BOOLEAN FirstOnly, const UINT8 **Check) {
+// gets the inconsistent-if or no-submit-if the walk ended at. With Reads the
+// conditions are scanned instead of evaluated.
+UINT8 WalkConditions(const CONTROL_INFO *Control, const UINT8 *StopAt, BOOLEAN FirstOnly, const UINT8 **Check,
+                     EXPR_READS *Reads = NULL) {
   *Check = NULL;
   const UINT8 *First = ControlCondition(Control);
   if (First == NULL || !IsConditionOp(First[0])) return CONDITION_NORMAL;
@@ -159,7 +167,7 @@ UINT8 WalkConditions(const CONTROL_INFO *Control, const UINT8 *StopAt, BOOLEAN F
   CONTROL_INFO Copy;
   CopyMem(&Copy, Control, sizeof Copy);
   // 3.
-  ConditionStep S = EvaluateAt(&Copy, First, Limit);
+  ConditionStep S = EvaluateAt(&Copy, First, Limit, Reads);
   UINT8 Code = CodeOf(First[0]);
   if (IsCheckCode(Code)) *Check = First;
   if (FirstOnly || (S.True && Code != CONDITION_GREYED)) return S.True ? Code : CONDITION_NORMAL;
@@ -174,7 +182,7 @@ UINT8 WalkConditions(const CONTROL_INFO *Control, const UINT8 *StopAt, BOOLEAN F
     if (Length == 0) break;
     UINT8 Op = At[0];
     if (IsConditionOp(Op)) {
-      S = EvaluateAt(&Copy, At, Limit);
+      S = EvaluateAt(&Copy, At, Limit, Reads);
       if (S.Step == 0) break;
       // A check's scope holds its expression alone; the walk ends with it.
       if (IsCheckCode(CodeOf(Op))) {
@@ -310,6 +318,28 @@ UINTN EFIAPI OptionConditionAlone(CONTROL_INFO *Control, const UINT8 *Condition)
 UINT8 EFIAPI EvaluateControlCondition(const CONTROL_INFO *Control) {
   const UINT8 *Check = NULL;
   return ControlResult(Control, &Check);
+}
+
+EFI_STATUS EFIAPI ScanControlConditions(const CONTROL_INFO *Control, EXPR_READS *Reads) {
+  if (Control == NULL || Reads == NULL || Reads->Read == NULL) return EFI_INVALID_PARAMETER;
+  // A READ expression runs before every evaluation and may store anything.
+  if ((Control->Flags & CONTROL_FLAG_READ_EXPRESSION) != 0) Reads->Unknown = TRUE;
+  const UINT8 *Check = NULL;
+  WalkConditions(Control, ControlOpcode(Control), FALSE, &Check, Reads);
+  // The conditions of its options, inside the question's own scope.
+  const UINT8 *Opcode = ControlOpcode(Control);
+  if (Opcode == NULL) return EFI_SUCCESS;
+  CONTROL_INFO Copy;
+  CopyMem(&Copy, Control, sizeof Copy);
+  for (IfrBoundedScopeWalk W(Opcode, ExpressionPackageEnd(Opcode)); W.Current() != NULL; W.Next()) {
+    UINT8 Op = W.Current()[0];
+    if (Op != EFI_IFR_SUPPRESS_IF_OP && Op != EFI_IFR_GRAY_OUT_IF_OP && Op != EFI_IFR_DISABLE_IF_OP) continue;
+    Copy.Condition = (UINT64)(UINTN)W.Current();
+    EXPR_VALUE Ignored;
+    UINTN Position = 0;
+    LOG_IF_FAILED(ScanExpression(&Copy, Reads, &Ignored, &Position));
+  }
+  return EFI_SUCCESS;
 }
 
 UINT8 EFIAPI EvaluateOptionCondition(const CONTROL_INFO *Control, const UINT8 *Condition, const UINT8 *Option) {

@@ -5,6 +5,7 @@
 // cache; a condition whose evaluation fails counts as false.
 #pragma once
 #include "SetupTypes.h"
+#include "engine/expr/Expressions.h"
 #include "efi/Efi.h"
 #include "efi/protocols/HiiConfigAccess.h"
 
@@ -30,6 +31,11 @@ UINT8 EFIAPI EvaluateControlCondition(const CONTROL_INFO *Control);
 // with Option, every condition between them counts; without, the condition
 // at Condition alone.
 UINT8 EFIAPI EvaluateOptionCondition(const CONTROL_INFO *Control, const UINT8 *Condition, const UINT8 *Option);
+
+// Everything that EvaluateControlCondition and the conditions of the
+// control's options may read, whatever the values are, given to Reads.
+// EFI_INVALID_PARAMETER without a control or Reads.
+EFI_STATUS EFIAPI ScanControlConditions(const CONTROL_INFO *Control, EXPR_READS *Reads);
 
 // The first inconsistent-if of the page that holds is shown in a message
 // box ("Inconsistency error" and its error string); TRUE when one was shown.

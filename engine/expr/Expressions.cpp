@@ -108,6 +108,70 @@ EFI_STATUS RunExpression(EXPR_CONTEXT *Context, const UINT8 *Base, const UINT8 *
   return Status;
 }
 
+// The scope at the control's condition that an evaluation runs, its package
+// end and length, the result set to type 8 first; NULL with *Status
+// EFI_SUCCESS when there is nothing to run (no condition, another opcode),
+// EFI_VOLUME_CORRUPTED for a malformed one, EFI_INVALID_PARAMETER without a
+// control.
+const UINT8 *RunnableScope(const CONTROL_INFO *Control, EXPR_VALUE *Result, const UINT8 **End, UINTN *Length,
+                           EFI_STATUS *Status) {
+  ExprSetNumber(Result, EFI_IFR_TYPE_OTHER, 0);
+  *Status = Control == NULL ? EFI_INVALID_PARAMETER : EFI_SUCCESS;
+  const UINT8 *Scope = ControlCondition(Control);
+  if (Scope == NULL) return NULL;
+  *End = ExpressionPackageEnd(Scope);
+  *Length = ExprOpcodeLength(Scope, *End);
+  if (*Length == 0) {
+    *Status = EFI_VOLUME_CORRUPTED;
+    return NULL;
+  }
+  if (!IsConditionOpcode(Scope[0]) && Scope[0] != EFI_IFR_VALUE_OP) return NULL;
+  return Scope;
+}
+
+// The check whose entry stands for its question while Scope runs, or NULL.
+const UINT8 *CheckOf(const UINT8 *Scope) {
+  return Scope[0] == EFI_IFR_INCONSISTENT_IF_OP || Scope[0] == EFI_IFR_NO_SUBMIT_IF_OP ? Scope : NULL;
+}
+
+// The stored values a question opcode of an expression reads.
+VOID NoteReads(const CONTROL_INFO *Control, const UINT8 *Op, const UINT8 *Check, EXPR_READS *Reads) {
+  UINT16 Ids[2] = {0, 0};
+  UINTN Count = 1;
+  switch (Op[0]) {
+    case EFI_IFR_EQ_ID_VAL_OP:
+      Ids[0] = IFR_FIELD(Op, EFI_IFR_EQ_ID_VAL, QuestionId);
+      break;
+    case EFI_IFR_EQ_ID_VAL_LIST_OP:
+      Ids[0] = IFR_FIELD(Op, EFI_IFR_EQ_ID_VAL_LIST, QuestionId);
+      break;
+    case EFI_IFR_EQ_ID_ID_OP:
+      Ids[0] = IFR_FIELD(Op, EFI_IFR_EQ_ID_ID, QuestionId1);
+      Ids[1] = IFR_FIELD(Op, EFI_IFR_EQ_ID_ID, QuestionId2);
+      Count = 2;
+      break;
+    case EFI_IFR_QUESTION_REF1_OP:
+      Ids[0] = IFR_FIELD(Op, EFI_IFR_QUESTION_REF1, QuestionId);
+      break;
+    case EFI_IFR_THIS_OP:
+      Ids[0] = Control->QuestionId;
+      break;
+    case EFI_IFR_QUESTION_REF2_OP:
+    case EFI_IFR_QUESTION_REF3_OP:
+    case EFI_IFR_RULE_REF_OP:
+      Reads->Unknown = TRUE;
+      return;
+    default:
+      return;
+  }
+  for (UINTN I = 0; I < Count; I++) {
+    UINT32 Variable = 0;
+    UINT64 Offset = 0, Width = 0;
+    if (!EFI_ERROR(ExprQuestionStorage(Ids[I], Control->PageIndex, Check, &Variable, &Offset, &Width)))
+      Reads->Read(Reads, Variable, Offset, Width);
+  }
+}
+
 }  // namespace
 
 EFI_STATUS ExprPop(EXPR_CONTEXT *Context, EXPR_VALUE *Value) {
@@ -138,18 +202,15 @@ EFI_STATUS ExprEvaluateRule(EXPR_CONTEXT *Context, UINT8 RuleId, EXPR_VALUE *Res
 EFI_STATUS EFIAPI EvaluateExpression(const CONTROL_INFO *Control, EXPR_VALUE *Result, UINTN *Position) {
   if (Position != NULL) *Position = 0;
   if (Result == NULL) return EFI_INVALID_PARAMETER;
-  ExprSetNumber(Result, EFI_IFR_TYPE_OTHER, 0);
-  if (Control == NULL) return EFI_INVALID_PARAMETER;
-  const UINT8 *Scope = ControlCondition(Control);
-  if (Scope == NULL) return EFI_SUCCESS;
-  const UINT8 *End = ExpressionPackageEnd(Scope);
-  UINTN Length = ExprOpcodeLength(Scope, End);
-  if (Length == 0) return EFI_VOLUME_CORRUPTED;
-  if (!IsConditionOpcode(Scope[0]) && Scope[0] != EFI_IFR_VALUE_OP) return EFI_SUCCESS;
+  const UINT8 *End = NULL;
+  UINTN Length = 0;
+  EFI_STATUS Status = EFI_SUCCESS;
+  const UINT8 *Scope = RunnableScope(Control, Result, &End, &Length, &Status);
+  if (Scope == NULL) return Status;
 
   // 1. A fresh value stack; the check's own entry matches question references.
   ResetValueStack();
-  if (Scope[0] == EFI_IFR_INCONSISTENT_IF_OP || Scope[0] == EFI_IFR_NO_SUBMIT_IF_OP) gCurrentCheckCondition = Scope;
+  if (CheckOf(Scope) != NULL) gCurrentCheckCondition = Scope;
   EXPR_CONTEXT Context;
   ZeroMem(&Context, sizeof Context);
   Context.Control = Control;
@@ -157,10 +218,35 @@ EFI_STATUS EFIAPI EvaluateExpression(const CONTROL_INFO *Control, EXPR_VALUE *Re
   Context.End = End;
   // 2.-4. The loop, the result and the position.
   EXPR_VALUE Value;
-  EFI_STATUS Status = RunExpression(&Context, Scope, Scope + Length, Scope[0], &Value, Position);
+  Status = RunExpression(&Context, Scope, Scope + Length, Scope[0], &Value, Position);
   if (!EFI_ERROR(Status)) CopyMem(Result, &Value, sizeof Value);
   gCurrentCheckCondition = NULL;
   return Status;
+}
+
+EFI_STATUS EFIAPI ScanExpression(const CONTROL_INFO *Control, EXPR_READS *Reads, EXPR_VALUE *Result,
+                                 UINTN *Position) {
+  if (Position != NULL) *Position = 0;
+  if (Result == NULL || Reads == NULL || Reads->Read == NULL) return EFI_INVALID_PARAMETER;
+  const UINT8 *End = NULL;
+  UINTN Length = 0;
+  EFI_STATUS Status = EFI_SUCCESS;
+  const UINT8 *Scope = RunnableScope(Control, Result, &End, &Length, &Status);
+  if (Scope == NULL) return Status;
+  const UINT8 *Check = CheckOf(Scope);
+  // The loop's own end: the first opcode without a handler closes the scope.
+  const UINT8 *At = Scope + Length;
+  for (;;) {
+    Length = ExprOpcodeLength(At, End);
+    if (Length == 0 || HandlerOf(At[0]) == NULL) break;
+    NoteReads(Control, At, Check, Reads);
+    At += Length;
+  }
+  // A malformed opcode, or one cut by the package end, ends it as it ends
+  // the evaluation.
+  if (Length != 0 && At[0] == EFI_IFR_END_OP) At += Length;
+  if (Position != NULL) *Position = (UINTN)(At - Scope);
+  return Length == 0 ? EFI_VOLUME_CORRUPTED : EFI_SUCCESS;
 }
 
 UINTN EFIAPI ConditionHeaderLength(const UINT8 *Opcode) {

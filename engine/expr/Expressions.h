@@ -14,6 +14,19 @@ extern const UINT8 *gCurrentCheckCondition;
 // *Position gets the offset of the first opcode after the expression, from
 // the scope opcode.
 EFI_STATUS EFIAPI EvaluateExpression(const CONTROL_INFO *Control, EXPR_VALUE *Result, UINTN *Position);
+// What an expression may read, as the condition dependencies learn it
+// without evaluating: Read gets each stored value a question reference of
+// the expression reads, and Unknown is set when the expression reads what no
+// look at its opcodes can name (a rule, a question id computed on the stack).
+struct EXPR_READS {
+  VOID(EFIAPI *Read)(EXPR_READS *Reads, UINT32 VariableIndex, UINT64 Offset, UINT64 Width);
+  BOOLEAN Unknown;
+};
+// Walks the expression at Control->Condition as EvaluateExpression would run
+// it, without running it: the same statuses and *Position, and a result of
+// type 8, so that a walk of conditions takes the same steps over it.
+EFI_STATUS EFIAPI ScanExpression(const CONTROL_INFO *Control, EXPR_READS *Reads, EXPR_VALUE *Result,
+                                 UINTN *Position);
 EFI_STATUS EFIAPI EvaluateValueExpression(const UINT8 *First, const CONTROL_INFO *Control, EXPR_VALUE *Result);
 EFI_STATUS EFIAPI GetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, EXPR_VALUE *Value);
 EFI_STATUS EFIAPI SetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, const EXPR_VALUE *Value);

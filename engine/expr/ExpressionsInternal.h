@@ -80,6 +80,13 @@ EFI_STATUS ExprNewString(EFI_HII_HANDLE Handle, const CHAR16 *Text, EXPR_VALUE *
 // The value of a question on a page, type 3 before the bytes are read.
 EFI_STATUS ExprQuestionValue(UINT16 QuestionId, UINT32 PageIndex, EXPR_VALUE *Value);
 
+// Where the value that a reference to QuestionId from PageIndex reads is
+// stored, the check being evaluated standing for gCurrentCheckCondition:
+// variable, offset and the bytes read. EFI_NOT_FOUND when the reference
+// reads no stored value (no such question, or one of no width).
+EFI_STATUS ExprQuestionStorage(UINT16 QuestionId, UINT32 PageIndex, const UINT8 *Check, UINT32 *VariableIndex,
+                               UINT64 *Offset, UINT64 *Width);
+
 // Bytes the opcode at At takes when it lies inside [At, End) and is not
 // malformed (length below 2); 0 otherwise.
 inline UINTN ExprOpcodeLength(const UINT8 *At, const UINT8 *End) {

@@ -2,6 +2,7 @@
 // question id, their bytes read from and written to the variable cache, and
 // the question-reference opcodes of the evaluation loop.
 #include "engine/config/ConfigCallbacks.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/ExpressionsInternal.h"
 #include "engine/forms/FormParser.h"
@@ -43,10 +44,34 @@ BOOLEAN FindOnPage(PAGE_INFO *Page, UINT16 QuestionId, BOOLEAN CheckOnly, Questi
   return FALSE;
 }
 
+// The index's controls of the question: the first match on the page, else
+// the first on another page, as the walk of the pages finds them.
+EFI_STATUS FindIndexed(Span<const QUESTION_INDEX_ENTRY> Entries, UINT16 QuestionId, UINT32 PageIndex,
+                       BOOLEAN CheckOnly, QuestionMatch *Match) {
+  BOOLEAN Elsewhere = FALSE;
+  for (const QUESTION_INDEX_ENTRY &E : Entries) {
+    PAGE_INFO *Page = NULL;
+    if (EFI_ERROR(GetPageInfo(E.PageIndex, &Page))) continue;
+    CONTROL_INFO *C = GetPageControl(Page, E.Slot);
+    if (!Matches(C, QuestionId, CheckOnly)) continue;
+    if (E.PageIndex == PageIndex) {
+      *Match = {Page, C, E.Slot};
+      return EFI_SUCCESS;
+    }
+    if (!Elsewhere) *Match = {Page, C, E.Slot};
+    Elsewhere = TRUE;
+  }
+  return Elsewhere ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
 // The page first, then every page of the same HII handle.
 EFI_STATUS FindQuestion(UINT16 QuestionId, UINT32 PageIndex, BOOLEAN CheckOnly, QuestionMatch *Match) {
   PAGE_INFO *Page = NULL;
   if (EFI_ERROR(GetPageInfo(PageIndex, &Page)) || Page->HiiHandle == 0) return EFI_NOT_FOUND;
+  Span<const QUESTION_INDEX_ENTRY> Entries;
+  if (!EFI_ERROR(LookupQuestionIndex(Page->HiiHandle, QuestionId, &Entries)))
+    return FindIndexed(Entries, QuestionId, PageIndex, CheckOnly, Match);
+  // Without an index (no pool for one) the pages are walked.
   if (FindOnPage(Page, QuestionId, CheckOnly, Match)) return EFI_SUCCESS;
   UINT32 Count = gSetupData.PageList != NULL ? gSetupData.PageList->Count : 0;
   for (UINT32 I = 0; I < Count; I++) {
@@ -88,12 +113,16 @@ BOOLEAN ScopeHoldsThis(const UINT8 *Open) {
 // The value of the question that owns a check entry: the nearest control
 // before it that is no check entry. A string question's text becomes a new
 // string.
-EFI_STATUS ReadOwnerValue(const QuestionMatch &Entry, EXPR_VALUE *Value) {
-  const CONTROL_INFO *Owner = NULL;
-  for (UINT32 I = Entry.Index; I > 0 && Owner == NULL; I--) {
+const CONTROL_INFO *OwnerOf(const QuestionMatch &Entry) {
+  for (UINT32 I = Entry.Index; I > 0; I--) {
     const CONTROL_INFO *C = GetPageControl(Entry.Page, I - 1);
-    if (C != NULL && !IsCheckEntry(C)) Owner = C;
+    if (C != NULL && !IsCheckEntry(C)) return C;
   }
+  return NULL;
+}
+
+EFI_STATUS ReadOwnerValue(const QuestionMatch &Entry, EXPR_VALUE *Value) {
+  const CONTROL_INFO *Owner = OwnerOf(Entry);
   if (Owner == NULL) return EFI_NOT_FOUND;
   if (Owner->ControlType != CONTROL_TYPE_STRING) return ReadControlValue(Owner, Value);
   const UINT8 *Opcode = ControlOpcode(Owner);
@@ -247,6 +276,30 @@ EFI_STATUS ExprQuestionValue(UINT16 QuestionId, UINT32 PageIndex, EXPR_VALUE *Va
   EFI_STATUS Status = FindForValue(QuestionId, PageIndex, &Match, &IsOwnerEntry);
   if (EFI_ERROR(Status)) return Status;
   return IsOwnerEntry ? ReadOwnerValue(Match, Value) : ReadControlValue(Match.Control, Value);
+}
+
+EFI_STATUS ExprQuestionStorage(UINT16 QuestionId, UINT32 PageIndex, const UINT8 *Check, UINT32 *VariableIndex,
+                               UINT64 *Offset, UINT64 *Width) {
+  QuestionMatch Match;
+  BOOLEAN IsOwnerEntry = FALSE;
+  const UINT8 *Saved = gCurrentCheckCondition;
+  gCurrentCheckCondition = Check;
+  EFI_STATUS Status = FindForValue(QuestionId, PageIndex, &Match, &IsOwnerEntry);
+  gCurrentCheckCondition = Saved;
+  if (EFI_ERROR(Status)) return EFI_NOT_FOUND;
+  const CONTROL_INFO *Control = IsOwnerEntry ? OwnerOf(Match) : Match.Control;
+  const UINT8 *Opcode = ControlOpcode(Control);
+  if (Opcode == NULL) return EFI_NOT_FOUND;
+  // As the reads above take them: a check's string owner whole, any other
+  // value cut to what an expression value holds.
+  UINT64 Bytes = IfrGetQuestionWidth(Opcode);
+  if (!(IsOwnerEntry && Control->ControlType == CONTROL_TYPE_STRING) && Bytes > EXPR_MAX_VALUE_BYTES)
+    Bytes = EXPR_MAX_VALUE_BYTES;
+  if (Bytes == 0) return EFI_NOT_FOUND;
+  *VariableIndex = Control->VariableIndex;
+  *Offset = IfrGetVarOffset(Opcode);
+  *Width = Bytes;
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI GetQuestionExprValue(UINT16 QuestionId, UINT32 PageIndex, EXPR_VALUE *Value) {

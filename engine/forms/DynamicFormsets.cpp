@@ -4,6 +4,7 @@
 #include "engine/core/DriverLib.h"
 #include "engine/forms/FormParser.h"
 #include "engine/forms/FormsetLoading.h"
+#include "engine/blob/QuestionIndex.h"
 #include "engine/blob/SetupData.h"
 #include "engine/core/Support.h"
 #include "engine/store/StoreExternals.h"
@@ -111,6 +112,8 @@ EFI_STATUS EFIAPI RemoveDynamicFormset(EFI_HII_HANDLE Handle) {
     PAGE_INFO *Page = NULL;
     if (!EFI_ERROR(GetPageInfo(P, &Page)) && Page->HiiHandle == (UINT64)(UINTN)Handle) DropPage(P, Page);
   }
+  // The dropped pages now go by another handle.
+  InvalidateQuestionIndex();
   // 2.
   if (gFormTables.DynamicPageCount > 0) gFormTables.DynamicPageCount--;
   StoreDynamicPageCount();
@@ -131,9 +134,13 @@ EFI_STATUS EFIAPI ApplyPendingFormUpdates(VOID) {
     T.RemovedFormsetHandle = NULL;
   }
   if (T.PageList == NULL || gFormsetLoading.FormsetCount == 0) return EFI_UNSUPPORTED;
+  BOOLEAN Forgotten = FALSE;
   for (UINT32 P = 1; P < T.PageList->Count; P++) {
     PAGE_INFO *Page = NULL;
-    if (!EFI_ERROR(GetPageInfo(P, &Page)) && Page->HiiHandle == PENDING_PAGE_HANDLE) Page->HiiHandle = 0;
+    if (EFI_ERROR(GetPageInfo(P, &Page)) || Page->HiiHandle != PENDING_PAGE_HANDLE) continue;
+    Page->HiiHandle = 0;
+    Forgotten = TRUE;
   }
+  if (Forgotten) InvalidateQuestionIndex();
   return EFI_SUCCESS;
 }

@@ -59,7 +59,6 @@ struct HookLinks {
   HOOK_BYTE_FN PostPasswordDefault;
   HOOK_KEY_FN KeyToActionDefault;
   HOOK_ARGS_FN PostKeyPollDefault;
-  HOOK_ARGS_FN PasswordEncodeDefault;
   HOOK_COLORS_FN TextColorsDefault;
   HOOK_POINTER_FN PointerToActionDefault;
 };

@@ -27,6 +27,7 @@
 #include "storage/Storage.h"
 #include "core/Images.h"
 #include "core/Machine.h"
+#include "core/Rng.h"
 #include "core/StatusCode.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
@@ -146,6 +147,7 @@ EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEn
   host::InstallStatusCodeProtocol();
   host::InstallAcpiTableProtocol();
   host::InstallUnicodeCollationProtocol();
+  host::InstallRngProtocol();
   host::InstallDevicePathToTextProtocol();
   host::InstallHiiServices();
   InstallPlatformFormBrowser();
@@ -244,6 +246,13 @@ void ConnectBoardDevices(const Options &O) {
   Disk.CapacityBytes = 64ULL << 30;
   Disk.Model = "KVT SATA SSD 64GB";
   Disk.PartitionGuid = "3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E";
+  if (!O.DiskUserPassword.empty()) {
+    // A drive with a user password is locked from its power-on.
+    Disk.Security.Enabled = true;
+    Disk.Security.Locked = true;
+    Disk.Security.UserPassword = O.DiskUserPassword;
+    Disk.Security.MasterPassword = O.DiskMasterPassword;
+  }
   if (host::AddFolderDrive(Disk) == nullptr)
     throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's disk: " + host::LastDriveError()};
   AddBoardUsbStick();

@@ -436,10 +436,10 @@ TEST_F(SpecialActionsTest, TheOwnLegacySelectionCountsOnlyLegacyRecords) {
   }
 }
 
-VOID EFIAPI FakeDriveStatus(VOID *Config, UINT16 Index) {
+VOID EFIAPI FakeDriveStatus(VOID *Config, UINTN Size, UINT16 Index) {
   auto *B = (UINT8 *)Config;
   B[0] = (UINT8)Index;
-  B[15] = 0xEE;
+  B[Size - 1] = 0xEE;
 }
 
 TEST_F(SpecialActionsTest, DriveSecurityRefreshesTheCopyOfItsVariable) {
@@ -447,7 +447,7 @@ TEST_F(SpecialActionsTest, DriveSecurityRefreshesTheCopyOfItsVariable) {
   Bytes Before(16, 0);
   Before[3] = 0x33;
   ASSERT_EQ(SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, 16, Before.data()), EFI_SUCCESS);
-  // The stand-in keeps the copy as it was.
+  // Without a drive the copy stays as it was.
   EXPECT_FALSE(RunSpecialControlAction(Special));
   EXPECT_EQ(Cached(VAR_INDEX_DRIVE_SECURITY), Before);
   gSpecialActionExternals.GetHddSecurityStatus = FakeDriveStatus;

@@ -80,7 +80,7 @@ TEST_F(LaunchGuardsTest, TheFreezeLockStopsOnceADriveAcceptedIt) {
   for (const Case &C : Cases) {
     for (auto &D : Drives) Bs->UninstallProtocolInterface(D->Handle, &kHdd, &D->Protocol);
     Drives.clear();
-    ResetDriveSecurityState();
+    FreeDriveSecurityState();
     for (EFI_STATUS R : C.Results) AddDrive(R);
     // A launch that loads nothing still freezes the drives first.
     LaunchBootOption((EFI_DEVICE_PATH_PROTOCOL *)Missing.data(), nullptr, 0, FALSE);

@@ -9,7 +9,10 @@
 #include "../engine/EngineFixture.h"
 #include "SourceTree.h"
 #include "boot/BoardHooks.h"
+#include "boot/DriveSecurity.h"
+#include "boot/PasswordPrompt.h"
 #include "driver/StandIns.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/core/Support.h"
 
 namespace {

@@ -29,12 +29,18 @@ class NodeEventsTest : public EngineTest {
     UseStandAloneSlots();
     Self() = nullptr;
   }
+
+ public:
   static NodeEventsTest *&Self() {
     static NodeEventsTest *Current = nullptr;
     return Current;
   }
+  std::vector<std::pair<UINT32, VOID *>> Handled;
+  std::vector<UINT16> Keys;
+
+ protected:
   static UINTN Send(GuiItem *Item, UINT32 Kind, VOID *Parameter) {
-    NodeEventRecord Event{Kind, {}};
+    WIDGET_EVENT Event{Kind, {}};
     return OnNodeEvent((UINT64)(UINTN)Item, &Event, Parameter);
   }
   static GuiItem Gui(UINT32 SubKind, VOID *Data = nullptr) {
@@ -44,8 +50,6 @@ class NodeEventsTest : public EngineTest {
     I.Data = Data;
     return I;
   }
-  std::vector<std::pair<UINT32, VOID *>> Handled;
-  std::vector<UINT16> Keys;
 };
 
 // Year, month, day, hour, minute, second: the value typed and what stays.
@@ -155,7 +159,7 @@ TEST_F(NodeEventsTest, GuiItemsReachTheHandlerInTheirSlot) {
   EXPECT_EQ(Handled[1].first, 0x10027u);
   EXPECT_EQ(Handled[2], (std::pair<UINT32, VOID *>(0x10004, nullptr)));
   // No item, or the all-ones command id, is no report.
-  NodeEventRecord Event{NODE_EVENT_COMMIT, {}};
+  WIDGET_EVENT Event{NODE_EVENT_COMMIT, {}};
   EXPECT_EQ(OnNodeEvent(0, &Event, nullptr), 0u);
   EXPECT_EQ(OnNodeEvent(~0ULL, &Event, nullptr), 0u);
   EXPECT_EQ(Handled.size(), 3u);
@@ -185,14 +189,14 @@ VOID EFIAPI RecordKey(const EFI_KEY_DATA *Key) { NodeEventsTest::Self()->Keys.pu
 
 TEST_F(NodeEventsTest, KeysGoToTheFunctionKeysOutsideModalPopupsAndF12Always) {
   gFrontEndLinks.DispatchGuiFunctionKey = RecordKey;
-  CGuiManager *Gui = GetGuiManager();
-  ASSERT_NE(Gui, nullptr);
+  CGuiManager *Manager = GetGuiManager();
+  ASSERT_NE(Manager, nullptr);
   GuiItem Item = Gui(0x10030);
-  Gui->LastKey.ScanCode = SCAN_F10;
+  Manager->LastKey.ScanCode = SCAN_F10;
   Send(&Item, 6, nullptr);
   gNavigation.ModalPopupActive = TRUE;
   Send(&Item, 6, nullptr);
-  Gui->LastKey.ScanCode = SCAN_F12;
+  Manager->LastKey.ScanCode = SCAN_F12;
   Send(&Item, 6, nullptr);
   EXPECT_EQ(Keys, (std::vector<UINT16>{SCAN_F10, SCAN_F12}));
 }

@@ -317,7 +317,7 @@ TEST_F(SetupRowsTest, ACommitOfAOneOfWritesTheCacheRunsTheCallbacksAndShowsTheDe
   gSaveActions.SetupResetRequired = FALSE;
 
   GuiNode *Value = ChildOf(ItemList->FirstChild, SUB_VALUE);
-  NodeEventRecord Event{NODE_EVENT_COMMIT, {}};
+  WIDGET_EVENT Event{NODE_EVENT_COMMIT, {}};
   UINT32 Chosen = 1;
   OnNodeEvent((UINT64)(UINTN)ItemOf(Value), &Event, &Chosen);
   EXPECT_EQ(CachedByte(0), 1);

@@ -319,4 +319,111 @@ TEST_F(DemoTest, ARunThatNothingCouldEndIsRefused) {
   EXPECT_NE(R.EndLine.find("--demo"), std::string::npos) << R.EndLine;
 }
 
+// Page 4: the widget gallery.
+constexpr const char *kToGallery = "at 300\nkey PGDN\nat 400\nkey PGDN\nat 500\nkey PGDN\n";
+
+demo::Box GridCell(int Row, int State) {
+  return {demo::kGalleryColumnX[State], demo::kGalleryRowY[Row], demo::kGalleryCellW,
+          Row == 4 ? demo::kGallerySwitchH : demo::kGalleryCellH};
+}
+demo::Box LiveCell(int I) {
+  const demo::Box &B = demo::kGalleryLive[I];
+  return {demo::kGalleryLiveBox.X + B.X, demo::kGalleryLiveBox.Y + B.Y, B.W, B.H};
+}
+// White at the given alpha over a background, as the fields' frames fill.
+uint32_t Frosted(uint32_t Background, unsigned Alpha) { return Blend(0xFFFFFF, Background, Alpha); }
+// The pixels of a box of a shot, for comparing one shot's area with another's.
+std::vector<uint32_t> Area(const Shot &S, const demo::Box &B) {
+  std::vector<uint32_t> Out;
+  for (int32_t Y = B.Y; Y < B.Y + B.H; Y++)
+    for (int32_t X = B.X; X < B.X + B.W; X++) Out.push_back(S.At(X, Y));
+  return Out;
+}
+// A frame line of the state colour 0xF2B700: much more red than blue.
+bool Golden(uint32_t P) { return ((P >> 16) & 0xFF) > 0x90 && (P & 0xFF) < 0x70; }
+
+TEST_F(DemoTest, TheGalleryShowsEachControlInEachState) {
+  std::string Script = Write("s.txt", std::string(kToGallery) + "at 800\nshot " + Path("grid.png") + "\nkey ESC\n");
+  simtest::SimRunResult R = simtest::RunSim({"--headless", "--demo", "--script", Script, "--max-ms", "3000"});
+  ASSERT_EQ(R.EndLine, "halted") << R.Stderr;
+  Shot S;
+  ASSERT_TRUE(Read("grid.png", &S));
+  const unsigned kFills[demo::kGalleryStates] = {0x33, 0x33, 0x33, 0x0C};
+  for (int State = 0; State < demo::kGalleryStates; State++) {
+    // Labels and buttons: the state's background.
+    for (int Row : {0, 1}) {
+      demo::Box B = GridCell(Row, State);
+      EXPECT_EQ(S.At(B.X + 6, B.Y + 6), demo::kGalleryBackgrounds[State]) << "row " << Row << " state " << State;
+      EXPECT_EQ(S.At(B.X + B.W - 6, B.Y + B.H - 6), demo::kGalleryBackgrounds[State]);
+    }
+    // Fields: the state's fill over its background, a golden frame when focused or hovered.
+    for (int Row : {2, 3}) {
+      demo::Box B = GridCell(Row, State);
+      EXPECT_TRUE(Near(S.At(B.X + B.W - 12, B.Y + B.H / 2), Frosted(demo::kGalleryBackgrounds[State], kFills[State]), 3))
+          << "row " << Row << " state " << State;
+      EXPECT_EQ(Golden(S.At(B.X + 3, B.Y + B.H / 2)), State == 1 || State == 2) << "row " << Row << " state " << State;
+    }
+    // Switches: the track image of the state and position (on in the first and third column).
+    demo::Box Switch = GridCell(4, State);
+    EXPECT_EQ(S.At(Switch.X + 4, Switch.Y + 4), demo::kSwitchColours[State][State % 2]) << "switch " << State;
+  }
+  // The states' texts: each column's label text colour is drawn.
+  for (int State = 0; State < demo::kGalleryStates; State++) {
+    demo::Box B = GridCell(0, State);
+    int N = 0;
+    for (int32_t Y = B.Y; Y < B.Y + B.H; Y++)
+      for (int32_t X = B.X; X < B.X + B.W; X++) N += bool(Near(S.At(X, Y), demo::kGalleryTexts[State], 12));
+    EXPECT_GT(N, 20) << "state " << State;
+  }
+}
+
+TEST_F(DemoTest, KeysMoveTheFocusAndTheLiveControlsReport) {
+  std::string Script = Write(
+      "s.txt", std::string(kToGallery) + "at 800\nshot " + Path("k0.png") + "\nkey RIGHT\nwait 200\nshot " +
+                   Path("k1.png") + "\ntype \"\\b\\b123\\n\"\nwait 200\nshot " + Path("k2.png") +
+                   "\ntype \"\\b\\b\\b999\\n\"\nwait 200\nshot " + Path("k3.png") + "\nkey RIGHT\nkey ENTER\nwait 200\nshot " +
+                   Path("k4.png") + "\nkey RIGHT\nkey RIGHT\nwait 200\nshot " + Path("k5.png") + "\nkey ESC\n");
+  simtest::SimRunResult R = simtest::RunSim({"--headless", "--demo", "--script", Script, "--max-ms", "6000"});
+  ASSERT_EQ(R.EndLine, "halted") << R.Stderr;
+  Shot K[6];
+  for (int I = 0; I < 6; I++) ASSERT_TRUE(Read("k" + std::to_string(I) + ".png", &K[I]));
+  const uint32_t Normal = demo::kGalleryBackgrounds[0], Focused = demo::kGalleryBackgrounds[1];
+  demo::Box Apply = LiveCell(0), Number = LiveCell(1), Switch = LiveCell(2), Discard = LiveCell(3);
+  // The first live control has the focus; Right moves it to the number field.
+  EXPECT_EQ(K[0].At(Apply.X + 6, Apply.Y + 6), Focused);
+  EXPECT_EQ(K[0].At(Discard.X + 6, Discard.Y + 6), Normal);
+  EXPECT_EQ(K[1].At(Apply.X + 6, Apply.Y + 6), Normal);
+  EXPECT_TRUE(Golden(K[1].At(Number.X + 3, Number.Y + Number.H / 2)));
+  // Typed and entered: the field shows the new value and the status line the report.
+  EXPECT_NE(Area(K[1], Number), Area(K[2], Number));
+  EXPECT_NE(Area(K[1], demo::kGalleryStatus), Area(K[2], demo::kGalleryStatus));
+  // A value out of range is not reported: the field and the status stay.
+  EXPECT_EQ(Area(K[2], Number), Area(K[3], Number));
+  EXPECT_EQ(Area(K[2], demo::kGalleryStatus), Area(K[3], demo::kGalleryStatus));
+  // Enter on the switch asks for off; the gallery stores it as the front end would.
+  EXPECT_EQ(K[3].At(Switch.X + 4, Switch.Y + 4), demo::kSwitchColours[0][0]);
+  EXPECT_EQ(K[4].At(Switch.X + 4, Switch.Y + 4), demo::kSwitchColours[1][1]);
+  EXPECT_NE(Area(K[3], demo::kGalleryStatus), Area(K[4], demo::kGalleryStatus));
+  // Past the last control the focus wraps to the first.
+  EXPECT_EQ(K[5].At(Apply.X + 6, Apply.Y + 6), Focused);
+  EXPECT_EQ(K[5].At(Switch.X + 4, Switch.Y + 4), demo::kSwitchColours[0][1]);
+}
+
+TEST_F(DemoTest, ThePointerHoversAndClicksTheLiveControls) {
+  demo::Box Discard = LiveCell(3), Apply = LiveCell(0);
+  std::string Centre = std::to_string(Discard.X + Discard.W / 2) + " " + std::to_string(Discard.Y + Discard.H / 2);
+  std::string Script = Write("s.txt", std::string(kToGallery) + "at 800\nmouse move " + Centre + "\nwait 200\nshot " +
+                                          Path("h1.png") + "\nmouse click\nwait 200\nshot " + Path("h2.png") +
+                                          "\nmouse move 900 700\nwait 200\nshot " + Path("h3.png") + "\nkey ESC\n");
+  simtest::SimRunResult R = simtest::RunSim({"--headless", "--demo", "--script", Script, "--max-ms", "4000"});
+  ASSERT_EQ(R.EndLine, "halted") << R.Stderr;
+  Shot H[3];
+  for (int I = 0; I < 3; I++) ASSERT_TRUE(Read("h" + std::to_string(I + 1) + ".png", &H[I]));
+  EXPECT_EQ(H[0].At(Discard.X + 6, Discard.Y + 6), demo::kGalleryBackgrounds[2]) << "hovered";
+  EXPECT_EQ(H[1].At(Discard.X + 6, Discard.Y + 6), demo::kGalleryBackgrounds[1]) << "clicked: focused";
+  EXPECT_EQ(H[1].At(Apply.X + 6, Apply.Y + 6), demo::kGalleryBackgrounds[0]);
+  EXPECT_NE(Area(H[0], demo::kGalleryStatus), Area(H[1], demo::kGalleryStatus)) << "the click was reported";
+  EXPECT_EQ(H[2].At(Discard.X + 6, Discard.Y + 6), demo::kGalleryBackgrounds[1]) << "left, still focused";
+}
+
 }  // namespace

@@ -18,7 +18,7 @@ TEST(SimOptions, ParsesEveryOption) {
   ASSERT_TRUE(Parse({"--nvram", "n.txt", "--trace", "t.txt", "--headless", "--reboots", "3", "--max-ms", "2500",
                      "--script", "s.txt", "--screenshot", "a.png", "--shot-at", "100=b.png", "--shot-at", "200=c.png",
                      "--text-dump", "d.txt", "--usb", "u1", "--usb", "u2", "--hpk", "p.hpk", "--resolution",
-                     "1920x1080", "--no-keycode-protocol", "--no-pointer", "--demo"},
+                     "1920x1080", "--no-keycode-protocol", "--no-pointer", "--demo", "--disk-lock", "USER1:MASTER:2"},
                     &O, &Error))
       << Error;
   EXPECT_EQ(O.NvramPath, "n.txt");
@@ -39,6 +39,8 @@ TEST(SimOptions, ParsesEveryOption) {
   EXPECT_FALSE(O.KeyCodeProtocol);
   EXPECT_FALSE(O.Pointer);
   EXPECT_TRUE(O.Demo);
+  EXPECT_EQ(O.DiskUserPassword, "USER1");
+  EXPECT_EQ(O.DiskMasterPassword, "MASTER:2");
   // Without the switch the boot manager runs, not the demo.
   sim::Options Plain;
   ASSERT_TRUE(Parse({"--headless"}, &Plain, &Error)) << Error;
@@ -64,6 +66,12 @@ TEST(SimOptions, RefusesMalformedArguments) {
       {{"--resolution", "8193x600"}, "at most 8192x8192"},
       {{"--resolution", "800x8193"}, "at most 8192x8192"},
       {{"--script", "."}, "--script takes a file, not the folder '.'"},
+      {{"--disk-lock", ""}, "USER or USER:MASTER"},
+      {{"--disk-lock", "USER:"}, "USER or USER:MASTER"},
+      {{"--disk-lock", ":MASTER"}, "USER or USER:MASTER"},
+      {{"--disk-lock", "TWO WORDS"}, "USER or USER:MASTER"},
+      {{"--disk-lock", "123456789012345678901234567890123"}, "USER or USER:MASTER"},
+      {{"--disk-lock", "USER:123456789012345678901234567890123"}, "USER or USER:MASTER"},
   };
   for (const Case &C : Cases) {
     sim::Options O;
@@ -77,6 +85,8 @@ TEST(SimOptions, LimitsAreInclusive) {
   sim::Options O;
   std::string Error;
   EXPECT_TRUE(Parse({"--resolution", "8192x8192"}, &O, &Error)) << Error;
+  EXPECT_TRUE(Parse({"--disk-lock", "12345678901234567890123456789012:!"}, &O, &Error)) << Error;
+  EXPECT_EQ(O.DiskUserPassword.size(), 32u);
   std::vector<const char *> Usb;
   for (size_t I = 0; I < sim::kMaxUsbDrives; I++) {
     Usb.push_back("--usb");

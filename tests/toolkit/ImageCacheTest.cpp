@@ -1,5 +1,6 @@
-// The image cache: each source decoded once per key, failures not
-// remembered, the placeholder, the image protocol's grouped ids, firmware
+// The image cache: each source decoded once per key, misses by name tried
+// again while misses by id and by firmware-volume file are remembered, the
+// placeholder, the image protocol's grouped ids, firmware
 // volume images by GUID, memory images under a key, and the bounds on names
 // and ids.
 #include <filesystem>
@@ -158,6 +159,30 @@ TEST_F(ImageCacheTest, ElementsShowImagesByNameIdAndMemory) {
   E->SetImageFromMemory(Px.data(), Px.size() * 4, &kMemoryKey);
   EXPECT_EQ(E->GetImageWidth(), 2);
   EXPECT_EQ(Colour(E->GetImage()), 0xFF010203u);
+}
+
+TEST_F(ImageCacheTest, AMissByIdOrByFirmwareFileIsRemembered) {
+  host::ImageByIdPackage A;
+  A.Guid = kPackageA;
+  ASSERT_NE(host::InstallImageById({A}), nullptr);
+  CImageCache *Cache = GetImageCache();
+  EXPECT_EQ(LoadImageById(Cache, &kPackageA, 300), nullptr);
+  EXPECT_EQ(LoadImageById(Cache, &kFvImage, 0), nullptr);
+  // The images arrive later: the misses stand, so no lookup runs again.
+  ASSERT_TRUE(host::AddImageByIdImage(kPackageA, {300, false, 0, 0, SolidBmp(1, 1, 0xFF00FF00)}));
+  fvtool::VolumeSpec V;
+  V.Files.push_back({kFvImage, EFI_FV_FILETYPE_FREEFORM, 0,
+                     fvtool::JoinSections({fvtool::RawSection(SolidBmp(1, 1, 0xFF0000FF))})});
+  ASSERT_NE(host::InstallFirmwareVolume(fvtool::BuildVolume(V)), nullptr);
+  EXPECT_EQ(LoadImageById(Cache, &kPackageA, 300), nullptr);
+  EXPECT_EQ(LoadImageById(Cache, &kFvImage, 0), nullptr);
+  // Another id of the package is looked up, and found.
+  ASSERT_TRUE(host::AddImageByIdImage(kPackageA, {301, false, 0, 0, SolidBmp(1, 1, 0xFFFF0000)}));
+  EXPECT_EQ(Colour(LoadImageById(Cache, &kPackageA, 301)), 0xFFFF0000u);
+  // An image from memory under a key that missed as a file takes its place.
+  std::vector<UINT32> Px(1, 0xFF123456);
+  EXPECT_EQ(Colour(LoadImageFromMemory(Cache, Px.data(), 4, 1, 1, &kFvImage)), 0xFF123456u);
+  EXPECT_EQ(Colour(LoadImageById(Cache, &kFvImage, 0)), 0xFF123456u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ToolkitFixture.h"
 #include "toolkit/widgets/DividerLine.h"
 #include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 
 namespace {
 

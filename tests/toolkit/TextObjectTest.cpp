@@ -183,8 +183,12 @@ TEST_F(TextViewTest, AnElementThatSizesItselfTakesTheTextsSize) {
   T->SetText(Text);
   CGfxPaint P;
   P.SetTextSize(18);
-  EXPECT_EQ(E->GetWidth(), INT32(MeasureWidth(Text, Text + 7, P)));
+  // The width holds the whole advance, rounded up to a pixel, so the text
+  // is drawn on one line.
+  EXPECT_EQ(E->GetWidth(), INT32((MeasureWidthFixed(Text, Text + 7, P) + 0xFFFF) >> 16));
   EXPECT_EQ(E->GetHeight(), 50);
+  RenderAndCompose();
+  EXPECT_EQ(T->Layout.LineCount, 1u);
   E->SetAutoWidth(FALSE);
   E->SetWidth(400);
   E->SetAutoHeight(TRUE);

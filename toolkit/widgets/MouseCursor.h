@@ -6,14 +6,14 @@
 // on; the panel's frame, title strip and dragging come with the widget set.
 #pragma once
 #include "efi/protocols/CursorDraw.h"
-#include "toolkit/widgets/StyledView.h"
+#include "toolkit/widgets/Widget.h"
 
 class CMouseCursor : public CWidget {
  public:
   // A cursor widget under Parent; NULL when its elements cannot be made.
   static CMouseCursor *Create(CElement *Parent);
   // The element that holds the cursor image.
-  CElement *GetChildHost() const { return Content; }
+  CElement *GetChildHost() override { return Content; }
   // Places the widget at the protocol's window position and size and, with
   // Pixels, makes them the image (Bytes long, cached under the protocol's
   // GUID). Show makes the widget visible.

@@ -1,7 +1,6 @@
 #include "toolkit/widgets/StyledView.h"
 
 TOOLKIT_CLASS_RECORD(CStyledView, &CViewClass);
-TOOLKIT_CLASS_RECORD(CWidget, &CStyledViewClass);
 
 CStyledView *CStyledView::Create(CElement *Parent) {
   CStyledView *View = new CStyledView();
@@ -105,23 +104,4 @@ VOID CStyledView::OnPointerUp(INT32 X, INT32 Y, UINT32 Buttons, CElement *Hit) {
 DragTracker *CStyledView::GetDragTracker(DragTracker *Out) {
   if (Out != NULL) *Out = MoveTracker;
   return Out;
-}
-
-CWidget *CWidget::Create(CElement *Parent) {
-  CWidget *View = new CWidget();
-  return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
-}
-
-EFI_STATUS CWidget::Construct(CElement *Parent) {
-  EFI_STATUS Status = CStyledView::Construct(Parent);
-  SetClassRecord(&CWidgetClass);
-  if (EFI_ERROR(Status)) return Status;
-  InnerOffsetX = InnerOffsetY = 0;
-  PlaceInner();
-  return EFI_SUCCESS;
-}
-
-BOOLEAN CWidget::SyncSelectedFlag() {
-  Selected = Element != NULL ? Element->GetSelected() : FALSE;
-  return Selected;
 }

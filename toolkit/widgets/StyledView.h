@@ -3,8 +3,8 @@
 // an inner part that holds the contents, and three embedded pointer
 // behaviours (move, resize, kinetic scroll) that a press starts when enabled.
 //
-// CWidget adds what every widget shares; its construction clears the inner
-// offsets, so the inner part covers the element.
+// CWidget (Widget.h) adds what every widget shares; its construction clears
+// the inner offsets, so the inner part covers the element.
 #pragma once
 #include "toolkit/View.h"
 #include "toolkit/widgets/DragTracker.h"
@@ -44,19 +44,4 @@ class CStyledView : public CView {
   VOID PlaceInner();
 };
 
-class CWidget : public CStyledView {
- public:
-  static CWidget *Create(CElement *Parent);
-  // Reads the element's selected flag into the widget and returns it.
-  BOOLEAN SyncSelectedFlag();
-  VOID OnSelectedChanged() override { SyncSelectedFlag(); }
-  BOOLEAN Selected = FALSE;
-
- protected:
-  CWidget() = default;
-  ~CWidget() override = default;
-  EFI_STATUS Construct(CElement *Parent);
-};
-
 extern const ClassRecord CStyledViewClass;
-extern const ClassRecord CWidgetClass;

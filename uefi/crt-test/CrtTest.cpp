@@ -2,8 +2,9 @@
 // and the stack itself as the driver is built with them: the heap over the
 // pool, non-local jumps, number parsing and formatting, sorting, the math
 // library, the standard streams, PNG decoding with its error path, FreeType
-// over the built-in font and cairo drawing. The firmware's shell runs it before the loader; it
-// prints one line per failed check and "x900crttest: N passed, M failed".
+// over the built-in font, cairo drawing, and Mbed TLS's SHA-256 and PBKDF2
+// under the stored passwords. The firmware's shell runs it before the loader;
+// it prints one line per failed check and "x900crttest: N passed, M failed".
 #include <math.h>
 #include <setjmp.h>
 #include <stdio.h>
@@ -11,7 +12,10 @@
 #include <string.h>
 
 #include "Runtime.h"
+#include "engine/core/DriverLib.h"
 #include "engine/core/Print.h"
+#include "engine/passwords/PasswordHash.h"
+#include "engine/passwords/Passwords.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/gfx/Gfx.h"
 #include "uefi/loader/Console.h"
@@ -192,6 +196,34 @@ VOID TestStack() {
   CGfxTypeface::ResetDefault();
 }
 
+BOOLEAN SameHex(const UINT8 *Bytes, UINTN Size, const CHAR8 *Hex) {
+  static const CHAR8 Digits[] = "0123456789abcdef";
+  for (UINTN I = 0; I < Size; I++)
+    if (Hex[2 * I] != Digits[Bytes[I] >> 4] || Hex[2 * I + 1] != Digits[Bytes[I] & 15]) return FALSE;
+  return Hex[2 * Size] == 0;
+}
+
+// The engine's hashing takes its buffers from the engine's own library base.
+VOID TestHashes(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  Check(!EFI_ERROR(DriverLibConstructor(ImageHandle, SystemTable)), "the engine's library base starts");
+  UINT8 Digest[SHA256_DIGEST_SIZE];
+  Check(!EFI_ERROR(Sha256("abc", 3, Digest)) &&
+            SameHex(Digest, sizeof Digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"),
+        "SHA-256 of \"abc\"");
+  UINT8 Key[32];
+  Check(!EFI_ERROR(Pbkdf2HmacSha256("password", 8, "salt", 4, 4096, Key, sizeof Key)) &&
+            SameHex(Key, sizeof Key, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"),
+        "PBKDF2-HMAC-SHA256, 4096 rounds");
+  // A stored password as the simulator's driver makes it: the same bytes.
+  const UINT8 Salt[PASSWORD_SALT_SIZE] = {1, 2, 3, 4, 5, 6, 7, 8};
+  UINT8 Stored[PASSWORD_FIELD_SIZE];
+  Check(!EFI_ERROR(HashPasswordText((const CHAR16 *)u"secret7", PASSWORD_MAX_CHARS, Salt, Stored, sizeof Stored)) &&
+            SameHex(Stored + PASSWORD_SALT_SIZE, SHA256_DIGEST_SIZE,
+                    "ad628f7d0afd96a49fded40a37f349a794658605200dffc66d4d268306063a8c"),
+        "a stored password");
+  DriverLibDestructor();
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
@@ -202,6 +234,7 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   TestNumbers();
   TestStreams();
   TestStack();
+  TestHashes(ImageHandle, SystemTable);
   ToolkitShutdown();
   TestPrint("x900crttest: %d passed, %d failed\n", (int)gTest.Passed, (int)gTest.Failed);
   return gTest.Failed == 0 ? EFI_SUCCESS : EFI_ABORTED;

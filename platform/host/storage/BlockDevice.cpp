@@ -135,11 +135,13 @@ EFI_STATUS CheckBlocks(const BlockDevice &D, UINT32 MediaId, EFI_LBA Lba, UINTN 
 // The transfer both Block I/O and Disk I/O end in, once the request is
 // checked: At is the byte offset on the device.
 EFI_STATUS ReadChecked(BlockDevice &D, uint64_t At, UINTN Size, VOID *Buffer) {
+  if (D.Locked) return EFI_DEVICE_ERROR;
   if (Size == 0) return EFI_SUCCESS;
   return D.Store->Read(D.Offset + At, Buffer, Size) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
 }
 
 EFI_STATUS WriteChecked(BlockDevice &D, uint64_t At, UINTN Size, VOID *Buffer) {
+  if (D.Locked) return EFI_DEVICE_ERROR;
   if (D.Media.ReadOnly) return EFI_WRITE_PROTECTED;
   if (Size == 0) return EFI_SUCCESS;
   return D.Store->Write(D.Offset + At, Buffer, Size) ? EFI_SUCCESS : EFI_DEVICE_ERROR;

@@ -6,8 +6,8 @@
 // before any access: no medium gives EFI_NO_MEDIA, a stale MediaId
 // EFI_MEDIA_CHANGED, a Block I/O size that is not a whole number of blocks
 // EFI_BAD_BUFFER_SIZE, a range past the last block EFI_INVALID_PARAMETER, a
-// write to read-only media EFI_WRITE_PROTECTED and a failed host access
-// EFI_DEVICE_ERROR.
+// write to read-only media EFI_WRITE_PROTECTED and a failed host access, or
+// any access to a locked drive, EFI_DEVICE_ERROR.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -48,6 +48,7 @@ struct BlockDevice {
   EFI_DISK_IO_PROTOCOL DiskIo{};
   std::shared_ptr<BlockStore> Store;
   uint64_t Offset = 0;  // of block 0 in the store
+  bool Locked = false;  // the drive's security is locked: every transfer fails
   ~BlockDevice();
 };
 

@@ -24,6 +24,11 @@ struct AtaSecurityState {
   uint16_t EraseTimeMinutes = 2;     // normal and enhanced erase times, in minutes
   uint16_t EnhancedEraseTimeMinutes = 2;
   uint16_t MasterPasswordId = 0xFFFE;
+  // What the drive keeps to itself: its passwords (at most 32 bytes each) and
+  // the unlock attempts left until the next power cycle.
+  std::string UserPassword;
+  std::string MasterPassword;
+  uint8_t AttemptsLeft = 5;
 };
 
 // What a drive says about itself. Strings are ASCII, cut or padded with spaces

@@ -7,6 +7,7 @@
 
 #include "storage/BlockDevice.h"
 #include "storage/DiskInfo.h"
+#include "storage/DriveSecurity.h"
 #include "storage/FileSystem.h"
 #include "storage/Storage.h"
 
@@ -25,6 +26,8 @@ struct Drive {
   std::vector<uint8_t> ControllerPath, DiskPath;
   std::unique_ptr<BlockDevice> Disk;
   std::unique_ptr<DiskInfoDevice> Info;
+  std::unique_ptr<SecurityDevice> Security;  // SATA and NVMe drives with the feature
+  bool SecurityInstalled = false;
   std::vector<Partition> Parts;
   std::shared_ptr<Volume> Vol;  // on Parts[0] of a folder drive
   std::u16string ModelName;     // what Component Name 2 answers

@@ -81,7 +81,7 @@ EFI_STATUS EFIAPI OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *This, EFI_FILE_PRO
   Volume *Vol = VolumeFromThis(This);
   if (Vol == nullptr || Root == nullptr) return EFI_INVALID_PARAMETER;
   if (Vol->Media == nullptr || !Vol->Media->MediaPresent) return EFI_NO_MEDIA;
-  if (Classify(Vol->Root, {}) != EntryKind::Directory) return EFI_DEVICE_ERROR;
+  if (Vol->Locked || Classify(Vol->Root, {}) != EntryKind::Directory) return EFI_DEVICE_ERROR;
   *Root = &NewFile(*Vol, {}, true, !Vol->ReadOnly, -1)->Proto;
   return EFI_SUCCESS;
 }
@@ -365,7 +365,7 @@ EFI_STATUS CheckMedia(const File &F) {
   const EFI_BLOCK_IO_MEDIA *Media = F.Vol->Media;
   if (Media == nullptr || !Media->MediaPresent) return EFI_NO_MEDIA;
   if (Media->MediaId != F.MediaId) return EFI_MEDIA_CHANGED;
-  return EFI_SUCCESS;
+  return F.Vol->Locked ? EFI_DEVICE_ERROR : EFI_SUCCESS;
 }
 
 EFI_STATUS ErrnoStatus(int Error) {

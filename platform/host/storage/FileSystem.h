@@ -3,7 +3,8 @@
 //
 // Every file operation first checks the medium: a volume whose medium is out
 // (or whose drive was removed) answers EFI_NO_MEDIA, and a handle opened
-// before the medium changed answers EFI_MEDIA_CHANGED; Close always works.
+// before the medium changed answers EFI_MEDIA_CHANGED, and every file of a
+// drive whose security is locked EFI_DEVICE_ERROR; Close always works.
 // A read-only volume refuses every change with EFI_WRITE_PROTECTED. A volume
 // has a capacity: the bytes of its files, each rounded up to the 4096-byte
 // cluster, plus one cluster per directory, may not exceed it; a write or a
@@ -39,6 +40,7 @@ struct Volume : std::enable_shared_from_this<Volume> {
   std::u16string Label;
   // The medium of the partition handle the volume sits on; null once detached.
   const EFI_BLOCK_IO_MEDIA *Media = nullptr;
+  bool Locked = false;  // the drive's security is locked
   std::set<File *> Files;
   ~Volume();
 };
@@ -85,7 +87,7 @@ struct File {
 // The file behind a protocol pointer, or null when it is not an open file.
 File *FileFromThis(EFI_FILE_PROTOCOL *This);
 
-// EFI_NO_MEDIA, EFI_MEDIA_CHANGED or EFI_SUCCESS.
+// EFI_NO_MEDIA, EFI_MEDIA_CHANGED, EFI_DEVICE_ERROR (locked) or EFI_SUCCESS.
 EFI_STATUS CheckMedia(const File &F);
 
 // The status for a failed host call.

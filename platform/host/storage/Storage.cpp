@@ -28,6 +28,7 @@ EFI_GUID gBlockIoGuid = EFI_BLOCK_IO_PROTOCOL_GUID;
 EFI_GUID gDiskIoGuid = EFI_DISK_IO_PROTOCOL_GUID;
 EFI_GUID gDiskInfoGuid = EFI_DISK_INFO_PROTOCOL_GUID;
 EFI_GUID gFileSystemGuid = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID;
+EFI_GUID gHddSecurityGuid = HDD_SECURITY_PROTOCOL_GUID;
 
 struct StorageState {
   std::vector<std::unique_ptr<Drive>> Drives;
@@ -165,9 +166,15 @@ EFI_STATUS UninstallDisk(Drive &D, EFI_HANDLE Agent) {
   return EFI_SUCCESS;
 }
 
-// Removes the partitions, last first, then the disk. A refusal stops the
-// removal; what was removed stays removed, so a later call can finish it.
+// Removes the drive-security protocol, the partitions, last first, then the
+// disk. A refusal stops the removal; what was removed stays removed, so a
+// later call can finish it.
 EFI_STATUS Uninstall(Drive &D, EFI_HANDLE Agent) {
+  if (D.Security && D.SecurityInstalled) {
+    EFI_STATUS Status = Bs()->UninstallProtocolInterface(D.DiskHandle, &gHddSecurityGuid, &D.Security->Proto);
+    if (EFI_ERROR(Status)) return Status;
+    D.SecurityInstalled = false;
+  }
   while (!D.Parts.empty()) {
     Partition &P = D.Parts.back();
     if (P.Handle != nullptr) {
@@ -189,6 +196,16 @@ EFI_STATUS Install(Drive &D, EFI_HANDLE Agent) {
       Uninstall(D, Agent);
       return Status;
     }
+  }
+  // The drive-security driver comes last, onto the whole drive: whoever
+  // listens for it finds the drive complete.
+  if (D.Security) {
+    Status = Bs()->InstallProtocolInterface(&D.DiskHandle, &gHddSecurityGuid, EFI_NATIVE_INTERFACE, &D.Security->Proto);
+    if (EFI_ERROR(Status)) {
+      Uninstall(D, Agent);
+      return Status;
+    }
+    D.SecurityInstalled = true;
   }
   return EFI_SUCCESS;
 }
@@ -231,6 +248,8 @@ EFI_HANDLE Fail(const std::string &Why) {
 
 // Installs a built drive and keeps it; returns the handle the caller gets.
 EFI_HANDLE Adopt(std::unique_ptr<Drive> D, EFI_HANDLE Agent, bool ReturnPartition) {
+  D->Security = NewSecurityDevice(*D);
+  ApplySecurityLock(*D);
   EFI_STATUS Status = Install(*D, Agent);
   if (Status == EFI_ALREADY_STARTED) return Fail("another device already has the path " + PrimaryPathText(*D));
   if (EFI_ERROR(Status)) {
@@ -299,7 +318,15 @@ EFI_STATUS SetDriveSecurity(EFI_HANDLE Handle, const AtaSecurityState &Security)
   if (D == nullptr) return EFI_NOT_FOUND;
   D->Config.Security = Security;
   if (D->Info) RefreshIdentifyData(*D);
+  ApplySecurityLock(*D);
   return EFI_SUCCESS;
+}
+
+bool GetDriveSecurity(EFI_HANDLE Handle, AtaSecurityState *Out) {
+  Drive *D = FindDrive(Handle);
+  if (D == nullptr || Out == nullptr) return false;
+  *Out = D->Config.Security;
+  return true;
 }
 
 bool GetDriveHandles(EFI_HANDLE Handle, DriveHandles *Out) {

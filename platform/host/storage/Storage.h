@@ -1,7 +1,9 @@
 // The simulated drives of the board, for the simulator and tests.
 //
 // A drive is a disk handle (Device Path, Block I/O over the whole disk, Disk
-// I/O, and Disk Info for SATA, NVMe and USB drives) and its partition handles
+// I/O, Disk Info for SATA, NVMe and USB drives, and the drive-security
+// protocol for SATA and NVMe drives with the security feature,
+// storage/DriveSecurity.h) and its partition handles
 // (Device Path ending in HD(...) or CDROM(...), Block I/O with
 // LogicalPartition set, Disk I/O), as a bus driver and a partition driver
 // make them. A folder drive shows a host folder as the Simple File System of
@@ -86,8 +88,11 @@ EFI_STATUS RemoveDrive(EFI_HANDLE Handle);
 // status of a reinstallation that another agent refused.
 EFI_STATUS SetDriveMediaPresent(EFI_HANDLE Handle, bool Present);
 
-// Changes the security state that the drive's identify data reports.
+// Changes the drive's security state: what its identify data and its
+// drive-security protocol report, and whether it refuses reads (locked).
 EFI_STATUS SetDriveSecurity(EFI_HANDLE Handle, const AtaSecurityState &Security);
+// The drive's security state as it is now; false for no drive.
+bool GetDriveSecurity(EFI_HANDLE Handle, AtaSecurityState *Out);
 
 struct DriveHandles {
   EFI_HANDLE Controller = nullptr;  // the handle of the controller's device path

@@ -1,11 +1,14 @@
 // Config-access callbacks of interactive controls: the value-change sequence,
 // the value types, ActionRequests, the snapshots and what is stored after.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 #include "ConditionsFixture.h"
+#include "../WipeWatch.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/forms/Questions.h"
+#include "engine/passwords/Passwords.h"
 #include "engine/store/SaveActions.h"
 
 namespace {
@@ -363,40 +366,6 @@ TEST_F(CallbacksTest, ADriverWithoutConfigAccessGetsNothingStored) {
   EXPECT_TRUE(Calls.empty());
 }
 
-// Frees of the pool are watched for an entered text that was left in them.
-class WipeWatch {
- public:
-  explicit WipeWatch(EFI_BOOT_SERVICES *Bs, std::u16string Text) : Bs_(Bs) {
-    Current() = this;
-    Text_ = std::move(Text);
-    Original_ = Bs->FreePool;
-    Bs->FreePool = [](VOID *Buffer) EFIAPI -> EFI_STATUS {
-      WipeWatch *W = Current();
-      uint64_t Size = 0;
-      if (Buffer != nullptr && host::IsLivePoolBlock(Buffer, &Size)) {
-        const size_t Bytes = W->Text_.size() * 2;
-        for (uint64_t At = 0; At + Bytes <= Size; At++)
-          if (memcmp((const uint8_t *)Buffer + At, W->Text_.data(), Bytes) == 0) W->Leaks++;
-      }
-      return W->Original_(Buffer);
-    };
-  }
-  ~WipeWatch() {
-    Bs_->FreePool = Original_;
-    Current() = nullptr;
-  }
-  int Leaks = 0;
-
- private:
-  static WipeWatch *&Current() {
-    static WipeWatch *W = nullptr;
-    return W;
-  }
-  EFI_BOOT_SERVICES *Bs_;
-  std::u16string Text_;
-  EFI_FREE_POOL Original_;
-};
-
 // An encoding that is visible: every byte of the password XOR 0x5A.
 VOID EFIAPI XorEncode(VOID *Buffer, VOID *Size) {
   for (UINTN I = 0; I < *(UINTN *)Size; I++) ((UINT8 *)Buffer)[I] ^= 0x5A;
@@ -428,6 +397,39 @@ TEST_F(CallbacksTest, AnEnteredPasswordIsEncodedStoredAndWipedFromThePool) {
   for (size_t B = 0; B < 40; B++) Expected[B] ^= 0x5A;
   EXPECT_EQ(CacheBytes(VAR_INDEX_PASSWORD, 0, 40), Expected);
   EXPECT_EQ(gConfigCallbacks.OldString, nullptr);
+}
+
+TEST_F(CallbacksTest, AnEnteredPasswordIsStoredInItsOneWayForm) {
+  SaveCallbackOldString(C[kPassword], u"Secret7");
+  EXPECT_EQ(InvokeConfigAccessCallback(C[kPassword], 0x49, 0, CALLBACK_KIND_VALUE_CHANGE), EFI_SUCCESS);
+  Bytes Stored = CacheBytes(VAR_INDEX_PASSWORD, 0, 40);
+  std::u16string Plain = u"Secret7";
+  EXPECT_EQ(std::search(Stored.begin(), Stored.end(), (const uint8_t *)Plain.data(),
+                        (const uint8_t *)(Plain.data() + Plain.size())),
+            Stored.end());
+  EXPECT_TRUE(PasswordMatchesStored((const CHAR16 *)u"SECRET7", Stored.data(), Stored.size()));
+}
+
+// The default encoding asked to fit its form into a field too small for it.
+VOID EFIAPI EncodeIntoTooSmallAField(VOID *Buffer, VOID *) {
+  UINTN Small = PASSWORD_SALT_SIZE + PASSWORD_MIN_DIGEST_SIZE - 2;
+  EncodePasswordDefault(Buffer, &Small);
+}
+const HOOK_HANDLER kFailingHandlers[] = {{.Args = EncodeIntoTooSmallAField}};
+const HOOK_GROUP kFailingTable[] = {
+    {HOOK_PASSWORD_ENCODE, HookShapeArgs, {.Args = EncodeIntoTooSmallAField}, kFailingHandlers, 1},
+    {HOOK_ID_END, HookShapeVoid, {}, nullptr, 0},
+};
+
+TEST_F(CallbacksTest, APasswordThatCouldNotBeEncodedIsNotStoredAtAll) {
+  Bytes Before(40, 0);
+  Before[0] = 0x77;
+  ASSERT_EQ(SetVariableValue(VAR_INDEX_PASSWORD, 0, 40, Before.data()), EFI_SUCCESS);
+  SelectHookTable(kFailingTable);
+  SaveCallbackOldString(C[kPassword], u"Secret7");
+  EXPECT_EQ(InvokeConfigAccessCallback(C[kPassword], 0x49, 0, CALLBACK_KIND_VALUE_CHANGE), EFI_SUCCESS);
+  // Neither the text nor the zeros the failed encoding left replace the old one.
+  EXPECT_EQ(CacheBytes(VAR_INDEX_PASSWORD, 0, 40), Before);
 }
 
 TEST_F(CallbacksTest, AStoredPasswordThatTheDriverLeavesIsNotEncodedAgain) {
