@@ -186,6 +186,7 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
+    .CreatePendingWidget = NearestBuiltWidget,
     .BuildFixedPage = {NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage},
     .ShowMessagePopup = LoggedMessagePopup,
     .ShowListPopup = NoListPopup,

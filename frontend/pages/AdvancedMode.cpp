@@ -44,7 +44,6 @@ const UINT16 kFormsBuiltFirst[] = {FORM_ID_MAIN, FORM_ID_START, 10009, 10010, FO
 // A form the browser shows only on request, and its formset.
 #define BROWSER_ONLY_FORM 1
 const EFI_GUID kBrowserOnlyFormset = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
-const EFI_GUID kSetupFormset = SECURE_KEY_FORMSET_GUID;
 
 const GuiLayoutRow kPageRows[] = {
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, ADV_LAYOUT_ROOT, ADV_NODE_ROOT},
