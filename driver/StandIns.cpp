@@ -24,6 +24,7 @@
 #include "textui/Externals.h"
 #include "frontend/Bootstrap.h"
 #include "frontend/NodeEvents.h"
+#include "frontend/NodeTexts.h"
 #include "frontend/pages/AdvancedMode.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/widgets/ListBoxContainer.h"
@@ -123,7 +124,8 @@ BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 // that is built: a vertical list stacks its visible children top to bottom in
 // a page container, the other containers hold their children in a page
 // container or in a list box's rows, a drop-down and a button show their text
-// on a text-image control, and decorations, dates and times show as text. The
+// on a text-image control (a drop-down's text is its chosen option's, and
+// Enter steps through the options), and decorations, dates and times show as text. The
 // rest make no widget.
 namespace {
 class CStackLayoutStandIn : public CLayoutDelegate, public ToolkitObject {
@@ -152,6 +154,39 @@ class CStackLayoutStandIn : public CLayoutDelegate, public ToolkitObject {
   CElement *Frame = NULL;  // the container's own inner part stays where it is
 };
 
+// A one-of shows its chosen option's text, and Enter or a click chooses the
+// next option.
+class CDropDownStandIn : public CTextImageControl {
+ public:
+  static CWidget *Make(CElement *Parent) {
+    CDropDownStandIn *View = new CDropDownStandIn();
+    return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
+  }
+  VOID SetData(VOID *NewData) override {
+    const OptionsRecord *Options = ValueKind == EDIT_OPTIONS ? (const OptionsRecord *)Value : NULL;
+    if (ValueType != 106 || Options == NULL || NewData == NULL) {
+      CTextImageControl::SetData(NewData);
+      return;
+    }
+    // The data is the chosen option's index.
+    CopyMem(&Chosen, NewData, sizeof Chosen);
+    FreePool(NewData);
+    const CHAR16 *Text = Chosen < Options->Count ? Options->Entries[Chosen].Text : NULL;
+    CHAR16 *Shown = (CHAR16 *)AllocateCopyPool(StrSize(Text != NULL ? Text : u""), Text != NULL ? Text : u"");
+    ValueType = 105;
+    CTextImageControl::SetData(Shown);
+    ValueType = 106;
+  }
+  VOID OnSelect() override {
+    const OptionsRecord *Options = ValueKind == EDIT_OPTIONS ? (const OptionsRecord *)Value : NULL;
+    if (Options == NULL || Options->Count == 0 || Element == NULL || !Element->GetFocusable()) return;
+    UINT32 Next = (UINT32)((Chosen + 1) % Options->Count);
+    Report(WidgetEventActivate, &Next);
+    UpdateStateColors();
+  }
+  UINT64 Chosen = 0;
+};
+
 CWidget *StackedPageContainer(CElement *Parent) {
   CPageContainer *List = CPageContainer::Create(Parent);
   CStackLayoutStandIn *Layout = List != NULL ? new CStackLayoutStandIn() : NULL;
@@ -170,7 +205,7 @@ STAND_IN CWidget *EFIAPI NearestBuiltWidget(UINT32 Code, CElement *Parent) {
     case 2011: return CPageContainer::Create(Parent);
     case 2003:
     case 2005: return CListBoxContainer::Create(Parent);
-    case 1008:
+    case 1008: return CDropDownStandIn::Make(Parent);
     case 1022: return CTextImageControl::Create(Parent);
     case 1005:
     case 1010:
