@@ -316,10 +316,11 @@ EFI_STATUS EFIAPI RunGraphicalSetup(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sy
   // 10. What this run built goes: its trees, its resources and the toolkit.
   ReleaseGuiResources();
   ReleaseRunTrees();
-  ToolkitShutdown();
-  G.ToolkitStarted = FALSE;
+  // The pointer object is the toolkit's: it goes before the toolkit does.
   delete G.PointerObject;
   G.PointerObject = NULL;
+  ToolkitShutdown();
+  G.ToolkitStarted = FALSE;
   // 11.
   if (TakeEngineCleanupRequest()) gHandshakeLinks.SetupDriverCleanup(EFI_SUCCESS);
   // 12.
@@ -430,7 +431,7 @@ VOID EFIAPI ResetGraphicalSetupState(VOID) {
   RestorePostOperations();
   ReleaseGuiResources();
   ReleaseRunTrees();
-  if (G.ToolkitStarted) ToolkitShutdown();
   delete G.PointerObject;
+  if (G.ToolkitStarted) ToolkitShutdown();
   G = GraphicalSetupState{};
 }
