@@ -255,6 +255,15 @@ VOID EFIAPI SetGopMode1024(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop) {
   }
 }
 
+VOID SetScreenGeometry(UINT32 Width, UINT32 Height) {
+  GraphicalSetupState &G = gGraphicalSetup;
+  G.ScreenWidth = Width;
+  G.ScreenHeight = Height;
+  gScreenScale = {1.0f, 1.0f};
+  if (Width != GUI_DESIGN_WIDTH || Height != GUI_DESIGN_HEIGHT)
+    gScreenScale = {(float)Width * 0.0009765625f, (float)Height / 768.0f};
+}
+
 EFI_STATUS EFIAPI RunGraphicalSetup(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   GraphicalSetupState &G = gGraphicalSetup;
   // 1.
@@ -269,11 +278,7 @@ EFI_STATUS EFIAPI RunGraphicalSetup(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sy
   }
   // 2.
   SetGopMode1024(Gop);
-  G.ScreenWidth = Gop->Mode->Info->HorizontalResolution;
-  G.ScreenHeight = Gop->Mode->Info->VerticalResolution;
-  gScreenScale = {1.0f, 1.0f};
-  if (G.ScreenWidth != GUI_DESIGN_WIDTH || G.ScreenHeight != GUI_DESIGN_HEIGHT)
-    gScreenScale = {(float)G.ScreenWidth * 0.0009765625f, (float)G.ScreenHeight / 768.0f};
+  SetScreenGeometry(Gop->Mode->Info->HorizontalResolution, Gop->Mode->Info->VerticalResolution);
   // 3. The toolkit and its frame buffer.
   EFI_STATUS Status = ToolkitInitialize(ImageHandle, SystemTable);
   if (EFI_ERROR(Status)) return Status;
