@@ -118,7 +118,7 @@ STAND_IN VOID EFIAPI KeepBootOption(UINT16) {}
 STAND_IN BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry) {
   return IsBootOptionDisabled(GetBootListEntryRecord(Entry, NULL), TRUE);
 }
-BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
+STAND_IN_DATA BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 
 // The widget classes the toolkit does not have yet take the nearest class
 // that is built: a vertical list stacks its visible children top to bottom in
