@@ -210,7 +210,6 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
-    .CreatePendingWidget = NearestBuiltWidget,
     .BuildFixedPage = {NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage},
     .ShowMessagePopup = LoggedMessagePopup,
     .ShowListPopup = NoListPopup,
