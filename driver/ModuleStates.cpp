@@ -53,6 +53,21 @@
 #include "textui/UiTextEntryPopup.h"
 #include "textui/PostMessage.h"
 #include "textui/ScreenBuffer.h"
+#include "frontend/Bootstrap.h"
+#include "frontend/NodeEvents.h"
+#include "frontend/SetupPages.h"
+#include "frontend/WidgetFactory.h"
+#include "frontend/pages/AdvancedMode.h"
+#include "toolkit/Clock.h"
+#include "toolkit/Element.h"
+#include "toolkit/ImageCache.h"
+#include "toolkit/MouseIntegration.h"
+#include "toolkit/StyleAttributes.h"
+#include "toolkit/TextObject.h"
+#include "toolkit/ToolkitRuntime.h"
+#include "toolkit/platform/FileLayer.h"
+#include "toolkit/widgets/ItemList.h"
+#include "toolkit/widgets/Widget.h"
 
 namespace {
 
@@ -65,6 +80,29 @@ namespace {
 }  // namespace
 
 const MODULE_STATE_ENTRY kModuleStates[] = {
+    // The graphical setup: its pages, then the toolkit under them.
+    {"gGraphicalSetup", [](VOID) EFIAPI { gGraphicalSetup = GraphicalSetupState{}; }, ResetGraphicalSetupState},
+    {"gSetupPages", [](VOID) EFIAPI { gSetupPages = SetupPagesState{}; }, ResetSetupPagesState},
+    {"gAdvancedMode", [](VOID) EFIAPI { gAdvancedMode = AdvancedModeState{}; },
+     [](VOID) EFIAPI { ReleaseAdvancedMode(); }},
+    {"gNavigation", [](VOID) EFIAPI { gNavigation = NavigationState{}; }, [](VOID) EFIAPI { ResetNavigationState(); }},
+    PLAIN(gNodeWidgets, NodeWidgetsState),
+    {"gToolkitRuntime", [](VOID) EFIAPI { gToolkitRuntime = ToolkitRuntimeState{}; },
+     [](VOID) EFIAPI {
+       if (gToolkitRuntime.BootServices != NULL) ToolkitShutdown();
+       gToolkitRuntime = ToolkitRuntimeState{};
+     }},
+    // What the toolkit's shut-down released, and what it only measured.
+    PLAIN(gMouseIntegration, MouseIntegrationState),
+    PLAIN(gImageCache, ImageCacheState),
+    PLAIN(gFontTable, FontTableState),
+    PLAIN(gFileLayer, FileLayerState),
+    PLAIN(gElements, ElementModuleState),
+    PLAIN(gToolkitClock, ToolkitClockState),
+    PLAIN(gListPopup, ListPopupState),
+    // No transition runs in a new system.
+    {"gWidgets", [](VOID) EFIAPI { gWidgets = {NULL, 1, 0}; }, [](VOID) EFIAPI { gWidgets = {NULL, 1, 0}; }},
+    {"gScreenScale", [](VOID) EFIAPI { gScreenScale = {1.0f, 1.0f}; }, [](VOID) EFIAPI { gScreenScale = {1.0f, 1.0f}; }},
     // What setup builds.
     {"gFormsetLoading", [](VOID) EFIAPI { gFormsetLoading = FormsetLoadingState{}; },
      [](VOID) EFIAPI {
@@ -103,7 +141,6 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gDriverHealth", [](VOID) EFIAPI { gDriverHealth = DriverHealthState{}; }, ResetDriverHealthState},
     {"gFormBrowser", [](VOID) EFIAPI { gFormBrowser = FormBrowserState{}; }, ResetFormBrowserState},
-    PLAIN(gSetupSession, SetupSessionState),
     PLAIN(gSaveActions, SaveActionsState),
     {"gDefaults", [](VOID) EFIAPI { gDefaults = DefaultsState{}; },
      [](VOID) EFIAPI {

@@ -24,92 +24,68 @@
 #include "engine/strings/HiiStrings.h"
 #include "toolkit/widgets/WidgetLinks.h"
 #include "textui/Externals.h"
+#include "frontend/Bootstrap.h"
+#include "frontend/NodeEvents.h"
+#include "frontend/NodeTexts.h"
+#include "frontend/pages/AdvancedMode.h"
+#include "toolkit/ToolkitRuntime.h"
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
 
 // ---- The front end ----
 
-STAND_IN EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest) {
-  UINT32 Page = gVariableStore.CurrentPageIndex;
-  switch (ActionRequest) {
-    case EFI_BROWSER_ACTION_REQUEST_RESET:
-      gSaveActions.SetupResetRequired = TRUE;
-      gSaveActions.SetupExitRequested = TRUE;
-      break;
-    case EFI_BROWSER_ACTION_REQUEST_SUBMIT:
-      if (!EFI_ERROR(SaveAllVariables())) gSaveActions.SetupExitRequested = TRUE;
-      break;
-    case EFI_BROWSER_ACTION_REQUEST_EXIT:
-      gSaveActions.SetupExitRequested = TRUE;
-      break;
-    case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT:
-    case EFI_BROWSER_ACTION_REQUEST_FORM_APPLY:
-      SubmitPageValues(Page);
-      break;
-    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT:
-    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD:
-      gConfigCallbacks.ActionRequestHandled = TRUE;
-      DiscardPageValues(Page);
-      break;
-    default:
-      break;
-  }
-  ClearVisitedPages();
-  return EFI_SUCCESS;
-}
-
-SetupSessionState gSetupSession;
-
-STAND_IN EFI_STATUS EFIAPI RunSetupSession(VOID) {
-  UINT8 WasActive = gHandshake.SetupActive;
-  gHandshake.SetupActive = 1;
-  // The entry of the graphical setup: formsets, FORM_OPEN, defaults and
-  // cache, RETRIEVE.
-  EFI_STATUS Status = gStoreExternals.ParseAllFormsets();
-  if (EFI_ERROR(Status)) {
-    gHandshake.SetupActive = WasActive;
-    return Status;
-  }
-  gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_FORM_OPEN);
-  Status = InitSetupDefaults();
-  if (!EFI_ERROR(Status)) Status = InitVariableCache(&gVariableStore.StdDefaults);
-  if (!EFI_ERROR(Status)) {
-    gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_RETRIEVE);
-    if (gSetupSession.Script != NULL) Status = gSetupSession.Script(gSetupSession.Context);
-  }
-  // As the graphical setup ends: FORM_CLOSE, and this run's cache and tables go.
-  SetupDriverCleanup(EFI_SUCCESS);
-  gHandshake.SetupActive = WasActive;
-  DebugLog(DEBUG_INFO, "Setup session ended: %r\n", Status);
-  return Status;
-}
-
-#define MESSAGE_BOX_OK 1
-
-// No graphical setup in this build: the handshake cannot enter setup. The
-// log line shows that it got as far as asking for it.
-STAND_IN EFI_STATUS EFIAPI NoGraphicalSetup(VOID) {
-  DebugLog(DEBUG_INFO, "RunSetup: no graphical setup in this build: %r\n", EFI_NOT_FOUND);
-  return EFI_NOT_FOUND;
-}
-
-STAND_IN VOID EFIAPI NoPageNodes(UINT32) {}
-
-// The graphical setup's one-time entry is not built: the boot menu list
-// goes on without it.
-STAND_IN VOID EFIAPI NoSetupEntry(VOID) {}
 // Without the front end's popups the box's text goes to the debug log.
 STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
   DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
 }
-STAND_IN VOID EFIAPI KeepPageShown(UINT64) {}
 STAND_IN BOOLEAN EFIAPI NoPasswordCommitItem(UINT64) { return FALSE; }
 
-STAND_IN VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *) {}
+// The pages and popups of the graphical setup that are not built yet.
+STAND_IN GuiNode *EFIAPI NoFixedPage(VOID) { return NULL; }
 
-// Formsets unknown to the blob hang under the main page.
-STAND_IN UINT16 EFIAPI MainPageAsParent(VOID) { return 0; }
+STAND_IN EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8, UINT8 *Choice) {
+  DebugLog(DEBUG_WARN, "%S: %S\n", Title != NULL ? Title : u"", Message != NULL ? Message : u"");
+  if (Choice != NULL) *Choice = 0;
+  return EFI_SUCCESS;
+}
+
+STAND_IN EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE, UINT16, UINT16, POST_MENU_ITEM *, UINTN, UINT16 *) {
+  return EFI_ABORTED;
+}
+
+STAND_IN EFI_STATUS EFIAPI NoProgressPopup(UINTN, CHAR16 *, CHAR16 *, CHAR16 *, UINTN, VOID **Box, POST_HOT_KEY *) {
+  if (Box != NULL) *Box = NULL;
+  return EFI_SUCCESS;
+}
+
+// The exits without saving (action codes 2 and 16) leave at once.
+STAND_IN VOID EFIAPI ConfirmExitAtOnce(UINT16, UINT16, UINT32 ActionCode) {
+  if (ActionCode != 2 && ActionCode != 16) return;
+  DiscardChanges(FALSE);
+  gSaveActions.SetupExitRequested = TRUE;
+  EndGuiMainLoop();
+}
+
+STAND_IN VOID EFIAPI NoFunctionKeys(const EFI_KEY_DATA *) {}
+STAND_IN VOID EFIAPI RefreshSetupPageTexts(VOID) { RefreshMainPages(); }
+STAND_IN VOID EFIAPI NoItemAction(GuiItem *, VOID *) {}
+STAND_IN BOOLEAN EFIAPI NoListPopupShown(VOID) { return FALSE; }
+STAND_IN VOID EFIAPI NoListPopupToClose(VOID) {}
+STAND_IN EFI_STATUS EFIAPI NoListPopupOptions(UINT64 *, const UINT16 **StringIds, UINTN *Count) {
+  if (StringIds != NULL) *StringIds = NULL;
+  if (Count != NULL) *Count = 0;
+  return EFI_NOT_FOUND;
+}
+STAND_IN const CHAR16 *EFIAPI NoProgressText(VOID) { return NULL; }
+STAND_IN VOID EFIAPI NoPageToBuild(VOID) {}
+STAND_IN GuiNode *EFIAPI NoPageRoot(VOID) { return NULL; }
+STAND_IN CHAR16 *EFIAPI NoReadoutText(UINT16, UINT8) { return NULL; }
+STAND_IN VOID EFIAPI KeepBootOption(UINT16) {}
+STAND_IN BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry) {
+  return IsBootOptionDisabled(GetBootListEntryRecord(Entry, NULL), TRUE);
+}
+STAND_IN_DATA BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 
 static BOOLEAN Confirmed(const CONFIRM_BOX &Box) {
   return gStoreExternals.ShowConfirmBox(Box.TitleId, Box.TextId) == CONFIRM_BOX_YES ? TRUE : FALSE;
@@ -122,15 +98,19 @@ STAND_IN VOID EFIAPI SaveAndExit(VOID) {
   if (!SaveChanges(&ConfirmSaveAndExitSetup)) return;
   gSaveActions.SetupExitRequested = TRUE;
   gSaveActions.SetupResetRequired = TRUE;
+  EndGuiMainLoop();
 }
 
-STAND_IN VOID EFIAPI ExitWithoutSaving(VOID) { DiscardChangesAndExit(); }
+STAND_IN VOID EFIAPI ExitWithoutSaving(VOID) {
+  if (DiscardChangesAndExit()) EndGuiMainLoop();
+}
 
 STAND_IN VOID EFIAPI ResetWithoutSaving(VOID) {
   if (!Confirmed(ConfirmResetWithoutSaving)) return;
   gSaveActions.SetupExitRequested = TRUE;
   DiscardChanges(FALSE);
   gSaveActions.SetupResetRequired = TRUE;
+  EndGuiMainLoop();
 }
 
 STAND_IN VOID EFIAPI SaveValues(VOID) { SaveChanges(&ConfirmSaveSetupValues); }
@@ -199,17 +179,8 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("graphical setup (message popup)", gSetupVariableLinks.ShowMessagePopup, PostServicesMessagePopup),
     SLOT("graphical setup (user profiles)", gSetupVariableLinks.RunUserProfilePage, NoUserProfilePage),
     // The graphical front end.
-    SLOT("graphical setup", gHandshakeLinks.RunSetup, NoGraphicalSetup),
-    SLOT("graphical setup entry", gHandshakeLinks.EnterSetupOnce, NoSetupEntry),
-    SLOT("graphical setup", gFormBrowserLinks.RunSetup, RunSetupSession),
-    SLOT("graphical setup", gStoreExternals.BuildAdvancedFormNodes, NoPageNodes),
-    SLOT("graphical setup", gStoreExternals.GoToAdvancedForm, NoPageNodes),
-    SLOT("graphical setup", gStoreExternals.RebindPageWidgets, NoPageWidgets),
     SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox, LogWidgetMessageBox),
-    SLOT("graphical setup", gWidgetLinks.ShowItemPage, KeepPageShown),
     SLOT("graphical setup's password popup", gWidgetLinks.IsPasswordCommitItem, NoPasswordCommitItem),
-    SLOT("graphical setup", gStoreExternals.DynamicParentPage, MainPageAsParent),
-    SLOT("graphical setup", gStoreExternals.HandleBrowserActionRequest, DefaultBrowserActionRequest),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveAndExit, SaveAndExit),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmExitWithoutSaving, ExitWithoutSaving),
     SLOT("graphical setup", gSpecialActionExternals.ShowSaveExitPopup, SaveAndExit),
@@ -219,11 +190,42 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("graphical setup", gSpecialActionExternals.ConfirmLoadOptimizedDefaults, LoadOptimizedDefaults),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveUserDefaults, SaveAsUserDefaults),
     SLOT("graphical setup", gSpecialActionExternals.ConfirmRestoreUserDefaults, RestoreAsUserDefaults),
-    UNINVOKED("graphical setup entry", HOOK_SETUP_ENTRY),
-    UNINVOKED("graphical setup entry", HOOK_SETUP_DATA_LOADED),
-    UNINVOKED("graphical setup entry", HOOK_SETUP_DATA_LOADED_LATE),
-    UNINVOKED("graphical boot menu", HOOK_BOOT_MENU),
-    UNINVOKED("graphical setup's reset", HOOK_BEFORE_RESET),
+    // The graphical setup's pages and popups.
+    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedFrontPage], NoFixedPage),
+    SLOT("confirmation popup", gFrontEndLinks.BuildFixedPage[FixedConfirmPopup], NoFixedPage),
+    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootOrderPopup], NoFixedPage),
+    SLOT("password popup", gFrontEndLinks.BuildFixedPage[FixedPasswordPopup], NoFixedPage),
+    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootDevicePopup], NoFixedPage),
+    SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedListPopup], NoFixedPage),
+    SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedProgressPopup], NoFixedPage),
+    SLOT("GUI popups", gFrontEndLinks.ShowMessagePopup, LoggedMessagePopup),
+    SLOT("GUI popups", gFrontEndLinks.ShowListPopup, NoListPopup),
+    SLOT("GUI popups", gFrontEndLinks.DisplayProgressPopup, NoProgressPopup),
+    SLOT("GUI popups", gFrontEndLinks.OpenListPopupFor, NoItemAction),
+    SLOT("GUI popups", gFrontEndLinks.ListPopupShown, NoListPopupShown),
+    SLOT("GUI popups", gFrontEndLinks.CloseListPopup, NoListPopupToClose),
+    SLOT("GUI popups", gFrontEndLinks.ListPopupOptions, NoListPopupOptions),
+    SLOT("GUI popups", gFrontEndLinks.ProgressPopupText, NoProgressText),
+    SLOT("confirmation popup", gFrontEndLinks.ShowConfirmation, ConfirmExitAtOnce),
+    SLOT("function keys", gFrontEndLinks.DispatchGuiFunctionKey, NoFunctionKeys),
+    SLOT("exit actions", gFrontEndLinks.RefreshAfterAction, RefreshSetupPageTexts),
+    SLOT("password popup", gFrontEndLinks.ShowPasswordPopup, NoItemAction),
+    SLOT("password popup", gFrontEndLinks.PasswordKeyEntry, NoItemAction),
+    SLOT("Advanced Mode hardware monitor", gFrontEndLinks.OnHardwareMonitorTick, NoItemAction),
+    SLOT("JX Mode page", gFrontEndLinks.OnJxModeTick, NoItemAction),
+    SLOT("JX Mode page", gFrontEndLinks.InitJxModePage, NoPageToBuild),
+    SLOT("JX Mode page", gFrontEndLinks.ShowJxModePage, NoPageToBuild),
+    SLOT("JX Mode page", gFrontEndLinks.JxModeRoot, NoPageRoot),
+    SLOT("My Favorite", gFrontEndLinks.SyncFavoritesWithControls, NoPageToBuild),
+    SLOT("My Favorite", gFrontEndLinks.LoadFavorites, NoPageToBuild),
+    SLOT("board hardware information", gFrontEndLinks.InitBoardInfo, NoPageToBuild),
+    SLOT("board hardware information", gFrontEndLinks.GetSmnReadoutText, NoReadoutText),
+    SLOT("firmware update", gFrontEndLinks.EnterJxFlash, NoFirmwareUpdate),
+    SLOT("boot and driver options", gFrontEndLinks.DeleteBootOption, KeepBootOption),
+    SLOT("boot and driver options", gFrontEndLinks.DeleteDriverOption, KeepBootOption),
+    SLOT("boot menus", gFrontEndLinks.PrepareBootMenuList, NoPageToBuild),
+    SLOT("boot menus", gFrontEndLinks.IsBootListEntryDisabled, BootListEntryDisabled),
+    SLOT("boot menus", gFrontEndLinks.BootMenu, &gNoBootMenu),
     SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
     SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
     SLOT("graphical setup's function keys", gTextUiExternals.OnModeSwitchKey, NoFunctionKeyAction),

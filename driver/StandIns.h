@@ -13,6 +13,7 @@
 #include "SetupTypes.h"
 #include "SetupVariableProtocol.h"
 #include "engine/store/StoreExternals.h"
+#include "frontend/FrontEndLinks.h"
 #include "efi/Efi.h"
 
 // On the host the stand-ins sit in sections of their own, so that the
@@ -26,25 +27,12 @@
 #endif
 
 
-// The front end's handling of a driver's ActionRequest: FORM_SUBMIT_EXIT and
-// FORM_APPLY submit the current page (the variable store's CurrentPageIndex),
-// FORM_DISCARD_EXIT and FORM_DISCARD set ActionRequestHandled and discard it,
-// RESET asks for the exit and the reset, SUBMIT saves everything and asks for
-// the exit, EXIT asks for the exit; then the visited-page list is emptied.
-// EFI_SUCCESS.
-EFI_STATUS EFIAPI DefaultBrowserActionRequest(UINT64 ActionRequest);
 
 // What the wiring puts into other modules' slots until their owners are built.
-// The graphical setup.
-EFI_STATUS EFIAPI NoGraphicalSetup(VOID);  // the handshake's: EFI_NOT_FOUND
-VOID EFIAPI NoPageNodes(UINT32 PageIndex);
-// The widgets' links: the message box, the page shown again on a field, the
-// password field that commits.
+// The widgets' links: the message box and the password field that commits.
 VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
-VOID EFIAPI KeepPageShown(UINT64 CommandId);
 BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
-VOID EFIAPI NoPageWidgets(const SETUP_OFFSET_TABLE *PageList);
-UINT16 EFIAPI MainPageAsParent(VOID);
+// The graphical setup's exit actions.
 VOID EFIAPI SaveAndExit(VOID);
 VOID EFIAPI ExitWithoutSaving(VOID);
 VOID EFIAPI ResetWithoutSaving(VOID);
@@ -63,30 +51,40 @@ UINTN EFIAPI NoUsbVolumes(VOID);
 VOID EFIAPI NoVolumeListToFree(VOID);
 VOID EFIAPI PostServicesMessagePopup(const CHAR16 *Title, const CHAR16 *Text, UINT8 Type, UINT8 *Choice);
 VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK Callback);
-// The graphical setup's one-time entry: nothing.
-VOID EFIAPI NoSetupEntry(VOID);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
 // The graphical setup's function keys, which the text-mode pages take too.
 VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
 
-// A scripted session: what a user would do between setup's start and end
-// (tests and the simulator set one). Its status becomes setup's.
-typedef EFI_STATUS(EFIAPI *SETUP_SESSION_SCRIPT)(VOID *Context);
-
-struct SetupSessionState {
-  // The session RunSetupSession plays; none: setup opens and closes at once.
-  SETUP_SESSION_SCRIPT Script;
-  VOID *Context;
-};
-extern SetupSessionState gSetupSession;
-
-// The graphical setup as SendForm runs it: parses the formsets (the accepted
-// handles' alone during SendForm), sends FORM_OPEN to every interactive
-// control, builds the defaults and the variable cache, sends RETRIEVE, plays
-// the session script, and ends as setup ends (FORM_CLOSE and the driver's
-// clean-up). SetupActive is set while it runs.
-EFI_STATUS EFIAPI RunSetupSession(VOID);
+// The graphical setup's pages and popups that are not built yet: no page is
+// made, a message box is logged and answered Ok, a list popup is left with
+// ESC, the progress box shows nothing; the confirmation of an exit without
+// saving exits at once, every other confirmation is cancelled; no function
+// key does anything; after an action the setup pages' texts are refreshed;
+// the password, list and progress popups, JX Mode, My Favorite, the board's
+// hardware information and the hardware monitor do nothing.
+GuiNode *EFIAPI NoFixedPage(VOID);
+EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8 BoxType, UINT8 *Choice);
+EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
+                              UINTN ItemCount, UINT16 *Selected);
+EFI_STATUS EFIAPI NoProgressPopup(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
+                                  VOID **Box, POST_HOT_KEY *Key);
+VOID EFIAPI ConfirmExitAtOnce(UINT16 TitleId, UINT16 TextId, UINT32 ActionCode);
+VOID EFIAPI NoFunctionKeys(const EFI_KEY_DATA *Key);
+VOID EFIAPI RefreshSetupPageTexts(VOID);
+VOID EFIAPI NoItemAction(GuiItem *Item, VOID *Parameter);
+BOOLEAN EFIAPI NoListPopupShown(VOID);
+VOID EFIAPI NoListPopupToClose(VOID);
+EFI_STATUS EFIAPI NoListPopupOptions(UINT64 *HiiHandle, const UINT16 **StringIds, UINTN *Count);
+const CHAR16 *EFIAPI NoProgressText(VOID);
+VOID EFIAPI NoPageToBuild(VOID);
+GuiNode *EFIAPI NoPageRoot(VOID);
+CHAR16 *EFIAPI NoReadoutText(UINT16 PromptId, UINT8 Index);
+// The boot side's option deletion and boot menu: nothing is deleted, the
+// entry's own state, and a boot menu that nothing chose from.
+VOID EFIAPI KeepBootOption(UINT16 OptionNumber);
+BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry);
+extern BOOT_MENU_SELECTION gNoBootMenu;
 
 // One entry of what is not built yet.
 struct NOT_BUILT_ENTRY {

@@ -28,11 +28,20 @@
 #include "engine/hooks/Hooks.h"
 #include "engine/passwords/Passwords.h"
 #include "engine/store/StoreExternals.h"
+#include "engine/forms/PackageChanges.h"
+#include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
+#include "frontend/Bootstrap.h"
+#include "frontend/FrontEndLinks.h"
+#include "frontend/NodeEvents.h"
+#include "frontend/SetupPages.h"
+#include "frontend/WidgetFactory.h"
+#include "frontend/pages/AdvancedMode.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/PostBoxes.h"
 #include "textui/VersionLine.h"
+#include "toolkit/GuiManager.h"
 #include "toolkit/widgets/WidgetLinks.h"
 
 namespace {
@@ -94,12 +103,12 @@ const StoreExternals kStoreExternals = {
     .EvaluateOptionCondition = OptionConditionAlone,
     .ApplyPendingFormUpdates = ApplyPendingFormUpdates,
     .ParseAllFormsets = ParseAllFormsets,
-    .BuildAdvancedFormNodes = NoPageNodes,
-    .GoToAdvancedForm = NoPageNodes,
-    .RebindPageWidgets = NoPageWidgets,
+    .BuildAdvancedFormNodes = BuildAdvancedPageNodes,
+    .GoToAdvancedForm = GoToAdvancedPage,
+    .RebindPageWidgets = RebindPageWidgets,
     .TakeReopenRequest = TakeReopenRequest,
-    .DynamicParentPage = MainPageAsParent,
-    .HandleBrowserActionRequest = DefaultBrowserActionRequest,
+    .DynamicParentPage = MainFormAsParent,
+    .HandleBrowserActionRequest = HandleBrowserActionRequest,
     .PostState = CurrentPostState,
     .SystemAccessLevel = HandshakeAccessLevel,
 };
@@ -110,7 +119,7 @@ const FormBrowserLinks kFormBrowserLinks = {
     .SetEnterSetupRequest = SetHandshakeEnterSetupRequest,
     .StartConsole = StartConsoleOnce,
     .StopPostKeyPoll = StopPostTimer,
-    .RunSetup = RunSetupSession,
+    .RunSetup = RunSetup,
     .FormatVersionString = FormatVersionString,
 };
 
@@ -176,16 +185,62 @@ const BootFlowLinks kBootFlowLinks = {
 
 const WidgetLinks kWidgetLinks = {
     .ShowMessageBox = LogWidgetMessageBox,
-    .ShowItemPage = KeepPageShown,
+    .ShowItemPage = ShowItemPage,
     .IsPasswordCommitItem = NoPasswordCommitItem,
 };
 
 const HandshakeLinks kHandshakeLinks = {
-    .RunSetup = NoGraphicalSetup,
+    .RunSetup = RunSetup,
     .BootFlowProcess = BootFlowProcess,
     .BootFlowOnBootFailure = BootFlowOnBootFailure,
     .SetupDriverCleanup = SetupDriverCleanup,
-    .EnterSetupOnce = NoSetupEntry,
+    .EnterSetupOnce = EnterSetupOnce,
+};
+
+// The GUI loop's calls into the engine, which has its own calling convention.
+UINT32 LoopKeyToAction(const UI_KEY_RECORD *Key) { return InvokeKeyToActionHook(Key); }
+VOID LoopDrainPackageChanges(VOID) { LOG_IF_FAILED(DrainPackageChanges()); }
+// A driver's configuration call is under way: its package changes wait.
+BOOLEAN LoopDrainBlocked(VOID) { return gVariableStore.ConfigCallbackActive; }
+
+const GuiLoopHooks kGuiLoopHooks = {
+    .KeyToAction = LoopKeyToAction,
+    .ApplyDeferredPageChange = ApplyDeferredPageChange,
+    .DrainPackageChanges = LoopDrainPackageChanges,
+    .PackageDrainBlocked = LoopDrainBlocked,
+    .ModalBreakFlag = &gNavigation.SingleTurn,
+};
+
+const FrontEndLinks kFrontEndLinks = {
+    .BuildFixedPage = {NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage},
+    .ShowMessagePopup = LoggedMessagePopup,
+    .ShowListPopup = NoListPopup,
+    .DisplayProgressPopup = NoProgressPopup,
+    .ShowConfirmation = ConfirmExitAtOnce,
+    .DispatchGuiFunctionKey = NoFunctionKeys,
+    .RefreshAfterAction = RefreshSetupPageTexts,
+    .ShowPasswordPopup = NoItemAction,
+    .PasswordKeyEntry = NoItemAction,
+    .OpenListPopupFor = NoItemAction,
+    .ListPopupShown = NoListPopupShown,
+    .CloseListPopup = NoListPopupToClose,
+    .ListPopupOptions = NoListPopupOptions,
+    .ProgressPopupText = NoProgressText,
+    .OnHardwareMonitorTick = NoItemAction,
+    .OnJxModeTick = NoItemAction,
+    .InitJxModePage = NoPageToBuild,
+    .ShowJxModePage = NoPageToBuild,
+    .JxModeRoot = NoPageRoot,
+    .SyncFavoritesWithControls = NoPageToBuild,
+    .LoadFavorites = NoPageToBuild,
+    .InitBoardInfo = NoPageToBuild,
+    .GetSmnReadoutText = NoReadoutText,
+    .EnterJxFlash = NoFirmwareUpdate,
+    .DeleteBootOption = KeepBootOption,
+    .DeleteDriverOption = KeepBootOption,
+    .PrepareBootMenuList = NoPageToBuild,
+    .IsBootListEntryDisabled = BootListEntryDisabled,
+    .BootMenu = &gNoBootMenu,
 };
 
 const BoardHookLinks kBoardHookLinks = {
@@ -212,6 +267,8 @@ VOID EFIAPI WireDriverModules(VOID) {
   gSpecialActionExternals = kSpecialActionExternals;
   gBootFlowLinks = kBootFlowLinks;
   gHandshakeLinks = kHandshakeLinks;
+  gGuiLoopHooks = kGuiLoopHooks;
+  gFrontEndLinks = kFrontEndLinks;
   gWidgetLinks = kWidgetLinks;
   gBoardHookLinks = kBoardHookLinks;
   gSetupVariableLinks = kSetupVariableLinks;
@@ -227,6 +284,8 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("SpecialActionExternals", gSpecialActionExternals),
     STRUCTURE("BootFlowLinks", gBootFlowLinks),
     STRUCTURE("HandshakeLinks", gHandshakeLinks),
+    STRUCTURE("GuiLoopHooks", gGuiLoopHooks),
+    STRUCTURE("FrontEndLinks", gFrontEndLinks),
     STRUCTURE("WidgetLinks", gWidgetLinks),
     STRUCTURE("BoardHookLinks", gBoardHookLinks),
     STRUCTURE("SetupVariableLinks", gSetupVariableLinks),

@@ -13,8 +13,15 @@
 # Each --step 'PATTERN|COMMAND' waits, in order, until PATTERN (an extended
 # regular expression) appears on the serial console after what the step
 # before matched, then sends COMMAND to QEMU's monitor ("screendump F -f png",
-# "sendkey delete", "mouse_move 10 20", "mouse_button 1"); this is how a test
-# looks at or drives the machine at a known moment.
+# "sendkey delete", "mouse_button 1"); this is how a test looks at or drives
+# the machine at a known moment. A COMMAND "qmp JSON" goes to QEMU's QMP
+# socket instead, for what the monitor cannot say: the monitor moves only a
+# relative mouse, so the board's USB tablet is placed with
+# 'qmp {"execute":"input-send-event","arguments":{"events":[...abs...]}}'.
+# A COMMAND "wait S" pauses S seconds, and "C1; C2" sends C1, then C2.
+#
+# The machine has a USB tablet on an xHCI controller: the board's pointer,
+# which the loader offers to the driver.
 #
 # With --demo-shot FILE the loader is run with --demo: the driver draws the
 # toolkit's demo scene first; once its debug log says the scene is drawn, the
@@ -107,6 +114,7 @@ trap '[ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 trap 'exit 143' TERM INT
 cp "$vars" "$tmp/vars.fd"
 monitor=$tmp/monitor.sock
+qmp=$tmp/qmp.sock
 
 # A fresh copy of the drive's folder: the FAT drive is writable and the
 # firmware may write to it; the build's folder stays as it was built.
@@ -122,11 +130,29 @@ qemu-system-x86_64 -machine q35 -accel tcg -m 256 -smp 1 "${display[@]}" -nic no
   -drive file=fat:rw:"$out/drive",format=raw,media=disk \
   -serial file:"$out/serial.log" \
   -debugcon file:"$out/debug.log" -global isa-debugcon.iobase=0x402 \
-  -monitor unix:"$monitor",server,nowait \
+  -device qemu-xhci,id=xhci -device usb-tablet,bus=xhci.0 \
+  -monitor unix:"$monitor",server,nowait -qmp unix:"$qmp",server,nowait \
   >"$out/qemu.log" 2>&1 &
 qemu=$!
 
 monitor_cmd() { printf '%s\n' "$1" | socat -t 2 - UNIX-CONNECT:"$monitor" 2>/dev/null || true; }
+# QMP wants its capabilities negotiated on every connection.
+qmp_cmd() {
+  printf '%s\n%s\n' '{"execute":"qmp_capabilities"}' "$1" | socat -t 2 - UNIX-CONNECT:"$qmp" 2>/dev/null || true
+}
+step_cmd() {
+  local rest=$1 one
+  while [ -n "$rest" ]; do
+    one=${rest%%;*}
+    [ "$one" = "$rest" ] && rest= || rest=${rest#*;}
+    one=${one# }
+    case $one in
+      "qmp "*) qmp_cmd "${one#qmp }" >/dev/null ;;
+      "wait "*) sleep "${one#wait }" ;;
+      ?*) monitor_cmd "$one" >/dev/null ;;
+    esac
+  done
+}
 
 # The machine stays (stopped) after it powers off, so its last screen can be
 # taken; the monitor says when it has.
@@ -142,7 +168,7 @@ run_steps() {
     line=$(tail -n +$((consumed + 1)) "$out/serial.log" 2>/dev/null | tr -d '\r' | grep -aEn -m1 -- "$pattern" | cut -d: -f1 || true)
     [ -n "$line" ] || return 0
     consumed=$((consumed + line))
-    monitor_cmd "$command" >/dev/null
+    step_cmd "$command"
     step=$((step + 1))
   done
 }

@@ -3,6 +3,8 @@
 #include "toolkit/Clock.h"
 #include "toolkit/UpdateList.h"
 
+GuiLoopHooks gGuiLoopHooks;
+
 namespace {
 CGuiManager *gGuiManager;
 
@@ -31,6 +33,7 @@ CGuiManager *GetGuiManager() {
 
 // The pool block comes zeroed, so slots, flags and positions start clear.
 CGuiManager::CGuiManager() {
+  Hooks = gGuiLoopHooks;
   SimplePointer = (EFI_SIMPLE_POINTER_PROTOCOL *)ToolkitLocateProtocol(kSimplePointerGuid);
   if (SimplePointer != NULL && SimplePointer->Mode != NULL) {
     ResolutionX = (UINT32)SimplePointer->Mode->ResolutionX;

@@ -24,6 +24,9 @@ struct GuiLoopHooks {
   // The front end's modal break flag: 1 ends the modal loop after its turn.
   const UINT8 *ModalBreakFlag;
 };
+// The hooks every new GUI manager starts with: the driver's wiring sets them
+// (driver/Wiring.cpp); a program that runs the toolkit alone may leave them.
+extern GuiLoopHooks gGuiLoopHooks;
 
 #define GUI_LISTENER_SLOTS 5
 #define GUI_TIMER_SLOTS 20

@@ -85,6 +85,27 @@ CGfxTypeface *FontForKey(const UINT8 *Key) {
   return gFontTable.Entries[0].Typeface;
 }
 
+BOOLEAN AddFontTableEntry(const UINT8 *Key, CGfxTypeface *Typeface) {
+  if (Key == NULL || Typeface == NULL || gFontTable.Count == 0xFFFFFFFFU) return FALSE;
+  FontTableEntry *Grown = (FontTableEntry *)ToolkitAllocateZero((gFontTable.Count + 1) * sizeof(FontTableEntry));
+  if (Grown == NULL) return FALSE;
+  if (gFontTable.Entries != NULL) ToolkitCopyMem(Grown, gFontTable.Entries, gFontTable.Count * sizeof(FontTableEntry));
+  ToolkitCopyMem(Grown[gFontTable.Count].Key, Key, sizeof Grown[0].Key);
+  Typeface->Ref();
+  Grown[gFontTable.Count].Typeface = Typeface;
+  ToolkitFree(gFontTable.Entries);
+  gFontTable.Entries = Grown;
+  gFontTable.Count++;
+  return TRUE;
+}
+
+VOID ClearFontTable(VOID) {
+  for (UINT32 I = 0; gFontTable.Entries != NULL && I < gFontTable.Count; I++)
+    if (gFontTable.Entries[I].Typeface != NULL) gFontTable.Entries[I].Typeface->Unref();
+  ToolkitFree(gFontTable.Entries);
+  gFontTable = FontTableState{};
+}
+
 VOID FreeLayoutText(TextLayout *Layout) {
   ToolkitFree(Layout->PlainText);
   ToolkitFree(Layout->Colours);

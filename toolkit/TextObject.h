@@ -24,6 +24,10 @@ extern FontTableState gFontTable;
 
 // The typeface for a 16-byte font key (NULL: the first entry).
 CGfxTypeface *FontForKey(const UINT8 *Key);
+// Adds a typeface under a key (the table takes a reference); FALSE when the
+// table cannot grow. ClearFontTable drops every entry and its reference.
+BOOLEAN AddFontTableEntry(const UINT8 *Key, CGfxTypeface *Typeface);
+VOID ClearFontTable(VOID);
 
 // WrapMode from MultiLine and WordBreak.
 enum TextWrapMode : UINT8 {

@@ -12,18 +12,23 @@
 #include "boot/LegacyOrder.h"
 #include "boot/OptionDeletion.h"
 #include "boot/PlatformQueries.h"
-#include "driver/StandIns.h"
+#include "driver/Startup.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
+#include "engine/config/ConfigCallbacks.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/health/DriverHealth.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
+#include "frontend/NodeEvents.h"
+#include "frontend/WidgetFactory.h"
+#include "frontend/pages/AdvancedMode.h"
 
 #define DRIVER_LINK_SIGNATURE 0x4B4E494C30303958ULL  // "X900LINK"
 // One more whenever a member is added, removed or moved.
-#define DRIVER_LINK_VERSION 2
+#define DRIVER_LINK_VERSION 3
 
 struct DRIVER_LINK_TABLE {
   UINT64 Signature;
@@ -36,12 +41,20 @@ struct DRIVER_LINK_TABLE {
   DriverHealthState *DriverHealth;
   HandshakeState *Handshake;
   HandshakeLinks *HandshakeSlots;
-  SetupSessionState *SetupSession;
+  FormBrowserLinks *FormBrowserSlots;
+  // The graphical setup's state: the page shown and the Advanced Mode page.
+  NavigationState *Navigation;
+  NodeWidgetsState *NodeWidgets;
+  AdvancedModeState *AdvancedMode;
   BootMenuState *BootMenu;
 
   // The routines the tools call.
   decltype(&::ParseAllFormsets) ParseAllFormsets;
-  decltype(&::RunSetupSession) RunSetupSession;
+  decltype(&::InvokeCallbacksForAllControls) InvokeCallbacksForAllControls;
+  decltype(&::InitSetupDefaults) InitSetupDefaults;
+  decltype(&::InitVariableCache) InitVariableCache;
+  decltype(&::SetupDriverCleanup) SetupDriverCleanup;
+  decltype(&::OnNodeEvent) OnNodeEvent;
   decltype(&::ScriptedValueChange) ScriptedValueChange;
   decltype(&::GetPageInfo) GetPageInfo;
   decltype(&::GetPageControl) GetPageControl;

@@ -666,6 +666,15 @@ VOID EFIAPI StoreDynamicPageCount(VOID) {
 
 VOID EFIAPI SetShownPageIndex(UINT32 PageIndex) { gFormsetLoading.ShownPageIndex = PageIndex; }
 
+BOOLEAN EFIAPI TakeDroppedTabPage(UINT32 *PageIndex) {
+  FormsetLoadingState &L = gFormsetLoading;
+  if (PageIndex == NULL || L.DroppedTabPages == NULL || L.DroppedTabCount == 0) return FALSE;
+  *PageIndex = L.DroppedTabPages[0];
+  L.DroppedTabCount--;
+  CopyMem(L.DroppedTabPages, L.DroppedTabPages + 1, L.DroppedTabCount * sizeof(UINT32));
+  return TRUE;
+}
+
 BOOLEAN EFIAPI TakeReopenRequest(EFI_HII_HANDLE *Handle, UINT16 *FormId) {
   FormsetLoadingState &L = gFormsetLoading;
   if (!L.ReopenRequested) return FALSE;

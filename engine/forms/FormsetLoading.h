@@ -106,3 +106,6 @@ VOID EFIAPI SetShownPageIndex(UINT32 PageIndex);
 // The request to reopen a form after a formset change, taken (and cleared);
 // FALSE when there is none.
 BOOLEAN EFIAPI TakeReopenRequest(EFI_HII_HANDLE *Handle, UINT16 *FormId);
+// The oldest page whose tab a removal asked to drop, taken off the list;
+// FALSE when the list is empty.
+BOOLEAN EFIAPI TakeDroppedTabPage(UINT32 *PageIndex);

@@ -6,15 +6,46 @@
 namespace sim {
 namespace {
 
-std::function<EFI_STATUS()> &SessionScript() {
-  static std::function<EFI_STATUS()> Script;
-  return Script;
+struct Session {
+  std::function<EFI_STATUS()> Script;
+  const DRIVER_LINK_TABLE *Link = nullptr;
+  // The driver's own setup, put back when the session goes.
+  EFI_STATUS(EFIAPI *HandshakeSetup)(VOID) = nullptr;
+  EFI_STATUS(EFIAPI *BrowserSetup)(VOID) = nullptr;
+};
+Session &TheSession() {
+  static Session S;
+  return S;
 }
 
-EFI_STATUS EFIAPI PlayScript(VOID *) {
-  // A copy: the script may replace itself.
-  std::function<EFI_STATUS()> Script = SessionScript();
-  return Script ? Script() : EFI_SUCCESS;
+// Setup as the scripted session plays it in place of the graphical setup:
+// the formsets parsed (the accepted handles' alone during SendForm), FORM_OPEN
+// for every interactive control, the defaults and the variable cache,
+// RETRIEVE, the script, and the end of setup (FORM_CLOSE and the driver's
+// clean-up). SetupActive is set while it runs.
+EFI_STATUS EFIAPI RunScriptedSession(VOID) {
+  Session &S = TheSession();
+  const DRIVER_LINK_TABLE *L = S.Link;
+  if (L == nullptr) return EFI_NOT_READY;
+  UINT8 WasActive = L->Handshake->SetupActive;
+  L->Handshake->SetupActive = 1;
+  EFI_STATUS Status = L->ParseAllFormsets();
+  if (EFI_ERROR(Status)) {
+    L->Handshake->SetupActive = WasActive;
+    return Status;
+  }
+  L->InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_FORM_OPEN);
+  Status = L->InitSetupDefaults();
+  if (!EFI_ERROR(Status)) Status = L->InitVariableCache(&L->VariableStore->StdDefaults);
+  if (!EFI_ERROR(Status)) {
+    L->InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_RETRIEVE);
+    // A copy: the script may replace itself.
+    std::function<EFI_STATUS()> Script = S.Script;
+    if (Script) Status = Script();
+  }
+  L->SetupDriverCleanup(EFI_SUCCESS);
+  L->Handshake->SetupActive = WasActive;
+  return Status;
 }
 
 }  // namespace
@@ -27,12 +58,20 @@ bool BindSetupEngine(SetupEngine *E, std::string *Error) {
 }
 
 void PlaySetupSession(const SetupEngine &E, std::function<EFI_STATUS()> Script) {
-  SessionScript() = std::move(Script);
-  E.Link->SetupSession->Script = SessionScript() ? PlayScript : nullptr;
-  E.Link->SetupSession->Context = nullptr;
+  Session &S = TheSession();
+  const DRIVER_LINK_TABLE *L = E.Link;
+  if (S.Link != L) {
+    S.Link = L;
+    S.HandshakeSetup = L->HandshakeSlots->RunSetup;
+    S.BrowserSetup = L->FormBrowserSlots->RunSetup;
+  }
+  S.Script = std::move(Script);
+  BOOLEAN Playing = S.Script ? TRUE : FALSE;
+  L->HandshakeSlots->RunSetup = Playing ? RunScriptedSession : S.HandshakeSetup;
+  L->FormBrowserSlots->RunSetup = Playing ? RunScriptedSession : S.BrowserSetup;
 }
 
-void ForgetSetupSession() { SessionScript() = nullptr; }
+void ForgetSetupSession() { TheSession() = Session{}; }
 
 uint32_t SetupEngine::PageCount() const {
   return Link->SetupData->PageList != nullptr ? Link->SetupData->PageList->Count : 0;

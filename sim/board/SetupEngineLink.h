@@ -1,9 +1,9 @@
 // The setup engine of this boot's copy of the setup driver, as the graphical
-// front end will reach it. The front end is not built yet; the simulator's
-// setup scenarios stand in for it: they play a setup session through the
-// engine's session script and call the routines the front end will call
-// (value changes, driver health lines). The driver is a shared object of its
-// own; its routines and tables come from its link table.
+// front end reaches it. The simulator's setup scenarios play a session in
+// place of the graphical setup when they exercise the engine on its own, and
+// call the routines the front end and its pages call (value changes, driver
+// health lines, a widget's report). The driver is a shared object of its own;
+// its routines and tables come from its link table.
 //
 //   sim::SetupEngine E;
 //   if (!sim::BindSetupEngine(&E, &Error)) ...
@@ -38,9 +38,11 @@ struct SetupEngine {
 // in *Error, when the driver is not loaded or its link table does not fit.
 bool BindSetupEngine(SetupEngine *E, std::string *Error);
 
-// Makes Script the session that the engine's next RunSetupSession plays
-// (the front end's part between setup's start and its end); an empty
-// function removes it. The function is kept until it is replaced.
+// Makes setup, entered from the handshake or SendForm, a scripted session in
+// place of the graphical setup: the entry of setup's data, Script (what a
+// user would do between setup's start and its end), and the end of setup. An
+// empty function puts the graphical setup back. The function is kept until
+// it is replaced.
 void PlaySetupSession(const SetupEngine &E, std::function<EFI_STATUS()> Script);
 // Drops the kept script without touching the driver (once its boot is over).
 void ForgetSetupSession();

@@ -111,7 +111,7 @@ TEST(HookDispatchTest, EveryIdIsInvokedOrListedAsNotBuilt) {
                                         "HOOK_BBS_MENU",    "HOOK_RESERVED_24", "HOOK_RESERVED_27"};
   // The product's sources, less the dispatcher and the table that name every id.
   std::string Product;
-  for (const auto &File : sourcetree::Sources({"engine", "textui", "boot", "toolkit", "driver"}))
+  for (const auto &File : sourcetree::Sources({"engine", "textui", "boot", "toolkit", "frontend", "driver"}))
     if (File.parent_path().filename() != "hooks" && File.filename() != "HookTable.cpp" &&
         File.filename() != "StandIns.cpp")
       Product += sourcetree::ReadFile(File);

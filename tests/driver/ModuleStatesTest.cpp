@@ -15,7 +15,7 @@ namespace {
 TEST(ModuleStatesTest, EveryStateOfTheDriversModulesIsOnTheList) {
   std::set<std::string> Globals;
   std::regex Definition(R"(^(?:constinit )?[A-Za-z]+State (g[A-Za-z]+)\b)", std::regex::multiline);
-  for (const auto &File : sourcetree::Sources({"engine", "textui", "boot", "driver"})) {
+  for (const auto &File : sourcetree::Sources({"engine", "textui", "boot", "toolkit", "frontend", "driver"})) {
     std::string Text = sourcetree::ReadFile(File);
     for (std::sregex_iterator M(Text.begin(), Text.end(), Definition), End; M != End; ++M) Globals.insert((*M)[1]);
   }

@@ -91,7 +91,6 @@ SetupRun RunSetupSession(const std::string &Name) {
     host::HostSetVariable(u"PK", kGlobalGuid, 0x7, PlatformKey());
     host::HostSetVariable(u"PKDefault", kGlobalGuid, 0x7, PlatformKey());
     sim::InstallSetupDataDriver(&R.Driver);
-    E.Link->HandshakeSlots->RunSetup = E.Link->RunSetupSession;
     sim::PlaySetupSession(E, [&] {
       R.PasswordBefore = Nvram(u"ELBZOPSetup", kPasswordGuid);
       E.Link->InvokeHook(HOOK_SETUP_ENTRY, nullptr);
@@ -212,7 +211,6 @@ sim::RunResult RunBootByIndex(const std::string &Name, uint32_t BootMode, std::s
   std::string BindError;
   O.AfterConnect = [&](unsigned) {
     if (!sim::BindSetupEngine(&E, &BindError)) return;
-    E.Link->HandshakeSlots->RunSetup = E.Link->RunSetupSession;
     sim::PlaySetupSession(E, [&] {
       E.Link->InvokeHook(HOOK_BOOT_BY_INDEX, nullptr);
       return EFI_SUCCESS;

@@ -1,8 +1,7 @@
 // Driver health in a setup session of x900sim: the board's storage driver
 // reports one controller in Repair Required and one in Reboot Required; F2
-// during POST enters setup, whose session (standing in for the graphical
-// front end, which is not built) does what the front end's driver health
-// pages will do: the driver's line, the choice of the driver, the
+// during POST enters setup, whose scripted session does what the front end's
+// driver health pages will do: the driver's line, the choice of the driver, the
 // controllers' lines, and the choice of each controller.
 #include <gtest/gtest.h>
 
@@ -135,8 +134,7 @@ HealthRun RunHealth(const std::string &Name, int Answer = -1) {
       C.Choice = (uint8_t)Answer;
       host::InstallPostOverride(C);
     }
-    // Setup is the engine's session, played by the front end's stand-in.
-    E.Link->HandshakeSlots->RunSetup = E.Link->RunSetupSession;
+    // Setup is a scripted session of the engine's driver health pages.
     sim::PlaySetupSession(E, [&] { return PlayHealthPages(E, Board, &R); });
   };
   R.Result = sim::RunSimulation(O);

@@ -97,7 +97,6 @@ LinkedRun RunLinked(const std::string &Name, const std::string &Nvram, const std
     if (AnswerBoxes) host::InstallPostOverride(host::PostOverrideConfig());
     gEngine = &E;
     if (Session) {
-      E.Link->HandshakeSlots->RunSetup = E.Link->RunSetupSession;
       sim::PlaySetupSession(E, [&] { return Session(E); });
     } else if (Harness) {
       gHarness = [&] { Harness(E); };

@@ -1,7 +1,6 @@
 // A driver shows its own forms while x900sim boots: the board's fan hub
-// calls SendForm once the devices are connected, and a scripted session
-// stands in for the graphical setup (which is not built) by changing the
-// fan mode as a user would.
+// calls SendForm once the devices are connected, and a scripted session in
+// place of the graphical setup changes the fan mode as a user would.
 #include <gtest/gtest.h>
 
 #include <algorithm>

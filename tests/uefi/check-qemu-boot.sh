@@ -24,13 +24,26 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$build/uefi/test-run
 run_status=()
 demo_qemu=$out/demo-qemu.png demo_sim=$out/demo-sim.png logo_shot=$out/logo.png
-rm -f "$demo_qemu" "$demo_sim" "$logo_shot"
-for boot in 1 2 3; do
+setup_shot=$out/setup-first.png click_shot=$out/setup-click.png
+rm -f "$demo_qemu" "$demo_sim" "$logo_shot" "$setup_shot" "$click_shot"
+# Setup takes the firmware's first mode 1024 pixels wide, which on OVMF is
+# 1024 x 600; its pages are laid out for 1024 x 768 and scaled to the screen.
+screen_w=1024 screen_h=600
+# The tablet's absolute position of a point of the screen.
+abs_move() {
+  local x=$(( $1 * 32767 / screen_w )) y=$(( $2 * 32767 / screen_h ))
+  printf 'qmp {"execute":"input-send-event","arguments":{"events":[{"type":"abs","data":{"axis":"x","value":%d}},{"type":"abs","data":{"axis":"y","value":%d}}]}}' "$x" "$y"
+}
+# The second menu tab of Advanced Mode, in the middle of its 120-pixel cell
+# (at 95 on the page of 768 rows).
+tab_x=224 tab_y=$(( 95 * screen_h / 768 ))
+for boot in 1 2 3 4; do
   case $boot in
-    1) extra=(--step "Boot logo [0-9]+x[0-9]+: Success|screendump $logo_shot -f png"
-              --step "POST prompt .*: Success|sendkey delete") ;;
+    1) extra=(--step "Boot logo [0-9]+x[0-9]+: Success|screendump $logo_shot -f png") ;;
     2) extra=(--vars "$out/boot1/vars.fd") ;;
     3) extra=(--demo-shot "$demo_qemu") ;;
+    4) extra=(--step "Please press DEL or F2|sendkey delete"
+              --step "Setup: the graphical setup runs at|wait 4; screendump $setup_shot -f png; $(abs_move $tab_x $tab_y); wait 1; mouse_button 1; wait 1; mouse_button 0; wait 3; screendump $click_shot -f png; sendkey esc") ;;
   esac
   "$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out/boot$boot" "${extra[@]}" --timeout 70
   run_status+=($?)
@@ -84,7 +97,6 @@ check on  absent  "^x900loader: end-of-POST handshake returned "      "the end-o
 check on  present "Please press DEL or F2 to enter UEFI BIOS setting" "the POST prompt is shown"
 check on  present "^x900loader: key-code keyboard: the board's stand-in installed: Success" \
                                                                       "the loader gives the firmware the board's key-code keyboard"
-check on  present "^debug: RunSetup: no graphical setup in this build" "DEL during the prompt makes the handshake ask for setup"
 check on  present "^x900loader: read X900BootLogo.ffs: Success"    "the loader adds the board's boot logo file to the volume"
 check on  present "^debug: Boot logo 640x320: Success"              "the driver draws the board's boot logo at POST"
 check on  present "^x900os: started as the boot option"                "the handshake boots the first boot option"
@@ -124,6 +136,50 @@ check on  present "^debug: POST prompt .*: Success"                   "after the
 check on  absent  "^debug: RunSetup: "                                "after the demo: without a key setup is not asked for"
 check on  present "^x900os: started as the boot option"                "after the demo: without a key the boot goes on"
 
+text=$out/boot4/serial.txt
+check on  present "^x900loader: USB HID pointer: interface [0-9]+, endpoint 0x8[0-9a-f], absolute X and Y" \
+                                                                      "the loader finds QEMU's tablet through the USB stack"
+check on  present "^x900loader: firmware pointer over USB: Success"   "the loader offers the firmware pointer protocol"
+check on  present "^debug: Setup: the graphical setup runs at ${screen_w}x${screen_h}" \
+                                                                      "DEL at the prompt opens the graphical setup in the first 1024-wide mode"
+check on  present "^debug: Setup: the graphical setup ends"           "ESC leaves the graphical setup"
+check on  present "^x900os: ExitBootServices Success"                 "after setup the boot goes on"
+
+# The setup's screen. Under QEMU the board's own drivers are absent, so the
+# setup data's pages find none of their formsets: the screen shows the page's
+# background and the version line, and no menu tabs. The tab checks wait for
+# the board's forms to be installed under QEMU.
+pixels_of() {
+  local png=$1 geometry=$2 colour=$3
+  [ -f "$png" ] || { echo 0; return; }
+  /usr/bin/convert "$png" -crop "$geometry" +repage -fuzz 20% -fill black +opaque "$colour" -fill white \
+    -opaque "$colour" -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+region_check() {
+  local state=$1 what=$2 count=$3 least=$4
+  if [ "$state" = off ]; then
+    pending=$((pending + 1))
+    return
+  fi
+  if [ "${count:-0}" -ge "$least" ]; then
+    passed=$((passed + 1))
+    echo "ok      $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED  $what: $count pixels, at least $least expected"
+  fi
+}
+# The tabs' row, at 81 to 110 on the page of 768 rows; the version line in
+# the bottom 30 rows.
+row_y=$(( 81 * screen_h / 768 )) row_h=$(( 29 * screen_h / 768 + 1 ))
+tabs_row=749x${row_h}+44+${row_y}
+clicked_tab=120x${row_h}+164+${row_y}
+version_row=${screen_w}x30+0+$(( screen_h - 30 ))
+region_check on "the setup's screen is the driver's: its version line is drawn" \
+  "$(pixels_of "$setup_shot" $version_row '#A8B0B8')" 40
+region_check off "the setup's first page shows the menu tabs' texts" "$(pixels_of "$setup_shot" $tabs_row '#FFFFFF')" 40
+region_check off "the click moves the focus to the clicked tab" "$(pixels_of "$click_shot" $clicked_tab '#F2B700')" 20
+
 # The driver's screen is the simulator's, pixel for pixel within a small tolerance.
 if [ -f "$demo_qemu" ] && [ -f "$demo_sim" ] && "$build/tests/uefi/x900democmp" "$demo_qemu" "$demo_sim"; then
   passed=$((passed + 1))
@@ -133,7 +189,7 @@ else
   echo "FAILED  the demo scene under QEMU is the simulator's ($demo_qemu, $demo_sim)"
 fi
 
-for boot in 1 2 3; do
+for boot in 1 2 3 4; do
   status=${run_status[$((boot - 1))]}
   if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
@@ -143,6 +199,6 @@ for boot in 1 2 3; do
     echo "FAILED  boot $boot: the machine powers off by itself (run-qemu.sh exit status $status)"
   fi
 done
-echo "serial consoles: $out/boot1/serial.txt, $out/boot2/serial.txt, $out/boot3/serial.txt"
+echo "serial consoles: $out/boot1/serial.txt, $out/boot2/serial.txt, $out/boot3/serial.txt, $out/boot4/serial.txt"
 echo "$passed passed, $failed failed, $pending not yet switched on"
 [ $failed -eq 0 ]

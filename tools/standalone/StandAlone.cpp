@@ -7,6 +7,7 @@
 #include "boot/Handshake.h"
 #include "boot/SetupVariables.h"
 #include "driver/StandIns.h"
+#include "driver/Startup.h"
 #include "driver/Wiring.h"
 #include "efi/protocols/GraphicsOutput.h"
 #include "efi/protocols/HiiString.h"
@@ -15,7 +16,14 @@
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/config/ConfigCallbacks.h"
+#include "engine/config/PageValues.h"
+#include "engine/store/SaveActions.h"
+#include "engine/store/Defaults.h"
 #include "engine/store/StoreExternals.h"
+#include "engine/store/VariableStore.h"
+#include "frontend/FrontEndLinks.h"
+#include "toolkit/GuiManager.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/ScreenBuffer.h"
@@ -155,32 +163,69 @@ struct WiredSlots {
   HandshakeLinks Handshake;
   BoardHookLinks Board;
   SetupVariableLinks SetupVariable;
+  GuiLoopHooks GuiLoop;
+  FrontEndLinks FrontEnd;
 };
+
+WiredSlots CurrentSlots() {
+  return {gHookLinks,      gStoreExternals,     gFormBrowserLinks, gTextUiExternals, gSpecialActionExternals,
+          gBootFlowLinks,  gHandshakeLinks,     gBoardHookLinks,   gSetupVariableLinks, gGuiLoopHooks,
+          gFrontEndLinks};
+}
+
+VOID SetSlots(const WiredSlots &W) {
+  gHookLinks = W.Hooks;
+  gStoreExternals = W.Store;
+  gFormBrowserLinks = W.Browser;
+  gTextUiExternals = W.TextUi;
+  gSpecialActionExternals = W.Actions;
+  gBootFlowLinks = W.BootFlow;
+  gHandshakeLinks = W.Handshake;
+  gBoardHookLinks = W.Board;
+  gSetupVariableLinks = W.SetupVariable;
+  gGuiLoopHooks = W.GuiLoop;
+  gFrontEndLinks = W.FrontEnd;
+}
 
 const WiredSlots &Wired() {
   static const WiredSlots W = [] {
-    WiredSlots Saved = {gHookLinks,      gStoreExternals, gFormBrowserLinks, gTextUiExternals,
-                        gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks, gBoardHookLinks,
-                        gSetupVariableLinks};
+    WiredSlots Saved = CurrentSlots();
     WireDriverModules();
-    WiredSlots Out = {gHookLinks,      gStoreExternals, gFormBrowserLinks, gTextUiExternals,
-                      gSpecialActionExternals, gBootFlowLinks, gHandshakeLinks, gBoardHookLinks,
-                      gSetupVariableLinks};
-    gHookLinks = Saved.Hooks;
-    gStoreExternals = Saved.Store;
-    gFormBrowserLinks = Saved.Browser;
-    gTextUiExternals = Saved.TextUi;
-    gSpecialActionExternals = Saved.Actions;
-    gBootFlowLinks = Saved.BootFlow;
-    gHandshakeLinks = Saved.Handshake;
-    gBoardHookLinks = Saved.Board;
-    gSetupVariableLinks = Saved.SetupVariable;
+    WiredSlots Out = CurrentSlots();
+    SetSlots(Saved);
     return Out;
   }();
   return W;
 }
 
 }  // namespace
+
+// A driver's ActionRequest, for the engine run without its front end: the
+// exits and the reset become the engine's flags, the form requests act on
+// the current page.
+static EFI_STATUS EFIAPI ActionRequestAlone(UINT64 ActionRequest) {
+  UINT32 Page = gVariableStore.CurrentPageIndex;
+  switch (ActionRequest) {
+    case EFI_BROWSER_ACTION_REQUEST_RESET:
+      gSaveActions.SetupResetRequired = TRUE;
+      gSaveActions.SetupExitRequested = TRUE;
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_SUBMIT:
+      if (!EFI_ERROR(SaveAllVariables())) gSaveActions.SetupExitRequested = TRUE;
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_EXIT: gSaveActions.SetupExitRequested = TRUE; break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT:
+    case EFI_BROWSER_ACTION_REQUEST_FORM_APPLY: SubmitPageValues(Page); break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT:
+    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD:
+      gConfigCallbacks.ActionRequestHandled = TRUE;
+      DiscardPageValues(Page);
+      break;
+    default: break;
+  }
+  ClearVisitedPages();
+  return EFI_SUCCESS;
+}
 
 void ResetStoreExternals() {
   gStoreExternals = Wired().Store;
@@ -198,6 +243,7 @@ void ResetStoreExternals() {
   X.ParseAllFormsets = NoFormsetParser;
   X.TakeReopenRequest = NoReopenRequest;
   X.PostState = ConsoleNotStarted;
+  X.HandleBrowserActionRequest = ActionRequestAlone;
 }
 
 void ResetTextUiExternals() {
@@ -224,11 +270,43 @@ void ResetBootFlowLinks() {
 
 void ResetHandshakeLinks() {
   gHandshakeLinks = Wired().Handshake;
+  gHandshakeLinks.RunSetup = RunSetupSession;
   gHandshakeLinks.BootFlowProcess = FlowDoesNothing;
   gHandshakeLinks.BootFlowOnBootFailure = FlowDoesNothing;
 }
 
-void ResetFormBrowserLinks() { gFormBrowserLinks = Wired().Browser; }
+void ResetFormBrowserLinks() {
+  gFormBrowserLinks = Wired().Browser;
+  gFormBrowserLinks.RunSetup = RunSetupSession;
+  gSetupSession = SetupSessionState{};
+}
+
+SetupSessionState gSetupSession;
+
+EFI_STATUS EFIAPI RunSetupSession(VOID) {
+  // A library run alone has no setup to show unless a session is scripted:
+  // setup cannot start, as on a machine without a screen or pointer.
+  if (gSetupSession.Script == NULL) return EFI_NOT_FOUND;
+  UINT8 WasActive = gHandshake.SetupActive;
+  gHandshake.SetupActive = 1;
+  EFI_STATUS Status = gStoreExternals.ParseAllFormsets();
+  if (EFI_ERROR(Status)) {
+    gHandshake.SetupActive = WasActive;
+    return Status;
+  }
+  gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_FORM_OPEN);
+  Status = InitSetupDefaults();
+  if (!EFI_ERROR(Status)) Status = InitVariableCache(&gVariableStore.StdDefaults);
+  if (!EFI_ERROR(Status)) {
+    gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_RETRIEVE);
+    if (gSetupSession.Script != NULL) Status = gSetupSession.Script(gSetupSession.Context);
+  }
+  // As setup ends: FORM_CLOSE, and this run's cache and tables go.
+  SetupDriverCleanup(EFI_SUCCESS);
+  gHandshake.SetupActive = WasActive;
+  DebugLog(DEBUG_INFO, "Setup session ended: %r\n", Status);
+  return Status;
+}
 
 void ResetHookLinks() { gHookLinks = Wired().Hooks; }
 
@@ -238,6 +316,9 @@ void ResetBoardHookLinks() {
 }
 
 void UseStandAloneSlots() {
+  gGuiLoopHooks = Wired().GuiLoop;
+  gFrontEndLinks = Wired().FrontEnd;
+  gSetupSession = SetupSessionState{};
   ResetHookLinks();
   ResetStoreExternals();
   ResetFormBrowserLinks();

@@ -8,6 +8,7 @@
 // the text screens, boot flows that do nothing and no removable-media boot
 // for the handshake.
 #pragma once
+#include "efi/Efi.h"
 
 // Every slot structure at the stand-alone values.
 void UseStandAloneSlots();
@@ -22,6 +23,23 @@ void ResetFormBrowserLinks();
 void ResetHookLinks();
 // The board hooks' and the setup-variable protocol's slots.
 void ResetBoardHookLinks();
+
+// Setup as a library run alone has it, in place of the graphical setup: a
+// scripted session (what a user would do between setup's start and end; its
+// status becomes setup's) between the entry of setup's data and its end. The
+// handshake's and SendForm's setup slots hold it.
+typedef EFI_STATUS(EFIAPI *SETUP_SESSION_SCRIPT)(VOID *Context);
+struct SetupSessionState {
+  // The session RunSetupSession plays; none: setup cannot start (EFI_NOT_FOUND).
+  SETUP_SESSION_SCRIPT Script;
+  VOID *Context;
+};
+extern SetupSessionState gSetupSession;
+// Parses the formsets (the accepted handles' alone during SendForm), sends
+// FORM_OPEN to every interactive control, builds the defaults and the
+// variable cache, sends RETRIEVE, plays the session script, and ends as setup
+// ends (FORM_CLOSE and the driver's clean-up). SetupActive is set while it runs.
+EFI_STATUS EFIAPI RunSetupSession(VOID);
 
 // Parts of the driver's wiring, for tests of one library with its neighbours:
 // the POST services (the text screens' POST state, console and progress-bar

@@ -15,6 +15,7 @@
 #include "Runtime.h"
 #include "SetupGuids.h"
 #include "StatusEcho.h"
+#include "UsbPointer.h"
 #include "efi/protocols/ConsoleControl.h"
 #include "efi/protocols/FirmwarePointer.h"
 #include "efi/protocols/FormBrowser2.h"
@@ -332,8 +333,9 @@ EFI_STATUS HandOver(VOID) {
 // are removed first; when that is refused the loader cannot return, and the
 // machine is shut down.
 VOID RemoveLoaderProtocols(VOID) {
-  EFI_STATUS Status = ConsoleControlStop();
+  EFI_STATUS Status = UsbPointerStop();
   if (!EFI_ERROR(Status)) Status = KeyCodeStop();
+  if (!EFI_ERROR(Status)) Status = ConsoleControlStop();
   if (!EFI_ERROR(Status) && gLoader.Fv.Handle != NULL) Status = MemoryFvUninstall(&gLoader.Fv);
   if (EFI_ERROR(Status)) {
     LoaderPrint("the loader's protocols cannot be removed (%r); shutting down\n", Status);
@@ -366,6 +368,9 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   else LoaderPrint("key-code keyboard: the board's stand-in installed: %r\n", Keys);
   SetBoardDefaults();
   SetBoardTimeoutDefault();
+  // The board's firmware carries a pointer driver; this firmware has none.
+  EFI_STATUS Pointer = UsbPointerStart();
+  LoaderPrint("firmware pointer over USB: %r\n", Pointer);
   if (!EFI_ERROR(Status)) Status = StartDriver(ImageHandle);
   if (!EFI_ERROR(Status)) {
     LoaderPrint("driver debug reports shown: %d\n", (int)StatusEchoCount());

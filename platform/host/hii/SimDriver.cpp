@@ -5,6 +5,7 @@
 
 #include "core/Machine.h"
 #include "core/Strings.h"
+#include "core/Trace.h"
 #include "hii/ConfigAccessThunks.h"
 #include "hii/ConfigString.h"
 #include "hii/HiiServices.h"
@@ -230,11 +231,26 @@ void SimDriver::Unpublish() {
   }
 }
 
+namespace {
+const char *ActionName(EFI_BROWSER_ACTION Action) {
+  switch (Action) {
+    case EFI_BROWSER_ACTION_CHANGING: return "CHANGING";
+    case EFI_BROWSER_ACTION_CHANGED: return "CHANGED";
+    case EFI_BROWSER_ACTION_RETRIEVE: return "RETRIEVE";
+    case EFI_BROWSER_ACTION_FORM_OPEN: return "FORM_OPEN";
+    case EFI_BROWSER_ACTION_FORM_CLOSE: return "FORM_CLOSE";
+    default: return "other";
+  }
+}
+}  // namespace
+
 EFI_STATUS SimDriver::Callback(EFI_BROWSER_ACTION Action, EFI_QUESTION_ID QuestionId, UINT8 Type,
                                EFI_IFR_TYPE_VALUE *Value, EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
   CallRecord R{Action, QuestionId, Type, {}};
   if (Value != nullptr) std::memcpy(&R.Value, Value, sizeof R.Value);
   Calls.push_back(R);
+  TraceLine("hii", "callback action=%s question=0x%04x type=%u value=0x%llx", ActionName(Action), (unsigned)QuestionId,
+            (unsigned)Type, (unsigned long long)R.Value.u64);
   if (!OnCallback) return EFI_UNSUPPORTED;
   return OnCallback(*this, Action, QuestionId, Type, Value, ActionRequest);
 }
