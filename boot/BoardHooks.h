@@ -16,3 +16,6 @@ UINT32 EFIAPI MapClickToAction(VOID *EventRecord);
 EFI_STATUS EFIAPI GetTextUiColors(UINT8 *C1, UINT8 *C2, UINT8 *C3, UINT8 *C4, UINT8 *C5, UINT8 *C6, UINT8 *C7,
                                   UINT8 *C8, UINT8 *C9, UINT8 *C10, UINT8 *C11, UINT8 *C12, UINT8 *C13, UINT8 *C14,
                                   UINT8 *C15);
+// The load-defaults action (LoadDefaultsActionHook's handler and default):
+// the defaults copy loaded into the cache after the box, when one is given.
+VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Box);

@@ -54,7 +54,6 @@ VOID EFIAPI BootFromBootMenuHook(VOID);
 VOID EFIAPI IncrementUpdateCount(VOID);
 VOID EFIAPI UpdateSecureVarPresent(VOID);
 VOID EFIAPI ApplyPcrBitmap(VOID);
-VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Flag);
 VOID EFIAPI ApplyBoardItemTables(VOID);
 VOID EFIAPI CsmPolicyHook(VOID);
 
@@ -69,18 +68,8 @@ VOID EFIAPI InstallSetupVariableProtocol(VOID);
 VOID EFIAPI InstallDateTimeHandlers(VOID);
 
 // What the wiring puts into other modules' slots until their owners are built.
-// The widgets' links: the message box and the password field that commits.
+// The widgets' links: the message box.
 VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
-BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
-// The graphical setup's exit actions.
-VOID EFIAPI SaveAndExit(VOID);
-VOID EFIAPI ExitWithoutSaving(VOID);
-VOID EFIAPI ResetWithoutSaving(VOID);
-VOID EFIAPI SaveValues(VOID);
-VOID EFIAPI LoadPreviousValues(VOID);
-VOID EFIAPI LoadOptimizedDefaults(VOID);
-VOID EFIAPI SaveAsUserDefaults(VOID);
-VOID EFIAPI RestoreAsUserDefaults(VOID);
 // The board's bilinear scaler: nearest-neighbour sampling.
 VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
@@ -100,10 +89,8 @@ extern UINT16 gNoNextDriverOption;
 
 // The graphical setup's pages and popups that are not built yet: no page is
 // made, a message box is logged and answered Ok, a list popup is left with
-// ESC, the progress box shows nothing; the confirmation of an exit without
-// saving exits at once, every other confirmation is cancelled; no function
-// key does anything; after an action the setup pages' texts are refreshed;
-// the password, list and progress popups, JX Mode, My Favorite, the board's
+// ESC, the progress box shows nothing; the function keys of the pages not
+// built yet do nothing; the list and progress popups, JX Mode, My Favorite, the board's
 // hardware information and the hardware monitor do nothing.
 GuiNode *EFIAPI NoFixedPage(VOID);
 EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8 BoxType, UINT8 *Choice);
@@ -111,9 +98,9 @@ EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 H
                               UINTN ItemCount, UINT16 *Selected);
 EFI_STATUS EFIAPI NoProgressPopup(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
                                   VOID **Box, POST_HOT_KEY *Key);
-VOID EFIAPI ConfirmExitAtOnce(UINT16 TitleId, UINT16 TextId, UINT32 ActionCode);
-VOID EFIAPI NoFunctionKeys(const EFI_KEY_DATA *Key);
-VOID EFIAPI RefreshSetupPageTexts(VOID);
+VOID EFIAPI NoKeyPage(VOID);
+// A popup's list entries as rows of buttons.
+VOID EFIAPI ListEntriesAsRows(GuiNode *ListNode);
 VOID EFIAPI NoItemAction(GuiItem *Item, VOID *Parameter);
 BOOLEAN EFIAPI NoListPopupShown(VOID);
 VOID EFIAPI NoListPopupToClose(VOID);

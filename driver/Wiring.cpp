@@ -19,12 +19,13 @@
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
+#include "engine/core/Support.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
+#include "engine/forms/PackageChanges.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/passwords/Passwords.h"
 #include "engine/store/StoreExternals.h"
-#include "engine/forms/PackageChanges.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
 #include "frontend/Bootstrap.h"
@@ -33,6 +34,11 @@
 #include "frontend/SetupPages.h"
 #include "frontend/WidgetFactory.h"
 #include "frontend/pages/AdvancedMode.h"
+#include "frontend/pages/BootMenuPopup.h"
+#include "frontend/pages/ConfirmPopup.h"
+#include "frontend/pages/ExitPopups.h"
+#include "frontend/pages/PasswordPopup.h"
+#include "frontend/pages/PopupRows.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/PostBoxes.h"
@@ -46,24 +52,32 @@ namespace {
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
 
 // The boot flow takes the installed-password bits as a byte.
-UINT8 EFIAPI InstalledPasswordBits(VOID) { return (UINT8)GetInstalledPasswords(); }
+UINT8 EFIAPI InstalledPasswordBits(VOID) {
+  return (UINT8)GetInstalledPasswords();
+}
 
 // The message box through the POST services' own.
 VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
   EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
   POST_SERVICES_PROTOCOL *Post = NULL;
-  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
-  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
-  PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) ||
+      Post == NULL)
+    return;
+  PoolPtr<CHAR16> Title(
+      GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
+  PoolPtr<CHAR16> Text(
+      GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
   CHAR16 Empty[] = u"";
   UINT8 Choice = 0;
-  Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
+  Post->PostShowMessageBox(Title ? Title.Get() : Empty,
+                           Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
 }
 
 // The console's start reloads the hot keys; a failure leaves the ones it read.
 VOID EFIAPI LoadHotKeysOnConsoleStart(VOID) {
   EFI_STATUS Status = LoadBootOptionHotKeys();
-  if (EFI_ERROR(Status)) DebugLog(DEBUG_WARN, "Boot option hot keys: %r\n", Status);
+  if (EFI_ERROR(Status))
+    DebugLog(DEBUG_WARN, "Boot option hot keys: %r\n", Status);
 }
 
 const HookLinks kHookLinks = {
@@ -135,15 +149,15 @@ const SpecialActionExternals kSpecialActionExternals = {
     .LaunchFirmwareFile = LaunchFirmwareFile,
     .LaunchFileFromAnyVolume = LaunchFileFromAnyVolume,
     .LaunchJxFlash = NoFirmwareUpdate,
-    .ConfirmSaveAndExit = SaveAndExit,
-    .ConfirmExitWithoutSaving = ExitWithoutSaving,
-    .ShowSaveExitPopup = SaveAndExit,
-    .ConfirmResetWithoutSaving = ResetWithoutSaving,
-    .ConfirmSaveSetupValues = SaveValues,
-    .ConfirmLoadPreviousValues = LoadPreviousValues,
-    .ConfirmLoadOptimizedDefaults = LoadOptimizedDefaults,
-    .ConfirmSaveUserDefaults = SaveAsUserDefaults,
-    .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
+    .ConfirmSaveAndExit = OnConfirmSaveAndExit,
+    .ConfirmExitWithoutSaving = OnConfirmExitWithoutSaving,
+    .ShowSaveExitPopup = ShowSaveExitPopup,
+    .ConfirmResetWithoutSaving = OnConfirmResetWithoutSaving,
+    .ConfirmSaveSetupValues = OnConfirmSaveSetupValues,
+    .ConfirmLoadPreviousValues = OnConfirmLoadPreviousValues,
+    .ConfirmLoadOptimizedDefaults = OnConfirmLoadOptimizedDefaults,
+    .ConfirmSaveUserDefaults = OnConfirmSaveUserDefaults,
+    .ConfirmRestoreUserDefaults = OnConfirmRestoreUserDefaults,
     .SelectLegacyBootGroup = SelectFromBootList,
     .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
@@ -161,7 +175,7 @@ const BootFlowLinks kBootFlowLinks = {
 const WidgetLinks kWidgetLinks = {
     .ShowMessageBox = LogWidgetMessageBox,
     .ShowItemPage = ShowItemPage,
-    .IsPasswordCommitItem = NoPasswordCommitItem,
+    .IsPasswordCommitItem = IsPasswordCommitItem,
 };
 
 const HandshakeLinks kHandshakeLinks = {
@@ -172,7 +186,9 @@ const HandshakeLinks kHandshakeLinks = {
 };
 
 // The GUI loop's calls into the engine, which has its own calling convention.
-UINT32 LoopKeyToAction(const UI_KEY_RECORD *Key) { return InvokeKeyToActionHook(Key); }
+UINT32 LoopKeyToAction(const UI_KEY_RECORD *Key) {
+  return InvokeKeyToActionHook(Key);
+}
 VOID LoopDrainPackageChanges(VOID) { LOG_IF_FAILED(DrainPackageChanges()); }
 // A driver's configuration call is under way: its package changes wait.
 BOOLEAN LoopDrainBlocked(VOID) { return gVariableStore.ConfigCallbackActive; }
@@ -186,15 +202,17 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
-    .BuildFixedPage = {NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage},
+    .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage,
+                       BuildPasswordPopup, NoFixedPage, NoFixedPage,
+                       NoFixedPage},
     .ShowMessagePopup = LoggedMessagePopup,
     .ShowListPopup = NoListPopup,
     .DisplayProgressPopup = NoProgressPopup,
-    .ShowConfirmation = ConfirmExitAtOnce,
-    .DispatchGuiFunctionKey = NoFunctionKeys,
-    .RefreshAfterAction = RefreshSetupPageTexts,
-    .ShowPasswordPopup = NoItemAction,
-    .PasswordKeyEntry = NoItemAction,
+    .ShowConfirmation = ShowConfirmation,
+    .DispatchGuiFunctionKey = DispatchGuiFunctionKey,
+    .RefreshAfterAction = RefreshAfterAction,
+    .ShowPasswordPopup = ShowPasswordPopup,
+    .PasswordKeyEntry = AppendPasswordKey,
     .OpenListPopupFor = NoItemAction,
     .ListPopupShown = NoListPopupShown,
     .CloseListPopup = NoListPopupToClose,
@@ -217,7 +235,34 @@ const FrontEndLinks kFrontEndLinks = {
     .BootMenu = &gNoBootMenu,
 };
 
-}  // namespace
+const FunctionKeyLinks kFunctionKeyLinks = {
+    .OnMyFavoriteKey = NoKeyPage,
+    .OnLightingKey = NoKeyPage,
+    .OnSearchKey = NoKeyPage,
+    .OnScreenCaptureKey = NoKeyPage,
+    .OnFanControlKey = NoKeyPage,
+};
+
+// The boot menu popup's names are copies the popup frees.
+CHAR16 *EFIAPI BootListEntryNameCopy(UINT16 Entry) {
+  const CHAR16 *Name = GetBootListEntryName(Entry, 1, FALSE);
+  return Name != NULL ? (CHAR16 *)AllocateCopyPool(StrSize(Name), Name) : NULL;
+}
+EFI_STATUS EFIAPI LaunchBootListEntryFromMenu(UINT16 Entry) {
+  return LaunchBootListEntry(Entry, 1);
+}
+
+const PopupListLinks kPopupListLinks = {
+    .ShowListEntries = ListEntriesAsRows,
+};
+
+const BootMenuPopupLinks kBootMenuPopupLinks = {
+    .GetBootListEntryCount = GetBootListEntryCount,
+    .GetBootListEntryName = BootListEntryNameCopy,
+    .LaunchBootListEntry = LaunchBootListEntryFromMenu,
+};
+
+} // namespace
 
 VOID EFIAPI WireDriverModules(VOID) {
   gHookLinks = kHookLinks;
@@ -230,9 +275,13 @@ VOID EFIAPI WireDriverModules(VOID) {
   gGuiLoopHooks = kGuiLoopHooks;
   gFrontEndLinks = kFrontEndLinks;
   gWidgetLinks = kWidgetLinks;
+  gFunctionKeyLinks = kFunctionKeyLinks;
+  gBootMenuPopupLinks = kBootMenuPopupLinks;
+  gPopupListLinks = kPopupListLinks;
 }
 
-#define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
+#define STRUCTURE(Name, Global)                                                \
+  { Name, &(Global), sizeof(Global) }
 
 const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("HookLinks", gHookLinks),
@@ -245,6 +294,9 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("GuiLoopHooks", gGuiLoopHooks),
     STRUCTURE("FrontEndLinks", gFrontEndLinks),
     STRUCTURE("WidgetLinks", gWidgetLinks),
+    STRUCTURE("FunctionKeyLinks", gFunctionKeyLinks),
+    STRUCTURE("BootMenuPopupLinks", gBootMenuPopupLinks),
+    STRUCTURE("PopupListLinks", gPopupListLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);
