@@ -2,35 +2,35 @@
 #include "driver/StandIns.h"
 
 #include "PostServicesProtocol.h"
-#include "boot/BootFlow.h"
 #include "boot/BootOptions.h"
+#include "boot/BootFlow.h"
 #include "boot/ControlActions.h"
 #include "boot/Handshake.h"
 #include "driver/Startup.h"
-#include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
+#include "engine/blob/SetupData.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/PageValues.h"
+#include "engine/core/Support.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
-#include "engine/core/Support.h"
-#include "engine/forms/Questions.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
+#include "toolkit/widgets/WidgetLinks.h"
+#include "textui/Externals.h"
 #include "frontend/Bootstrap.h"
 #include "frontend/NodeEvents.h"
-#include "frontend/NodeTexts.h"
-#include "frontend/NodeTree.h"
-#include "frontend/StyleRows.h"
 #include "frontend/pages/AdvancedMode.h"
 #include "frontend/pages/ConfirmPopup.h"
 #include "frontend/pages/PopupRows.h"
-#include "textui/Externals.h"
-#include "toolkit/widgets/WidgetLinks.h"
+#include "frontend/NodeTexts.h"
+#include "frontend/NodeTree.h"
+#include "frontend/StyleRows.h"
+#include "engine/forms/Questions.h"
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
@@ -68,32 +68,25 @@ STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 // ---- The front end ----
 
 // Without the front end's popups the box's text goes to the debug log.
-STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title,
-                                         const CHAR16 *Text, UINT8) {
+STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
   DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
 }
 
 // The pages and popups of the graphical setup that are not built yet.
 STAND_IN GuiNode *EFIAPI NoFixedPage(VOID) { return NULL; }
 
-STAND_IN EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message,
-                                              UINT8, UINT8 *Choice) {
-  DebugLog(DEBUG_WARN, "%S: %S\n", Title != NULL ? Title : u"",
-           Message != NULL ? Message : u"");
-  if (Choice != NULL)
-    *Choice = 0;
+STAND_IN EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8, UINT8 *Choice) {
+  DebugLog(DEBUG_WARN, "%S: %S\n", Title != NULL ? Title : u"", Message != NULL ? Message : u"");
+  if (Choice != NULL) *Choice = 0;
   return EFI_SUCCESS;
 }
 
-STAND_IN EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE, UINT16, UINT16,
-                                       POST_MENU_ITEM *, UINTN, UINT16 *) {
+STAND_IN EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE, UINT16, UINT16, POST_MENU_ITEM *, UINTN, UINT16 *) {
   return EFI_ABORTED;
 }
 
-STAND_IN EFI_STATUS EFIAPI NoProgressPopup(UINTN, CHAR16 *, CHAR16 *, CHAR16 *,
-                                           UINTN, VOID **Box, POST_HOT_KEY *) {
-  if (Box != NULL)
-    *Box = NULL;
+STAND_IN EFI_STATUS EFIAPI NoProgressPopup(UINTN, CHAR16 *, CHAR16 *, CHAR16 *, UINTN, VOID **Box, POST_HOT_KEY *) {
+  if (Box != NULL) *Box = NULL;
   return EFI_SUCCESS;
 }
 
@@ -102,13 +95,9 @@ STAND_IN VOID EFIAPI NoKeyPage(VOID) {}
 STAND_IN VOID EFIAPI NoItemAction(GuiItem *, VOID *) {}
 STAND_IN BOOLEAN EFIAPI NoListPopupShown(VOID) { return FALSE; }
 STAND_IN VOID EFIAPI NoListPopupToClose(VOID) {}
-STAND_IN EFI_STATUS EFIAPI NoListPopupOptions(UINT64 *,
-                                              const UINT16 **StringIds,
-                                              UINTN *Count) {
-  if (StringIds != NULL)
-    *StringIds = NULL;
-  if (Count != NULL)
-    *Count = 0;
+STAND_IN EFI_STATUS EFIAPI NoListPopupOptions(UINT64 *, const UINT16 **StringIds, UINTN *Count) {
+  if (StringIds != NULL) *StringIds = NULL;
+  if (Count != NULL) *Count = 0;
   return EFI_NOT_FOUND;
 }
 STAND_IN const CHAR16 *EFIAPI NoProgressText(VOID) { return NULL; }
@@ -187,17 +176,14 @@ STAND_IN VOID EFIAPI ListEntriesAsRows(GuiNode *ListNode) {
 // ---- The board's image scaler ----
 
 // Nearest-neighbour sampling until the board's bilinear scaler lands.
-STAND_IN VOID EFIAPI NearestNeighbourScale(
-    const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
-    UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
-    UINTN DestinationWidth, UINTN DestinationHeight) {
-  if (DestinationWidth == 0 || DestinationHeight == 0)
-    return;
+STAND_IN VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
+                                           UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
+                                           UINTN DestinationWidth, UINTN DestinationHeight) {
+  if (DestinationWidth == 0 || DestinationHeight == 0) return;
   for (UINTN R = 0; R < DestinationHeight; R++)
     for (UINTN C = 0; C < DestinationWidth; C++)
       Destination[R * DestinationWidth + C] =
-          Source[R * SourceHeight / DestinationHeight * SourceWidth +
-                 C * SourceWidth / DestinationWidth];
+          Source[R * SourceHeight / DestinationHeight * SourceWidth + C * SourceWidth / DestinationWidth];
 }
 
 // ---- The legacy device order ----
@@ -206,19 +192,11 @@ STAND_IN BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID) { return NULL; }
 
 STAND_IN VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *) {}
 
-STAND_IN EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *, UINT64, UINT64 *,
-                                           VOID **) {
-  return EFI_UNSUPPORTED;
-}
+STAND_IN EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *, UINT64, UINT64 *, VOID **) { return EFI_UNSUPPORTED; }
 
-STAND_IN EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **, UINT64 *, const VOID *,
-                                              UINT64) {
-  return EFI_UNSUPPORTED;
-}
+STAND_IN EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **, UINT64 *, const VOID *, UINT64) { return EFI_UNSUPPORTED; }
 
-STAND_IN EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16, EFI_HANDLE *) {
-  return EFI_UNSUPPORTED;
-}
+STAND_IN EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16, EFI_HANDLE *) { return EFI_UNSUPPORTED; }
 
 // The N-th legacy record of the boot list becomes the current group.
 STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
@@ -226,8 +204,7 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
   if (List != NULL && List->Records != NULL) {
     UINT16 Seen = 0;
     for (UINT32 I = 0; I < List->Count; I++) {
-      if (!IsLegacyBootOption(&List->Records[I]))
-        continue;
+      if (!IsLegacyBootOption(&List->Records[I])) continue;
       if (Seen++ == N) {
         gStoreExternals.SetCurrentLegacyGroup(&List->Records[I]);
         break;
@@ -240,9 +217,7 @@ STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
 
 // ---- The firmware update ----
 
-STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) {
-  DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n");
-}
+STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
 
 // ---- The boot option list's next free numbers ----
 
@@ -252,18 +227,13 @@ STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 // The list: each slot stand-in with the slot the wiring puts it in, each
 // hook handler stand-in, each stand-in that is only the default of a hook
 // id, and each hook id no built module invokes.
-#define SLOT(Owner, Slot, StandIn)                                             \
-  { Owner, (const VOID *)&(Slot), (const VOID *)(StandIn), 0 }
-#define HANDLER(Owner, StandIn)                                                \
-  { Owner, NULL, (const VOID *)(StandIn), 0 }
-#define DEFAULT(Owner, Id, StandIn)                                            \
-  { Owner, NULL, (const VOID *)(StandIn), Id }
-#define UNINVOKED(Owner, Id)                                                   \
-  { Owner, NULL, NULL, Id }
+#define SLOT(Owner, Slot, StandIn) {Owner, (const VOID *)&(Slot), (const VOID *)(StandIn), 0}
+#define HANDLER(Owner, StandIn) {Owner, NULL, (const VOID *)(StandIn), 0}
+#define DEFAULT(Owner, Id, StandIn) {Owner, NULL, (const VOID *)(StandIn), Id}
+#define UNINVOKED(Owner, Id) {Owner, NULL, NULL, Id}
 
 const NOT_BUILT_ENTRY kNotBuiltYet[] = {
-    // The board's POST hooks: logo, prompt, hot keys and the OS's boot-to-setup
-    // request.
+    // The board's POST hooks: logo, prompt, hot keys and the OS's boot-to-setup request.
     HANDLER("board POST hooks", ShowHighResBootLogo),
     HANDLER("board POST hooks", PostDriverInit),
     UNINVOKED("board POST hooks (Tab on the logo)", HOOK_LOGO_DISMISSED),
@@ -301,40 +271,25 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     // The text-mode popups and controls.
     HANDLER("date and time handler patch", InstallDateTimeHandlers),
     // The image decoders.
-    SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear,
-         NearestNeighbourScale),
+    SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
     // The legacy device order.
-    SLOT("legacy device order", gStoreExternals.CurrentLegacyGroup,
-         NoLegacyGroup),
-    SLOT("legacy device order", gStoreExternals.SetCurrentLegacyGroup,
-         IgnoreLegacyGroup),
-    SLOT("legacy device order", gStoreExternals.SetBbsOrderEntry,
-         NoBbsOrderEntry),
-    SLOT("legacy device order",
-         gStoreExternals.BuildLegacyDevOrderFromBootOrder, NoLegacyOrderBuild),
-    SLOT("legacy device order", gStoreExternals.BbsDeviceHandle,
-         NoBbsDeviceHandle),
-    SLOT("legacy device order", gSpecialActionExternals.SelectLegacyBootGroup,
-         SelectFromBootList),
+    SLOT("legacy device order", gStoreExternals.CurrentLegacyGroup, NoLegacyGroup),
+    SLOT("legacy device order", gStoreExternals.SetCurrentLegacyGroup, IgnoreLegacyGroup),
+    SLOT("legacy device order", gStoreExternals.SetBbsOrderEntry, NoBbsOrderEntry),
+    SLOT("legacy device order", gStoreExternals.BuildLegacyDevOrderFromBootOrder, NoLegacyOrderBuild),
+    SLOT("legacy device order", gStoreExternals.BbsDeviceHandle, NoBbsDeviceHandle),
+    SLOT("legacy device order", gSpecialActionExternals.SelectLegacyBootGroup, SelectFromBootList),
     // The boot option list's next free numbers.
-    SLOT("boot option numbers", gBootFlowLinks.NextBootOptionNumber,
-         &gNoNextBootOption),
-    SLOT("boot option numbers", gBootFlowLinks.NextDriverOptionNumber,
-         &gNoNextDriverOption),
+    SLOT("boot option numbers", gBootFlowLinks.NextBootOptionNumber, &gNoNextBootOption),
+    SLOT("boot option numbers", gBootFlowLinks.NextDriverOptionNumber, &gNoNextDriverOption),
     // The graphical front end.
-    SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox,
-         LogWidgetMessageBox),
+    SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox, LogWidgetMessageBox),
     // The graphical setup's pages and popups.
-    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedFrontPage],
-         NoFixedPage),
-    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootOrderPopup],
-         NoFixedPage),
-    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootDevicePopup],
-         NoFixedPage),
-    SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedListPopup],
-         NoFixedPage),
-    SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedProgressPopup],
-         NoFixedPage),
+    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedFrontPage], NoFixedPage),
+    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootOrderPopup], NoFixedPage),
+    SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootDevicePopup], NoFixedPage),
+    SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedListPopup], NoFixedPage),
+    SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedProgressPopup], NoFixedPage),
     SLOT("GUI popups", gFrontEndLinks.ShowMessagePopup, LoggedMessagePopup),
     SLOT("GUI popups", gFrontEndLinks.ShowListPopup, NoListPopup),
     SLOT("GUI popups", gFrontEndLinks.DisplayProgressPopup, NoProgressPopup),
@@ -346,36 +301,26 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("My Favorite (F3)", gFunctionKeyLinks.OnMyFavoriteKey, NoKeyPage),
     SLOT("lighting popup (F4)", gFunctionKeyLinks.OnLightingKey, NoKeyPage),
     SLOT("setup search (F9)", gFunctionKeyLinks.OnSearchKey, NoKeyPage),
-    SLOT("screen capture (F12)", gFunctionKeyLinks.OnScreenCaptureKey,
-         NoKeyPage),
+    SLOT("screen capture (F12)", gFunctionKeyLinks.OnScreenCaptureKey, NoKeyPage),
     SLOT("fan tuning page (F6)", gFunctionKeyLinks.OnFanControlKey, NoKeyPage),
-    SLOT("Advanced Mode hardware monitor", gFrontEndLinks.OnHardwareMonitorTick,
-         NoItemAction),
+    SLOT("Advanced Mode hardware monitor", gFrontEndLinks.OnHardwareMonitorTick, NoItemAction),
     SLOT("JX Mode page", gFrontEndLinks.OnJxModeTick, NoItemAction),
     SLOT("JX Mode page", gFrontEndLinks.InitJxModePage, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.ShowJxModePage, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.JxModeRoot, NoPageRoot),
-    SLOT("My Favorite", gFrontEndLinks.SyncFavoritesWithControls,
-         NoPageToBuild),
+    SLOT("My Favorite", gFrontEndLinks.SyncFavoritesWithControls, NoPageToBuild),
     SLOT("My Favorite", gFrontEndLinks.LoadFavorites, NoPageToBuild),
-    SLOT("board hardware information", gFrontEndLinks.InitBoardInfo,
-         NoPageToBuild),
-    SLOT("board hardware information", gFrontEndLinks.GetSmnReadoutText,
-         NoReadoutText),
+    SLOT("board hardware information", gFrontEndLinks.InitBoardInfo, NoPageToBuild),
+    SLOT("board hardware information", gFrontEndLinks.GetSmnReadoutText, NoReadoutText),
     SLOT("firmware update", gFrontEndLinks.EnterJxFlash, NoFirmwareUpdate),
-    SLOT("boot and driver options", gFrontEndLinks.DeleteBootOption,
-         KeepBootOption),
-    SLOT("boot and driver options", gFrontEndLinks.DeleteDriverOption,
-         KeepBootOption),
+    SLOT("boot and driver options", gFrontEndLinks.DeleteBootOption, KeepBootOption),
+    SLOT("boot and driver options", gFrontEndLinks.DeleteDriverOption, KeepBootOption),
     SLOT("boot menus", gFrontEndLinks.PrepareBootMenuList, NoPageToBuild),
-    SLOT("boot menus", gFrontEndLinks.IsBootListEntryDisabled,
-         BootListEntryDisabled),
+    SLOT("boot menus", gFrontEndLinks.IsBootListEntryDisabled, BootListEntryDisabled),
     SLOT("boot menus", gFrontEndLinks.BootMenu, &gNoBootMenu),
-    SLOT("item list widget", gPopupListLinks.ShowListEntries,
-         ListEntriesAsRows),
+    SLOT("item list widget", gPopupListLinks.ShowListEntries, ListEntriesAsRows),
     // The firmware update.
-    SLOT("firmware update", gSpecialActionExternals.LaunchJxFlash,
-         NoFirmwareUpdate),
+    SLOT("firmware update", gSpecialActionExternals.LaunchJxFlash, NoFirmwareUpdate),
 };
 
 const UINTN kNotBuiltYetCount = ARRAY_SIZE(kNotBuiltYet);

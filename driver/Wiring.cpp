@@ -22,10 +22,10 @@
 #include "engine/core/Support.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
-#include "engine/forms/PackageChanges.h"
 #include "engine/hooks/Hooks.h"
 #include "engine/passwords/Passwords.h"
 #include "engine/store/StoreExternals.h"
+#include "engine/forms/PackageChanges.h"
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
 #include "frontend/Bootstrap.h"
@@ -52,32 +52,24 @@ namespace {
 EFI_STATUS EFIAPI LegacyBiosPresent(VOID) { return LocateLegacyBios(NULL); }
 
 // The boot flow takes the installed-password bits as a byte.
-UINT8 EFIAPI InstalledPasswordBits(VOID) {
-  return (UINT8)GetInstalledPasswords();
-}
+UINT8 EFIAPI InstalledPasswordBits(VOID) { return (UINT8)GetInstalledPasswords(); }
 
 // The message box through the POST services' own.
 VOID EFIAPI PostServicesMessageBox(UINT16 TitleId, UINT16 TextId) {
   EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
   POST_SERVICES_PROTOCOL *Post = NULL;
-  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) ||
-      Post == NULL)
-    return;
-  PoolPtr<CHAR16> Title(
-      GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
-  PoolPtr<CHAR16> Text(
-      GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) return;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TitleId, NULL));
+  PoolPtr<CHAR16> Text(GetStringInCurrentLanguage(HII_HANDLE_SYSTEM, TextId, NULL));
   CHAR16 Empty[] = u"";
   UINT8 Choice = 0;
-  Post->PostShowMessageBox(Title ? Title.Get() : Empty,
-                           Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
+  Post->PostShowMessageBox(Title ? Title.Get() : Empty, Text ? Text.Get() : Empty, MESSAGE_BOX_OK, &Choice);
 }
 
 // The console's start reloads the hot keys; a failure leaves the ones it read.
 VOID EFIAPI LoadHotKeysOnConsoleStart(VOID) {
   EFI_STATUS Status = LoadBootOptionHotKeys();
-  if (EFI_ERROR(Status))
-    DebugLog(DEBUG_WARN, "Boot option hot keys: %r\n", Status);
+  if (EFI_ERROR(Status)) DebugLog(DEBUG_WARN, "Boot option hot keys: %r\n", Status);
 }
 
 const HookLinks kHookLinks = {
@@ -186,9 +178,7 @@ const HandshakeLinks kHandshakeLinks = {
 };
 
 // The GUI loop's calls into the engine, which has its own calling convention.
-UINT32 LoopKeyToAction(const UI_KEY_RECORD *Key) {
-  return InvokeKeyToActionHook(Key);
-}
+UINT32 LoopKeyToAction(const UI_KEY_RECORD *Key) { return InvokeKeyToActionHook(Key); }
 VOID LoopDrainPackageChanges(VOID) { LOG_IF_FAILED(DrainPackageChanges()); }
 // A driver's configuration call is under way: its package changes wait.
 BOOLEAN LoopDrainBlocked(VOID) { return gVariableStore.ConfigCallbackActive; }
@@ -202,8 +192,7 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
-    .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage,
-                       BuildPasswordPopup, NoFixedPage, NoFixedPage,
+    .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, NoFixedPage,
                        NoFixedPage},
     .ShowMessagePopup = LoggedMessagePopup,
     .ShowListPopup = NoListPopup,
@@ -248,9 +237,7 @@ CHAR16 *EFIAPI BootListEntryNameCopy(UINT16 Entry) {
   const CHAR16 *Name = GetBootListEntryName(Entry, 1, FALSE);
   return Name != NULL ? (CHAR16 *)AllocateCopyPool(StrSize(Name), Name) : NULL;
 }
-EFI_STATUS EFIAPI LaunchBootListEntryFromMenu(UINT16 Entry) {
-  return LaunchBootListEntry(Entry, 1);
-}
+EFI_STATUS EFIAPI LaunchBootListEntryFromMenu(UINT16 Entry) { return LaunchBootListEntry(Entry, 1); }
 
 const PopupListLinks kPopupListLinks = {
     .ShowListEntries = ListEntriesAsRows,
@@ -262,7 +249,7 @@ const BootMenuPopupLinks kBootMenuPopupLinks = {
     .LaunchBootListEntry = LaunchBootListEntryFromMenu,
 };
 
-} // namespace
+}  // namespace
 
 VOID EFIAPI WireDriverModules(VOID) {
   gHookLinks = kHookLinks;
@@ -280,8 +267,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gPopupListLinks = kPopupListLinks;
 }
 
-#define STRUCTURE(Name, Global)                                                \
-  { Name, &(Global), sizeof(Global) }
+#define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
 
 const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("HookLinks", gHookLinks),

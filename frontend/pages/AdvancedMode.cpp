@@ -38,31 +38,20 @@ namespace {
 #define STR_VERSION_LINE 4
 
 // The forms whose nodes are built when the page is; others when first shown.
-const UINT16 kFormsBuiltFirst[] = {
-    FORM_ID_MAIN, FORM_ID_START, 10009, 10010, FORM_ID_MY_FAVORITES,
-    10013,        10015,         10017, 10018};
+const UINT16 kFormsBuiltFirst[] = {FORM_ID_MAIN, FORM_ID_START, 10009, 10010, FORM_ID_MY_FAVORITES,
+                                   10013,        10015,         10017, 10018};
 
 // A form the browser shows only on request, and its formset.
 #define BROWSER_ONLY_FORM 1
-const EFI_GUID kBrowserOnlyFormset = {
-    0x80E1202E,
-    0x2697,
-    0x4264,
-    {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
+const EFI_GUID kBrowserOnlyFormset = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
 
 const GuiLayoutRow kPageRows[] = {
-    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, ADV_LAYOUT_ROOT,
-     ADV_NODE_ROOT},
-    {NULL, STR_VERSION_LINE, TEXT_PLAIN, WIDGET_TEXT, ADV_LAYOUT_ROOT,
-     ADV_LAYOUT_VERSION, ADV_NODE_VERSION},
-    {NULL, HII_STRING_ID_NONE, 0, WIDGET_SETUP_PAGE, ADV_LAYOUT_ROOT,
-     ADV_LAYOUT_PAGE_AREA, ADV_NODE_PAGE_AREA},
-    {NULL, HII_STRING_ID_NONE, 0, WIDGET_HORIZONTAL_LIST, ADV_LAYOUT_PAGE_AREA,
-     ADV_LAYOUT_TABS, ADV_NODE_TABS},
-    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, ADV_LAYOUT_PAGE_AREA,
-     ADV_LAYOUT_FORM_AREA, ADV_NODE_FORM_AREA},
-    {NULL, HII_STRING_ID_NONE, TEXT_PLAIN, WIDGET_TEXT, ADV_LAYOUT_PAGE_AREA,
-     ADV_LAYOUT_HELP_TEXT, ADV_NODE_HELP_TEXT},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, ADV_LAYOUT_ROOT, ADV_NODE_ROOT},
+    {NULL, STR_VERSION_LINE, TEXT_PLAIN, WIDGET_TEXT, ADV_LAYOUT_ROOT, ADV_LAYOUT_VERSION, ADV_NODE_VERSION},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_SETUP_PAGE, ADV_LAYOUT_ROOT, ADV_LAYOUT_PAGE_AREA, ADV_NODE_PAGE_AREA},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_HORIZONTAL_LIST, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_TABS, ADV_NODE_TABS},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_FORM_AREA, ADV_NODE_FORM_AREA},
+    {NULL, HII_STRING_ID_NONE, TEXT_PLAIN, WIDGET_TEXT, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_HELP_TEXT, ADV_NODE_HELP_TEXT},
     {NULL, 0, 0, 0, 0, 0, 0},
 };
 
@@ -73,112 +62,73 @@ const GuiLayoutRow kPageRows[] = {
 #define COLOUR_GREY 0xFF707880
 
 constexpr StyleRow kPageStyles[] = {
-    STYLE_RECT(ADV_NODE_ROOT, 0, 0, 1024, 768),
-    StyleValue(ADV_NODE_ROOT, ATTR_BACKGROUND, COLOUR_PAGE),
+    STYLE_RECT(ADV_NODE_ROOT, 0, 0, 1024, 768), StyleValue(ADV_NODE_ROOT, ATTR_BACKGROUND, COLOUR_PAGE),
     STYLE_END(ADV_NODE_ROOT),
-    STYLE_RECT(ADV_NODE_VERSION, 0, 738, 1024, 24),
-    StyleValue(ADV_NODE_VERSION, ATTR_TEXT_COLOUR, COLOUR_HELP),
-    StyleValue(ADV_NODE_VERSION, ATTR_ALIGNMENT, 1),
-    StyleValue(ADV_NODE_VERSION, ATTR_FONT_SIZE, 14),
+    STYLE_RECT(ADV_NODE_VERSION, 0, 738, 1024, 24), StyleValue(ADV_NODE_VERSION, ATTR_TEXT_COLOUR, COLOUR_HELP),
+    StyleValue(ADV_NODE_VERSION, ATTR_ALIGNMENT, 1), StyleValue(ADV_NODE_VERSION, ATTR_FONT_SIZE, 14),
     STYLE_END(ADV_NODE_VERSION),
-    STYLE_RECT(ADV_NODE_PAGE_AREA, 0, 81, 1024, 607),
-    STYLE_END(ADV_NODE_PAGE_AREA),
-    STYLE_RECT(ADV_NODE_TABS, 44, 0, 749, 29),
-    StyleValue(ADV_NODE_TABS, ATTR_ORIENTATION, 1),
+    STYLE_RECT(ADV_NODE_PAGE_AREA, 0, 81, 1024, 607), STYLE_END(ADV_NODE_PAGE_AREA),
+    STYLE_RECT(ADV_NODE_TABS, 44, 0, 749, 29), StyleValue(ADV_NODE_TABS, ATTR_ORIENTATION, 1),
     STYLE_END(ADV_NODE_TABS),
-    STYLE_RECT(ADV_NODE_FORM_AREA, 0, 30, 837, 466),
-    STYLE_END(ADV_NODE_FORM_AREA),
-    STYLE_RECT(ADV_NODE_HELP_TEXT, 50, 514, 777, 60),
-    StyleValue(ADV_NODE_HELP_TEXT, ATTR_TEXT_COLOUR, COLOUR_HELP),
-    StyleValue(ADV_NODE_HELP_TEXT, ATTR_FONT_SIZE, 14),
-    STYLE_END(ADV_NODE_HELP_TEXT),
+    STYLE_RECT(ADV_NODE_FORM_AREA, 0, 30, 837, 466), STYLE_END(ADV_NODE_FORM_AREA),
+    STYLE_RECT(ADV_NODE_HELP_TEXT, 50, 514, 777, 60), StyleValue(ADV_NODE_HELP_TEXT, ATTR_TEXT_COLOUR, COLOUR_HELP),
+    StyleValue(ADV_NODE_HELP_TEXT, ATTR_FONT_SIZE, 14), STYLE_END(ADV_NODE_HELP_TEXT),
     STYLE_TABLE_END,
 };
 
 constexpr StyleRow kTabStyles[] = {
-    STYLE_RECT(ADV_NODE_TAB, 0, 0, 120, 29),
-    StyleValue(ADV_NODE_TAB, ATTR_TEXT_COLOUR, COLOUR_TEXT),
-    StyleValue(ADV_NODE_TAB, ATTR_FOCUSED_TEXT, COLOUR_VALUE),
-    StyleValue(ADV_NODE_TAB, ATTR_HOVER_TEXT, COLOUR_VALUE),
-    StyleValue(ADV_NODE_TAB, ATTR_ALIGNMENT, 1),
-    StyleValue(ADV_NODE_TAB, ATTR_FONT_SIZE, 16),
+    STYLE_RECT(ADV_NODE_TAB, 0, 0, 120, 29), StyleValue(ADV_NODE_TAB, ATTR_TEXT_COLOUR, COLOUR_TEXT),
+    StyleValue(ADV_NODE_TAB, ATTR_FOCUSED_TEXT, COLOUR_VALUE), StyleValue(ADV_NODE_TAB, ATTR_HOVER_TEXT, COLOUR_VALUE),
+    StyleValue(ADV_NODE_TAB, ATTR_ALIGNMENT, 1), StyleValue(ADV_NODE_TAB, ATTR_FONT_SIZE, 16),
     STYLE_END(ADV_NODE_TAB),
     STYLE_TABLE_END,
 };
 
 // Rows, labels and values of a form; a row's children share its height.
 #define ROW_HEIGHT 30
-#define LABEL_STYLE(Node, Colour)                                              \
-  STYLE_RECT(Node, 20, 0, 400, ROW_HEIGHT),                                    \
-      StyleValue(Node, ATTR_TEXT_COLOUR, Colour),                              \
-      StyleValue(Node, ATTR_FOCUSED_TEXT, COLOUR_VALUE),                       \
-      StyleValue(Node, ATTR_DISABLED_TEXT, COLOUR_GREY),                       \
+#define LABEL_STYLE(Node, Colour)                                                                   \
+  STYLE_RECT(Node, 20, 0, 400, ROW_HEIGHT), StyleValue(Node, ATTR_TEXT_COLOUR, Colour),             \
+      StyleValue(Node, ATTR_FOCUSED_TEXT, COLOUR_VALUE), StyleValue(Node, ATTR_DISABLED_TEXT, COLOUR_GREY), \
       StyleValue(Node, ATTR_FONT_SIZE, 16), STYLE_END(Node)
-#define VALUE_STYLE(Node)                                                      \
-  STYLE_RECT(Node, 440, 0, 360, ROW_HEIGHT),                                   \
-      StyleValue(Node, ATTR_TEXT_COLOUR, COLOUR_VALUE),                        \
-      StyleValue(Node, ATTR_FOCUSED_TEXT, COLOUR_TEXT),                        \
-      StyleValue(Node, ATTR_DISABLED_TEXT, COLOUR_GREY),                       \
+#define VALUE_STYLE(Node)                                                                               \
+  STYLE_RECT(Node, 440, 0, 360, ROW_HEIGHT), StyleValue(Node, ATTR_TEXT_COLOUR, COLOUR_VALUE),        \
+      StyleValue(Node, ATTR_FOCUSED_TEXT, COLOUR_TEXT), StyleValue(Node, ATTR_DISABLED_TEXT, COLOUR_GREY), \
       StyleValue(Node, ATTR_FONT_SIZE, 16), STYLE_END(Node)
 #define ROW_STYLE(Node) STYLE_RECT(Node, 0, 0, 816, ROW_HEIGHT), STYLE_END(Node)
 
 constexpr StyleRow kFormStyles[] = {
-    STYLE_RECT(ADV_NODE_FORM, 0, 0, 837, 466),
-    STYLE_END(ADV_NODE_FORM),
-    STYLE_RECT(ADV_NODE_FORM_FRAME, 0, 0, 837, 466),
-    STYLE_END(ADV_NODE_FORM_FRAME),
-    STYLE_RECT(ADV_NODE_ITEM_LIST, 0, 5, 837, 456),
-    StyleValue(ADV_NODE_ITEM_LIST, ATTR_ORIENTATION, 0),
+    STYLE_RECT(ADV_NODE_FORM, 0, 0, 837, 466), STYLE_END(ADV_NODE_FORM),
+    STYLE_RECT(ADV_NODE_FORM_FRAME, 0, 0, 837, 466), STYLE_END(ADV_NODE_FORM_FRAME),
+    STYLE_RECT(ADV_NODE_ITEM_LIST, 0, 5, 837, 456), StyleValue(ADV_NODE_ITEM_LIST, ATTR_ORIENTATION, 0),
     STYLE_END(ADV_NODE_ITEM_LIST),
-    ROW_STYLE(ADV_ROW_PLAIN),
-    ROW_STYLE(ADV_ROW_STATEMENT),
-    ROW_STYLE(ADV_ROW_DATE_TIME),
-    ROW_STYLE(ADV_ROW_SUBMENU),
+    ROW_STYLE(ADV_ROW_PLAIN), ROW_STYLE(ADV_ROW_STATEMENT), ROW_STYLE(ADV_ROW_DATE_TIME), ROW_STYLE(ADV_ROW_SUBMENU),
     ROW_STYLE(ADV_NODE_BACK_ROW),
-    STYLE_RECT(ADV_NODE_ARROW, 790, 8, 14, 14),
-    STYLE_END(ADV_NODE_ARROW),
-    STYLE_RECT(ADV_NODE_BACK_SEPARATOR, 0, ROW_HEIGHT - 1, 816, 1),
-    StyleValue(ADV_NODE_BACK_SEPARATOR, ATTR_BACKGROUND, COLOUR_GREY),
+    STYLE_RECT(ADV_NODE_ARROW, 790, 8, 14, 14), STYLE_END(ADV_NODE_ARROW),
+    STYLE_RECT(ADV_NODE_BACK_SEPARATOR, 0, ROW_HEIGHT - 1, 816, 1), StyleValue(ADV_NODE_BACK_SEPARATOR, ATTR_BACKGROUND, COLOUR_GREY),
     STYLE_END(ADV_NODE_BACK_SEPARATOR),
     LABEL_STYLE(ADV_NODE_BACK_BUTTON, COLOUR_HELP),
-    LABEL_STYLE(NODE_LABEL, COLOUR_TEXT),
-    LABEL_STYLE(NODE_LABEL_SUBMENU, COLOUR_TEXT),
-    LABEL_STYLE(NODE_LABEL_SUBTITLE, COLOUR_VALUE),
-    LABEL_STYLE(NODE_LABEL_TEXT, COLOUR_TEXT),
-    LABEL_STYLE(NODE_LABEL_CHECKBOX, COLOUR_TEXT),
-    LABEL_STYLE(NODE_LABEL_ONE_OF, COLOUR_TEXT),
+    LABEL_STYLE(NODE_LABEL, COLOUR_TEXT), LABEL_STYLE(NODE_LABEL_SUBMENU, COLOUR_TEXT),
+    LABEL_STYLE(NODE_LABEL_SUBTITLE, COLOUR_VALUE), LABEL_STYLE(NODE_LABEL_TEXT, COLOUR_TEXT),
+    LABEL_STYLE(NODE_LABEL_CHECKBOX, COLOUR_TEXT), LABEL_STYLE(NODE_LABEL_ONE_OF, COLOUR_TEXT),
     LABEL_STYLE(0x1000D, COLOUR_VALUE),
-    STYLE_RECT(ADV_NODE_DIVIDER, 20, ROW_HEIGHT / 2, 780, 1),
-    STYLE_END(ADV_NODE_DIVIDER),
-    VALUE_STYLE(NODE_VALUE_TEXT),
-    VALUE_STYLE(NODE_VALUE_CHECKBOX),
-    VALUE_STYLE(NODE_VALUE_ONE_OF),
-    VALUE_STYLE(NODE_VALUE_PASSWORD),
-    VALUE_STYLE(NODE_VALUE_DATE),
-    VALUE_STYLE(NODE_VALUE_TIME),
+    STYLE_RECT(ADV_NODE_DIVIDER, 20, ROW_HEIGHT / 2, 780, 1), STYLE_END(ADV_NODE_DIVIDER),
+    VALUE_STYLE(NODE_VALUE_TEXT), VALUE_STYLE(NODE_VALUE_CHECKBOX), VALUE_STYLE(NODE_VALUE_ONE_OF),
+    VALUE_STYLE(NODE_VALUE_PASSWORD), VALUE_STYLE(NODE_VALUE_DATE), VALUE_STYLE(NODE_VALUE_TIME),
     VALUE_STYLE(NODE_VALUE_NUMERIC),
     STYLE_TABLE_END,
 };
 
 UINT32 PageSubKind(const GuiLayoutRow *Row) {
   switch (Row->LayoutId) {
-  case ADV_LAYOUT_ROOT:
-    return SUB_PAGE_ROOT_BACK;
-  case ADV_LAYOUT_PAGE_AREA:
-  case ADV_LAYOUT_FORM_AREA:
-    return SUB_FORM;
-  case ADV_LAYOUT_TABS:
-    return SUB_TAB_ROW;
-  default:
-    return Row->StringId != HII_STRING_ID_NONE && Row->Handler == NULL
-               ? SUB_STRING_LABEL
-               : 0;
+    case ADV_LAYOUT_ROOT: return SUB_PAGE_ROOT_BACK;
+    case ADV_LAYOUT_PAGE_AREA:
+    case ADV_LAYOUT_FORM_AREA: return SUB_FORM;
+    case ADV_LAYOUT_TABS: return SUB_TAB_ROW;
+    default: return Row->StringId != HII_STRING_ID_NONE && Row->Handler == NULL ? SUB_STRING_LABEL : 0;
   }
 }
 
-GuiNode *PageNode(INT32 NodeId) {
-  return FindNodeById(gAdvancedMode.Root, NodeId);
-}
+GuiNode *PageNode(INT32 NodeId) { return FindNodeById(gAdvancedMode.Root, NodeId); }
 
 PAGE_INFO *PageOf(const GuiNode *Form) {
   GuiItem *Item = ItemOf(Form);
@@ -188,8 +138,7 @@ PAGE_INFO *PageOf(const GuiNode *Form) {
 BOOLEAN IsRemoved(const GuiNode *Form) {
   const AdvancedModeState &A = gAdvancedMode;
   for (UINTN I = 0; I < A.RemovedTabCount; I++)
-    if (A.RemovedTabs[I] == Form)
-      return TRUE;
+    if (A.RemovedTabs[I] == Form) return TRUE;
   return FALSE;
 }
 
@@ -199,16 +148,11 @@ VOID TakeDroppedTabs() {
   GuiNode *Area = PageNode(ADV_NODE_FORM_AREA);
   UINT32 PageIndex = 0;
   while (TakeDroppedTabPage(&PageIndex)) {
-    for (GuiNode *F = Area != NULL ? Area->FirstChild : NULL; F != NULL;
-         F = F->NextSibling) {
-      if (F->NodeId != ADV_NODE_FORM || ItemOf(F)->PageIndex != PageIndex ||
-          IsRemoved(F))
-        continue;
-      GuiNode **Grown = (GuiNode **)ReallocateBuffer(
-          A.RemovedTabs, A.RemovedTabCount * sizeof(GuiNode *),
-          (A.RemovedTabCount + 1) * sizeof(GuiNode *));
-      if (Grown == NULL)
-        break;
+    for (GuiNode *F = Area != NULL ? Area->FirstChild : NULL; F != NULL; F = F->NextSibling) {
+      if (F->NodeId != ADV_NODE_FORM || ItemOf(F)->PageIndex != PageIndex || IsRemoved(F)) continue;
+      GuiNode **Grown = (GuiNode **)ReallocateBuffer(A.RemovedTabs, A.RemovedTabCount * sizeof(GuiNode *),
+                                                     (A.RemovedTabCount + 1) * sizeof(GuiNode *));
+      if (Grown == NULL) break;
       A.RemovedTabs = Grown;
       A.RemovedTabs[A.RemovedTabCount++] = F;
     }
@@ -216,12 +160,9 @@ VOID TakeDroppedTabs() {
 }
 
 BOOLEAN IsBrowserOnlyForm(const PAGE_INFO *Page) {
-  if (Page->FormId != BROWSER_ONLY_FORM || gFormBrowser.FormSetGuid != NULL)
-    return FALSE;
+  if (Page->FormId != BROWSER_ONLY_FORM || gFormBrowser.FormSetGuid != NULL) return FALSE;
   FORMSET_GUID_RECORD *Formset = GetFormsetRecord(Page->FormsetIndex);
-  return Formset != NULL &&
-         CompareMem(&Formset->FormsetGuid, &kBrowserOnlyFormset,
-                    sizeof(EFI_GUID)) == 0;
+  return Formset != NULL && CompareMem(&Formset->FormsetGuid, &kBrowserOnlyFormset, sizeof(EFI_GUID)) == 0;
 }
 
 UINTN EFIAPI OnMenuTabActivated(GuiItem *Item, VOID *Argument);
@@ -242,15 +183,12 @@ VOID AddFormBackRow(GuiNode *List, PAGE_INFO *Page) {
   }
   Row->Item = NewGuiItem(GUI_ITEM_GUI, SUB_QUESTION_ROW, NULL, FALSE);
   Separator->Item = NewGuiItem(GUI_ITEM_ENGINE, 0, NULL, FALSE);
-  *Data = {Page, Page->PageIndex, Page->FormId, Page->ParentPageIndex,
-           0,    OnFormBackRow};
+  *Data = {Page, Page->PageIndex, Page->FormId, Page->ParentPageIndex, 0, OnFormBackRow};
   Button->Item = NewGuiItem(GUI_ITEM_GUI, SUB_FORM_PATH, Data, TRUE);
-  if (Button->Item == NULL)
-    FreePool(Data);
+  if (Button->Item == NULL) FreePool(Data);
   GuiNode *Made[] = {Row, Separator, Button};
   for (GuiNode *N : Made)
-    if (N->Item == NULL)
-      N->Item = GUI_NO_ITEM;
+    if (N->Item == NULL) N->Item = GUI_NO_ITEM;
   Button->TextFormat = TEXT_PLAIN;
   Button->Interactive = 1;
   AppendChildNode(List, Row);
@@ -287,13 +225,10 @@ BOOLEAN BuildFormNode(GuiNode *Area, PAGE_INFO *Page) {
   AppendChildNode(Form, Frame);
   AppendChildNode(Form, List);
   AppendChildNode(Area, Form);
-  if (Page->ParentPageIndex != 0 &&
-      Page->ParentPageIndex != A.MainFormPageIndex)
-    AddFormBackRow(List, Page);
+  if (Page->ParentPageIndex != 0 && Page->ParentPageIndex != A.MainFormPageIndex) AddFormBackRow(List, Page);
   for (UINT32 I = 0; I < Page->ControlCount; I++) {
     CONTROL_INFO *Control = GetPageControl(Page, I);
-    if (Control != NULL)
-      AppendControlRow(List, Control);
+    if (Control != NULL) AppendControlRow(List, Control);
   }
   ApplyStyleTable(Form, kFormStyles);
   return TRUE;
@@ -302,12 +237,10 @@ BOOLEAN BuildFormNode(GuiNode *Area, PAGE_INFO *Page) {
 VOID BuildAdvancedModePage() {
   AdvancedModeState &A = gAdvancedMode;
   GuiNode *Root = NULL;
-  if (EFI_ERROR(BuildLayoutTree(kPageRows, PageSubKind, kPageStyles, &Root)))
-    return;
+  if (EFI_ERROR(BuildLayoutTree(kPageRows, PageSubKind, kPageStyles, &Root))) return;
   Root->Interactive = 1;
   GuiNode *Area = FindNodeById(Root, ADV_NODE_PAGE_AREA);
-  if (Area != NULL)
-    Area->Interactive = 1;
+  if (Area != NULL) Area->Interactive = 1;
   A.Root = Root;
 }
 
@@ -315,37 +248,29 @@ VOID BuildAdvancedModePage() {
 VOID BuildAdvancedMenuTabs() {
   AdvancedModeState &A = gAdvancedMode;
   GuiNode *Tabs = PageNode(ADV_NODE_TABS);
-  if (Tabs == NULL)
-    return;
+  if (Tabs == NULL) return;
   UINT32 Count = gSetupData.PageList != NULL ? gSetupData.PageList->Count : 0;
   for (UINT32 P = 0; P < Count; P++) {
     PAGE_INFO *Page = NULL;
-    if (EFI_ERROR(GetPageInfo(P, &Page)) || Page->HiiHandle == 0)
-      continue;
+    if (EFI_ERROR(GetPageInfo(P, &Page)) || Page->HiiHandle == 0) continue;
     if (Page->FormId == FORM_ID_MAIN) {
       A.MainFormPageIndex = (UINT16)P;
       continue;
     }
-    if ((Page->ParentPageIndex != 0 &&
-         Page->ParentPageIndex != A.MainFormPageIndex) ||
+    if ((Page->ParentPageIndex != 0 && Page->ParentPageIndex != A.MainFormPageIndex) ||
         (Page->Flags & PAGE_FLAG_DYNAMIC_TOP) != 0)
       continue;
     TabData *Data = (TabData *)AllocateZeroPool(sizeof(TabData));
-    GuiItem *Item =
-        Data != NULL ? NewGuiItem(GUI_ITEM_GUI, SUB_TAB, Data, TRUE) : NULL;
-    GuiNode *Tab =
-        Item != NULL ? NewGuiNode(WIDGET_TEXT_IMAGE, ADV_NODE_TAB) : NULL;
+    GuiItem *Item = Data != NULL ? NewGuiItem(GUI_ITEM_GUI, SUB_TAB, Data, TRUE) : NULL;
+    GuiNode *Tab = Item != NULL ? NewGuiNode(WIDGET_TEXT_IMAGE, ADV_NODE_TAB) : NULL;
     if (Tab == NULL) {
-      if (Item != NULL)
-        FreeGuiItem(Item);
-      else
-        FreePool(Data);
+      if (Item != NULL) FreeGuiItem(Item);
+      else FreePool(Data);
       break;
     }
     FORMSET_GUID_RECORD *Formset = GetFormsetRecord(Page->FormsetIndex);
     Data->FormId = Page->FormId;
-    if (Formset != NULL)
-      Data->FormsetGuid = Formset->FormsetGuid;
+    if (Formset != NULL) Data->FormsetGuid = Formset->FormsetGuid;
     Data->Handler = OnMenuTabActivated;
     Data->RememberedPageIndex = P;
     Data->PageIndex = (UINT16)P;
@@ -369,20 +294,15 @@ VOID RememberTabForm(UINT32 PageIndex) {
   if (!A.FromFavorites) {
     PAGE_INFO *Page = NULL;
     UINT32 P = PageIndex;
-    for (UINT32 Steps = 0; Steps < 64 && !EFI_ERROR(GetPageInfo(P, &Page));
-         Steps++) {
-      if (Page->ParentPageIndex == 0 ||
-          Page->ParentPageIndex == A.MainFormPageIndex)
-        break;
+    for (UINT32 Steps = 0; Steps < 64 && !EFI_ERROR(GetPageInfo(P, &Page)); Steps++) {
+      if (Page->ParentPageIndex == 0 || Page->ParentPageIndex == A.MainFormPageIndex) break;
       P = Page->ParentPageIndex;
     }
-    if (Page == NULL)
-      return;
+    if (Page == NULL) return;
     FormId = Page->FormId;
   }
   GuiNode *Tabs = PageNode(ADV_NODE_TABS);
-  for (GuiNode *T = Tabs != NULL ? Tabs->FirstChild : NULL; T != NULL;
-       T = T->NextSibling) {
+  for (GuiNode *T = Tabs != NULL ? Tabs->FirstChild : NULL; T != NULL; T = T->NextSibling) {
     TabData *Data = (TabData *)ItemOf(T)->Data;
     if (Data != NULL && Data->FormId == FormId) {
       Data->RememberedPageIndex = PageIndex;
@@ -394,8 +314,7 @@ VOID RememberTabForm(UINT32 PageIndex) {
 // 2. of showing a form: its node, built when first asked for.
 GuiNode *FormNodeOfPage(UINT32 PageIndex) {
   GuiNode *Form = FindTabNodeByPageIndex(PageIndex);
-  if (Form != NULL)
-    return Form;
+  if (Form != NULL) return Form;
   BuildAdvancedFormNodes(PageIndex, PageIndex + 1);
   return FindTabNodeByPageIndex(PageIndex);
 }
@@ -433,52 +352,42 @@ VOID ShowForm(GuiNode *Form, GuiNode *Refreshed) {
   // 8.
   CGuiManager *Gui = GetGuiManager();
   CElement *Focus = NULL;
-  if (A.RestoreFocus)
-    Focus = FindRememberedControlElement(Form);
+  if (A.RestoreFocus) Focus = FindRememberedControlElement(Form);
   A.RestoreFocus = FALSE;
-  if (Focus == NULL && Element != NULL)
-    Focus = CElement::FindFirstFocusable(Element);
-  if (Focus != NULL && Gui != NULL)
-    Gui->SetFocusElement(Focus);
+  if (Focus == NULL && Element != NULL) Focus = CElement::FindFirstFocusable(Element);
+  if (Focus != NULL && Gui != NULL) Gui->SetFocusElement(Focus);
 }
 
 UINTN EFIAPI OnMenuTabActivated(GuiItem *Item, VOID *Argument) {
   // Hover and leave change nothing.
-  if (Argument != NULL)
-    return 0;
+  if (Argument != NULL) return 0;
   AdvancedModeState &A = gAdvancedMode;
   TabData *Data = Item != NULL ? (TabData *)Item->Data : NULL;
-  if (Data == NULL)
-    return 0;
+  if (Data == NULL) return 0;
   A.FromFavorites = FALSE;
   ClearTabHighlights();
   GuiNode *Form = FormNodeOfPage((UINT32)Data->RememberedPageIndex);
-  if (Form == NULL)
-    return 0;
+  if (Form == NULL) return 0;
   ShowForm(Form, Form);
   gNavigation.LastActivatedItem = Item;
   return 0;
 }
 
 UINTN EFIAPI OnFormBackRow(GuiItem *Item, VOID *Argument) {
-  if (Argument != NULL)
-    return 0;
+  if (Argument != NULL) return 0;
   AdvancedModeState &A = gAdvancedMode;
-  const BackRowData *Data =
-      Item != NULL ? (const BackRowData *)Item->Data : NULL;
-  if (Data == NULL)
-    return 0;
+  const BackRowData *Data = Item != NULL ? (const BackRowData *)Item->Data : NULL;
+  if (Data == NULL) return 0;
   A.BackPressed = 1;
   UINT32 Target = Data->ParentPageIndex;
   PAGE_INFO *Favorites = NULL;
-  if (A.FromFavorites && A.FavoritesDepth == 1 &&
-      (Favorites = FindFormById(FORM_ID_MY_FAVORITES)) != NULL)
+  if (A.FromFavorites && A.FavoritesDepth == 1 && (Favorites = FindFormById(FORM_ID_MY_FAVORITES)) != NULL)
     Target = Favorites->PageIndex;
   GoToAdvancedForm(Target);
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 GuiNode *AdvancedModeRoot(VOID) { return gAdvancedMode.Root; }
 BOOLEAN AdvancedFromFavorites(VOID) { return gAdvancedMode.FromFavorites; }
@@ -492,8 +401,7 @@ VOID InitAdvancedModePage(VOID) {
   BuildAdvancedMenuTabs();
   for (UINT16 FormId : kFormsBuiltFirst) {
     PAGE_INFO *Page = FindFormById(FormId);
-    if (Page != NULL)
-      BuildAdvancedFormNodes(Page->PageIndex, Page->PageIndex + 1U);
+    if (Page != NULL) BuildAdvancedFormNodes(Page->PageIndex, Page->PageIndex + 1U);
   }
   A.FavoritesDepth = 0;
   A.BackPressed = 0;
@@ -502,14 +410,13 @@ VOID InitAdvancedModePage(VOID) {
 VOID BuildAdvancedFormNodes(UINT32 First, UINT32 End) {
   AdvancedModeState &A = gAdvancedMode;
   GuiNode *Area = PageNode(ADV_NODE_FORM_AREA);
-  if (Area == NULL)
-    return;
+  if (Area == NULL) return;
   TakeDroppedTabs();
   for (UINT32 P = First; P < End; P++) {
     PAGE_INFO *Page = NULL;
     // 1.
-    if (EFI_ERROR(GetPageInfo(P, &Page)) || Page->HiiHandle == 0 ||
-        Page->FormId == FORM_ID_NEVER_SHOWN || IsBrowserOnlyForm(Page))
+    if (EFI_ERROR(GetPageInfo(P, &Page)) || Page->HiiHandle == 0 || Page->FormId == FORM_ID_NEVER_SHOWN ||
+        IsBrowserOnlyForm(Page))
       continue;
     // 2.
     if (Page->FormId == FORM_ID_MAIN) {
@@ -517,8 +424,7 @@ VOID BuildAdvancedFormNodes(UINT32 First, UINT32 End) {
       continue;
     }
     // 3.-5.
-    if (!BuildFormNode(Area, Page))
-      return;
+    if (!BuildFormNode(Area, Page)) return;
   }
 }
 
@@ -526,14 +432,11 @@ VOID GoToAdvancedForm(UINT32 PageIndex) {
   AdvancedModeState &A = gAdvancedMode;
   // 2.
   GuiNode *Form = FormNodeOfPage(PageIndex);
-  if (Form == NULL)
-    return;
+  if (Form == NULL) return;
   // 3.
   if (A.FromFavorites) {
-    if (A.BackPressed == 0)
-      A.FavoritesDepth++;
-    else if (A.BackPressed == 1 && A.FavoritesDepth > 0)
-      A.FavoritesDepth--;
+    if (A.BackPressed == 0) A.FavoritesDepth++;
+    else if (A.BackPressed == 1 && A.FavoritesDepth > 0) A.FavoritesDepth--;
   }
   A.BackPressed = 0;
   // 4.
@@ -545,21 +448,15 @@ VOID GoToAdvancedForm(UINT32 PageIndex) {
 GuiNode *FindTabNodeByPageIndex(UINT32 PageIndex) {
   TakeDroppedTabs();
   GuiNode *Area = PageNode(ADV_NODE_FORM_AREA);
-  for (GuiNode *F = Area != NULL ? Area->FirstChild : NULL; F != NULL;
-       F = F->NextSibling)
-    if (F->NodeId == ADV_NODE_FORM && ItemOf(F)->PageIndex == PageIndex &&
-        !IsRemoved(F))
-      return F;
+  for (GuiNode *F = Area != NULL ? Area->FirstChild : NULL; F != NULL; F = F->NextSibling)
+    if (F->NodeId == ADV_NODE_FORM && ItemOf(F)->PageIndex == PageIndex && !IsRemoved(F)) return F;
   return NULL;
 }
 
 GuiNode *FindTabNodeByFormId(UINT16 FormId) {
   GuiNode *Area = PageNode(ADV_NODE_FORM_AREA);
-  for (GuiNode *F = Area != NULL ? Area->FirstChild : NULL; F != NULL;
-       F = F->NextSibling)
-    if (F->NodeId == ADV_NODE_FORM && ItemOf(F)->FormId == FormId &&
-        !IsRemoved(F))
-      return F;
+  for (GuiNode *F = Area != NULL ? Area->FirstChild : NULL; F != NULL; F = F->NextSibling)
+    if (F->NodeId == ADV_NODE_FORM && ItemOf(F)->FormId == FormId && !IsRemoved(F)) return F;
   return NULL;
 }
 
@@ -571,31 +468,25 @@ GuiNode *FirstTabFormNode(VOID) {
 
 VOID ClearTabHighlights(VOID) {
   GuiNode *Area = PageNode(ADV_NODE_FORM_AREA);
-  for (GuiNode *F = Area != NULL ? Area->FirstChild : NULL; F != NULL;
-       F = F->NextSibling) {
+  for (GuiNode *F = Area != NULL ? Area->FirstChild : NULL; F != NULL; F = F->NextSibling) {
     CElement *Element = NodeElement(F);
-    if (F->NodeId == ADV_NODE_FORM && Element != NULL)
-      Element->SetVisible(FALSE);
+    if (F->NodeId == ADV_NODE_FORM && Element != NULL) Element->SetVisible(FALSE);
   }
 }
 
 VOID SelectTopMenuTab(UINT16 FormId) {
   AdvancedModeState &A = gAdvancedMode;
   GuiNode *Tabs = PageNode(ADV_NODE_TABS);
-  for (GuiNode *T = Tabs != NULL ? Tabs->FirstChild : NULL; T != NULL;
-       T = T->NextSibling) {
+  for (GuiNode *T = Tabs != NULL ? Tabs->FirstChild : NULL; T != NULL; T = T->NextSibling) {
     TabData *Data = (TabData *)ItemOf(T)->Data;
-    if (Data == NULL || Data->FormId != FormId)
-      continue;
+    if (Data == NULL || Data->FormId != FormId) continue;
     CElement *Element = NodeElement(T);
     CGuiManager *Gui = GetGuiManager();
-    if (Element == NULL || Gui == NULL)
-      return;
+    if (Element == NULL || Gui == NULL) return;
     A.TabSelectionInProgress = TRUE;
     Gui->SetFocusElement(Element);
     CUpdateList *Updates = GetUpdateList();
-    if (Updates != NULL)
-      Updates->ProcessUpdateList();
+    if (Updates != NULL) Updates->ProcessUpdateList();
     A.TabSelectionInProgress = FALSE;
     return;
   }
@@ -603,25 +494,21 @@ VOID SelectTopMenuTab(UINT16 FormId) {
 
 VOID EFIAPI ShowControlHelp(GuiItem *Item, VOID *Parameter) {
   CONTROL_INFO *Control = ItemControl(Item);
-  if (Control == NULL)
-    return;
+  if (Control == NULL) return;
   GuiNode *Help = PageNode(ADV_NODE_HELP_TEXT);
   CWidget *Widget = Help != NULL ? Help->Widget : NULL;
   BOOLEAN Leaving = Parameter != NULL;
   CHAR16 *Text = NULL;
   if (!Leaving) {
     if (Control->HelpStringId != HII_STRING_ID_NONE)
-      Text =
-          GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Control->HiiHandle,
-                                     Control->HelpStringId, NULL);
+      Text = GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Control->HiiHandle, Control->HelpStringId, NULL);
     GuiItem *Form = ItemOf(gNavigation.CurrentFormNode);
     if (Form != NULL) {
       Form->RememberedOpcodeIndex = Control->SkippedOpcodes;
       Form->RememberedSubKey = Control->Reserved34;
     }
   }
-  if (Text == NULL)
-    Text = (CHAR16 *)AllocateZeroPool(sizeof(CHAR16));
+  if (Text == NULL) Text = (CHAR16 *)AllocateZeroPool(sizeof(CHAR16));
   if (Widget == NULL) {
     FreePool(Text);
     return;
@@ -633,12 +520,10 @@ VOID EFIAPI ShowControlHelp(GuiItem *Item, VOID *Parameter) {
 CElement *FindRememberedControlElement(GuiNode *FormNode) {
   GuiItem *Form = ItemOf(FormNode);
   GuiNode *List = FindFocusableNode(FormNode);
-  if (Form == NULL || List == NULL)
-    return NULL;
+  if (Form == NULL || List == NULL) return NULL;
   for (GuiNode *Row = List->FirstChild; Row != NULL; Row = Row->NextSibling) {
     CONTROL_INFO *Control = ItemControl(ItemOf(Row));
-    if (Control == NULL ||
-        Control->SkippedOpcodes != Form->RememberedOpcodeIndex ||
+    if (Control == NULL || Control->SkippedOpcodes != Form->RememberedOpcodeIndex ||
         Control->Reserved34 != Form->RememberedSubKey)
       continue;
     CElement *Element = NodeElement(Row);
@@ -647,9 +532,7 @@ CElement *FindRememberedControlElement(GuiNode *FormNode) {
   return NULL;
 }
 
-VOID EFIAPI BuildAdvancedPageNodes(UINT32 PageIndex) {
-  BuildAdvancedFormNodes(PageIndex, PageIndex + 1);
-}
+VOID EFIAPI BuildAdvancedPageNodes(UINT32 PageIndex) { BuildAdvancedFormNodes(PageIndex, PageIndex + 1); }
 
 VOID EFIAPI GoToAdvancedPage(UINT32 PageIndex) { RequestPageChange(PageIndex); }
 

@@ -71,7 +71,7 @@ struct AdvancedModeState {
   UINT16 MainFormPageIndex;
   BOOLEAN FromFavorites;
   UINT8 FavoritesDepth;
-  UINT8 BackPressed; // 0 none, 1 back pressed, 2 entering from My Favorites
+  UINT8 BackPressed;  // 0 none, 1 back pressed, 2 entering from My Favorites
   BOOLEAN RestoreFocus;
   BOOLEAN TabSelectionInProgress;
   UINT16 ShownTabFormId;
