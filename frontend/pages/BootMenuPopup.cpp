@@ -38,8 +38,7 @@ const GuiLayoutRow kRows[] = {
     {NULL, STR_BOOT_MENU, 105, WIDGET_TEXT, 0xA003, 0xA004, 40973},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_DIVIDER, 0xA003, 0xA005, 40974},
     {NULL, HII_STRING_ID_NONE, 106, WIDGET_ITEM_LIST, 0xA003, 0xA007, 40976},
-    {(VOID *)ReturnToCurrentPageFromBootMenu, STR_CANCEL, 105,
-     WIDGET_TEXT_IMAGE, 0xA000, 0xA008, 40977},
+    {(VOID *)ReturnToCurrentPageFromBootMenu, STR_CANCEL, 105, WIDGET_TEXT_IMAGE, 0xA000, 0xA008, 40977},
     {NULL, 0, 0, 0, 0, 0, 0},
 };
 
@@ -78,21 +77,16 @@ constexpr StyleRow kStyles[] = {
 
 UINT32 SubKindOf(const GuiLayoutRow *Row) {
   switch (Row->LayoutId) {
-  case 0xA000:
-    return SUB_POPUP_ROOT;
-  case 0xA004:
-  case 0xA008:
-    return SUB_LABEL_TEXT;
-  case 0xA007:
-    return SUB_LIST;
-  default:
-    return 0;
+    case 0xA000: return SUB_POPUP_ROOT;
+    case 0xA004:
+    case 0xA008: return SUB_LABEL_TEXT;
+    case 0xA007: return SUB_LIST;
+    default: return 0;
   }
 }
 
 VOID FreeTexts(GuiListData *D) {
-  for (UINTN I = 0; D != NULL && D->Texts != NULL && I < D->Count; I++)
-    FreePool(D->Texts[I]);
+  for (UINTN I = 0; D != NULL && D->Texts != NULL && I < D->Count; I++) FreePool(D->Texts[I]);
   if (D != NULL) {
     FreePoolAndClear(&D->Texts);
     D->Count = 0;
@@ -104,7 +98,7 @@ GuiListData *ListData(GuiNode *Root) {
   return Item != NULL ? (GuiListData *)Item->Data : NULL;
 }
 
-} // namespace
+}  // namespace
 
 UINT16 BootListIndexOfListed(UINT16 Listed) {
   const BootMenuPopupState &B = gBootMenuPopup;
@@ -112,11 +106,9 @@ UINT16 BootListIndexOfListed(UINT16 Listed) {
   // The disabled entries in order, entry 0 recorded as 55; each moves the
   // index on when the index has reached it.
   for (UINT16 E = 0; B.Disabled != NULL && E < B.EntryCount; E++) {
-    if (!B.Disabled[E])
-      continue;
+    if (!B.Disabled[E]) continue;
     UINT16 Mark = E == 0 ? FIRST_ENTRY_MARK : E;
-    if (Index >= Mark || Mark == FIRST_ENTRY_MARK)
-      Index++;
+    if (Index >= Mark || Mark == FIRST_ENTRY_MARK) Index++;
   }
   return Index;
 }
@@ -124,30 +116,24 @@ UINT16 BootListIndexOfListed(UINT16 Listed) {
 VOID EFIAPI OnBootMenuListEvent(GuiItem *Item, INT32 Event) {
   BootMenuPopupState &B = gBootMenuPopup;
   GuiListData *D = Item != NULL ? (GuiListData *)Item->Data : NULL;
-  if (D == NULL)
-    return;
+  if (D == NULL) return;
   if (Event == -1) {
     FreeTexts(D);
     FreePoolAndClear(&B.Disabled);
     B.EntryCount = gBootMenuPopupLinks.GetBootListEntryCount();
-    if (B.EntryCount == 0)
-      return;
+    if (B.EntryCount == 0) return;
     B.Disabled = (UINT8 *)AllocateZeroPool(B.EntryCount);
     D->Texts = (CHAR16 **)AllocateZeroPool(B.EntryCount * sizeof(CHAR16 *));
-    if (B.Disabled == NULL || D->Texts == NULL)
-      return;
+    if (B.Disabled == NULL || D->Texts == NULL) return;
     for (UINT16 E = 0; E < B.EntryCount; E++) {
       B.Disabled[E] = gFrontEndLinks.IsBootListEntryDisabled(E) ? 1 : 0;
-      if (B.Disabled[E])
-        continue;
+      if (B.Disabled[E]) continue;
       CHAR16 *Name = gBootMenuPopupLinks.GetBootListEntryName(E);
-      if (Name != NULL)
-        D->Texts[D->Count++] = Name;
+      if (Name != NULL) D->Texts[D->Count++] = Name;
     }
     return;
   }
-  if (Event < 0 || (UINT32)Event >= D->Count)
-    return;
+  if (Event < 0 || (UINT32)Event >= D->Count) return;
   UINT16 Entry = BootListIndexOfListed((UINT16)Event);
   DebugLog(DEBUG_INFO, "Setup: boot menu boots entry %d\n", (INT32)Entry);
   // The screen is saved and restored, the pointer rested, around the boot.
@@ -156,16 +142,14 @@ VOID EFIAPI OnBootMenuListEvent(GuiItem *Item, INT32 Event) {
 }
 
 UINTN EFIAPI ReturnToCurrentPageFromBootMenu(GuiItem *Item, VOID *Argument) {
-  if (Argument != NULL)
-    return 0;
+  if (Argument != NULL) return 0;
   ShowCurrentPageAgain();
   return 0;
 }
 
 GuiNode *BuildBootMenuPopup(VOID) {
   GuiNode *Root = NULL;
-  if (EFI_ERROR(BuildPopupTree(kRows, SubKindOf, kStyles, EDIT_OPTIONS, &Root)))
-    return NULL;
+  if (EFI_ERROR(BuildPopupTree(kRows, SubKindOf, kStyles, EDIT_OPTIONS, &Root))) return NULL;
   Root->Interactive = 1;
   GuiNode *List = FindNodeByLayoutId(Root, 0xA007);
   GuiItem *Item = ItemOf(List);
@@ -176,8 +160,7 @@ GuiNode *BuildBootMenuPopup(VOID) {
     return NULL;
   }
   Data->Refresh = OnBootMenuListEvent;
-  if (Item->OwnsData)
-    FreePool(Item->Data);
+  if (Item->OwnsData) FreePool(Item->Data);
   Item->Data = Data;
   Item->OwnsData = TRUE;
   List->Interactive = 1;
@@ -188,14 +171,12 @@ VOID EFIAPI ShowBootMenuPopup(VOID) {
   BootMenuPopupState &B = gBootMenuPopup;
   if (gBootMenuPopupLinks.GetBootListEntryCount() == 0) {
     UINT8 Choice = 0;
-    gFrontEndLinks.ShowMessagePopup((CHAR16 *)kBootMenuTitle,
-                                    (CHAR16 *)kNoDevices, 1, &Choice);
+    gFrontEndLinks.ShowMessagePopup((CHAR16 *)kBootMenuTitle, (CHAR16 *)kNoDevices, 1, &Choice);
     return;
   }
   ReleaseBootMenuPopup();
   B.Root = BuildBootMenuPopup();
-  if (B.Root == NULL)
-    return;
+  if (B.Root == NULL) return;
   gPopupListLinks.ShowListEntries(FindNodeByLayoutId(B.Root, 0xA007));
   ShowPage(B.Root, NULL);
 }

@@ -7,7 +7,7 @@
 
 struct BootMenuPopupState {
   GuiNode *Root;
-  UINT8 *Disabled; // one mark per boot-list entry
+  UINT8 *Disabled;  // one mark per boot-list entry
   UINT16 EntryCount;
 };
 extern BootMenuPopupState gBootMenuPopup;

@@ -47,7 +47,7 @@
 struct ConfirmPopupState {
   // Set while a popup that must not take function keys other than F12 runs.
   BOOLEAN GuiPopupActive;
-  UINT8 MessageBoxResult; // 0 Ok or Yes, 1 Cancel or No
+  UINT8 MessageBoxResult;  // 0 Ok or Yes, 1 Cancel or No
   // The password popup's question and typed texts, for codes 18 and 19.
   GuiItem *PasswordItem;
   // The last action an Ok ran (for tests and the trace).

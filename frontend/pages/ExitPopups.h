@@ -8,11 +8,9 @@
 #include "frontend/NodeTexts.h"
 
 #define BIOS_EVENT_LOG_NAME u"BiosEventLog"
-#define BIOS_EVENT_LOG_GUID                                                    \
-  {                                                                            \
-    0x4034591C, 0x48EA, 0x4CDC, {                                              \
-      0x86, 0x4F, 0xE7, 0xCB, 0x61, 0xCF, 0xD0, 0xF2                           \
-    }                                                                          \
+#define BIOS_EVENT_LOG_GUID                                                        \
+  {                                                                                \
+    0x4034591C, 0x48EA, 0x4CDC, { 0x86, 0x4F, 0xE7, 0xCB, 0x61, 0xCF, 0xD0, 0xF2 } \
   }
 #define MY_FAV_NAME u"MyFav"
 

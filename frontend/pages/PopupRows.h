@@ -11,9 +11,9 @@
 // The data of a popup row's item. Its pointer-sized slots counted from 1: the
 // string id's word (with the action code), two unused, then the handler.
 struct PopupItemData {
-  UINT16 StringId; // 0xFFFF: none
+  UINT16 StringId;  // 0xFFFF: none
   UINT16 Reserved;
-  UINT32 ActionCode; // the confirmation popup's buttons
+  UINT32 ActionCode;  // the confirmation popup's buttons
   VOID *Slot2;
   VOID *Slot3;
   GUI_ITEM_HANDLER Handler;
@@ -23,9 +23,8 @@ struct PopupItemData {
 // PopupItemData, sub-kinds from SubKind, every node at EditFormat and dirty
 // level 4, rows with a handler interactive, then the style table applied.
 // EFI_OUT_OF_RESOURCES with nothing built; EFI_NOT_FOUND without a root.
-EFI_STATUS BuildPopupTree(const GuiLayoutRow *Rows, LAYOUT_SUB_KIND_FN SubKind,
-                          const StyleRow *Styles, UINT32 EditFormat,
-                          GuiNode **Root);
+EFI_STATUS BuildPopupTree(const GuiLayoutRow *Rows, LAYOUT_SUB_KIND_FN SubKind, const StyleRow *Styles,
+                          UINT32 EditFormat, GuiNode **Root);
 // The node of a layout id under Root (Root included); NULL when none.
 GuiNode *FindNodeByLayoutId(GuiNode *Root, UINT32 LayoutId);
 // The data of a popup node's item; NULL when it has none.
