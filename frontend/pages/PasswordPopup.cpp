@@ -69,7 +69,7 @@ const GuiLayoutRow kRows[] = {
 #define ENTRY(Node)                                                                 \
   STYLE_RECT(Node, 270, 0, 300, 30), StyleValue(Node, ATTR_BACKGROUND, 0xFF101820), \
       StyleValue(Node, ATTR_TEXT_COLOUR, 0xFFF2B700), StyleValue(Node, ATTR_FONT_SIZE, 16), STYLE_END(Node)
-#define GROUP(Node) STYLE_RECT(Node, 0, 0, 600, 40), STYLE_END(Node)
+#define GROUP(Node, Y) STYLE_RECT(Node, 0, Y, 600, 40), STYLE_END(Node)
 #define BUTTON(Node, X)                                                                                \
   STYLE_RECT(Node, X, 534, 130, 35), StyleValue(Node, ATTR_BACKGROUND, 0xFF3C3D40),                    \
       StyleValue(Node, ATTR_TEXT_COLOUR, 0xFFFFFFFF), StyleValue(Node, ATTR_FOCUSED_TEXT, 0xFFF2B700), \
@@ -91,9 +91,9 @@ constexpr StyleRow kStyles[] = {
     STYLE_END(8195),
     STYLE_RECT(8196, 225, 300, 600, 200),
     STYLE_END(8196),
-    GROUP(8197),
-    GROUP(8200),
-    GROUP(8209),
+    GROUP(8197, 0),
+    GROUP(8200, 50),
+    GROUP(8209, 100),
     LABEL(8198, 0),
     LABEL(8201, 0),
     LABEL(8210, 0),

@@ -140,3 +140,47 @@ TEST(SaveExitScenario, F5LoadsTheDefaultsThatF10ThenLists) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenario;
+
+// The Security tab, Enter on its first question (the administrator
+// password): with no password installed the popup asks only for the new one
+// and its confirmation.
+const std::string kSetAdminPassword =
+    "mouse move 461 94\nmouse click\nwait 1000\nkey ENTER\nwait 1000\n"
+    "type \"Secret1\"\nkey ENTER\nwait 300\ntype \"Secret1\"\nkey ENTER\nwait 1000\n";
+
+TEST(SaveExitScenario, AnAdministratorPasswordSetInThePopupIsAskedForAtTheNextSetupEntry) {
+  std::string Script = kEnterSetup + kSetAdminPassword + kSaveAndExit + "boot\n" + kEnterSetup;
+  Scenario S = RunWithNvram("admin-password", NvramWith("", ""), Script, {"--reboots", "1", "--max-ms", "30000"});
+  int Accepted = Find(S, "Setup: password check result 1");
+  ASSERT_GE(Accepted, 0) << Joined(S);
+  int Next = Find(S, "machine boot 1 start", Accepted);
+  ASSERT_GT(Next, Accepted) << Joined(S);
+  // The setup-entry check of the next boot asks for it.
+  EXPECT_GT(Find(S, "value=0x03051006", Next), Next) << Joined(S);
+  // Stored only in its one-way form: bytes 40-79 set, no trace of the text.
+  std::string Stored = VariableHex(S.NvramAfter, "ELBZOPSetup");
+  ASSERT_EQ(Stored.size(), 2u * 81);
+  EXPECT_EQ(Stored.substr(0, 80), std::string(80, '0'));
+  EXPECT_NE(Stored.substr(80, 80), std::string(80, '0'));
+  for (const std::string &Text : {"Secret1", "SECRET1"}) {
+    EXPECT_EQ(S.NvramAfter.find(Utf16Hex(Text)), std::string::npos) << Text;
+    for (const std::string &Line : S.Trace) EXPECT_EQ(Line.find(Text), std::string::npos) << Line;
+  }
+}
+
+TEST(SaveExitScenario, AMismatchedConfirmationStoresNothing) {
+  std::string Script = kEnterSetup +
+                       "mouse move 461 94\nmouse click\nwait 1000\nkey ENTER\nwait 1000\n"
+                       "type \"Secret1\"\nkey ENTER\nwait 300\ntype \"Secret2\"\nkey ENTER\nwait 1000\n" +
+                       "key ENTER\nwait 500\n" + kSaveAndExit;
+  Scenario S = RunWithNvram("password-mismatch", NvramWith("", ""), Script, {"--max-ms", "20000"});
+  EXPECT_GE(Find(S, "Setup: password check result 3"), 0) << Joined(S);
+  EXPECT_EQ(Find(S, "Setup: password check result 1"), -1) << Joined(S);
+  EXPECT_EQ(VariableHex(S.NvramAfter, "ELBZOPSetup").substr(0, 160), std::string(160, '0'));
+}
+
+}  // namespace
