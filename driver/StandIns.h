@@ -93,6 +93,8 @@ extern UINT16 gNoNextDriverOption;
 // built yet do nothing; the list and progress popups, JX Mode, My Favorite, the board's
 // hardware information and the hardware monitor do nothing.
 GuiNode *EFIAPI NoFixedPage(VOID);
+// The widget classes the toolkit does not have yet: the nearest class built.
+CWidget *EFIAPI NearestBuiltWidget(UINT32 Code, CElement *Parent);
 EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8 BoxType, UINT8 *Choice);
 EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
                               UINTN ItemCount, UINT16 *Selected);

@@ -192,6 +192,7 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
+    .CreatePendingWidget = NearestBuiltWidget,
     .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, NoFixedPage,
                        NoFixedPage},
     .ShowMessagePopup = LoggedMessagePopup,

@@ -43,23 +43,14 @@ const WidgetClassRow kWidgetClasses[] = {
     {WIDGET_EDIT, Make<CEditControl>},
     {WIDGET_PAGE, Make<CPageContainer>},
     {WIDGET_LIST_BOX, Make<CListBoxContainer>},
-    // Until their own classes exist these codes take the nearest class
-    // that is built: containers hold their children in a page container or
-    // in a list box's rows, a choice shows its text on a button that Enter
-    // steps, and decorations, dates and times show as text.
-    {WIDGET_SETUP_PAGE, Make<CPageContainer>},
-    {WIDGET_TIMED_PAGE, Make<CPageContainer>},
-    {WIDGET_VERTICAL_LIST, Make<CPageContainer>},
-    {WIDGET_HORIZONTAL_LIST, Make<CListBoxContainer>},
-    {WIDGET_HOVER_LIST, Make<CListBoxContainer>},
-    {WIDGET_DROP_DOWN, Make<CTextImageControl>},
-    {WIDGET_TEXT_IMAGE_BUTTON, Make<CTextImageControl>},
-    {WIDGET_TWO_ELEMENT, Make<CTextControl>},
-    {WIDGET_TWO_ELEMENT_TEXT, Make<CTextControl>},
-    {WIDGET_DIVIDER, Make<CTextControl>},
-    {WIDGET_DATE_EDIT, Make<CTextControl>},
-    {WIDGET_TIME_EDIT, Make<CTextControl>},
 };
+
+// The codes of classes that the toolkit does not have yet: the front end's
+// links make them.
+BOOLEAN IsPendingClass(UINT32 Code) {
+  if (Code >= WIDGET_TEXT && Code <= WIDGET_TEXT_IMAGE_BUTTON) return Code != WIDGET_NONE && Code != WIDGET_BARE_ELEMENT;
+  return Code >= WIDGET_PAGE && Code <= WIDGET_SETUP_PAGE;
+}
 
 // The pages whose showing toggles the software cursor once.
 BOOLEAN TogglesCursor(const GuiNode *Node) {
@@ -161,7 +152,7 @@ CWidget *CreateWidget(GuiNode *Node, CElement *Parent) {
   }
   for (const WidgetClassRow &Row : kWidgetClasses)
     if (Row.Code == Node->WidgetClass) return Row.Create(Parent);
-  return NULL;
+  return IsPendingClass(Node->WidgetClass) ? gFrontEndLinks.CreatePendingWidget(Node->WidgetClass, Parent) : NULL;
 }
 
 VOID CreateNodeWidgets(GuiNode *Node) {

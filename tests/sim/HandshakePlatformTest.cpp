@@ -142,11 +142,11 @@ TEST(HandshakePlatform, ALostCmosIsPromptedSetupIsAskedForAndTheBootGoesOn) {
     EFI_GUID Failure = CMOS_FAILURE_PROTOCOL_GUID, Judge = CMOS_FAILURE_JUDGE_PROTOCOL_GUID;
     Bs->InstallProtocolInterface(&A, &Failure, EFI_NATIVE_INTERFACE, &gCmos.Failure);
     Bs->InstallProtocolInterface(&B, &Judge, EFI_NATIVE_INTERFACE, &gCmos.Judge);
-  });
+  }, "at 1000\nkey ESC\n");
   EXPECT_EQ(gCmos.Prompts, 1);
-  // Setup is asked for before the first boot attempt; it cannot start in
-  // this build, so the boot goes on and the OS loader boots.
-  int Setup = FindIn(R, "RunSetup: no graphical setup in this build");
+  // Setup opens before the first boot attempt; Esc leaves it, the boot goes
+  // on and the OS loader boots.
+  int Setup = FindIn(R, "RunSetup: Success");
   ASSERT_GE(Setup, 0) << TraceOf(R);
   EXPECT_GT(FindIn(R, kLoaderLoad + kBootLoaded, Setup), Setup) << TraceOf(R);
   EXPECT_EQ(R.Result.EndLine, simtest::kSampleBootedLine) << TraceOf(R);

@@ -33,12 +33,14 @@ TEST(HandshakeScenario, AnInactiveOptionFirstInBootOrderIsSkipped) {
 TEST(HandshakeScenario, WithNoBootableOptionTheHandshakeReturnsAndTheRunHalts) {
   // Boot0000 itself now names a file the disk does not have.
   Scenario S = RunWithNvram("nothing",
-                            NvramWith("0000", Variable("Boot0000", OptionLike0000(kActive, kMissingFile)), "Boot0000"));
+                            NvramWith("0000", Variable("Boot0000", OptionLike0000(kActive, kMissingFile)), "Boot0000"),
+                            "", {"--no-pointer"});
   EXPECT_EQ(S.Run.EndLine, "halted") << Joined(S);
   EXPECT_EQ(S.Run.ExitStatus, 3);
   EXPECT_EQ(Count(S, "BOOTX64.EFI"), 0) << Joined(S);
-  // The walk tries the option, setup is asked for and cannot start, the walk
-  // tries it once more, and then the handshake gives up.
+  // The walk tries the option, setup is asked for and cannot start (the
+  // machine has no pointer), the walk tries it once more, and then the
+  // handshake gives up.
   EXPECT_EQ(Count(S, "MISSING.EFI status=0x800000000000000E"), 2) << Joined(S);
   int Missing = Find(S, "MISSING.EFI");
   ASSERT_GE(Missing, 0) << Joined(S);

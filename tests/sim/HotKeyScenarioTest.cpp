@@ -1,5 +1,5 @@
-// Hot keys pressed during POST, fed by a script: the setup keys ask for
-// setup, which (no graphical setup yet) cannot start, and the boot goes on;
+// Hot keys pressed during POST, fed by a script: the setup keys open setup,
+// Esc leaves it, and the boot goes on;
 // a Key#### hot key boots its own option before BootOrder is walked.
 #include "HandshakeScenario.h"
 
@@ -31,13 +31,14 @@ std::string KeyOption(const std::string &BootHex, uint16_t Option, uint16_t Scan
   return "00000040" + Hex32(Crc32OfHex(BootHex)) + Tail;
 }
 
-const std::string kSetupAsked = "RunSetup: no graphical setup in this build";
+const std::string kSetupAsked = "Setup: the graphical setup runs at 1024x768";
 const std::string kSetupReturned = "install 03CCB061-CDA8-4C45-9609-ECDBCFD9E239";
 const std::string kWaitEnded = "install CAD40D6E-C871-4398-910D-2D74EE94711A";
 
 TEST(HotKeyScenario, ASetupKeyDuringPostAsksForSetupAndTheBootGoesOn) {
   for (const char *Key : {"DEL", "F2"}) {
-    Scenario S = RunWithNvram(std::string("setupkey-") + Key, NvramWith("", ""), std::string("key ") + Key + "\n");
+    Scenario S = RunWithNvram(std::string("setupkey-") + Key, NvramWith("", ""),
+                              std::string("key ") + Key + "\nwait 2000\nkey ESC\n");
     EXPECT_EQ(S.Run.EndLine, simtest::kSampleBootedLine) << Key << Joined(S);
     int Pressed = Find(S, "script line 1: key");
     int Asked = Find(S, kSetupAsked);

@@ -58,7 +58,8 @@ TEST(Simulator, HeadlessScriptRunWritesTheScreenshotAndTextDump) {
   auto Script = Dir / "script.txt";
   {
     std::ofstream Out(Script);
-    Out << "# press DEL, as a person at POST would\nwait 100\nkey DEL\n";
+    // Press DEL, as a person at POST would, and leave setup with Esc.
+    Out << "# press DEL, as a person at POST would\nwait 100\nkey DEL\nwait 2000\nkey ESC\n";
   }
   auto Png = (Dir / "out.png").string();
   auto Dump = (Dir / "grid.txt").string();
@@ -71,9 +72,10 @@ TEST(Simulator, HeadlessScriptRunWritesTheScreenshotAndTextDump) {
   ASSERT_TRUE(sim::ReadPng(Png, &W, &H, &Pixels)) << R.Stderr;
   EXPECT_EQ(W, 1024u);
   EXPECT_EQ(H, 768u);
-  // The text console's grid: one line per row of the 100 x 31 mode.
+  // The text console's grid: one line per row of the plain 80 x 25 mode that
+  // setup's end leaves to the boot.
   std::string Grid = ReadFile(Dump);
-  EXPECT_EQ(std::count(Grid.begin(), Grid.end(), '\n'), 31);
+  EXPECT_EQ(std::count(Grid.begin(), Grid.end(), '\n'), 25);
 }
 
 TEST(Simulator, ScriptErrorsNameTheLine) {
