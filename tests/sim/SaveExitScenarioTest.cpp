@@ -184,3 +184,21 @@ TEST(SaveExitScenario, AMismatchedConfirmationStoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenario;
+
+TEST(SaveExitScenario, F8InSetupListsTheBootEntriesAndBootsTheChosenOne) {
+  Scenario S = RunWithNvram("boot-menu", NvramWith("", ""), kEnterSetup + "key F8\nwait 1000\nkey ENTER\nwait 3000\n",
+                            {"--max-ms", "20000"});
+  EXPECT_EQ(S.Run.EndLine, simtest::kSampleBootedLine) << Joined(S);
+  int Chosen = Find(S, "Setup: boot menu boots entry 0");
+  ASSERT_GE(Chosen, 0) << Joined(S);
+  // The entry boots from inside setup, before setup has ended.
+  int Started = Find(S, "image.start PciRoot(0x0)/Pci(0x11,0x0)", Chosen);
+  EXPECT_GT(Started, Chosen);
+  EXPECT_EQ(Find(S, "Setup: the graphical setup ends", Chosen), -1);
+}
+
+}  // namespace
