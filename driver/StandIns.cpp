@@ -26,6 +26,7 @@
 #include "frontend/NodeEvents.h"
 #include "frontend/NodeTexts.h"
 #include "frontend/pages/AdvancedMode.h"
+#include "frontend/pages/AdvancedModeBars.h"
 #include "frontend/pages/ConfirmPopup.h"
 #include "frontend/pages/PopupRows.h"
 #include "frontend/NodeTree.h"
@@ -97,6 +98,8 @@ STAND_IN EFI_STATUS EFIAPI NoProgressPopup(UINTN, CHAR16 *, CHAR16 *, CHAR16 *, 
 
 // The function keys of the pages that are not built yet do nothing.
 STAND_IN VOID EFIAPI NoKeyPage(VOID) {}
+// Without the board's hardware information every figure stays "N/A".
+STAND_IN CHAR16 *EFIAPI NoBoardInfoText(UINT32) { return NULL; }
 STAND_IN VOID EFIAPI NoItemAction(GuiItem *, VOID *) {}
 STAND_IN BOOLEAN EFIAPI NoListPopupShown(VOID) { return FALSE; }
 STAND_IN VOID EFIAPI NoListPopupToClose(VOID) {}
@@ -405,7 +408,7 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("setup search (F9)", gFunctionKeyLinks.OnSearchKey, NoKeyPage),
     SLOT("screen capture (F12)", gFunctionKeyLinks.OnScreenCaptureKey, NoKeyPage),
     SLOT("fan tuning page (F6)", gFunctionKeyLinks.OnFanControlKey, NoKeyPage),
-    SLOT("Advanced Mode hardware monitor", gFrontEndLinks.OnHardwareMonitorTick, NoItemAction),
+    SLOT("board hardware information", gBoardInfoLinks.GetJxModeInfoText, NoBoardInfoText),
     SLOT("JX Mode page", gFrontEndLinks.OnJxModeTick, NoItemAction),
     SLOT("JX Mode page", gFrontEndLinks.InitJxModePage, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.ShowJxModePage, NoPageToBuild),

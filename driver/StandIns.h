@@ -101,6 +101,7 @@ EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 H
 EFI_STATUS EFIAPI NoProgressPopup(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
                                   VOID **Box, POST_HOT_KEY *Key);
 VOID EFIAPI NoKeyPage(VOID);
+CHAR16 *EFIAPI NoBoardInfoText(UINT32 Code);
 // A popup's list entries as rows of buttons.
 VOID EFIAPI ListEntriesAsRows(GuiNode *ListNode);
 VOID EFIAPI NoItemAction(GuiItem *Item, VOID *Parameter);

@@ -34,6 +34,7 @@
 #include "frontend/SetupPages.h"
 #include "frontend/WidgetFactory.h"
 #include "frontend/pages/AdvancedMode.h"
+#include "frontend/pages/AdvancedModeBars.h"
 #include "frontend/pages/BootMenuPopup.h"
 #include "frontend/pages/ConfirmPopup.h"
 #include "frontend/pages/ExitPopups.h"
@@ -208,7 +209,7 @@ const FrontEndLinks kFrontEndLinks = {
     .CloseListPopup = NoListPopupToClose,
     .ListPopupOptions = NoListPopupOptions,
     .ProgressPopupText = NoProgressText,
-    .OnHardwareMonitorTick = NoItemAction,
+    .OnHardwareMonitorTick = OnHardwareMonitorTick,
     .OnJxModeTick = NoItemAction,
     .InitJxModePage = NoPageToBuild,
     .ShowJxModePage = NoPageToBuild,
@@ -244,6 +245,10 @@ const PopupListLinks kPopupListLinks = {
     .ShowListEntries = ListEntriesAsRows,
 };
 
+const BoardInfoLinks kBoardInfoLinks = {
+    .GetJxModeInfoText = NoBoardInfoText,
+};
+
 const BootMenuPopupLinks kBootMenuPopupLinks = {
     .GetBootListEntryCount = GetBootListEntryCount,
     .GetBootListEntryName = BootListEntryNameCopy,
@@ -266,6 +271,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gFunctionKeyLinks = kFunctionKeyLinks;
   gBootMenuPopupLinks = kBootMenuPopupLinks;
   gPopupListLinks = kPopupListLinks;
+  gBoardInfoLinks = kBoardInfoLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -284,6 +290,7 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("FunctionKeyLinks", gFunctionKeyLinks),
     STRUCTURE("BootMenuPopupLinks", gBootMenuPopupLinks),
     STRUCTURE("PopupListLinks", gPopupListLinks),
+    STRUCTURE("BoardInfoLinks", gBoardInfoLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

@@ -82,7 +82,10 @@ std::vector<std::string> ChangeLines(const Scenario &S, int From, int To) {
 }
 
 TEST(SaveExitScenario, TheThreeChangesAreListedSavedAndFoundAtTheNextBoot) {
-  std::string Script = kEnterSetup + kThreeChanges + kSaveAndExit + "boot\n" + kEnterSetup + "key F10\nwait 1000\n";
+  // In the next boot: F10 (nothing to list), Esc back to the page, then the
+  // bottom bar's "Last Modified" button.
+  std::string Script = kEnterSetup + kThreeChanges + kSaveAndExit + "boot\n" + kEnterSetup +
+                       "key F10\nwait 1000\nkey ESC\nwait 500\nmouse move 71 719\nmouse click\nwait 1000\n";
   Scenario S = RunWithNvram("save-exit", NvramWith("", ""), Script, {"--reboots", "1", "--max-ms", "40000"});
   int Listed = Find(S, kListed + "3 change(s)");
   ASSERT_GE(Listed, 0) << Joined(S);
@@ -98,6 +101,11 @@ TEST(SaveExitScenario, TheThreeChangesAreListedSavedAndFoundAtTheNextBoot) {
   int Next = Find(S, "machine boot 1 start");
   ASSERT_GT(Next, Reset) << Joined(S);
   EXPECT_GT(Find(S, kListed + "0 change(s)", Next), Next) << Joined(S);
+  // "Last modified" shows the stored event log: its time stamp, then the lines.
+  int Shown = Find(S, "Setup: last modified [", Next);
+  ASSERT_GT(Shown, Next) << Joined(S);
+  for (const std::string &Line : {kAssetLine, kAbove4GLine, kUmaLine})
+    EXPECT_GT(Find(S, "Setup: last modified " + Line, Shown), Shown) << Line;
   // The values and the event log are in the NVRAM file: a time stamp, then
   // the three lines, each ending with its NUL.
   EXPECT_NE(VariableHex(S.NvramAfter, "AssetInfo").find(Utf16Hex("ASSET9") + "0000"), std::string::npos);
