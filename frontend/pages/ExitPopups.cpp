@@ -213,8 +213,8 @@ VOID AppendLine(const CHAR16 *Prompt, const CHAR16 *Old, const CHAR16 *New) {
 
 // The value at setup entry; zeros for a variable that had none then.
 VOID ReadEntryValue(const CONTROL_INFO *Control, UINT16 Offset, UINTN Width, VOID *Value) {
-  if (EFI_ERROR(
-          CopyVariableBytes(VARIABLE_COPY_READ, &gSetupPages.EntryValues, Control->VariableIndex, Offset, Width, Value)))
+  if (EFI_ERROR(CopyVariableBytes(VARIABLE_COPY_READ, &gSetupPages.EntryValues, Control->VariableIndex, Offset, Width,
+                                  Value)))
     ZeroMem(Value, Width);
 }
 
@@ -504,6 +504,14 @@ VOID EFIAPI ShowEventLogPopup(VOID) {
   ShowPage(E.EventLogRoot, NULL);
 }
 
+// A save that did not go through: the engine has explained a refusal, a
+// failed write is said here; setup stays open with the changes.
+UINTN KeepSetupOpen(EFI_STATUS Status) {
+  if (Status != EFI_ABORTED) ShowSaveFailure(Status);
+  else ShowCurrentPageAgain();
+  return 0;
+}
+
 UINTN EFIAPI SaveFrontEndVariables(GuiItem *Item, VOID *Argument) {
   if (Argument != NULL) return 0;
   ExitPopupsState &E = gExitPopups;
@@ -511,11 +519,7 @@ UINTN EFIAPI SaveFrontEndVariables(GuiItem *Item, VOID *Argument) {
   // that save went through, so that a failed save leaves no event log of
   // changes that were never stored.
   EFI_STATUS Status = SaveAllVariables();
-  if (EFI_ERROR(Status)) {
-    if (Status != EFI_ABORTED) ShowSaveFailure(Status);
-    else ShowCurrentPageAgain();
-    return 0;
-  }
+  if (EFI_ERROR(Status)) return KeepSetupOpen(Status);
   EFI_GUID Guid = kEventLogGuid;
   if (E.EventLogSize != 0 && E.ChangesPresent) {
     LOG_IF_FAILED(

@@ -136,8 +136,8 @@ TEST(SaveExitScenario, EscAndDiscardLeaveTheNvramAsItWas) {
 }
 
 TEST(SaveExitScenario, F5LoadsTheDefaultsThatF10ThenLists) {
-  Scenario S = RunWithNvram("defaults", NvramWith("", ""), kEnterSetup + "key F5\nwait 500\nkey ENTER\nwait 500\n" +
-                                                             "key F10\nwait 1000\n",
+  Scenario S = RunWithNvram("defaults", NvramWith("", ""),
+                            kEnterSetup + "key F5\nwait 500\nkey ENTER\nwait 500\n" + "key F10\nwait 1000\n",
                             {"--max-ms", "20000"});
   int Listed = Find(S, kListed);
   ASSERT_GE(Listed, 0) << Joined(S);
