@@ -73,19 +73,8 @@ STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
 
-// Without the front end's popups the box's text goes to the debug log.
-STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
-  DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
-}
-
 // The pages and popups of the graphical setup that are not built yet.
 STAND_IN GuiNode *EFIAPI NoFixedPage(VOID) { return NULL; }
-
-STAND_IN EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8, UINT8 *Choice) {
-  DebugLog(DEBUG_WARN, "%S: %S\n", Title != NULL ? Title : u"", Message != NULL ? Message : u"");
-  if (Choice != NULL) *Choice = 0;
-  return EFI_SUCCESS;
-}
 
 STAND_IN EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE, UINT16, UINT16, POST_MENU_ITEM *, UINTN, UINT16 *) {
   return EFI_ABORTED;
@@ -116,7 +105,7 @@ STAND_IN VOID EFIAPI KeepBootOption(UINT16) {}
 STAND_IN BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry) {
   return IsBootOptionDisabled(GetBootListEntryRecord(Entry, NULL), TRUE);
 }
-BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
+STAND_IN_DATA BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 
 // The widget classes the toolkit does not have yet take the nearest class
 // that is built: a vertical list stacks its visible children top to bottom in
@@ -387,7 +376,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("boot option numbers", gBootFlowLinks.NextBootOptionNumber, &gNoNextBootOption),
     SLOT("boot option numbers", gBootFlowLinks.NextDriverOptionNumber, &gNoNextDriverOption),
     // The graphical front end.
-    SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox, LogWidgetMessageBox),
     // The graphical setup's pages and popups.
     SLOT("toolkit containers and controls", gFrontEndLinks.CreatePendingWidget, NearestBuiltWidget),
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedFrontPage], NoFixedPage),
@@ -395,7 +383,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootDevicePopup], NoFixedPage),
     SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedListPopup], NoFixedPage),
     SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedProgressPopup], NoFixedPage),
-    SLOT("GUI popups", gFrontEndLinks.ShowMessagePopup, LoggedMessagePopup),
     SLOT("GUI popups", gFrontEndLinks.ShowListPopup, NoListPopup),
     SLOT("GUI popups", gFrontEndLinks.DisplayProgressPopup, NoProgressPopup),
     SLOT("GUI popups", gFrontEndLinks.OpenListPopupFor, NoItemAction),

@@ -68,8 +68,6 @@ VOID EFIAPI InstallSetupVariableProtocol(VOID);
 VOID EFIAPI InstallDateTimeHandlers(VOID);
 
 // What the wiring puts into other modules' slots until their owners are built.
-// The widgets' links: the message box.
-VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
 // The board's bilinear scaler: nearest-neighbour sampling.
 VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
@@ -88,14 +86,12 @@ extern UINT16 gNoNextBootOption;
 extern UINT16 gNoNextDriverOption;
 
 // The graphical setup's pages and popups that are not built yet: no page is
-// made, a message box is logged and answered Ok, a list popup is left with
-// ESC, the progress box shows nothing; the function keys of the pages not
-// built yet do nothing; the list and progress popups, JX Mode, My Favorite, the board's
-// hardware information and the hardware monitor do nothing.
+// made, a list popup is left with ESC, the progress box shows nothing; the
+// function keys of the pages not built yet do nothing; JX Mode, My Favorite
+// and the board's hardware information do nothing.
 GuiNode *EFIAPI NoFixedPage(VOID);
 // The widget classes the toolkit does not have yet: the nearest class built.
 CWidget *EFIAPI NearestBuiltWidget(UINT32 Code, CElement *Parent);
-EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8 BoxType, UINT8 *Choice);
 EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
                               UINTN ItemCount, UINT16 *Selected);
 EFI_STATUS EFIAPI NoProgressPopup(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,

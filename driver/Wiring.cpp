@@ -38,6 +38,7 @@
 #include "frontend/pages/BootMenuPopup.h"
 #include "frontend/pages/ConfirmPopup.h"
 #include "frontend/pages/ExitPopups.h"
+#include "frontend/pages/GuiPopups.h"
 #include "frontend/pages/PasswordPopup.h"
 #include "frontend/pages/PopupRows.h"
 #include "textui/Console.h"
@@ -166,7 +167,7 @@ const BootFlowLinks kBootFlowLinks = {
 };
 
 const WidgetLinks kWidgetLinks = {
-    .ShowMessageBox = LogWidgetMessageBox,
+    .ShowMessageBox = ShowWidgetMessageBox,
     .ShowItemPage = ShowItemPage,
     .IsPasswordCommitItem = IsPasswordCommitItem,
 };
@@ -196,7 +197,7 @@ const FrontEndLinks kFrontEndLinks = {
     .CreatePendingWidget = NearestBuiltWidget,
     .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, NoFixedPage,
                        NoFixedPage},
-    .ShowMessagePopup = LoggedMessagePopup,
+    .ShowMessagePopup = ShowMessagePopup,
     .ShowListPopup = NoListPopup,
     .DisplayProgressPopup = NoProgressPopup,
     .ShowConfirmation = ShowConfirmation,

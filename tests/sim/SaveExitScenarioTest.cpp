@@ -210,3 +210,24 @@ TEST(SaveExitScenario, F8InSetupListsTheBootEntriesAndBootsTheChosenOne) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenario;
+
+// Without any boot option F8 says so in a modal Ok box; Enter answers it and
+// setup goes on (a second F8 asks again).
+TEST(SaveExitScenario, F8WithoutBootEntriesShowsAModalMessageBox) {
+  Scenario S =
+      RunWithNvram("no-boot-entries", NvramWith("", "", "Boot0000"),
+                   kEnterSetup + "key F8\nwait 1000\nkey ENTER\nwait 1000\nkey F8\nwait 1000\n", {"--max-ms", "10000"});
+  const std::string Box = "Setup: message box Boot Menu: The system cannot find any bootable devices.";
+  int First = Find(S, Box);
+  ASSERT_GE(First, 0) << Joined(S);
+  int Answered = Find(S, "Setup: message box answered 0", First);
+  EXPECT_GT(Answered, First) << Joined(S);
+  EXPECT_GT(Find(S, Box, Answered), Answered) << Joined(S);
+  EXPECT_EQ(Find(S, "Setup: the graphical setup ends"), -1);
+}
+
+}  // namespace
