@@ -62,6 +62,7 @@
 #include "toolkit/TextObject.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/platform/FileLayer.h"
+#include "toolkit/widgets/Widget.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
     PLAIN(gFileLayer, FileLayerState),
     PLAIN(gElements, ElementModuleState),
     PLAIN(gToolkitClock, ToolkitClockState),
+    // No transition runs in a new system.
+    {"gWidgets", [](VOID) EFIAPI { gWidgets = {NULL, 1, 0}; }, [](VOID) EFIAPI { gWidgets = {NULL, 1, 0}; }},
     {"gScreenScale", [](VOID) EFIAPI { gScreenScale = {1.0f, 1.0f}; }, [](VOID) EFIAPI { gScreenScale = {1.0f, 1.0f}; }},
     // What setup builds.
     {"gFormsetLoading", [](VOID) EFIAPI { gFormsetLoading = FormsetLoadingState{}; },

@@ -257,6 +257,15 @@ VOID EFIAPI SetGopMode1024(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop) {
   }
 }
 
+VOID SetScreenGeometry(UINT32 Width, UINT32 Height) {
+  GraphicalSetupState &G = gGraphicalSetup;
+  G.ScreenWidth = Width;
+  G.ScreenHeight = Height;
+  gScreenScale = {1.0f, 1.0f};
+  if (Width != GUI_DESIGN_WIDTH || Height != GUI_DESIGN_HEIGHT)
+    gScreenScale = {(float)Width * 0.0009765625f, (float)Height / 768.0f};
+}
+
 EFI_STATUS EFIAPI RunGraphicalSetup(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   GraphicalSetupState &G = gGraphicalSetup;
   // 1.
@@ -271,11 +280,7 @@ EFI_STATUS EFIAPI RunGraphicalSetup(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sy
   }
   // 2.
   SetGopMode1024(Gop);
-  G.ScreenWidth = Gop->Mode->Info->HorizontalResolution;
-  G.ScreenHeight = Gop->Mode->Info->VerticalResolution;
-  gScreenScale = {1.0f, 1.0f};
-  if (G.ScreenWidth != GUI_DESIGN_WIDTH || G.ScreenHeight != GUI_DESIGN_HEIGHT)
-    gScreenScale = {(float)G.ScreenWidth * 0.0009765625f, (float)G.ScreenHeight / 768.0f};
+  SetScreenGeometry(Gop->Mode->Info->HorizontalResolution, Gop->Mode->Info->VerticalResolution);
   // 3. The toolkit and its frame buffer.
   EFI_STATUS Status = ToolkitInitialize(ImageHandle, SystemTable);
   if (EFI_ERROR(Status)) return Status;
@@ -318,10 +323,11 @@ EFI_STATUS EFIAPI RunGraphicalSetup(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sy
   // 10. What this run built goes: its trees, its resources and the toolkit.
   ReleaseGuiResources();
   ReleaseRunTrees();
-  ToolkitShutdown();
-  G.ToolkitStarted = FALSE;
+  // The pointer object is the toolkit's: it goes before the toolkit does.
   delete G.PointerObject;
   G.PointerObject = NULL;
+  ToolkitShutdown();
+  G.ToolkitStarted = FALSE;
   // 11.
   if (TakeEngineCleanupRequest()) gHandshakeLinks.SetupDriverCleanup(EFI_SUCCESS);
   // 12.
@@ -432,7 +438,7 @@ VOID EFIAPI ResetGraphicalSetupState(VOID) {
   RestorePostOperations();
   ReleaseGuiResources();
   ReleaseRunTrees();
-  if (G.ToolkitStarted) ToolkitShutdown();
   delete G.PointerObject;
+  if (G.ToolkitStarted) ToolkitShutdown();
   G = GraphicalSetupState{};
 }

@@ -78,6 +78,9 @@ VOID EFIAPI EnterSetupOnce(VOID);
 EFI_STATUS EFIAPI HandleBrowserActionRequest(UINT64 ActionRequest);
 
 EFI_STATUS EFIAPI RunGraphicalSetup(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable);
+// The screen's size in pixels and the scale factors from the 1024 x 768
+// design (1.0 for exactly that size).
+VOID SetScreenGeometry(UINT32 Width, UINT32 Height);
 // Sets the first mode exactly 1024 pixels wide; the mode stays when there is none.
 VOID EFIAPI SetGopMode1024(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop);
 VOID EFIAPI LoadGuiResourceFiles(VOID);
