@@ -1,5 +1,5 @@
 // The graphical setup run ten times in one boot, as a board's boot manager
-// or another driver's SendForm may run it, each left with Esc: every run
+// or another driver's SendForm may run it, each left with Esc and Ok: every run
 // opens the pages afresh, the teardown puts the POST services' operations
 // back and leaves the screen black, and no run leaves pool bytes behind.
 #include <gtest/gtest.h>
@@ -54,7 +54,8 @@ TenRuns RunTenTimes() {
   O.ScriptPath = (Dir / "script.txt").string();
   {
     std::ofstream Script(O.ScriptPath);
-    for (int I = 1; I <= kRuns; I++) Script << "at " << I * 1000 << "\nkey ESC\n";
+    // Esc asks "Quit without saving?", Enter takes its Ok.
+    for (int I = 1; I <= kRuns; I++) Script << "at " << I * 1000 << "\nkey ESC\nwait 300\nkey ENTER\n";
   }
   TenRuns R;
   O.AfterConnect = [&](unsigned) {
