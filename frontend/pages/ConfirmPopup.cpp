@@ -425,6 +425,17 @@ FunctionKeyLinks gFunctionKeyLinks;
 
 VOID EFIAPI DispatchGuiFunctionKey(const EFI_KEY_DATA *Key) {
   if (Key == NULL) return;
+  // Every widget that leaves a key unused passes it on: one press runs its
+  // handler once, however many widgets hand it over in the same turn.
+  static UINT64 LastTurn = ~0ULL;
+  static EFI_INPUT_KEY LastKey;
+  CGuiManager *Gui = GetGuiManager();
+  if (Gui != NULL) {
+    if (Gui->Turns == LastTurn && LastKey.ScanCode == Key->Key.ScanCode && LastKey.UnicodeChar == Key->Key.UnicodeChar)
+      return;
+    LastTurn = Gui->Turns;
+    LastKey = Key->Key;
+  }
   for (const FunctionKeyRow &Row : kFunctionKeys) {
     if (Row.ScanCode != Key->Key.ScanCode || Row.Character != Key->Key.UnicodeChar) continue;
     if (!ShiftMatches(Key->KeyState.KeyShiftState, Row.ShiftPattern)) continue;
