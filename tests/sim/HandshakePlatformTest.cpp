@@ -33,10 +33,11 @@ struct InProcessRun {
 // One boot of the sample board on Nvram (the board's own when empty), with
 // Platform run once the devices are connected.
 InProcessRun RunWithPlatform(const std::string &Name, const std::string &Nvram, std::function<void()> Platform,
-                             const std::string &Script = "") {
+                             const std::string &Script = "", bool Pointer = true) {
   auto Dir = TempFolder("handshake-platform-" + Name);
   sim::Options O;
   O.Headless = true;
+  O.Pointer = Pointer;
   O.NvramPath = (Dir / "nvram.txt").string();
   O.TracePath = (Dir / "trace.txt").string();
   if (!Nvram.empty()) std::ofstream(O.NvramPath) << Nvram;
@@ -161,7 +162,8 @@ TEST(HandshakePlatform, AnOsLoaderTheSecurityCheckRefusesShowsTheViolationAndNev
     Refused.LoadStatus = EFI_SECURITY_VIOLATION;
     host::RegisterSimulatedImage(
         sim::kOsLoaderImageName, [](EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }, Refused);
-  }, "at 8000\nkey ENTER\nat 9000\nkey ENTER\n");  // each of the two refused loads shows the box
+  }, "at 8000\nkey ENTER\nat 9000\nkey ENTER\n",  // each of the two refused loads shows the box
+     false);  // and setup, which cannot start without a pointer, comes in between
   int Load = FindIn(R, kLoaderLoad + "HD(1,GPT,3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E,0x800,0x8000000)/"
                                      "\\EFI\\BOOT\\BOOTX64.EFI status=0x800000000000001A");
   ASSERT_GE(Load, 0) << TraceOf(R);

@@ -134,6 +134,9 @@ BoxesRun RunBoxes(const std::string &Name, bool Override) {
   O.TracePath = (Dir / "trace.txt").string();
   O.ScriptPath = (Dir / "script.txt").string();
   O.MaxMs = 30000;
+  // Without a pointer setup cannot start, so the boot failure after the
+  // boxes does not open the graphical setup.
+  O.Pointer = false;
   std::ofstream(O.ScriptPath) << (Override ? "" : kScript);
   BoxesRun R;
   O.AfterConnect = [&](unsigned Boot) {

@@ -226,7 +226,21 @@ VOID CGfxTypeface::ResetDefault() {
   DefaultTried = FALSE;
 }
 
-VOID GfxReleaseFontCaches() { cairo_debug_reset_static_data(); }
+// The font options of both modes, made on first use.
+static cairo_font_options_t *FontOptions[2];
+
+// Everything the font layer made on first use goes with the toolkit, so that
+// a driver image that ends (or a later start) finds nothing of this one's.
+VOID GfxReleaseFontCaches() {
+  for (cairo_font_options_t *&O : FontOptions) {
+    if (O != NULL) cairo_font_options_destroy(O);
+    O = NULL;
+  }
+  cairo_debug_reset_static_data();
+  if (Library != NULL) FT_Done_FreeType(Library);
+  Library = NULL;
+  LibraryFailed = FALSE;
+}
 
 UINT32 CGfxTypeface::GetGlyphCount() const { return (UINT32)Face_->Measure->num_glyphs; }
 
@@ -315,8 +329,7 @@ VOID CGfxTypeface::GetFontMetrics(float TextSize, CGfxFontMetrics *Out) const {
 }
 
 cairo_font_options_t *GfxFontOptions(BOOLEAN AntiAlias) {
-  static cairo_font_options_t *Options[2];
-  cairo_font_options_t *&O = Options[AntiAlias ? 1 : 0];
+  cairo_font_options_t *&O = FontOptions[AntiAlias ? 1 : 0];
   if (O == NULL) {
     O = cairo_font_options_create();
     cairo_font_options_set_antialias(O, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);

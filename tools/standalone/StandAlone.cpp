@@ -14,6 +14,9 @@
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
+#include "engine/config/ConfigCallbacks.h"
+#include "engine/config/PageValues.h"
+#include "engine/store/SaveActions.h"
 #include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/StoreExternals.h"
@@ -220,6 +223,33 @@ VOID EFIAPI BoxRestoreUserDefaults(VOID) {
 
 }  // namespace
 
+// A driver's ActionRequest, for the engine run without its front end: the
+// exits and the reset become the engine's flags, the form requests act on
+// the current page.
+static EFI_STATUS EFIAPI ActionRequestAlone(UINT64 ActionRequest) {
+  UINT32 Page = gVariableStore.CurrentPageIndex;
+  switch (ActionRequest) {
+    case EFI_BROWSER_ACTION_REQUEST_RESET:
+      gSaveActions.SetupResetRequired = TRUE;
+      gSaveActions.SetupExitRequested = TRUE;
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_SUBMIT:
+      if (!EFI_ERROR(SaveAllVariables())) gSaveActions.SetupExitRequested = TRUE;
+      break;
+    case EFI_BROWSER_ACTION_REQUEST_EXIT: gSaveActions.SetupExitRequested = TRUE; break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT:
+    case EFI_BROWSER_ACTION_REQUEST_FORM_APPLY: SubmitPageValues(Page); break;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT:
+    case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD:
+      gConfigCallbacks.ActionRequestHandled = TRUE;
+      DiscardPageValues(Page);
+      break;
+    default: break;
+  }
+  ClearVisitedPages();
+  return EFI_SUCCESS;
+}
+
 void ResetStoreExternals() {
   gStoreExternals = Wired().Store;
   StoreExternals &X = gStoreExternals;
@@ -236,6 +266,7 @@ void ResetStoreExternals() {
   X.ParseAllFormsets = NoFormsetParser;
   X.TakeReopenRequest = NoReopenRequest;
   X.PostState = ConsoleNotStarted;
+  X.HandleBrowserActionRequest = ActionRequestAlone;
 }
 
 void ResetTextUiExternals() {
@@ -288,6 +319,9 @@ void ResetFormBrowserLinks() {
 SetupSessionState gSetupSession;
 
 EFI_STATUS EFIAPI RunSetupSession(VOID) {
+  // A library run alone has no setup to show unless a session is scripted:
+  // setup cannot start, as on a machine without a screen or pointer.
+  if (gSetupSession.Script == NULL) return EFI_NOT_FOUND;
   UINT8 WasActive = gHandshake.SetupActive;
   gHandshake.SetupActive = 1;
   EFI_STATUS Status = gStoreExternals.ParseAllFormsets();

@@ -29,7 +29,7 @@ void ResetHookLinks();
 // handshake's and SendForm's setup slots hold it.
 typedef EFI_STATUS(EFIAPI *SETUP_SESSION_SCRIPT)(VOID *Context);
 struct SetupSessionState {
-  // The session RunSetupSession plays; none: setup opens and closes at once.
+  // The session RunSetupSession plays; none: setup cannot start (EFI_NOT_FOUND).
   SETUP_SESSION_SCRIPT Script;
   VOID *Context;
 };
