@@ -1,5 +1,6 @@
 // The toolkit's hot paths against the least the same work could cost:
 // a full-screen 1024 x 768 compose and Blt against a memcpy of the frame,
+// for the scene with its translucent panels and for its opaque page alone,
 // one small widget's invalidate-render-compose-Blt against a copy of its
 // pixels, and a hit test among 1,000 elements against a plain loop over
 // their rectangles. The ratios printed at the end are what to watch.
@@ -46,12 +47,16 @@ constexpr int kW = bench::kScreenW, kH = bench::kScreenH;
 struct Fixture : bench::ToolkitScreen {
   CFillView *Widget = nullptr;
   CElement *Grid = nullptr;
+  std::vector<CElement *> Translucent;
 
   Fixture() {
     CElement *Layer = App->GetElement();
     CFillView::Create(Layer, 0xFF202830, 0, 0, kW, kH);
-    for (int I = 0; I < 20; I++)
-      CFillView::Create(Layer, I % 2 ? 0x80FFFFFF : 0xFF3060A0, 20 + (I % 5) * 200, 40 + (I / 5) * 180, 180, 160);
+    for (int I = 0; I < 20; I++) {
+      CFillView *Panel =
+          CFillView::Create(Layer, I % 2 ? 0x80FFFFFF : 0xFF3060A0, 20 + (I % 5) * 200, 40 + (I / 5) * 180, 180, 160);
+      if (I % 2) Translucent.push_back(Panel->GetElement());
+    }
     Widget = CFillView::Create(Layer, 0xFFFF8000, 500, 700, 40, 20);
     // 1,000 elements in a grid of 40 x 25 for hit testing, under one holder.
     Grid = CElement::Create(Layer);
@@ -77,6 +82,15 @@ Fixture &F() {
 void BM_FullCompose(benchmark::State &State) {
   F();
   bench::ComposeFullFrame(State);
+}
+
+// The same page without its translucent panels: every pixel opaque.
+void BM_OpaquePageCompose(benchmark::State &State) {
+  Fixture &Fx = F();
+  for (CElement *E : Fx.Translucent) E->SetVisible(FALSE);
+  bench::ComposeFullFrame(State);
+  for (CElement *E : Fx.Translucent) E->SetVisible(TRUE);
+  GetRenderManager()->RenderPass();
 }
 
 void BM_BaselineFrameMemcpy(benchmark::State &State) { bench::CopyFrame(State, 0xFF202830); }
@@ -134,6 +148,7 @@ void BM_BaselineRectLoop1000(benchmark::State &State) {
 }
 
 BENCHMARK(BM_FullCompose)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpaquePageCompose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineFrameMemcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallWidgetUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineWidgetCopy)->Unit(benchmark::kMicrosecond);
@@ -145,6 +160,7 @@ BENCHMARK(BM_BaselineRectLoop1000);
 int main(int argc, char **argv) {
   return bench::RunWithRatios(argc, argv,
                               {{"full compose + Blt", "BM_FullCompose", "BM_BaselineFrameMemcpy"},
+                               {"opaque page + Blt", "BM_OpaquePageCompose", "BM_BaselineFrameMemcpy"},
                                {"small widget update", "BM_SmallWidgetUpdate", "BM_BaselineWidgetCopy"},
                                {"hit test of 1,000", "BM_HitTest1000", "BM_BaselineRectLoop1000"}},
                               [] { gFixture.reset(); });

@@ -8,7 +8,10 @@
 #include "engine/core/DriverLib.h"
 #include "engine/core/Print.h"
 #include "engine/core/Support.h"
+#include "engine/store/StoreBytes.h"
 #include "engine/store/VariableStore.h"
+#include "engine/strings/HiiStrings.h"
+#include "boot/LegacyOrder.h"
 
 BootOptionsState gBootOptions;
 
@@ -38,18 +41,14 @@ VOID Show(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
 }
 
 VOID FreeList(BOOT_OPTION_LIST *List, BOOT_OPTION_RECORDS &Records) {
-  for (BOOT_OPTION_RECORD &R : Records) {
-    FreePool(R.Description);
-    FreePool(R.FilePathList);
-    FreePool(R.OptionalData);
-    FreePool(R.LegacyDevices);
-  }
+  for (BOOT_OPTION_RECORD &R : Records) FreeBootOptionRecord(&R);
   Records.Free();
   Show(List, Records);
 }
 
-// Whole-disk size of the first storage node's device as " (%dMB) ", or NULL.
-CHAR16 *SizeSuffix(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN PathSize) {
+}  // namespace
+
+CHAR16 *EFIAPI GetStorageSizeSuffix(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN PathSize) {
   const UINT8 *P = (const UINT8 *)Path;
   for (UINTN Off = 0; Off + 4 <= PathSize;) {
     const EFI_DEVICE_PATH_PROTOCOL *Node = (const EFI_DEVICE_PATH_PROTOCOL *)(P + Off);
@@ -109,6 +108,8 @@ CHAR16 *SizeSuffix(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN PathSize) {
   return NULL;
 }
 
+namespace {
+
 // Fills Record from a checked load option; boot options on storage get the size suffix.
 EFI_STATUS FillRecord(BOOT_OPTION_RECORD *R, UINT16 Number, const LOAD_OPTION_VIEW &V, BOOLEAN IsBoot) {
   R->OptionNumber = Number;
@@ -119,7 +120,7 @@ EFI_STATUS FillRecord(BOOT_OPTION_RECORD *R, UINT16 Number, const LOAD_OPTION_VI
     R->OptionalData = (UINT8 *)AllocateCopyPool(V.OptionalDataSize, V.OptionalData);
     R->OptionalDataSize = (UINT32)V.OptionalDataSize;
   }
-  PoolPtr<CHAR16> Suffix(IsBoot ? SizeSuffix(R->FilePathList, V.FilePathListLength) : NULL);
+  PoolPtr<CHAR16> Suffix(IsBoot ? GetStorageSizeSuffix(R->FilePathList, V.FilePathListLength) : NULL);
   UINTN Chars = V.DescriptionChars;
   if (Suffix) {
     while (Chars > 0 && V.Description[Chars - 1] == u' ') Chars--;
@@ -197,11 +198,24 @@ EFI_STATUS WalkVariableNames(NAME_VISITOR Visit, BOOLEAN KeysOnly) {
   }
 }
 
+// The collation protocol that matches the names of one enumeration.
+EFI_UNICODE_COLLATION_PROTOCOL *gCollation;
+
+// Name against Pattern without regard to case, through the collation
+// protocol when there is one; then the number of its four hex digits.
+BOOLEAN MatchName(const CHAR16 *Name, const CHAR16 *Prefix, const CHAR16 *Pattern, UINT16 *Number) {
+  if (gCollation != NULL && !gCollation->MetaiMatch(gCollation, (CHAR16 *)Name, (CHAR16 *)Pattern)) return FALSE;
+  return MatchOptionName(Name, Prefix, Number);
+}
+
 EFI_STATUS VisitName(const CHAR16 *Name, UINTN Chars, BOOLEAN KeysOnly) {
   UINT16 Number = 0;
-  if (!KeysOnly && Chars == 8 && MatchOptionName(Name, u"boot", &Number)) return AddOption(Name, Number, TRUE);
-  if (!KeysOnly && Chars == 10 && MatchOptionName(Name, u"driver", &Number)) return AddOption(Name, Number, FALSE);
-  if (Chars == 7 && MatchOptionName(Name, u"key", &Number)) AddBootOptionHotKey(Name);
+  if (!KeysOnly && Chars == 8 && MatchName(Name, u"boot", u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", &Number))
+    return AddOption(Name, Number, TRUE);
+  if (!KeysOnly && Chars == 10 && MatchName(Name, u"driver", u"Driver[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", &Number))
+    return AddOption(Name, Number, FALSE);
+  if (Chars == 7 && MatchName(Name, u"key", u"Key[0-9a-f][0-9a-f][0-9a-f][0-9a-f]", &Number))
+    AddBootOptionHotKey(Name);
   return EFI_SUCCESS;
 }
 
@@ -221,7 +235,7 @@ BOOLEAN FirstBootOrderEntry(UINT16 *Number) {
 }
 
 // Writes the normalised order of List: active in Stored order, active
-// missing, then inactive.
+// missing, then inactive; hidden boot options go back while they are hidden.
 EFI_STATUS WriteOrder(const BOOT_OPTION_LIST *List, const CHAR16 *Name, BOOLEAN IsBoot) {
   UINTN StoredSize = 0;
   PoolPtr<UINT16> Stored((UINT16 *)GetVariableAlloc(Name, &gGlobalVariable, NULL, &StoredSize));
@@ -249,7 +263,7 @@ EFI_STATUS WriteOrder(const BOOT_OPTION_LIST *List, const CHAR16 *Name, BOOLEAN 
       Order[N++] = List->Records[I].OptionNumber;
     }
   }
-  (VOID) IsBoot;
+  if (IsBoot) MoveHiddenOptionsBack(Order, N);
   return Rt()->SetVariable((CHAR16 *)Name, &gGlobalVariable,
                            EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
                            (UINTN)N * 2, Order);
@@ -316,15 +330,33 @@ const BOOT_OPTION_LIST *EFIAPI BuiltDriverOptionList(VOID) {
   return gBootOptions.Built ? &gBootOptions.Driver : NULL;
 }
 
+VOID EFIAPI FreeBootOptionRecord(BOOT_OPTION_RECORD *Record) {
+  FreePool(Record->Description);
+  FreePool(Record->FilePathList);
+  FreePool(Record->OptionalData);
+  FreePool(Record->LegacyDevices);
+  ZeroMem(Record, sizeof(*Record));
+}
+
 VOID EFIAPI FreeBootOptions(VOID) {
   FreeList(&gBootOptions.Boot, gBootOptions.BootRecords);
   FreeList(&gBootOptions.Driver, gBootOptions.DriverRecords);
   gBootOptions.HotKeys.Free();
-  ZeroMem(&gBootOptions, sizeof(gBootOptions));
+  gBootOptions = BootOptionsState{};
+  // The current legacy group was one of the records.
+  ResetLegacyOrderState();
 }
 
 EFI_STATUS EFIAPI EnumerateBootOptions(VOID) {
+  UINT8 Hide = gBootOptions.HideHiddenBootOptions;
   FreeBootOptions();
+  gBootOptions.HideHiddenBootOptions = Hide;
+  EFI_STATUS Located = LocateUnicodeCollation(&gCollation);
+  if (EFI_ERROR(Located)) {
+    gCollation = NULL;
+    gBootOptions.Built = TRUE;
+    return Located;
+  }
   gBootOptions.Boot.DisabledMarker = 0xFFFF;
   gBootOptions.Driver.DisabledMarker = 0xFFFF;
   UINTN Size = 0;
@@ -347,6 +379,7 @@ EFI_STATUS EFIAPI EnumerateBootOptions(VOID) {
   TrimList(&gBootOptions.Driver, gBootOptions.DriverRecords);
   LOG_IF_FAILED(gBootOptions.HotKeys.ShrinkToFit());
   gBootOptions.Built = TRUE;
+  gCollation = NULL;
   if (EFI_ERROR(Status)) return Status;
   if (!OneOption) {
     NormalizeBootOrder();
@@ -365,8 +398,7 @@ BOOLEAN EFIAPI IsLegacyBootOption(const BOOT_OPTION_RECORD *Record) {
 
 const CHAR16 *EFIAPI GetBootOptionName(const BOOT_OPTION_RECORD *Record) {
   if (Record == NULL) return NULL;
-  if (IsLegacyBootOption(Record))
-    return Record->LegacyDeviceCount != 0 && Record->LegacyDevices != NULL ? Record->LegacyDevices[0].Name : NULL;
+  if (IsLegacyBootOption(Record)) return GetLegacyGroupName(Record);
   return Record->Description;
 }
 
@@ -393,32 +425,95 @@ BOOT_OPTION_RECORD *EFIAPI GetBootListEntryRecord(UINT16 N, UINT16 *DeviceIndex)
   return NULL;
 }
 
+namespace {
+
+enum ENTRY_LOOKUP { EntryFound, EntryPastEnd, EntryNoOrder };
+
+// The record and legacy device of boot-list entry N, in list order or in
+// the order of the cached boot order (from its disabled marker on, the
+// options it leaves out follow in list order; a number without a record
+// ends the walk).
+ENTRY_LOOKUP FindBootListEntry(UINT16 N, BOOLEAN InBootOrder, BOOT_OPTION_RECORD **Record, UINT16 *Device) {
+  *Device = 0;
+  if (!InBootOrder) {
+    *Record = GetBootListEntryRecord(N, Device);
+    return *Record != NULL ? EntryFound : EntryPastEnd;
+  }
+  UINT64 Size = 0;
+  PoolPtr<UINT8> Cached((UINT8 *)ReadSetupVariableCached(VAR_INDEX_BOOT_ORDER, &Size));
+  if (!Cached) return EntryNoOrder;
+  UINT32 Options = gBootOptions.Boot.Count;
+  UINT64 CachedCount = Size / 2;
+  PoolPtr<UINT16> Order((UINT16 *)AllocateZeroPool((UINTN)(CachedCount + Options + 1) * sizeof(UINT16)));
+  if (!Order) return EntryNoOrder;
+  CopyMem(Order, Cached, (UINTN)CachedCount * 2);
+  UINT64 Length = CachedCount;
+  for (UINT64 I = 0; I < CachedCount; I++) {
+    if (Order[I] != gBootOptions.Boot.DisabledMarker) continue;
+    Length = I;
+    for (UINT32 R = 0; R < Options; R++) {
+      BOOLEAN Listed = FALSE;
+      UINT16 Number = gBootOptions.Boot.Records[R].OptionNumber;
+      for (UINT64 C = 0; C < CachedCount && !Listed; C++) Listed = ReadUint16(Cached.Get() + 2 * C) == Number;
+      if (!Listed) Order.Get()[Length++] = Number;
+    }
+    if (Length < CachedCount) Length = CachedCount;
+    break;
+  }
+  UINT32 At = 0;
+  for (UINT64 I = 0; I < Length && I < Options; I++) {
+    BOOT_OPTION_RECORD *C = FindBootOption(Order[I]);
+    if (C == NULL) break;
+    UINT32 Entries = IsLegacyBootOption(C) ? C->LegacyDeviceCount : 1;
+    if (N < At + Entries) {
+      *Record = C;
+      *Device = (UINT16)(N - At);
+      return EntryFound;
+    }
+    At += Entries;
+  }
+  return EntryPastEnd;
+}
+
+BOOLEAN HiddenAndHiding(const BOOT_OPTION_RECORD *R) {
+  return gBootOptions.HideHiddenBootOptions && (R->Attributes & BOOT_OPTION_HIDDEN) != 0;
+}
+
+}  // namespace
+
 const CHAR16 *EFIAPI GetBootListEntryName(UINT16 N, UINTN Ignored, BOOLEAN InBootOrder) {
   (VOID) Ignored;
   UINT16 Device = 0;
   BOOT_OPTION_RECORD *R = NULL;
-  if (!InBootOrder) {
-    R = GetBootListEntryRecord(N, &Device);
-  } else {
-    UINT64 Size = 0;
-    PoolPtr<UINT16> Order((UINT16 *)ReadSetupVariableCached(VAR_INDEX_BOOT_ORDER, &Size));
-    if (!Order) return NULL;
-    UINT64 Count = Size / 2;
-    UINT32 At = 0;
-    for (UINT64 I = 0; I < Count && I < gBootOptions.Boot.Count && R == NULL; I++) {
-      BOOT_OPTION_RECORD *C = FindBootOption(Order[I]);
-      if (C == NULL) break;
-      UINT32 Entries = IsLegacyBootOption(C) ? C->LegacyDeviceCount : 1;
-      if (N < At + Entries) {
-        R = C;
-        Device = (UINT16)(N - At);
-      }
-      At += Entries;
-    }
-  }
-  if (R == NULL) return NULL;
+  if (FindBootListEntry(N, InBootOrder, &R, &Device) != EntryFound || HiddenAndHiding(R)) return NULL;
   if (IsLegacyBootOption(R)) return R->LegacyDevices != NULL ? R->LegacyDevices[Device].Name : NULL;
   return R->Description;
+}
+
+BOOLEAN EFIAPI IsBootListEntryDisabled(UINT16 N, UINTN Ignored, BOOLEAN InBootOrder, BOOLEAN FromCache) {
+  (VOID) Ignored;
+  UINT16 Device = 0;
+  BOOT_OPTION_RECORD *R = NULL;
+  ENTRY_LOOKUP Found = FindBootListEntry(N, InBootOrder, &R, &Device);
+  if (Found != EntryFound) return Found == EntryNoOrder;
+  if (IsLegacyBootOption(R)) return IsLegacyDeviceDisabled(R, Device, FromCache);
+  return IsBootOptionDisabled(R, FromCache);
+}
+
+VOID EFIAPI MoveHiddenOptionsBack(UINT16 *Order, UINTN Count) {
+  if (!gBootOptions.HideHiddenBootOptions || Order == NULL) return;
+  for (UINTN I = 0; I < Count; I++) {
+    const BOOT_OPTION_RECORD *R = FindBootOption(Order[I]);
+    if (R == NULL || !HiddenAndHiding(R)) continue;
+    for (UINTN J = I + 1; J < Count; J++) {
+      const BOOT_OPTION_RECORD *Shown = FindBootOption(Order[J]);
+      if (Shown != NULL && HiddenAndHiding(Shown)) continue;
+      UINT16 Swap = Order[I];
+      Order[I] = Order[J];
+      Order[J] = Swap;
+      break;
+    }
+  }
 }
 
 BOOLEAN EFIAPI IsBootOptionDisabled(const BOOT_OPTION_RECORD *Record, BOOLEAN FromCache) {
@@ -432,8 +527,29 @@ BOOLEAN EFIAPI IsBootOptionDisabled(const BOOT_OPTION_RECORD *Record, BOOLEAN Fr
   return TRUE;
 }
 
+EFI_STATUS EFIAPI TakeOptionRecord(BOOLEAN Driver, UINT16 Number, BOOT_OPTION_RECORD *Record) {
+  BOOT_OPTION_LIST *List = Driver ? &gBootOptions.Driver : &gBootOptions.Boot;
+  BOOT_OPTION_RECORDS &Records = Driver ? gBootOptions.DriverRecords : gBootOptions.BootRecords;
+  BOOT_OPTION_RECORD *Current = CurrentLegacyGroup();
+  UINT16 CurrentNumber = Current != NULL ? Current->OptionNumber : 0;
+  UINTN Count = Records.Count();
+  for (UINTN I = 0; I < Count; I++) {
+    if (Records[I].OptionNumber != Number) continue;
+    *Record = Records[I];
+    for (UINTN J = I; J + 1 < Count; J++) Records[J] = Records[J + 1];
+    LOG_IF_FAILED(Records.RemoveLast());
+    Show(List, Records);
+    if (!Driver && Current != NULL)
+      SetCurrentLegacyGroup(CurrentNumber == Number ? NULL : FindBootOption(CurrentNumber));
+    return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
+}
+
 EFI_STATUS EFIAPI NormalizeBootOrder(VOID) {
   EFI_STATUS Status = WriteOrder(&gBootOptions.Boot, u"BootOrder", TRUE);
+  EFI_STATUS Legacy = BuildLegacyGroups();
+  if (EFI_ERROR(Legacy) && Legacy != EFI_NOT_FOUND) DebugLog(DEBUG_INFO, "Legacy groups: %r\n", Legacy);
   ReloadCachedVariable(VAR_INDEX_BOOT_ORDER);
   ReloadCachedVariable(VAR_INDEX_LEGACY_DEV_ORDER);
   UINT16 Count = (UINT16)gBootOptions.Boot.Count;

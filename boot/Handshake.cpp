@@ -163,9 +163,10 @@ EFI_STATUS RunSetupOnce(VOID) {
 enum WALK_RESULT { WalkNoBoot, WalkEnterSetup, WalkReturn };
 
 // A legacy option stands for its group of the legacy order: it is tried only
-// when that group reads soundly and its first device is enabled (a disabled
-// device index carries 0xFF in its high byte).
+// when the rebuild gave it a group, that group reads soundly and its first
+// device is enabled (a disabled device index carries 0xFF in its high byte).
 BOOLEAN LegacyGroupBootable(const BOOT_OPTION_RECORD *R) {
+  if (R->LegacyDeviceCount == 0) return FALSE;
   UINT64 Size = 0;
   PoolPtr<UINT8> Order((UINT8 *)ReadSetupVariable(VAR_INDEX_LEGACY_DEV_ORDER, &Size));
   UINT64 At = R->LegacyGroupOffset;
@@ -306,6 +307,11 @@ VOID EFIAPI WriteBootFlowVariable(UINT32 Value) {
 }
 
 VOID EFIAPI ResetHandshakeState(VOID) { gHandshake = kLoadedHandshake; }
+
+VOID EFIAPI EndBootFlow(VOID) {
+  gHandshake.CurrentBootFlow = 0;
+  WriteBootFlowVariable(0);
+}
 
 VOID EFIAPI ResetBootFlow(VOID) {
   gHandshake.CurrentBootFlow = 0;

@@ -25,6 +25,9 @@ struct HandshakeLinks {
   EFI_STATUS(EFIAPI *BootFlowOnBootFailure)(VOID);
   // Releases what setup built; returns Status.
   EFI_STATUS(EFIAPI *SetupDriverCleanup)(EFI_STATUS Status);
+  // The front end's one-time setup entry (its phase signal, the setup-entry
+  // hook, the graphics mode); the boot menu list runs it first.
+  VOID(EFIAPI *EnterSetupOnce)(VOID);
 };
 extern HandshakeLinks gHandshakeLinks;
 
@@ -53,6 +56,8 @@ BOOLEAN EFIAPI ReadCmosFailFlag(UINT8 Flag[CMOS_FAIL_FLAG_SIZE]);
 // which may ask for setup. FailFlag is CMOSfailflag as read before the check,
 // NULL when it could not be read; byte 1 set is cleared once prompted.
 VOID EFIAPI CheckCmosFailure(const UINT8 *FailFlag);
+// A boot menu's choice: the boot flow is over, in CurrentBootFlow and BootFlow.
+VOID EFIAPI EndBootFlow(VOID);
 // CurrentBootFlow := 0, one call less, BootFlow written as 0.
 VOID EFIAPI ResetBootFlow(VOID);
 // Before the wait: the console started when it was not yet (marked started,

@@ -6,6 +6,7 @@
 #include "DriveSecurity.h"
 #include "Handshake.h"
 #include "LaunchScreen.h"
+#include "LegacyOrder.h"
 #include "OneShotBootProtocol.h"
 #include "PostServices.h"
 #include "efi/Guids.h"
@@ -325,12 +326,15 @@ EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *Optiona
   return Status;
 }
 
-EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, UINTN Ignored) {
-  (VOID) Order;
-  (VOID) Ignored;
+EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, UINTN OrderCount) {
   BOOT_OPTION_RECORD *R = FindBootOption(Number);
   if (R == NULL) return EFI_NOT_FOUND;
   LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number));
+  // Without the Legacy BIOS there are no priorities to set.
+  if (gHandshake.CurrentBootFlow != BOOT_FLOW_ONE_SHOT) {
+    EFI_STATUS Prepared = PrepareLegacyBootPriorities(R, Order, OrderCount);
+    if (EFI_ERROR(Prepared) && Prepared != EFI_NOT_FOUND) DebugLog(DEBUG_WARN, "BBS priorities: %r\n", Prepared);
+  }
   EFI_STATUS Status = LaunchBootOption(R->FilePathList, R->OptionalData, R->OptionalDataSize, TRUE);
   LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 0, NULL));
   return Status;
@@ -343,7 +347,8 @@ EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored) {
   UINT16 Device = 0;
   BOOT_OPTION_RECORD *R = GetBootListEntryRecord(N, &Device);
   if (R == NULL) return EFI_OUT_OF_RESOURCES;
-  if (IsLegacyBootOption(R)) return EFI_UNSUPPORTED;  // no legacy BIOS to give the device priority
+  // A legacy device boots first of its group.
+  if (IsLegacyBootOption(R) && EFI_ERROR(MoveLegacyDeviceFirst(R, Device))) return EFI_UNSUPPORTED;
   UINT16 Number = R->OptionNumber;
   LOG_IF_FAILED(Rt()->SetVariable((CHAR16 *)u"BootCurrent", &gGlobalVariable, 0x6, 2, &Number));
   EFI_HANDLE Handle = NULL;

@@ -32,8 +32,10 @@ VOID EFIAPI ReportPostStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALU
 // of the load or of the image.
 EFI_STATUS EFIAPI LaunchBootOption(EFI_DEVICE_PATH_PROTOCOL *Path, VOID *OptionalData, UINT32 OptionalDataSize,
                                    BOOLEAN ReportErrors);
-// BootCurrent holds Number while its option runs. EFI_NOT_FOUND without a record.
-EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, UINTN Ignored);
+// BootCurrent holds Number while its option runs; the BBS priorities follow
+// the legacy groups of Order (OrderCount entries of BootOrder, or NULL for
+// the option's own group) first. EFI_NOT_FOUND without a record.
+EFI_STATUS EFIAPI LaunchBootOptionByNumber(UINT16 Number, const UINT16 *Order, UINTN OrderCount);
 // Boots the firmware file FileGuid from each firmware volume in turn until
 // one starts; EFI_UNSUPPORTED without a volume, else the last status.
 EFI_STATUS EFIAPI LaunchFirmwareFile(const EFI_GUID *FileGuid);
@@ -53,7 +55,8 @@ VOID EFIAPI CloseShellNotifications(VOID);
 // A shell took over the console: the logo is off, the screens are cleared,
 // both notifications closed, the cursor on and the shell's text mode set.
 VOID EFIAPI OnShellArrival(EFI_EVENT Event, VOID *Context);
-// Boot-list entry N (list order); EFI_NOT_FOUND without options,
+// Boot-list entry N (list order); a legacy device gets the first BBS
+// priority (EFI_UNSUPPORTED when it cannot). EFI_NOT_FOUND without options,
 // EFI_OUT_OF_RESOURCES past the last entry.
 EFI_STATUS EFIAPI LaunchBootListEntry(UINT16 N, UINTN Ignored);
 // The partition handle's full path for a short-form hard-drive path (a new

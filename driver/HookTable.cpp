@@ -4,9 +4,12 @@
 #include "driver/HookTable.h"
 
 #include "boot/BoardHooks.h"
+#include "boot/BootMenu.h"
 #include "boot/DriveSecurity.h"
 #include "boot/PasswordPrompt.h"
+#include "boot/PlatformQueries.h"
 #include "driver/StandIns.h"
+#include "textui/UiControls.h"
 #include "engine/core/Support.h"
 #include "engine/passwords/Passwords.h"
 

@@ -4,6 +4,7 @@
 #include "driver/ModuleStates.h"
 
 #include "boot/BootFlow.h"
+#include "boot/BootMenu.h"
 #include "boot/BootOptions.h"
 #include "boot/DriveSecurity.h"
 #include "boot/Handshake.h"
@@ -11,6 +12,8 @@
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
 #include "boot/LaunchScreen.h"
+#include "boot/LegacyOrder.h"
+#include "boot/OptionDeletion.h"
 #include "boot/PostServices.h"
 #include "driver/StandIns.h"
 #include "driver/Startup.h"
@@ -38,7 +41,11 @@
 #include "engine/strings/HiiStrings.h"
 #include "textui/Bgrt.h"
 #include "textui/JpegDecoder.h"
+#include "textui/PageHistory.h"
 #include "textui/PostBoxes.h"
+#include "textui/TextLayout.h"
+#include "textui/UiApplication.h"
+#include "textui/UiControls.h"
 #include "textui/PostImage.h"
 #include "textui/UiTextEntryPopup.h"
 #include "textui/PostMessage.h"
@@ -62,11 +69,15 @@
 #include "toolkit/TextObject.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/platform/FileLayer.h"
+#include "toolkit/widgets/ItemList.h"
 #include "toolkit/widgets/Widget.h"
 
 namespace {
 
 // A state that holds nothing to free is forgotten either way.
+// A state forgotten as new, or freed by its module first.
+#define PLAIN_FREED(Global, Type, FreeFn) \
+  {#Global, [](VOID) EFIAPI { Global = Type{}; }, [](VOID) EFIAPI { FreeFn(); Global = Type{}; }}
 #define PLAIN(Global, Type) {#Global, [](VOID) EFIAPI { Global = Type{}; }, [](VOID) EFIAPI { Global = Type{}; }}
 
 }  // namespace
@@ -100,6 +111,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
     PLAIN(gFileLayer, FileLayerState),
     PLAIN(gElements, ElementModuleState),
     PLAIN(gToolkitClock, ToolkitClockState),
+    PLAIN(gListPopup, ListPopupState),
     // No transition runs in a new system.
     {"gWidgets", [](VOID) EFIAPI { gWidgets = {NULL, 1, 0}; }, [](VOID) EFIAPI { gWidgets = {NULL, 1, 0}; }},
     {"gScreenScale", [](VOID) EFIAPI { gScreenScale = {1.0f, 1.0f}; }, [](VOID) EFIAPI { gScreenScale = {1.0f, 1.0f}; }},
@@ -173,6 +185,14 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
     {"gBgrt", [](VOID) EFIAPI { gBgrt = BgrtState{NULL, 0, BGRT_OEM_ID}; }, ForgetBgrt},
     PLAIN(gPostImage, PostImageState),
     {"gJpeg", ForgetJpegDecoder, ForgetJpegDecoder},
+    {"gTextApp", ForgetTextApplication,
+     [](VOID) EFIAPI {
+       ReleaseTextApplication(0);
+       ForgetTextApplication();
+     }},
+    PLAIN_FREED(gPageHistory, PageHistoryState, FreePageHistory),
+    PLAIN(gUiControls, UiControlsState),
+    {"gTextLayout", ResetTextLayout, ResetTextLayout},
     {"gPostBoxes", ResetPostBoxState, ResetPostBoxState},
     PLAIN(gUiTextEntry, UiTextEntryState),
     // The POST side.
@@ -183,6 +203,14 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      }},
     {"gHandshake", ResetHandshakeState, ResetHandshakeState},
     {"gBootFlow", ResetBootFlowState, ResetBootFlowState},
+    // The menu and the deleted options hold records and texts of the lists.
+    {"gBootMenu", [](VOID) EFIAPI { gBootMenu = BootMenuState{}; },
+     [](VOID) EFIAPI {
+       FreeBootMenu();
+       gBootMenu = BootMenuState{};
+     }},
+    {"gOptionDeletion", [](VOID) EFIAPI { gOptionDeletion = OptionDeletionState{}; }, FreeDeletedOptions},
+    {"gLegacyOrder", ResetLegacyOrderState, ResetLegacyOrderState},
     {"gBootOptions", [](VOID) EFIAPI { gBootOptions = BootOptionsState{}; }, FreeBootOptions},
     {"gHotKeys", ResetHotKeyState, ResetHotKeyState},
     {"gLanguageTable", ForgetPlatformLanguages, FreePlatformLanguages},

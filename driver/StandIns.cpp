@@ -64,12 +64,7 @@ STAND_IN VOID EFIAPI UpdateSecureVarPresent(VOID) {}
 STAND_IN VOID EFIAPI ApplyPcrBitmap(VOID) {}
 STAND_IN VOID EFIAPI ApplyBoardItemTables(VOID) {}
 STAND_IN VOID EFIAPI CsmPolicyHook(VOID) {}
-STAND_IN VOID EFIAPI UpdateBootOptionNames(VOID) {}
-STAND_IN VOID EFIAPI ShowBootPopupMenu(VOID) {}
-STAND_IN VOID EFIAPI TextBootMenu(VOID) {}
-STAND_IN VOID EFIAPI BootChosenEntryThenOthers(VOID) {}
 STAND_IN VOID EFIAPI InstallSetupVariableProtocol(VOID) {}
-STAND_IN VOID EFIAPI InstallDateTimeHandlers(VOID) {}
 
 // ---- The front end ----
 
@@ -279,43 +274,13 @@ STAND_IN VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *
           Source[R * SourceHeight / DestinationHeight * SourceWidth + C * SourceWidth / DestinationWidth];
 }
 
-// ---- The legacy device order ----
-
-STAND_IN BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID) { return NULL; }
-
-STAND_IN VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *) {}
-
-STAND_IN EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *, UINT64, UINT64 *, VOID **) { return EFI_UNSUPPORTED; }
-
-STAND_IN EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **, UINT64 *, const VOID *, UINT64) { return EFI_UNSUPPORTED; }
-
-STAND_IN EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16, EFI_HANDLE *) { return EFI_UNSUPPORTED; }
-
-// The N-th legacy record of the boot list becomes the current group.
-STAND_IN UINT16 EFIAPI SelectFromBootList(UINT16 N) {
-  const BOOT_OPTION_LIST *List = gStoreExternals.BootOptionList();
-  if (List != NULL && List->Records != NULL) {
-    UINT16 Seen = 0;
-    for (UINT32 I = 0; I < List->Count; I++) {
-      if (!IsLegacyBootOption(&List->Records[I])) continue;
-      if (Seen++ == N) {
-        gStoreExternals.SetCurrentLegacyGroup(&List->Records[I]);
-        break;
-      }
-    }
-  }
-  BOOT_OPTION_RECORD *Current = gStoreExternals.CurrentLegacyGroup();
-  return Current != NULL ? Current->LegacyDeviceCount : 0;
-}
 
 // ---- The firmware update ----
 
+STAND_IN VOID EFIAPI NoFunctionKeyAction(VOID *, VOID *, VOID *) {
+  DebugLog(DEBUG_WARN, "This build has no graphical setup to act on a function key\n");
+}
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
-
-// ---- The boot option list's next free numbers ----
-
-STAND_IN_DATA UINT16 gNoNextBootOption = 0;
-STAND_IN_DATA UINT16 gNoNextDriverOption = 0;
 
 // The list: each slot stand-in with the slot the wiring puts it in, each
 // hook handler stand-in, each stand-in that is only the default of a hook
@@ -355,26 +320,9 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     HANDLER("board setup-data hooks", ApplyPcrBitmap),
     HANDLER("board setup-data hooks", ApplyBoardItemTables),
     HANDLER("board setup-data hooks", CsmPolicyHook),
-    HANDLER("board setup-data hooks", UpdateBootOptionNames),
     HANDLER("setup-variable protocol", InstallSetupVariableProtocol),
-    // The boot menus.
-    HANDLER("boot menus", ShowBootPopupMenu),
-    DEFAULT("boot menus", HOOK_BBS_MENU, TextBootMenu),
-    DEFAULT("boot menus", HOOK_BOOT_MENU, BootChosenEntryThenOthers),
-    // The text-mode popups and controls.
-    HANDLER("date and time handler patch", InstallDateTimeHandlers),
     // The image decoders.
     SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
-    // The legacy device order.
-    SLOT("legacy device order", gStoreExternals.CurrentLegacyGroup, NoLegacyGroup),
-    SLOT("legacy device order", gStoreExternals.SetCurrentLegacyGroup, IgnoreLegacyGroup),
-    SLOT("legacy device order", gStoreExternals.SetBbsOrderEntry, NoBbsOrderEntry),
-    SLOT("legacy device order", gStoreExternals.BuildLegacyDevOrderFromBootOrder, NoLegacyOrderBuild),
-    SLOT("legacy device order", gStoreExternals.BbsDeviceHandle, NoBbsDeviceHandle),
-    SLOT("legacy device order", gSpecialActionExternals.SelectLegacyBootGroup, SelectFromBootList),
-    // The boot option list's next free numbers.
-    SLOT("boot option numbers", gBootFlowLinks.NextBootOptionNumber, &gNoNextBootOption),
-    SLOT("boot option numbers", gBootFlowLinks.NextDriverOptionNumber, &gNoNextDriverOption),
     // The graphical front end.
     // The graphical setup's pages and popups.
     SLOT("toolkit containers and controls", gFrontEndLinks.CreatePendingWidget, NearestBuiltWidget),
@@ -411,6 +359,18 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("boot menus", gFrontEndLinks.IsBootListEntryDisabled, BootListEntryDisabled),
     SLOT("boot menus", gFrontEndLinks.BootMenu, &gNoBootMenu),
     SLOT("item list widget", gPopupListLinks.ShowListEntries, ListEntriesAsRows),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnModeSwitchKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnBootMenuKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnSearchKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnScreenCaptureKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnFanControlKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnSaveAndExitKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnPreviousValuesKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnDefaultsKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnGeneralHelpKey, NoFunctionKeyAction),
+    SLOT("graphical setup's function keys", gTextUiExternals.OnExitKey, NoFunctionKeyAction),
     // The firmware update.
     SLOT("firmware update", gSpecialActionExternals.LaunchJxFlash, NoFirmwareUpdate),
 };

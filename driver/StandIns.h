@@ -57,33 +57,19 @@ VOID EFIAPI ApplyPcrBitmap(VOID);
 VOID EFIAPI ApplyBoardItemTables(VOID);
 VOID EFIAPI CsmPolicyHook(VOID);
 
-// Boot-option names, boot menus, the setup-variable protocol.
-VOID EFIAPI UpdateBootOptionNames(VOID);
-VOID EFIAPI ShowBootPopupMenu(VOID);
-VOID EFIAPI TextBootMenu(VOID);
-VOID EFIAPI BootChosenEntryThenOthers(VOID);
+// The setup-variable protocol.
 VOID EFIAPI InstallSetupVariableProtocol(VOID);
 
-// Text-mode routines that the table names.
-VOID EFIAPI InstallDateTimeHandlers(VOID);
 
 // What the wiring puts into other modules' slots until their owners are built.
 // The board's bilinear scaler: nearest-neighbour sampling.
 VOID EFIAPI NearestNeighbourScale(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth, UINTN SourceHeight,
                                   EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination, UINTN DestinationWidth,
                                   UINTN DestinationHeight);
-// The legacy device order: no groups, nothing to order (EFI_UNSUPPORTED).
-BOOT_OPTION_RECORD *EFIAPI NoLegacyGroup(VOID);
-VOID EFIAPI IgnoreLegacyGroup(BOOT_OPTION_RECORD *Record);
-EFI_STATUS EFIAPI NoBbsOrderEntry(const VOID *Value, UINT64 Offset, UINT64 *Size, VOID **Buffer);
-EFI_STATUS EFIAPI NoLegacyOrderBuild(VOID **Order, UINT64 *OrderSize, const VOID *Source, UINT64 SourceSize);
-EFI_STATUS EFIAPI NoBbsDeviceHandle(UINT16 BbsIndex, EFI_HANDLE *Handle);
-UINT16 EFIAPI SelectFromBootList(UINT16 N);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
-// The boot option list's next free numbers: 0.
-extern UINT16 gNoNextBootOption;
-extern UINT16 gNoNextDriverOption;
+// The graphical setup's function keys, which the text-mode pages take too.
+VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
 
 // The graphical setup's pages and popups that are not built yet: no page is
 // made, a list popup is left with ESC, the progress box shows nothing; the

@@ -10,6 +10,8 @@
 #include "boot/Handshake.h"
 #include "boot/LanguageTable.h"
 #include "boot/Launch.h"
+#include "boot/LegacyOrder.h"
+#include "boot/OptionDeletion.h"
 #include "boot/PasswordPrompt.h"
 #include "boot/PostServices.h"
 #include "driver/HookTable.h"
@@ -87,12 +89,15 @@ const HookLinks kHookLinks = {
 const StoreExternals kStoreExternals = {
     .BootOptionList = BuiltBootOptionList,
     .DriverOptionList = BuiltDriverOptionList,
-    .CurrentLegacyGroup = NoLegacyGroup,
-    .SetCurrentLegacyGroup = IgnoreLegacyGroup,
-    .SetBbsOrderEntry = NoBbsOrderEntry,
-    .BuildLegacyDevOrderFromBootOrder = NoLegacyOrderBuild,
+    .DeletedBootOptionList = DeletedBootOptionList,
+    .DeletedDriverOptionList = DeletedDriverOptionList,
+    .CurrentLegacyGroup = CurrentLegacyGroup,
+    .SetCurrentLegacyGroup = SetCurrentLegacyGroup,
+    .SetBbsOrderEntry = SetBbsOrderEntry,
+    .BuildLegacyDevOrderFromBootOrder = BuildLegacyDevOrderFromBootOrder,
+    .DevicePathToDisplayText = DevicePathToDisplayText,
     .LocateLegacyBios = LegacyBiosPresent,
-    .BbsDeviceHandle = NoBbsDeviceHandle,
+    .BbsDeviceHandle = BbsDeviceHandle,
     .LanguageCount = PlatformLanguageCount,
     .LanguageCode = PlatformLanguageAscii,
     .LanguageUnicodeCode = PlatformLanguageUnicode,
@@ -136,6 +141,23 @@ const TextUiExternals kTextUiExternals = {
     .ReadRawSectionFromFvs = ReadRawSectionFromFvs,
     .ConsoleFlags = gPostServices.ConsoleFlags,
     .ScaleImageBilinear = NearestNeighbourScale,
+    .OnMyFavoriteKey = NoFunctionKeyAction,
+    .OnLightingKey = NoFunctionKeyAction,
+    .OnModeSwitchKey = NoFunctionKeyAction,
+    .OnBootMenuKey = NoFunctionKeyAction,
+    .OnSearchKey = NoFunctionKeyAction,
+    .OnScreenCaptureKey = NoFunctionKeyAction,
+    .OnFanControlKey = NoFunctionKeyAction,
+    .OnSaveAndExitKey = NoFunctionKeyAction,
+    .OnPreviousValuesKey = NoFunctionKeyAction,
+    .OnDefaultsKey = NoFunctionKeyAction,
+    .OnGeneralHelpKey = NoFunctionKeyAction,
+    .OnExitKey = NoFunctionKeyAction,
+    .VerifyHddPassword = VerifyHddPassword,
+    .SetHddPassword = SetHddPassword,
+    .RefreshHddSecurityPage = RefreshHddSecurityPage,
+    .GetBbsOrderStepValue = GetBbsOrderStepValue,
+    .RunSpecialControlAction = RunSpecialControlAction,
 };
 
 const SpecialActionExternals kSpecialActionExternals = {
@@ -152,7 +174,7 @@ const SpecialActionExternals kSpecialActionExternals = {
     .ConfirmLoadOptimizedDefaults = OnConfirmLoadOptimizedDefaults,
     .ConfirmSaveUserDefaults = OnConfirmSaveUserDefaults,
     .ConfirmRestoreUserDefaults = OnConfirmRestoreUserDefaults,
-    .SelectLegacyBootGroup = SelectFromBootList,
+    .SelectLegacyBootGroup = SelectLegacyBootGroup,
     .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
 };
@@ -162,8 +184,9 @@ const BootFlowLinks kBootFlowLinks = {
     .BootRemovableMedia = LaunchFileFromAnyVolume,
     .BootFirmwareFile = LaunchFirmwareFile,
     .InstalledPasswords = InstalledPasswordBits,
-    .NextBootOptionNumber = &gNoNextBootOption,
-    .NextDriverOptionNumber = &gNoNextDriverOption,
+    // The numbers no option uses: the lists' disabled markers.
+    .NextBootOptionNumber = &gBootOptions.Boot.DisabledMarker,
+    .NextDriverOptionNumber = &gBootOptions.Driver.DisabledMarker,
 };
 
 const WidgetLinks kWidgetLinks = {
@@ -177,6 +200,7 @@ const HandshakeLinks kHandshakeLinks = {
     .BootFlowProcess = BootFlowProcess,
     .BootFlowOnBootFailure = BootFlowOnBootFailure,
     .SetupDriverCleanup = SetupDriverCleanup,
+    .EnterSetupOnce = EnterSetupOnce,
 };
 
 // The GUI loop's calls into the engine, which has its own calling convention.

@@ -100,6 +100,15 @@ bool PrepareDemoImages(std::string *Error) {
       Track.Data = BmpFile(TwoColours(8, 8, Both), 8, 8);
       if (!host::AddImageByIdImage(host::kToolkitImagePackageGuid, Track)) return false;
     }
+  // The tree's expanded and collapsed marks.
+  for (auto [Id, Colour] : {std::pair{demo::kTreeExpandedImage, demo::kTreeExpandedColour},
+                            {demo::kTreeCollapsedImage, demo::kTreeCollapsedColour}}) {
+    const uint32_t Both[2] = {Colour, Colour};
+    host::ImageByIdImage Mark;
+    Mark.Id = Id;
+    Mark.Data = BmpFile(TwoColours(10, 10, Both), 10, 10);
+    if (!host::AddImageByIdImage(host::kToolkitImagePackageGuid, Mark)) return false;
+  }
   return true;
 }
 

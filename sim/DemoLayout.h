@@ -64,7 +64,7 @@ constexpr float kGreyWeights[3] = {0.299f, 0.587f, 0.114f};
 constexpr Box kSpinner = {754, 558, 160, 24};
 constexpr int32_t kSpinPeriodMs = 40, kSpinStep = 6;
 
-constexpr int kPageCount = 4;
+constexpr int kPageCount = 10;
 
 // Page 2. The button's fill in its three states.
 constexpr Box kButton = {64, 140, 260, 90};
@@ -121,6 +121,86 @@ constexpr Box kGalleryLive[4] = {{16, 10, 176, 44}, {224, 10, 176, 44}, {432, 10
 constexpr int32_t kGalleryLiveGap = 32;
 constexpr Box kGalleryStatus = {64, 548, 896, 44};
 constexpr uint32_t kGalleryBoxColour = 0x243242, kGalleryBarColour = 0x30465E;
+// Pages 5-8, the containers: digits 1-9 show a page (but on the gallery,
+// whose number field takes them); PgDn and PgUp go on from pages 1-4 only,
+// since the containers page with them.
+constexpr int kFirstContainerPage = 4;
+// Page 5: a list of rows that keys, the wheel and the pointer scroll. The
+// rows leave the right edge free for the thumb.
+constexpr Box kListBox = {64, 110, 420, 600};
+constexpr int kListRows = 200;
+constexpr int32_t kRowHeight = 30, kRowWidth = 404;
+constexpr uint32_t kRowColours[2] = {0x34485E, 0x2A3A4C}, kRowFocusColour = 0xE0A030;
+// Page 6: a tree of kTreeTops nodes with kTreeChildren children each; the
+// first child of each has kTreeChildren children of its own.
+constexpr Box kTreeBox = {64, 110, 600, 600};
+constexpr int kTreeTops = 8, kTreeChildren = 3;
+constexpr int32_t kTreeRowHeight = 23;
+constexpr uint16_t kTreeExpandedImage = 599, kTreeCollapsedImage = 600;
+constexpr uint32_t kTreeExpandedColour = 0x40C060, kTreeCollapsedColour = 0xC06040;
+// Page 7: a page whose timer ticks every kTimedTicks x 100 ms: a counter,
+// a graph of the ticks, a divider, and three buttons the arrows cycle.
+constexpr Box kTimedPage = {64, 110, 896, 600};
+constexpr uint8_t kTimedTicks = 5;
+constexpr Box kTickText = {40, 20, 400, 40};      // in the page
+constexpr Box kGraph = {40, 90, 400, 120};        // in the page
+constexpr Box kDivider = {40, 240, 800, 20};      // in the page
+constexpr Box kTimedButtons[3] = {{40, 290, 300, 40}, {40, 350, 300, 40}, {40, 410, 300, 40}};
+constexpr uint32_t kButtonNormal = 0x34485E, kButtonFocused = 0xE0A030;
+constexpr uint32_t kGraphLineColour = 0xF2B700;
+// Page 8: a fan curve whose three inner points the pointer drags.
+constexpr Box kFanChart = {200, 200, 515, 266};
+constexpr int32_t kFanPointSize = 12;
+constexpr int32_t kFanDegrees[5] = {20, 40, 60, 80, 100};
+constexpr int32_t kFanYs[5] = {200, 160, 110, 60, 0};
+constexpr uint32_t kFanPointColour = 0xFF3030, kFanChartColour = 0x2A3A4C;
+
+// Page 9: a setup page. Its tab strip (wider than it can show) opens a
+// sub-page per tab as Left and Right step through it; each sub-page is a
+// list of rows that Up and Down walk; a panel at the top right slides in
+// when the pointer touches its corner. A status line tells what the page
+// reported.
+constexpr int kSetupPage = 8;
+constexpr int kSetupTabs = 6, kSetupRows = 4;
+constexpr Box kTabStrip = {64, 96, 600, 44};
+constexpr int32_t kTabWidth = 150, kTabHeight = 36, kTabGap = 8;
+constexpr Box kSubPage = {64, 156, 600, 400};
+constexpr int32_t kSetupRowHeight = 44, kSetupRowGap = 8, kSetupRowWidth = 560;
+constexpr Box kHoverPanel = {700, 96, 260, 320};
+constexpr int32_t kPanelButtonHeight = 48, kPanelGap = 10;
+constexpr Box kSetupStatus = {64, 580, 600, 40};
+constexpr uint32_t kTabColour = 0x34485E, kTabFocusColour = 0xE0A030;
+// Each sub-page's rows have a colour of their own, so a shot tells them apart.
+constexpr uint32_t kSubPageColours[kSetupTabs] = {0x2E5A3A, 0x5A2E3A, 0x2E3A5A, 0x5A522E, 0x4A2E5A, 0x2E5A56};
+constexpr uint32_t kSetupRowFocusColour = 0xF0C040;
+constexpr uint32_t kPanelColour = 0x483A5E, kPanelOpenColour = 0x30506A, kPanelButtonColour = 0x46708E;
+
+// Page 10: more controls. A boot-priority strip whose items the mouse drags
+// (markers below it show the order of ids it reported), a drop-down (a
+// swatch shows the chosen entry), date and time edits (three bars show the
+// day, month and year last set), the clock, a progress bar and a dial.
+constexpr int kControlsPage = 9;
+constexpr int kStripItems = 4;
+constexpr Box kStrip = {64, 104, 680, 56};
+constexpr int32_t kStripItemW = 150, kStripItemH = 44, kStripStart = 6, kStripGap = 12;
+constexpr uint32_t kStripColours[kStripItems] = {0x3A70B0, 0x40A050, 0xC08030, 0x9050B0};
+constexpr Box kOrderMarkers[kStripItems] = {{64, 168, 40, 12}, {112, 168, 40, 12}, {160, 168, 40, 12}, {208, 168, 40, 12}};
+constexpr Box kDropDown = {64, 214, 260, 40};
+constexpr Box kChoiceSwatch = {340, 222, 24, 24};
+constexpr uint32_t kChoiceColours[3] = {0x808080, 0x30C060, 0xE0C030};
+constexpr Box kDateEdit = {420, 214, 250, 40};
+constexpr Box kTimeEdit = {700, 214, 250, 40};
+constexpr int32_t kDateFieldW = 70, kDateFieldH = 34, kDateButtonH = 22, kDateGap = 6;
+// The date last set: bars of day x 8, month x 20 and (year - 2000) x 8 pixels.
+constexpr Box kDateBars[3] = {{420, 520, 0, 10}, {420, 536, 0, 10}, {420, 552, 0, 10}};
+constexpr int32_t kDateBarScale[3] = {8, 20, 8};
+constexpr uint32_t kDateBarColour = 0xF0F0F0;
+constexpr Box kClock = {770, 96, 200, 70};
+constexpr Box kProgress = {64, 300, 300, 14};
+constexpr uint32_t kProgressValue = 60;
+constexpr Box kDial = {64, 360, 220, 220};
+constexpr uint16_t kDialValue = 450;
+constexpr Box kControlsStatus = {64, 690, 896, 40};
 
 }  // namespace demo
 }  // namespace sim

@@ -126,6 +126,29 @@ GalleryPage *BuildGalleryPage(CElement *Layer);
 VOID ShowGalleryPage(GalleryPage *Page);
 VOID LeaveGalleryPage(GalleryPage *Page);
 VOID FreeGalleryPage(GalleryPage *Page);
+struct ContainerPages;
+// Pages 5-8 (the containers) on their four layers; NULL when out of memory.
+ContainerPages *BuildContainerPages(CElement *const Layers[4]);
+// Page Index (0-3) of them is shown: its widgets make the focus chain.
+VOID ShowContainerPage(ContainerPages *Pages, int Index);
+// A page without widgets is shown: the focus chain is emptied.
+VOID LeaveContainerPages(ContainerPages *Pages);
+VOID FreeContainerPages(ContainerPages *Pages);
+
+struct SetupPageScene;
+// Page 9 (a setup page with tabs, sub-pages and a hover panel) under Layer;
+// NULL when out of memory. Its tabs and rows make the focus chain while it is shown.
+SetupPageScene *BuildSetupPageScene(CElement *Layer);
+VOID ShowSetupPageScene(SetupPageScene *Scene);
+VOID LeaveSetupPageScene(SetupPageScene *Scene);
+VOID FreeSetupPageScene(SetupPageScene *Scene);
+
+struct ControlsPage;
+// Page 5 (more controls) under Layer; NULL when out of memory.
+ControlsPage *BuildControlsPage(CElement *Layer);
+VOID ShowControlsPage(ControlsPage *Page);
+VOID LeaveControlsPage(ControlsPage *Page);
+VOID FreeControlsPage(ControlsPage *Page);
 
 // A text object on Layer at B, in Colour.
 CTextObject *AddText(CElement *Layer, const Box &B, const CHAR16 *Text, INT32 Size, UINT32 Colour);

@@ -98,17 +98,27 @@ struct Scene {
   MotionPage *Motion = nullptr;
   TextImagePage *TextImages = nullptr;
   GalleryPage *Gallery = nullptr;
+  ControlsPage *Controls = nullptr;
+  ContainerPages *Containers = nullptr;
+  SetupPageScene *Setup = nullptr;
 
-  // PgDn and PgUp show the next or the previous page.
-  void ShowPage(int Delta) {
-    int Next = Page + Delta;
-    if (Next < 0 || Next >= kPageCount || Pages[Next] == nullptr) return;
+  // PgDn and PgUp show the next or the previous page, digits a page by number.
+  void ShowPage(int Next) {
+    if (Next < 0 || Next >= kPageCount || Pages[Next] == nullptr || Next == Page) return;
     Pages[Page]->SetVisible(FALSE);
     Page = Next;
     Pages[Page]->SetVisible(TRUE);
     if (Page == 1) StartMotionPage(Motion);
+    // Each page that leaves empties the focus chain before the next one fills it.
+    bool OnContainers = Page >= kFirstContainerPage && Page < kSetupPage;
+    if (Page != kGalleryPage) LeaveGalleryPage(Gallery);
+    if (!OnContainers) LeaveContainerPages(Containers);
+    if (Page != kSetupPage) LeaveSetupPageScene(Setup);
+    if (Page != kControlsPage) LeaveControlsPage(Controls);
     if (Page == kGalleryPage) ShowGalleryPage(Gallery);
-    else LeaveGalleryPage(Gallery);
+    if (OnContainers) ShowContainerPage(Containers, Page - kFirstContainerPage);
+    if (Page == kSetupPage) ShowSetupPageScene(Setup);
+    if (Page == kControlsPage) ShowControlsPage(Controls);
   }
 
   // Left and Right move the focus round the tiles.
@@ -126,15 +136,21 @@ struct Scene {
 
 void CDemoKeys::DispatchKey(UINT32) {
   const KEY_CODE_RECORD &Key = GetGuiManager()->LastKey;
+  // Digits show a page (0 the tenth), but on the gallery its number field takes them.
+  if (Owner->Page != kGalleryPage && Key.UnicodeChar >= u'0' && Key.UnicodeChar <= u'9') {
+    Owner->ShowPage(Key.UnicodeChar == u'0' ? 9 : Key.UnicodeChar - u'1');
+    return;
+  }
   // The arrows work the first page's tiles and bar; elsewhere they are the widgets'.
-  bool First = Owner->Page == 0;
+  bool First = Owner->Page == 0, Plain = Owner->Page < kFirstContainerPage;
   switch (Key.ScanCode) {
     case SCAN_LEFT: if (First) Owner->MoveFocus(-1); break;
     case SCAN_RIGHT: if (First) Owner->MoveFocus(1); break;
     case SCAN_UP: if (First) Owner->Turn(kTurnStep); break;
     case SCAN_DOWN: if (First) Owner->Turn(-kTurnStep); break;
-    case SCAN_PAGE_DOWN: Owner->ShowPage(1); break;
-    case SCAN_PAGE_UP: Owner->ShowPage(-1); break;
+    // On the containers' pages the page keys belong to them.
+    case SCAN_PAGE_DOWN: if (Plain) Owner->ShowPage(Owner->Page + 1); break;
+    case SCAN_PAGE_UP: if (Plain) Owner->ShowPage(Owner->Page - 1); break;
     case SCAN_ESC: GetGuiManager()->ExitFlag = TRUE; break;
     default: break;
   }
@@ -274,8 +290,11 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
     delete Arrow;
   }
   // One screen-sized layer per page; the first is shown.
-  static const CHAR16 *const kTitles[kPageCount] = {nullptr, u"Pointer, drag and animation", u"Text and images",
-                                                    u"Widgets in each state"};
+  static const CHAR16 *const kTitles[kPageCount] = {nullptr,           u"Pointer, drag and animation",
+                                                    u"Text and images", u"Widgets in each state",
+                                                    u"A vertical list", u"A tree of nodes",
+                                                    u"A timed page",    u"A fan curve",
+                                                    u"A setup page",    u"More controls"};
   for (int I = 0; I < kPageCount; I++) {
     CElement *Page = CElement::Create(App->GetElement());
     if (Page == nullptr) return Fail(Error, "out of memory for the demo scene");
@@ -290,13 +309,17 @@ bool BuildScene(Scene *S, EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop, const char **Error)
         Title == nullptr)
       return Fail(Error, "out of memory for the demo scene");
     Title->AddLine(kTitles[I], 26, 24, 34, 0xFFFFFFFF);
-    Title->AddLine(u"PgDn / PgUp: pages     Esc: end", 15, 24, 60, 0xFFC8D8E8);
+    Title->AddLine(I < kFirstContainerPage ? u"PgDn / PgUp or 0 - 9: pages     Esc: end" : u"0 - 9: pages     Esc: end",
+                   15, 24, 60, 0xFFC8D8E8);
   }
   CElement *Layer = S->Pages[0];
   if (!BuildTitleAndTiles(S, Layer) || !BuildMiddleRow(S, Layer) || !BuildBottomRow(S, Layer) ||
       (S->Motion = BuildMotionPage(S->Pages[1])) == nullptr ||
       (S->TextImages = BuildTextImagePage(S->Pages[2])) == nullptr ||
-      (S->Gallery = BuildGalleryPage(S->Pages[kGalleryPage])) == nullptr)
+      (S->Gallery = BuildGalleryPage(S->Pages[kGalleryPage])) == nullptr ||
+      (S->Containers = BuildContainerPages(S->Pages + kFirstContainerPage)) == nullptr ||
+      (S->Setup = BuildSetupPageScene(S->Pages[kSetupPage])) == nullptr ||
+      (S->Controls = BuildControlsPage(S->Pages[kControlsPage])) == nullptr)
     return Fail(Error, "out of memory for the demo scene");
   // The pointer reaches the elements of the page shown.
   CPointerDispatcher *Dispatcher = GetPointerDispatcher();
@@ -336,6 +359,9 @@ void FreeScene(Scene *S) {
   FreeMotionPage(S->Motion);
   FreeTextImagePage(S->TextImages);
   FreeGalleryPage(S->Gallery);
+  FreeControlsPage(S->Controls);
+  FreeContainerPages(S->Containers);
+  FreeSetupPageScene(S->Setup);
   delete S;
 }
 

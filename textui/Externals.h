@@ -1,12 +1,16 @@
 // What the text screens need from modules of the driver that sit above or
 // beside them: string widths and HII strings, the language table, the
 // password variable, the POST services' state and console flags, the
-// boot-option hot keys, the firmware-volume reader and the image scaler.
+// boot-option hot keys, the firmware-volume reader and the image scaler; and
+// for the text-mode setup application the front end's function-key handlers,
+// the drive passwords, the legacy order's steps and the special controls'
+// actions.
 //
 // The driver's wiring sets every slot at start-up (driver/Wiring.cpp), and
 // tests put fakes here. Callers never check for NULL.
 #pragma once
 #include "PostServicesProtocol.h"  // the POST state values
+#include "SetupTypes.h"
 #include "efi/Efi.h"
 #include "efi/Hii.h"
 #include "efi/protocols/ConsoleControl.h"
@@ -51,5 +55,36 @@ struct TextUiExternals {
   VOID(EFIAPI *ScaleImageBilinear)(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Source, UINTN SourceWidth,
                                    UINTN SourceHeight, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *Destination,
                                    UINTN DestinationWidth, UINTN DestinationHeight);
+
+  // The front end's handlers of the function keys, called as
+  // handler(application, hot key, NULL).
+  VOID(EFIAPI *OnMyFavoriteKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnLightingKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnModeSwitchKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnBootMenuKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnSearchKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnScreenCaptureKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnFanControlKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnSaveAndExitKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnPreviousValuesKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnDefaultsKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnGeneralHelpKey)(VOID *Container, VOID *Object, VOID *Context);
+  VOID(EFIAPI *OnExitKey)(VOID *Container, VOID *Object, VOID *Context);
+
+  // Drive passwords of a control of the drive-security variable. Verify:
+  // with a Text, EFI_SUCCESS when the drive accepts it; without one,
+  // EFI_SUCCESS only when the drive has no password; EFI_NOT_FOUND without
+  // the drive-security variable. Set: sets or (an empty Text) clears it;
+  // EFI_UNSUPPORTED for a control of another variable.
+  EFI_STATUS(EFIAPI *VerifyHddPassword)(const CONTROL_INFO *Control, const CHAR16 *Text, UINTN Check);
+  EFI_STATUS(EFIAPI *SetHddPassword)(const CONTROL_INFO *Control, const CHAR16 *Text);
+  // Rewrites the cached drive-security state from the drive.
+  VOID(EFIAPI *RefreshHddSecurityPage)(VOID);
+  // The value a legacy-order control of the current group steps to: the
+  // entry before its own for "+" (Previous TRUE), the one after it for "-".
+  // A failure leaves the control as it is.
+  EFI_STATUS(EFIAPI *GetBbsOrderStepValue)(const CONTROL_INFO *Control, BOOLEAN Previous, UINT16 *Value);
+  // The action of a link whose condition names a special control.
+  BOOLEAN(EFIAPI *RunSpecialControlAction)(CONTROL_INFO *Control);
 };
 extern TextUiExternals gTextUiExternals;

@@ -7,10 +7,13 @@
 #include "engine/strings/HiiStrings.h"
 #include "textui/ScreenBuffer.h"
 #include "textui/TextDraw.h"
+#include "textui/TextLayout.h"
+#include "textui/UiControlSupport.h"
+#include "textui/UiFrame.h"
 
 UI_MEMO_METHODS gUiMemoMethods = {
     {UiMemoCreate, UiMemoDestroy, UiMemoInitialize, UiMemoDraw, UiMemoHandleAction, UiMethodUnsupported,
-     UiMethodUnsupported, UiControlSetPositionForward, UiMemoSetDimensions, UiControlSetAttributesForward,
+     {UiMethodUnsupported}, UiControlSetPositionForward, UiMemoSetDimensions, UiControlSetAttributesForward,
      UiMemoGetControlHeight},
     UiMemoSetJustify,
 };
@@ -159,12 +162,14 @@ EFI_STATUS EFIAPI UiMemoHandleAction(VOID *Self, UI_ACTION *Action) {
 
 EFI_STATUS EFIAPI UiMemoGetControlHeight(VOID *Self, VOID *Frame, UINT16 *Height) {
   if (Self == NULL || Height == NULL) return EFI_INVALID_PARAMETER;
-  if (Frame != NULL) return EFI_UNSUPPORTED;
   UI_MEMO *M = MemoOf(Self);
+  UINTN Width = M->Control.Width;
+  // In a frame the width is the frame's, less its scroll bar and margins.
+  if (Frame != NULL) Width = UiColumns(gTextLayout.ScrollBarWidth + 2U, ((UI_FRAME *)Frame)->Layout.Width);
   PoolPtr<CHAR16> Text(MemoText(M));
   if (!Text) return EFI_OUT_OF_RESOURCES;
   UINT16 Lines = 0;
-  PoolPtr<CHAR16> Wrapped(WrapText(Text, M->Control.Width, &Lines));
+  PoolPtr<CHAR16> Wrapped(WrapText(Text, Width, &Lines));
   *Height = Lines;
   return EFI_SUCCESS;
 }

@@ -35,9 +35,9 @@ EFI_STATUS EFIAPI UiMemoDraw(VOID *Self);
 EFI_STATUS EFIAPI UiMemoHandleAction(VOID *Self, UI_ACTION *Action);
 // Stores both and rebuilds the blank line; EFI_OUT_OF_RESOURCES when that fails.
 EFI_STATUS EFIAPI UiMemoSetDimensions(VOID *Self, UINT16 Width, UINT16 Height);
-// The lines of the text wrapped to the memo's width (0 for none);
-// EFI_OUT_OF_RESOURCES without a text. Frames, whose width would count
-// instead, come with the text-mode application: with one, EFI_UNSUPPORTED.
+// The lines of the text wrapped to the memo's width, or in a frame to the
+// frame's width less its scroll bar and margins (0 for none);
+// EFI_OUT_OF_RESOURCES without a text.
 EFI_STATUS EFIAPI UiMemoGetControlHeight(VOID *Self, VOID *Frame, UINT16 *Height);
 // 0 to 2, else EFI_INVALID_PARAMETER and the old justification stays.
 EFI_STATUS EFIAPI UiMemoSetJustify(VOID *Self, UINT8 Justify);

@@ -15,7 +15,7 @@
 
 UI_MESSAGE_BOX_METHODS gUiMessageBoxMethods = {
     {UiMessageBoxCreate, UiMessageBoxDestroy, UiMessageBoxInitialize, UiMessageBoxDraw, UiMessageBoxHandleAction,
-     UiControlSetCallbackForward, UiOptionListPopupSetFocus, UiControlSetPositionForward,
+     UiControlSetCallbackForward, {UiOptionListPopupSetFocus}, UiControlSetPositionForward,
      UiControlSetDimensionsForward, UiControlSetAttributesForward, UiMethodUnsupported},
     UiMessageBoxSetType,
 };

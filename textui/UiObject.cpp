@@ -5,7 +5,12 @@
 
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
+#include "textui/TextLayout.h"
 
+EFI_STATUS EFIAPI UiMethodUnsupported(VOID *Self) {
+  (VOID) Self;
+  return EFI_UNSUPPORTED;
+}
 EFI_STATUS EFIAPI UiMethodUnsupported(VOID *Self, UI_ACTION *Action) {
   (VOID) Self;
   (VOID) Action;
@@ -46,12 +51,12 @@ EFI_STATUS EFIAPI UiReturnZero(VOID *Self, UINT8 Flag) {
 
 UI_METHOD_TABLE gUiObjectMethods = {
     UiObjectCreate,      UiObjectDestroy, UiReturnZero, UiReturnZero, UiMethodUnsupported, UiObjectSetCallback,
-    NULL,                NULL,            NULL,         NULL,         NULL,
+    {NULL},              NULL,            NULL,         NULL,         NULL,
 };
 
 UI_METHOD_TABLE gUiControlMethods = {
     UiControlCreate,          UiControlDestroy,       UiControlInitialize,    UiReturnZero,
-    UiMethodUnsupported,      UiObjectSetCallbackForward, UiMethodUnsupported, UiControlSetPosition,
+    UiMethodUnsupported,      UiObjectSetCallbackForward, {UiMethodUnsupported}, UiControlSetPosition,
     UiControlSetDimensions,   UiControlSetAttributes, UiMethodUnsupported,
 };
 
@@ -166,4 +171,7 @@ VOID EFIAPI UiReadTextColours(UINT8 Colours[UI_COLOUR_POSITIONS]) {
   UINT8 *C = Colours;
   InvokeTextColorsHook(&C[0], &C[1], &C[2], &C[3], &C[4], &C[5], &C[6], &C[7], &C[8], &C[9], &C[10], &C[11], &C[12],
                        &C[13], &C[14]);
+  // A frame being filled gives its controls its own background.
+  for (UINTN I = 0; I < UI_COLOUR_POSITIONS; I++)
+    if ((gTextLayout.ColourOverrideMask & (1U << I)) != 0) C[I] = gTextLayout.ColourOverride[I];
 }

@@ -84,6 +84,7 @@ typedef EFI_STATUS(EFIAPI *UI_SET_POSITION)(VOID *Self, UINT16 Left, UINT16 Top)
 typedef EFI_STATUS(EFIAPI *UI_SET_DIMENSIONS)(VOID *Self, UINT16 Width, UINT16 Height);
 typedef EFI_STATUS(EFIAPI *UI_SET_ATTRIBUTES)(VOID *Self, UINT8 Foreground, UINT8 Background);
 typedef EFI_STATUS(EFIAPI *UI_GET_CONTROL_HEIGHT)(VOID *Self, VOID *Frame, UINT16 *Height);
+typedef EFI_STATUS(EFIAPI *UI_ADD_ITEM)(VOID *Self, VOID *Record);
 
 struct UI_METHOD_TABLE {
   UI_CREATE Create;                      // 0
@@ -92,7 +93,11 @@ struct UI_METHOD_TABLE {
   UI_DRAW Draw;                          // 3
   UI_HANDLE_ACTION HandleAction;         // 4: EFI_UNSUPPORTED when not taken
   UI_SET_CALLBACK SetCallback;           // 5
-  UI_SET_FOCUS SetFocus;                 // 6
+  union {                                // 6
+    UI_SET_FOCUS SetFocus;               // controls
+    UI_ADD_ITEM AddControl;              // a frame: a CONTROL_INFO
+    UI_ADD_ITEM AddPage;                 // the application: a PAGE_INFO
+  };
   UI_SET_POSITION SetPosition;           // 7
   UI_SET_DIMENSIONS SetDimensions;       // 8
   UI_SET_ATTRIBUTES SetAttributes;       // 9
@@ -128,6 +133,7 @@ inline UI_CONTROL *UiControlOf(VOID *Object) { return (UI_CONTROL *)Object; }
 
 // The shared bodies of the slots a class does not implement: one refuses
 // with EFI_UNSUPPORTED, the other does nothing and returns 0.
+EFI_STATUS EFIAPI UiMethodUnsupported(VOID *Self);
 EFI_STATUS EFIAPI UiMethodUnsupported(VOID *Self, UI_ACTION *Action);
 EFI_STATUS EFIAPI UiMethodUnsupported(VOID *Self, UINT8 Flag);
 EFI_STATUS EFIAPI UiMethodUnsupported(VOID *Self, VOID *Frame, UINT16 *Height);

@@ -9,7 +9,7 @@
 
 UI_OPTION_LIST_METHODS gUiOptionListMethods = {
     {UiOptionListPopupCreate, UiOptionListPopupDestroy, UiOptionListPopupInitialize, UiOptionListPopupDraw,
-     UiOptionListPopupHandleAction, UiControlSetCallbackForward, UiOptionListPopupSetFocus,
+     UiOptionListPopupHandleAction, UiControlSetCallbackForward, {UiOptionListPopupSetFocus},
      UiControlSetPositionForward, UiControlSetDimensionsForward, UiControlSetAttributesForward,
      UiMethodUnsupported},
     UiOptionListPopupSetItems,

@@ -14,7 +14,7 @@
 UI_METHOD_TABLE gUiPopupWindowMethods = {
     UiPopupWindowCreate,      UiPopupWindowDestroy,        UiPopupWindowInitialize,
     UiPopupWindowDraw,        UiMethodUnsupported,         UiControlSetCallbackForward,
-    UiReturnZero,             UiControlSetPositionForward, UiControlSetDimensionsForward,
+    {UiReturnZero},           UiControlSetPositionForward, UiControlSetDimensionsForward,
     UiControlSetAttributesForward, UiMethodUnsupported,
 };
 

@@ -11,7 +11,7 @@ constinit UiTextEntryState gUiTextEntry = {0, 0};
 
 UI_TEXT_ENTRY_METHODS gUiTextEntryMethods = {
     {UiTextEntryPopupCreate, UiTextEntryPopupDestroy, UiTextEntryPopupInitialize, UiTextEntryPopupDraw,
-     UiTextEntryPopupHandleAction, UiControlSetCallbackForward, UiOptionListPopupSetFocus,
+     UiTextEntryPopupHandleAction, UiControlSetCallbackForward, {UiOptionListPopupSetFocus},
      UiTextEntryPopupSetPosition, UiTextEntryPopupSetDimensions, UiControlSetAttributesForward,
      UiMethodUnsupported},
     UiTextEntryPopupSetStyle,

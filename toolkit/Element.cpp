@@ -101,6 +101,7 @@ UINT32 CElement::GetEffectiveAlpha(const CElement *Stop) const {
 
 VOID CElement::SetParent(CElement *NewParent) {
   Parent = NewParent;
+  if (HasDrawable && NewParent != NULL) NewParent->MarkHasDrawable();
   if (NewParent != NULL && NewParent->ChildOrigin != NULL && Origin == NULL && !FixedOrigin)
     SetOrigin(NewParent->ChildOrigin);
   else
@@ -540,6 +541,7 @@ VOID CElement::SetScale(float Value) {
 
 VOID CElement::SetBlurBehind(BOOLEAN Value) {
   if (Value && !BlurBehind) gElements.BlurBehindCount++;
+  if (Value) MarkHasDrawable();
   if (!Value && BlurBehind && gElements.BlurBehindCount > 0) gElements.BlurBehindCount--;
   BlurBehind = Value;
 }

@@ -50,16 +50,22 @@ class CLayoutDelegate {
   }
   virtual VOID AddRef() = 0;
   virtual INT32 Release() = 0;
+  // Relinks the element's children in the delegate's own order and lays
+  // them out again; a delegate without an order only lays them out.
+  virtual VOID Reorder(CElement *Element) { LayoutChildren(Element); }
 
  protected:
   virtual ~CLayoutDelegate() {}
 };
 
 // The cached bitmap of an element's own content, with the canvas that draws into it.
+// The bitmap is marked opaque when the element's Opaque flag asked for it at
+// creation (MarkedOpaque), or when a render left every pixel opaque.
 struct ElementCache {
   CGfxCanvas *Canvas;
   CGfxBitmap *Bitmap;
   INT32 Width, Height;
+  BOOLEAN MarkedOpaque;
 };
 
 struct ElementObserverEntry {
@@ -124,6 +130,12 @@ class CElement : public ToolkitObject {
   // for the screen and the composite owner's position inside a composite.
   virtual VOID Draw(CGfxCanvas *Canvas, INT32 Count, const CGfxRect *Rects, const CGfxRect *Clip, INT32 OffsetX,
                     INT32 OffsetY);
+  // One step of an occluding compose pass (the render manager plans them):
+  // the element's own bitmap (its composite, or its cache) drawn inside
+  // Area; with Subtree, the element and its subtree drawn through the Count
+  // dirty rectangles, clipped to Area.
+  VOID DrawComposeStep(CGfxCanvas *Canvas, const CGfxRect &Area, BOOLEAN Subtree, INT32 Count, const CGfxRect *Rects,
+                       const CGfxRect &Screen);
   VOID DropCache();
   BOOLEAN IsCulled();
   VOID GetBounds(CGfxRect *Out) const;
@@ -359,7 +371,12 @@ class CElement : public ToolkitObject {
   CGfxColorFilter *ColorFilter{};
   BOOLEAN Destroying{};
   BOOLEAN RenderVisit{};
+  // This element or one below it may draw something (a cache, a composite,
+  // blur-behind): set when one appears, cleared by a compose pass that
+  // finds none, so empty subtrees are not walked.
+  BOOLEAN HasDrawable{};
 
+  VOID MarkHasDrawable();
   VOID MarkRenderVisit();
   VOID MarkSubtreeRenderVisit();
 

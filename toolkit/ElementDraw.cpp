@@ -53,15 +53,23 @@ BOOLEAN CElement::CreateCache(BOOLEAN MarkOpaque) {
     return FALSE;
   }
   New->Bitmap->SetIsOpaque(MarkOpaque);
+  New->MarkedOpaque = MarkOpaque;
   New->Width = Width;
   New->Height = Height;
   Cache = New;
+  MarkHasDrawable();
   return TRUE;
 }
 
+VOID CElement::MarkHasDrawable() {
+  for (CElement *E = this; E != NULL && !E->HasDrawable; E = E->Parent) E->HasDrawable = TRUE;
+}
+
+// The caller may write any pixels: only the Opaque flag's mark stays.
 UINT32 *CElement::GetPixels() {
   HasContent = TRUE;
   if (Cache == NULL && !CreateCache(FALSE)) return NULL;
+  Cache->Bitmap->SetIsOpaque(Cache->MarkedOpaque);
   return (UINT32 *)Cache->Bitmap->GetPixels();
 }
 
@@ -113,6 +121,14 @@ VOID CElement::Render() {
       Canvas->DrawBitmapRect(*Image, NULL, CGfxRect::MakeWH((float)Width, (float)Height));
     if (Owner != NULL) Owner->Paint(Canvas);
     Canvas->Restore();
+    // Opaque content is composed by row copies and hides what lies below.
+    if (Cache->MarkedOpaque) {
+      // The flag's mark stays, whatever the content.
+    } else if (BOOLEAN OneColour; Cache->Bitmap->AllPixelsOpaque(&OneColour)) {
+      Cache->Bitmap->MarkOpaqueBytes(OneColour);
+    } else {
+      Cache->Bitmap->SetIsOpaque(FALSE);
+    }
     MarkDirtyRect();
     Dirty = FALSE;
     InvalidateCompositeAncestors(this);
@@ -133,6 +149,26 @@ VOID CElement::Draw(CGfxCanvas *Canvas, INT32 Count, const CGfxRect *Rects, cons
   DrawContext Context = {Canvas, Count, Rects, *Clip, OffsetX, OffsetY, NULL,
                          (BOOLEAN)(Render != NULL && Render->Canvas == Canvas), (BOOLEAN)!Entry.IsIdentity()};
   DrawWith(Context);
+}
+
+VOID CElement::DrawComposeStep(CGfxCanvas *Canvas, const CGfxRect &Area, BOOLEAN Subtree, INT32 Count,
+                               const CGfxRect *Rects, const CGfxRect &Screen) {
+  if (Canvas == NULL) return;
+  DrawContext Context = {Canvas, 1, &Area, Screen, 0, 0, NULL, TRUE, FALSE};
+  if (!Subtree) {
+    if (Composite && CompositeBitmap != NULL)
+      DrawBitmapThroughRects(Context, *CompositeBitmap, FALSE);
+    else if (!Composite && Cache != NULL)
+      DrawBitmapThroughRects(Context, *Cache->Bitmap, TRUE);
+    return;
+  }
+  if (Rects == NULL || Count <= 0) return;
+  Context.Count = Count;
+  Context.Rects = Rects;
+  Canvas->Save();
+  Canvas->ClipRect(Area);
+  DrawWith(Context);
+  Canvas->Restore();
 }
 
 // Draws Bitmap (the element's cache or composite, Width x Height at the
@@ -188,9 +224,9 @@ VOID CElement::DrawBitmapThroughRects(DrawContext &Context, const CGfxBitmap &Bi
 }
 
 VOID CElement::DrawWith(DrawContext &Context) {
-  // 1-2: invisible elements, and leaves with nothing to draw, draw nothing;
-  // blur-behind comes first.
-  if (!Visible || (Cache == NULL && FirstChild == NULL && !BlurBehind)) return;
+  // 1-2: invisible elements, and subtrees with nothing to draw, draw
+  // nothing; blur-behind comes first.
+  if (!Visible || !HasDrawable) return;
   if (BlurBehind && Context.ToScreen) {
     CRenderManager *Render = PeekRenderManager();
     if (Render != NULL) Render->ApplyBlurBehind(this);
@@ -229,7 +265,12 @@ VOID CElement::DrawWith(DrawContext &Context) {
     if (CompositeBitmap != NULL) DrawBitmapThroughRects(Context, *CompositeBitmap, FALSE);
   } else {
     if (Cache != NULL) DrawBitmapThroughRects(Context, *Cache->Bitmap, TRUE);
-    for (CElement *C = FirstChild; C != NULL; C = C->NextSibling) C->DrawWith(Context);
+    BOOLEAN Drawable = Cache != NULL || BlurBehind;
+    for (CElement *C = FirstChild; C != NULL; C = C->NextSibling) {
+      C->DrawWith(Context);
+      Drawable = Drawable || C->HasDrawable;
+    }
+    if (!Drawable) HasDrawable = FALSE;
   }
   // 10.
   Context.Transformed = OuterTransformed;
@@ -255,8 +296,11 @@ BOOLEAN CElement::BuildComposite() {
   DrawContext Inner = {Temp, 1, &Bounds, Bounds, AbsoluteX, AbsoluteY, this, FALSE, FALSE};
   for (CElement *C = FirstChild; C != NULL; C = C->NextSibling) C->DrawWith(Inner);
   delete Temp;
+  BOOLEAN OneColour;
+  if (Bitmap->AllPixelsOpaque(&OneColour)) Bitmap->MarkOpaqueBytes(OneColour);
   CompositeBitmap = Bitmap;
   CompositeValid = TRUE;
+  MarkHasDrawable();
   return TRUE;
 }
 

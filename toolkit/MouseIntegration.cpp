@@ -75,7 +75,7 @@ VOID PutCursorImage(const UINT8 *Buffer, UINTN X, UINTN Y, UINTN Width, UINTN He
   UINTN Stride = RowBytes(Delta, Width);
   // 1: a whole window replaces the image at once.
   if (Width == R.Width && Height == R.Height && X == R.Left && Y == R.Top && Stride == Width * 4) {
-    W->SetCursorImage(FALSE, Buffer, Width * Height * 4);
+    W->Update(FALSE, Buffer, Width * Height * 4);
     return;
   }
   // 2-3: a partial redraw is merged into a copy of the current image.
@@ -96,7 +96,7 @@ VOID PutCursorImage(const UINT8 *Buffer, UINTN X, UINTN Y, UINTN Width, UINTN He
     for (INT64 Row = 0; Row < C.Rows; Row++)
       ToolkitCopyMem(Merged + (UINTN)(C.ImageY + Row) * R.Width + (UINTN)C.ImageX,
                      Buffer + (UINTN)(C.FirstRow + Row) * Stride + (UINTN)C.FirstColumn * 4, (UINTN)C.Columns * 4);
-  W->SetCursorImage(FALSE, Merged, Bytes);
+  W->Update(FALSE, Merged, Bytes);
   ToolkitFree(Merged);
 }
 
@@ -214,7 +214,7 @@ VOID ShowSoftwareCursor(VOID) {
   if (S.CursorWidget == NULL || S.CursorElement == NULL || S.CursorProtocol == NULL) return;
   if (S.CursorProtocol->Enable != NULL) S.CursorProtocol->Enable(S.CursorProtocol);
   S.CursorElement->SetVisible(TRUE);
-  S.CursorWidget->SetCursorImage(TRUE, NULL, 0);
+  S.CursorWidget->Update(TRUE, NULL, 0);
 }
 
 EFI_STATUS ToggleMousePointer(VOID) {

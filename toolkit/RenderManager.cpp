@@ -90,6 +90,7 @@ VOID CRenderManager::DetachScreen() {
   }
   RenderSlot = ComposeSlot = GUI_NO_SLOT;
   DropBackdrop();
+  FreePlan();
   delete Canvas;
   delete ScreenBitmap;
   Canvas = NULL;
@@ -184,28 +185,36 @@ VOID CRenderManager::RenderPass() {
   if (RootElement != NULL) RootElement->Render();
 }
 
-VOID CRenderManager::ClearDirtyRects() {
+VOID CRenderManager::ClearRect(const CGfxIRect &Area) {
   UINT32 *Pixels = (UINT32 *)ScreenBitmap->GetPixels();
-  INT32 W = ScreenBitmap->Width(), H = ScreenBitmap->Height();
   UINT32 Stride = ScreenBitmap->RowBytes() / 4;
-  for (INT32 I = 0; I < DirtyCount; I++) {
-    INT32 L = ToolkitMax((INT32)DirtyRects[I].Left, 0), T = ToolkitMax((INT32)DirtyRects[I].Top, 0);
-    INT32 R = ToolkitMin((INT32)DirtyRects[I].Right, W), B = ToolkitMin((INT32)DirtyRects[I].Bottom, H);
-    if (L >= R || T >= B) continue;
-    // One row is filled, the others are copies of it.
-    UINT32 *First = Pixels + (UINTN)T * Stride + L;
-    for (INT32 Col = 0; Col < R - L; Col++) First[Col] = RENDER_BACKGROUND;
-    for (INT32 Row = T + 1; Row < B; Row++) ToolkitCopyMem(First + (UINTN)(Row - T) * Stride, First, (UINTN)(R - L) * 4);
-  }
+  CGfxIRect A = Area;
+  if (!A.Intersect(CGfxIRect::MakeWH(ScreenBitmap->Width(), ScreenBitmap->Height()))) return;
+  // One row is filled, the others are copies of it.
+  UINT32 *First = Pixels + (UINTN)A.Top * Stride + A.Left;
+  for (INT32 Col = 0; Col < A.Width(); Col++) First[Col] = RENDER_BACKGROUND;
+  for (INT32 Row = A.Top + 1; Row < A.Bottom; Row++)
+    ToolkitCopyMem(First + (UINTN)(Row - A.Top) * Stride, First, (UINTN)A.Width() * 4);
+  ClearedPixels += (UINT64)A.Width() * (UINT64)A.Height();
+}
+
+VOID CRenderManager::ClearDirtyRects() {
+  for (INT32 I = 0; I < DirtyCount; I++)
+    ClearRect(CGfxIRect::MakeLTRB((INT32)DirtyRects[I].Left, (INT32)DirtyRects[I].Top, (INT32)DirtyRects[I].Right,
+                                  (INT32)DirtyRects[I].Bottom));
 }
 
 VOID CRenderManager::ComposePass() {
   ComposePasses++;
   if (RootElement != NULL && Canvas != NULL && ScreenBitmap != NULL && DirtyCount > 0) {
     PrepareBlurBehind();
-    ClearDirtyRects();
-    CGfxRect Clip = ScreenRect;
-    RootElement->Draw(Canvas, DirtyCount, DirtyRects, &Clip, 0, 0);
+    if (!PlainCompose && BlurOwnerThisPass == NULL && PlanCompose()) {
+      DrawPlan();
+    } else {
+      ClearDirtyRects();
+      CGfxRect Clip = ScreenRect;
+      RootElement->Draw(Canvas, DirtyCount, DirtyRects, &Clip, 0, 0);
+    }
     CFrameBuffer *Fb = NoFlush ? NULL : GetFrameBuffer();
     if (Fb != NULL)
       Fb->FlushRects(DirtyCount, DirtyRects, (const UINT32 *)ScreenBitmap->GetPixels(),

@@ -14,7 +14,16 @@
 // their rectangles instead of blurring again, so the blur never takes in its
 // own output. When the backdrop must be made anew, the pass covers the whole
 // screen.
+//
+// Occlusion: unless a blur-behind element is drawn, the compose pass first
+// plans, from the topmost element down, where each element still shows:
+// an element whose bitmap is opaque (and drawn upright at full alpha)
+// hides what lies below it, so the elements below are not drawn there and
+// only what no opaque element covers is cleared. The plan's steps are then
+// drawn in tree order. The pixels are those of clearing and drawing
+// everything; PlainCompose does exactly that, as the reference.
 #pragma once
+#include "base/PoolArray.h"
 #include "toolkit/Element.h"
 #include "toolkit/GuiInterfaces.h"
 
@@ -22,9 +31,24 @@
 // The back buffer's colour where nothing is drawn.
 #define RENDER_BACKGROUND 0xFF000000U
 
+// One draw of a planned compose pass: the element's bitmap inside Area
+// (screen pixels), or a turned element's subtree clipped to Area. A Direct
+// step is Bitmap drawn upright at Alpha, without a colour filter.
+struct ComposeStep {
+  CElement *Element;
+  CGfxIRect Area;
+  BOOLEAN Subtree;
+  BOOLEAN Direct;
+  UINT32 Alpha;
+  const CGfxBitmap *Bitmap;
+};
+
 class CRenderManager : public CPassCallback, public ToolkitObject {
  public:
   BOOLEAN NoFlush;
+  // Compose without the occlusion plan: clear every dirty rectangle, draw
+  // every element.
+  BOOLEAN PlainCompose;
   BOOLEAN ComposePending;
   BOOLEAN RenderPending;
   CElement *RootElement;
@@ -42,6 +66,10 @@ class CRenderManager : public CPassCallback, public ToolkitObject {
   // Statistics for the trace, tests and benchmarks.
   UINT64 ComposePasses;
   UINT64 BackdropBlurs;
+  // Back-buffer pixels cleared, and pixels of bitmaps drawn by planned
+  // steps, over all passes.
+  UINT64 ClearedPixels;
+  UINT64 PlannedPixels;
 
   // Makes Root the root of the tree: the back buffer and canvas at Root's
   // size, ScreenRect its bounds, and the two pass callbacks registered with
@@ -77,6 +105,21 @@ class CRenderManager : public CPassCallback, public ToolkitObject {
   VOID PrepareBlurBehind();
   VOID DropBackdrop();
   VOID ClearDirtyRects();
+  VOID ClearRect(const CGfxIRect &Area);
+  // The occlusion plan (RenderOcclusion.cpp); FALSE when the pass must be
+  // composed plainly.
+  BOOLEAN PlanCompose();
+  BOOLEAN PlanElement(CElement *E, const CGfxIRect &Clip);
+  BOOLEAN PlanBitmap(const ComposeStep &Step, BOOLEAN Cover);
+  BOOLEAN Uncover(const CGfxIRect &Cover);
+  VOID DrawPlan();
+  VOID DrawPlanInBands();
+  BOOLEAN PlanAllDirect;
+  VOID FreePlan();
+  PoolArray<ComposeStep, 64, FALSE, ToolkitPool> Steps;
+  // The parts of the dirty rectangles that no opaque element planned so far
+  // covers, and the scratch list the next cover's subtraction fills.
+  PoolArray<CGfxIRect, 64, FALSE, ToolkitPool> Uncovered, NextUncovered;
   CGfxBitmap *Backdrop;
   BOOLEAN BackdropValid;
   BOOLEAN MultipleBlurs;

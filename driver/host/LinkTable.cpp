@@ -16,6 +16,7 @@ const DRIVER_LINK_TABLE kLinkTable = {
     .Navigation = &gNavigation,
     .NodeWidgets = &gNodeWidgets,
     .AdvancedMode = &gAdvancedMode,
+    .BootMenu = &gBootMenu,
     .ParseAllFormsets = ParseAllFormsets,
     .InvokeCallbacksForAllControls = InvokeCallbacksForAllControls,
     .InitSetupDefaults = InitSetupDefaults,
@@ -31,6 +32,18 @@ const DRIVER_LINK_TABLE kLinkTable = {
     .GetDriverHealthNode = GetDriverHealthNode,
     .GetDriverHealthNodeText = GetDriverHealthNodeText,
     .RepairDriverHealth = RepairDriverHealth,
+    .SetVariableValue = SetVariableValue,
+    .SaveAllVariables = SaveAllVariables,
+    .BootOptionList = BuiltBootOptionList,
+    .SelectLegacyBootGroup = SelectLegacyBootGroup,
+    .CurrentLegacyGroup = CurrentLegacyGroup,
+    .UpdateBootOptionNames = UpdateBootOptionNames,
+    .DeleteBootOption = DeleteBootOption,
+    .PrepareBootMenuList = PrepareBootMenuList,
+    .BootChosenEntryThenOthers = BootChosenEntryThenOthers,
+    .TextBootMenu = TextBootMenu,
+    .InvokeHook = InvokeHook,
+    .SelectHookTable = SelectHookTable,
 };
 
 }  // namespace

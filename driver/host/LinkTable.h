@@ -6,14 +6,21 @@
 // of calling into it. Only the simulator's driver carries the table; the
 // driver built for real firmware has none.
 #pragma once
+#include "boot/BootMenu.h"
+#include "boot/BootOptions.h"
 #include "boot/Handshake.h"
+#include "boot/LegacyOrder.h"
+#include "boot/OptionDeletion.h"
+#include "boot/PlatformQueries.h"
 #include "driver/Startup.h"
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/health/DriverHealth.h"
+#include "engine/hooks/Hooks.h"
 #include "engine/store/Defaults.h"
+#include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
 #include "frontend/NodeEvents.h"
 #include "frontend/WidgetFactory.h"
@@ -21,7 +28,7 @@
 
 #define DRIVER_LINK_SIGNATURE 0x4B4E494C30303958ULL  // "X900LINK"
 // One more whenever a member is added, removed or moved.
-#define DRIVER_LINK_VERSION 2
+#define DRIVER_LINK_VERSION 3
 
 struct DRIVER_LINK_TABLE {
   UINT64 Signature;
@@ -39,6 +46,7 @@ struct DRIVER_LINK_TABLE {
   NavigationState *Navigation;
   NodeWidgetsState *NodeWidgets;
   AdvancedModeState *AdvancedMode;
+  BootMenuState *BootMenu;
 
   // The routines the tools call.
   decltype(&::ParseAllFormsets) ParseAllFormsets;
@@ -56,6 +64,19 @@ struct DRIVER_LINK_TABLE {
   decltype(&::GetDriverHealthNode) GetDriverHealthNode;
   decltype(&::GetDriverHealthNodeText) GetDriverHealthNodeText;
   decltype(&::RepairDriverHealth) RepairDriverHealth;
+  // The boot side as the front end's boot pages and menus will reach it.
+  decltype(&::SetVariableValue) SetVariableValue;
+  decltype(&::SaveAllVariables) SaveAllVariables;
+  decltype(&::BuiltBootOptionList) BootOptionList;
+  decltype(&::SelectLegacyBootGroup) SelectLegacyBootGroup;
+  decltype(&::CurrentLegacyGroup) CurrentLegacyGroup;
+  decltype(&::UpdateBootOptionNames) UpdateBootOptionNames;
+  decltype(&::DeleteBootOption) DeleteBootOption;
+  decltype(&::PrepareBootMenuList) PrepareBootMenuList;
+  decltype(&::BootChosenEntryThenOthers) BootChosenEntryThenOthers;
+  decltype(&::TextBootMenu) TextBootMenu;
+  decltype(&::InvokeHook) InvokeHook;
+  decltype(&::SelectHookTable) SelectHookTable;
 };
 
 // The name the driver exports its table's getter under.

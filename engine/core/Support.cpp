@@ -49,6 +49,19 @@ UINTN EFIAPI GetDevicePathSize(const EFI_DEVICE_PATH_PROTOCOL *Path) {
   }
 }
 
+UINTN EFIAPI GetDevicePathSizeBounded(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN Limit) {
+  if (Path == NULL) return 0;
+  const UINT8 *Bytes = (const UINT8 *)Path;
+  for (UINTN Size = 0; Limit - Size >= sizeof(EFI_DEVICE_PATH_PROTOCOL) && Size < MAX_DEVICE_PATH_SIZE;) {
+    const EFI_DEVICE_PATH_PROTOCOL *Node = (const EFI_DEVICE_PATH_PROTOCOL *)(Bytes + Size);
+    UINTN Length = DevicePathNodeLength(Node);
+    if (Length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || Length > Limit - Size) return 0;
+    Size += Length;
+    if (IsDevicePathEnd(Node)) return Size;
+  }
+  return 0;
+}
+
 EFI_DEVICE_PATH_PROTOCOL *EFIAPI EngineAppendDevicePath(const EFI_DEVICE_PATH_PROTOCOL *First,
                                                         const EFI_DEVICE_PATH_PROTOCOL *Second) {
   static const EFI_DEVICE_PATH_PROTOCOL kEnd = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};

@@ -24,6 +24,9 @@ VOID *EFIAPI ReallocateBuffer(VOID *Old, UINTN OldSize, UINTN NewSize);
 // MAX_DEVICE_PATH_SIZE bytes).
 #define MAX_DEVICE_PATH_SIZE 0x100000
 UINTN EFIAPI GetDevicePathSize(const EFI_DEVICE_PATH_PROTOCOL *Path);
+// The same for a path that must end within Limit bytes (a path read from a
+// variable); 0 when it does not.
+UINTN EFIAPI GetDevicePathSizeBounded(const EFI_DEVICE_PATH_PROTOCOL *Path, UINTN Limit);
 // A new path: First without its end node followed by Second with its end node.
 // With one missing, a copy of the other; with both missing, a lone end node.
 // NULL for a malformed path or an exhausted pool.

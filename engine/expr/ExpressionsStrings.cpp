@@ -1,8 +1,7 @@
 // The string operators of the evaluation loop. Strings are fetched in the
 // current language of the control's package; every string an operator makes
 // is added to all languages of that package and pushed by its new id. Case
-// conversion and pattern matching go through the Unicode Collation 2
-// protocol.
+// conversion and pattern matching go through a Unicode collation protocol.
 #include "efi/protocols/UnicodeCollation.h"
 #include "engine/core/DriverLib.h"
 #include "engine/expr/ExpressionsInternal.h"
@@ -17,16 +16,6 @@ namespace {
 constexpr UINTN kToStringChars = 30;
 constexpr UINTN kMaxHexDigits = 16;
 
-// Located when needed: the machine that provides it may change between uses.
-EFI_STATUS LocateCollation(EFI_UNICODE_COLLATION_PROTOCOL **Collation) {
-  *Collation = NULL;
-  if (Bs() == NULL) return EFI_NOT_READY;
-  EFI_GUID Guid = EFI_UNICODE_COLLATION_PROTOCOL2_GUID;
-  EFI_STATUS Status = Bs()->LocateProtocol(&Guid, NULL, (VOID **)Collation);
-  if (!EFI_ERROR(Status) && *Collation == NULL) Status = EFI_NOT_FOUND;
-  return Status;
-}
-
 VOID AsciiUpper(CHAR16 *Text) {
   for (; *Text != 0; Text++)
     if (*Text >= 'a' && *Text <= 'z') *Text = (CHAR16)(*Text - 'a' + 'A');
@@ -36,7 +25,7 @@ VOID AsciiUpper(CHAR16 *Text) {
 // when there is none.
 VOID UpperCase(CHAR16 *Text) {
   EFI_UNICODE_COLLATION_PROTOCOL *Collation = NULL;
-  if (!EFI_ERROR(LocateCollation(&Collation))) Collation->StrUpr(Collation, Text);
+  if (!EFI_ERROR(LocateUnicodeCollation(&Collation))) Collation->StrUpr(Collation, Text);
   else AsciiUpper(Text);
 }
 
@@ -75,7 +64,7 @@ EFI_STATUS EvalChangeCase(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   EFI_STATUS Status = PopString(Context, &Text);
   if (EFI_ERROR(Status)) return Status;
   EFI_UNICODE_COLLATION_PROTOCOL *Collation = NULL;
-  Status = LocateCollation(&Collation);
+  Status = LocateUnicodeCollation(&Collation);
   if (EFI_ERROR(Status)) return Status;
   if (Context->Opcode[0] == EFI_IFR_TO_LOWER_OP) Collation->StrLwr(Collation, Text);
   else Collation->StrUpr(Collation, Text);
@@ -88,7 +77,7 @@ EFI_STATUS EvalMatch(EXPR_CONTEXT *Context, EXPR_VALUE *Result) {
   if (!EFI_ERROR(Status)) Status = PopString(Context, &Pattern);
   if (EFI_ERROR(Status)) return Status;
   EFI_UNICODE_COLLATION_PROTOCOL *Collation = NULL;
-  Status = LocateCollation(&Collation);
+  Status = LocateUnicodeCollation(&Collation);
   if (EFI_ERROR(Status)) return Status;
   ExprSetBoolean(Result, Collation->MetaiMatch(Collation, String, Pattern));
   return EFI_SUCCESS;

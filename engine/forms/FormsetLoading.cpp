@@ -610,6 +610,21 @@ FORMSET_LIST_RECORD *EFIAPI FindFormsetRecord(EFI_HII_HANDLE Handle) {
   return NULL;
 }
 
+EFI_STATUS EFIAPI GetFormsetTitleByHandle(EFI_HII_HANDLE Handle, UINT16 *TitleId, UINT16 *HelpId) {
+  FORMSET_LIST_RECORD *Record = FindFormsetRecord(Handle);
+  if (Record == NULL || Record->FormPackage == NULL) return EFI_INVALID_PARAMETER;
+  // The package's 24-bit length counts its 4-byte header.
+  const UINT8 *Package = Record->FormPackage;
+  UINT32 Length = (UINT32)Package[0] | ((UINT32)Package[1] << 8) | ((UINT32)Package[2] << 16);
+  const UINT8 *Op = Package + sizeof(EFI_HII_PACKAGE_HEADER);
+  if (Length < sizeof(EFI_HII_PACKAGE_HEADER) + 2 || (UINT32)(Op[1] & 0x7F) > Length - sizeof(EFI_HII_PACKAGE_HEADER) ||
+      Op[0] != EFI_IFR_FORM_SET_OP || !IFR_HAS_FIELD(Op, EFI_IFR_FORM_SET, Help))
+    return EFI_INVALID_PARAMETER;
+  if (TitleId != NULL) *TitleId = IFR_FIELD(Op, EFI_IFR_FORM_SET, FormSetTitle);
+  if (HelpId != NULL) *HelpId = IFR_FIELD(Op, EFI_IFR_FORM_SET, Help);
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS EFIAPI ParseAllFormsets(VOID) {
   // 1. A fresh start, watching the database from now on.
   if (gFormTables.PageList != NULL || gFormsetLoading.Formsets != NULL) ResetFormTables();

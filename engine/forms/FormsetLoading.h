@@ -76,6 +76,10 @@ VOID EFIAPI GetFormsetClass(FORMSET_LIST_RECORD *Record);
 UINTN EFIAPI FindFormsetForForm(const FORMSET_GUID_RECORD *Formset, UINT16 Class, UINT16 SubClass, UINT16 FormId);
 // The record of a handle, or NULL.
 FORMSET_LIST_RECORD *EFIAPI FindFormsetRecord(EFI_HII_HANDLE Handle);
+// The title and help string ids of the parsed formset of Handle (its
+// FORM_SET opcode); EFI_INVALID_PARAMETER when no formset has the handle or
+// its package holds no FORM_SET.
+EFI_STATUS EFIAPI GetFormsetTitleByHandle(EFI_HII_HANDLE Handle, UINT16 *TitleId, UINT16 *HelpId);
 
 // Cross-formset links of a REF control, after the page list is committed.
 EFI_STATUS EFIAPI ResolveCrossFormsetRef(PAGE_INFO *Page, CONTROL_INFO *Control);

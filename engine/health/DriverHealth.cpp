@@ -11,6 +11,7 @@
 #include "engine/core/Print.h"
 #include "engine/blob/SetupData.h"
 #include "engine/core/Support.h"
+#include "engine/store/StoreExternals.h"
 
 DriverHealthState gDriverHealth;
 
@@ -117,45 +118,11 @@ CHAR16 *KeepText(CHAR16 **Slot, CHAR16 *Text) {
 }
 
 // Appends a node's text to the path text; a text that does not fit is dropped.
-VOID AppendPathText(CHAR16 *Buffer, UINTN Chars, const CHAR16 *Format, UINT32 A = 0, UINT32 B = 0) {
-  CHAR16 Node[64];
-  PrintToBuffer(Node, ARRAY_SIZE(Node), Format, A, B);
-  AppendStringBounded(Buffer, Chars, Node);
-}
-
-#define PATH_TEXT_CHARS 512
-
-// A compact text of a device path for driver prompts: PCI nodes as
-// "PCI(dev|func)\", ACPI nodes as nothing, the others by type and subtype.
-// NULL for a malformed path or an exhausted pool.
-CHAR16 *DevicePathDisplayText(const EFI_DEVICE_PATH_PROTOCOL *Path) {
-  UINTN Size = GetDevicePathSize(Path);
-  if (Size == 0) return NULL;
-  PoolPtr<CHAR16> Buffer((CHAR16 *)AllocateZeroPool(PATH_TEXT_CHARS * sizeof(CHAR16)));
-  if (!Buffer) return NULL;
-  for (UINTN Offset = 0; Offset + sizeof(EFI_DEVICE_PATH_PROTOCOL) <= Size;) {
-    const auto *Node = (const EFI_DEVICE_PATH_PROTOCOL *)((const UINT8 *)Path + Offset);
-    UINTN Length = Node->Length[0] | ((UINTN)Node->Length[1] << 8);
-    UINT8 Type = Node->Type & 0x7F;
-    if (Type == END_DEVICE_PATH_TYPE && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) break;
-    if (Type == HARDWARE_DEVICE_PATH && Node->SubType == HW_PCI_DP && Length >= sizeof(PCI_DEVICE_PATH)) {
-      const auto *Pci = (const PCI_DEVICE_PATH *)Node;
-      AppendPathText(Buffer, PATH_TEXT_CHARS, u"PCI(%X|%X)\\", Pci->Device, Pci->Function);
-    } else if (Type == END_DEVICE_PATH_TYPE) {
-      AppendPathText(Buffer, PATH_TEXT_CHARS, u"|");
-    } else if (Type != ACPI_DEVICE_PATH) {
-      AppendPathText(Buffer, PATH_TEXT_CHARS, u"DevicePath(Type %x, SubType %x)", Node->Type, Node->SubType);
-    }
-    Offset += Length;
-  }
-  return CopyText(Buffer);
-}
-
 // The prompt of a driver that gave no name.
 CHAR16 *UnnamedDriverPrompt(EFI_HANDLE Handle, BOOLEAN HaveState, UINT32 State) {
   VOID *Path = NULL;
   if (!EFI_ERROR(Bs()->HandleProtocol(Handle, &gDevicePathGuid, &Path)) && Path != NULL) {
-    PoolPtr<CHAR16> Name(DevicePathDisplayText((const EFI_DEVICE_PATH_PROTOCOL *)Path));
+    PoolPtr<CHAR16> Name(gStoreExternals.DevicePathToDisplayText((const EFI_DEVICE_PATH_PROTOCOL *)Path));
     if (Name) return DriverPrompt(Name, HaveState, State);
   }
   // A handle value can be 16 digits; the print is cut to the buffer.

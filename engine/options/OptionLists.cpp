@@ -4,6 +4,7 @@
 // nothing has changed.
 #include "engine/options/OptionLists.h"
 
+#include "LegacyDevOrder.h"
 #include "efi/HiiIfr.h"
 #include "engine/core/DriverLib.h"
 #include "engine/store/StoreBytes.h"
@@ -20,7 +21,6 @@ SpecialOptionsState gSpecialOptions;
 namespace {
 
 // The legacy group record's type and length in front of its entries.
-#define LEGACY_GROUP_HEAD 6
 // Longest language code that is looked up.
 #define LANGUAGE_CODE_CHARS 64
 

@@ -3,6 +3,7 @@
 // setup data.
 #include "engine/store/Defaults.h"
 
+#include "LegacyDevOrder.h"
 #include "efi/protocols/HiiConfigAccess.h"
 #include "engine/core/DriverLib.h"
 #include "engine/hooks/Hooks.h"
@@ -70,15 +71,6 @@ BOOLEAN GroupOnUsb(const UINT8 *Group) {
   EFI_DEVICE_PATH_PROTOCOL *Path = NULL;
   if (EFI_ERROR(Bs()->HandleProtocol(Handle, &PathGuid, (VOID **)&Path))) return FALSE;
   return IsUsbDevicePath(Path);
-}
-
-// The length of the group record at At of an order of Size bytes, 0 when the
-// record does not hold together.
-UINTN GroupRecordSize(const UINT8 *Order, UINT64 Size, UINT64 At) {
-  if (At + 6 > Size) return 0;
-  UINT16 Length = ReadUint16(Order + At + 4);
-  if (Length == 0 || Length >= Size || At + 4 + Length > Size) return 0;
-  return (UINTN)Length + 4;
 }
 
 }  // namespace
@@ -157,11 +149,11 @@ VOID *EFIAPI FilterDefaultLegacyDevOrder(const VOID *Order, UINT64 Size) {
   if (!Result || !Used) return NULL;
   UINT64 Filled = 0;
   for (UINT64 At = 0; At < Size;) {
-    UINTN Group = GroupRecordSize(Current, Size, At);
+    UINTN Group = (UINTN)LegacyGroupRecordSize(Current, Size, At);
     if (Group == 0) break;
     UINT32 Type = ReadUint32(Current.Get() + At);
     for (UINT64 D = 0; D < Size;) {
-      UINTN Candidate = GroupRecordSize(Defaults, Size, D);
+      UINTN Candidate = (UINTN)LegacyGroupRecordSize(Defaults, Size, D);
       if (Candidate == 0) return NULL;  // a damaged default order gives nothing
       BOOLEAN Match = ReadUint32(Defaults + D) == Type && Used.Get()[D] == 0;
       if (Match && Type == 2) Match = GroupOnUsb(Current.Get() + At) == GroupOnUsb(Defaults + D);

@@ -46,6 +46,18 @@ EFI_STATUS RewriteOptionAttributes(const CHAR16 *Prefix, const BOOT_OPTION_RECOR
   return Rt()->SetVariable(Name, (EFI_GUID *)&kGlobalVariable, kOrderAttributes, Size, Data);
 }
 
+// Deletes the option variables of the options deleted from the list.
+EFI_STATUS DeleteOptionVariables(const CHAR16 *Prefix, const BOOT_OPTION_LIST *Deleted) {
+  FirstFailure Failure;
+  for (UINT32 I = 0; Deleted != NULL && Deleted->Records != NULL && I < Deleted->Count; I++) {
+    CHAR16 Name[16];
+    PrintToBuffer(Name, 16, u"%s%04X", Prefix, (UINT32)Deleted->Records[I].OptionNumber);
+    EFI_STATUS Status = Rt()->SetVariable(Name, (EFI_GUID *)&kGlobalVariable, 0, 0, NULL);
+    if (Status != EFI_NOT_FOUND) Failure.Note(Status);  // deleted by an earlier save
+  }
+  return Failure.Status;
+}
+
 // Saves a boot or driver order: the active bits of the listed options follow
 // the cached order, each disabled position takes the next inactive option,
 // and the order variable holds one entry per listed option.
@@ -218,8 +230,10 @@ EFI_STATUS CommonSave(VOID) {
     EFI_STATUS Status = EFI_SUCCESS;
     if (I == VAR_INDEX_BOOT_ORDER) {
       Status = SaveOptionOrder(I, gStoreExternals.BootOptionList(), u"Boot", u"BootOrder", TRUE);
+      if (!EFI_ERROR(Status)) Status = DeleteOptionVariables(u"Boot", gStoreExternals.DeletedBootOptionList());
     } else if (I == VAR_INDEX_DRIVER_ORDER) {
       Status = SaveOptionOrder(I, gStoreExternals.DriverOptionList(), u"Driver", u"DriverOrder", FALSE);
+      if (!EFI_ERROR(Status)) Status = DeleteOptionVariables(u"Driver", gStoreExternals.DeletedDriverOptionList());
     } else if (I == VAR_INDEX_LEGACY_DEV_ORDER) {
       Status = SaveLegacyDevOrder(&Cache.Entries[I]);
     } else if (Cache.Entries[I].Buffer != NULL && Cache.Entries[I].Size != 0) {

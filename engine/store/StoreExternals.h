@@ -51,6 +51,10 @@ struct StoreExternals {
   // (or failed to build).
   const BOOT_OPTION_LIST *(EFIAPI *BootOptionList)(VOID);
   const BOOT_OPTION_LIST *(EFIAPI *DriverOptionList)(VOID);
+  // The options deleted from setup since the lists were built; the save
+  // deletes their variables. NULL or empty when none.
+  const BOOT_OPTION_LIST *(EFIAPI *DeletedBootOptionList)(VOID);
+  const BOOT_OPTION_LIST *(EFIAPI *DeletedDriverOptionList)(VOID);
 
   // The legacy group that the setup page edits (NULL when none), and its change.
   BOOT_OPTION_RECORD *(EFIAPI *CurrentLegacyGroup)(VOID);
@@ -62,6 +66,8 @@ struct StoreExternals {
   // of BootOrder's legacy options; *Order gets a new pool buffer.
   EFI_STATUS(EFIAPI *BuildLegacyDevOrderFromBootOrder)(VOID **Order, UINT64 *OrderSize, const VOID *Source,
                                                        UINT64 SourceSize);
+  // A new text of a device path for prompts that name a controller.
+  CHAR16 *(EFIAPI *DevicePathToDisplayText)(const EFI_DEVICE_PATH_PROTOCOL *Path);
   // EFI_SUCCESS when the legacy BIOS is there (located once and kept).
   EFI_STATUS(EFIAPI *LocateLegacyBios)(VOID);
   // The EFI handle kept in the BBS table entry of a legacy device;

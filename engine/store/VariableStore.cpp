@@ -2,6 +2,8 @@
 // write paths of one variable, and the byte copy behind every question value.
 #include "engine/store/VariableStore.h"
 
+#include "LegacyDevOrder.h"
+
 #include "engine/config/ConfigStrings.h"
 #include "engine/core/DriverLib.h"
 #include "engine/blob/SetupData.h"
@@ -40,13 +42,14 @@ VOID FilterLegacyOrder(SETUP_VARIABLE_ENTRY *Entry) {
   if (Boot == NULL || Entry->Buffer == NULL) return;
   UINT8 *Bytes = (UINT8 *)Entry->Buffer;
   UINT64 Size = Entry->Size;
-  // Each group: UINT32 type, UINT16 length, (length - 2) / 2 device entries.
-  for (UINT64 At = 0; At + 6 <= Size;) {
-    UINT16 Length = ReadUint16(Bytes + At + 4);
-    if (Length == 0 || Length >= Size || At + 4 + Length > Size) break;
-    for (UINT64 Entry16 = At + 6; Entry16 + 2 <= At + 4 + Length; Entry16 += 2)
-      if ((ReadUint16(Bytes + Entry16) & 0xFF00) != 0) WriteUint16(Bytes + Entry16, Boot->DisabledMarker);
-    At += 4 + (UINT64)Length;
+  for (UINT64 At = 0; At < Size;) {
+    UINT64 Record = LegacyGroupRecordSize(Bytes, Size, At);
+    if (Record == 0) break;
+    for (UINT64 E = 0; E < LegacyGroupEntryCount(Record); E++) {
+      UINT8 *Entry16 = Bytes + At + LEGACY_GROUP_HEAD + 2 * E;
+      if ((ReadUint16(Entry16) & LEGACY_ENTRY_DISABLED) != 0) WriteUint16(Entry16, Boot->DisabledMarker);
+    }
+    At += Record;
   }
 }
 
@@ -270,6 +273,18 @@ VOID EFIAPI ReloadCachedVariable(UINT32 Index) {
   Entry->Buffer = Data;
   Entry->Size = Size;
   FilterCachedOrder(Index, Entry);
+}
+
+EFI_STATUS EFIAPI ReplaceCachedVariable(UINT32 Index, VOID *Buffer, UINT64 Size) {
+  SETUP_VARIABLE_ENTRY *Entry = EntryOf(&gVariableStore.SetupVariableCache, Index);
+  if (Entry == NULL) {
+    FreePool(Buffer);
+    return EFI_NOT_FOUND;
+  }
+  FreePool(Entry->Buffer);
+  Entry->Buffer = Buffer;
+  Entry->Size = Buffer != NULL ? Size : 0;
+  return EFI_SUCCESS;
 }
 
 VOID *EFIAPI GetCachedVariableCopy(UINT32 Index, UINT64 *Size) {

@@ -86,6 +86,9 @@ VOID EFIAPI FilterCachedOrder(UINT32 Index, SETUP_VARIABLE_ENTRY *Entry);
 // Re-reads one variable into its cache entry (the entry keeps its value when
 // nothing can be read).
 VOID EFIAPI ReloadCachedVariable(UINT32 Index);
+// Gives the cache entry of Index the pool buffer Buffer of Size bytes (the
+// old value is freed); EFI_NOT_FOUND without a cache entry, Buffer then freed.
+EFI_STATUS EFIAPI ReplaceCachedVariable(UINT32 Index, VOID *Buffer, UINT64 Size);
 // A new copy of the cached value: *Size bytes (the entry's size when *Size is
 // 0 or larger). NULL without a cache or a value.
 VOID *EFIAPI GetCachedVariableCopy(UINT32 Index, UINT64 *Size);

@@ -141,6 +141,22 @@ BOOLEAN MeasureGlyph(CHAR16 Ch, UINT8 *Width, BOOLEAN *NoImage) {
 
 }  // namespace
 
+EFI_STATUS EFIAPI LocateUnicodeCollation(EFI_UNICODE_COLLATION_PROTOCOL **Collation) {
+  if (Collation == NULL) return EFI_INVALID_PARAMETER;
+  *Collation = NULL;
+  if (Bs() == NULL) return EFI_NOT_READY;
+  // Located on every call: the protocol may come and go with its driver.
+  EFI_GUID Guids[] = {EFI_UNICODE_COLLATION_PROTOCOL2_GUID, EFI_UNICODE_COLLATION_PROTOCOL_GUID};
+  EFI_STATUS Status = EFI_NOT_FOUND;
+  for (EFI_GUID &Guid : Guids) {
+    Status = Bs()->LocateProtocol(&Guid, NULL, (VOID **)Collation);
+    if (!EFI_ERROR(Status) && *Collation != NULL) return EFI_SUCCESS;
+    if (!EFI_ERROR(Status)) Status = EFI_NOT_FOUND;
+    *Collation = NULL;
+  }
+  return Status;
+}
+
 EFI_STATUS EFIAPI LocateHiiProtocols(VOID) {
   if (Bs() == NULL) return EFI_NOT_READY;
   struct {

@@ -14,6 +14,7 @@
 #include "efi/protocols/HiiDatabase.h"
 #include "efi/protocols/HiiFont.h"
 #include "efi/protocols/HiiString.h"
+#include "efi/protocols/UnicodeCollation.h"
 
 #define HII_HANDLE_SYSTEM ((EFI_HII_HANDLE)(UINTN)-1)
 
@@ -48,6 +49,9 @@ extern HiiStringState gHiiStrings;
 // (until it has been found once). The first failure of the three, else
 // EFI_SUCCESS; a missing Config Routing stays NULL without failing the call.
 EFI_STATUS EFIAPI LocateHiiProtocols(VOID);
+// The Unicode Collation 2 protocol, else the older Unicode Collation
+// protocol; the second lookup's failure when neither is there.
+EFI_STATUS EFIAPI LocateUnicodeCollation(EFI_UNICODE_COLLATION_PROTOCOL **Collation);
 
 // The handle a string routine works on: the driver's own for HII_HANDLE_SYSTEM.
 EFI_HII_HANDLE EFIAPI ResolveHiiHandle(EFI_HII_HANDLE HiiHandle);

@@ -173,14 +173,14 @@ CHAR16 *OptionText(EFI_HII_HANDLE Handle, const UINT16 *Ids, UINTN Index, UINTN 
 }
 
 VOID FormatNumberInto(CHAR16 *Buffer, UINTN Chars, UINT8 Base, UINT64 Value, UINT16 Width) {
-  if (Base == NUMERIC_BASE_HEX) {
+  if (Base == NODE_NUMERIC_BASE_HEX) {
     PrintToBuffer(Buffer, Chars, u"%lx", Value);
-  } else if (Base == NUMERIC_BASE_SIGNED && Width > 0 && Width < 8) {
+  } else if (Base == NODE_NUMERIC_BASE_SIGNED && Width > 0 && Width < 8) {
     // A signed question's value is sign-extended from its width.
     UINT64 Sign = 1ULL << (Width * 8 - 1);
     INT64 Signed = (INT64)((Value ^ Sign) - Sign);
     PrintToBuffer(Buffer, Chars, u"%ld", Signed);
-  } else if (Base == NUMERIC_BASE_SIGNED) {
+  } else if (Base == NODE_NUMERIC_BASE_SIGNED) {
     PrintToBuffer(Buffer, Chars, u"%ld", (INT64)Value);
   } else {
     PrintToBuffer(Buffer, Chars, u"%lu", Value);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "storage/Storage.h"
+
 namespace sim {
 
 // The stick's port and MBR disk signature, fixed so that a boot option saved
@@ -26,11 +28,26 @@ constexpr uint16_t UsbDrivePort(size_t Index) {
 }
 static_assert(UsbDrivePort(kMaxUsbDrives - 1) == 255);
 
+// The BBS table of the board's compatibility support module: two hard
+// disks and two USB devices, the first of each the board's own SATA disk and
+// USB stick (their EFI handles kept in the entries).
+constexpr uint16_t kBoardBbsSataDisk = 0, kBoardBbsUsbStick = 1, kBoardBbsSecondDisk = 2, kBoardBbsCardReader = 3;
+// The chipset registers that tell whether the M.2 slot holds a SATA drive:
+// bit 0 set, so the CPU's SATA controller's channels keep their ports.
+constexpr uint8_t kBoardM2State = 0x01;
+// The board status byte of the platform's register-read protocol.
+constexpr uint8_t kBoardStatusByte = 0x82;
+// The storage controllers' vendor and device ids and class codes.
+constexpr uint32_t kBoardSataControllerId = 0x79011022, kBoardUsbControllerId = 0x149C1022;
+
 // Adds the board's USB stick (the OS loader as \EFI\BOOT\BOOTX64.EFI), with
-// USB I/O on its disk handle.
-void AddBoardUsbStick();
-// Installs the Legacy BIOS protocol with the board's BBS table: the SATA
-// disk and the USB stick.
-void InstallBoardLegacyBios();
+// USB I/O on its disk handle; its handles.
+host::DriveHandles AddBoardUsbStick();
+// Installs the Legacy BIOS protocol with the board's BBS table.
+void InstallBoardLegacyBios(EFI_HANDLE SataDisk, EFI_HANDLE StickDisk);
+// The storage controllers' PCI functions (configuration space and PCI I/O on
+// the controllers' handles), the chipset's M.2 registers and the platform's
+// register-read protocol.
+void InstallBoardPciFunctions(const host::DriveHandles &Sata, const host::DriveHandles &Stick);
 
 }  // namespace sim

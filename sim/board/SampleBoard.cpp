@@ -136,7 +136,7 @@ void PrintBoardPostMessages() {
   EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
   POST_SERVICES_PROTOCOL *Post = nullptr;
   if (EFI_ERROR(Bs->LocateProtocol(&Guid, nullptr, (VOID **)&Post)) || Post == nullptr) return;
-  for (const char16_t *Line : {u"KVT X900M-CORE SERIES", u"AMD Ryzen 7 5800X 8-Core Processor",
+  for (const char16_t *Line : {u"KVT X900M-CORE SERIES", u"Simulated 8-Core Processor",
                                u"Memory: 32768MB DDR4-3200", u"SATA Port 0: KVT SATA SSD 64GB"})
     Post->PostPrintLine((CHAR16 *)Line);
 }
@@ -253,10 +253,13 @@ void ConnectBoardDevices(const Options &O) {
     Disk.Security.UserPassword = O.DiskUserPassword;
     Disk.Security.MasterPassword = O.DiskMasterPassword;
   }
-  if (host::AddFolderDrive(Disk) == nullptr)
+  EFI_HANDLE DiskPartition = host::AddFolderDrive(Disk);
+  host::DriveHandles Sata;
+  if (DiskPartition == nullptr || !host::GetDriveHandles(DiskPartition, &Sata))
     throw host::BootEnded{host::BootEnded::Error, EfiResetCold, "the board's disk: " + host::LastDriveError()};
-  AddBoardUsbStick();
-  InstallBoardLegacyBios();
+  host::DriveHandles Stick = AddBoardUsbStick();
+  InstallBoardPciFunctions(Sata, Stick);
+  InstallBoardLegacyBios(Sata.Disk, Stick.Disk);
   for (size_t I = 0; I < O.UsbFolders.size(); I++) {
     host::DriveConfig Usb;
     Usb.Kind = host::DriveKind::UsbStick;

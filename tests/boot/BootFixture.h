@@ -14,6 +14,7 @@
 #include "core/Machine.h"
 #include "core/Pool.h"
 #include "core/StatusCode.h"
+#include "core/UnicodeCollation.h"
 #include "driver/ModuleStates.h"
 #include "engine/core/DriverLib.h"
 #include "engine/blob/SetupData.h"
@@ -27,6 +28,8 @@ class BootTest : public ::testing::Test {
   BootTest() {
     EXPECT_EQ(DriverLibConstructor(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
     host::InstallStatusCodeProtocol();
+    // The option list matches the variable names through it.
+    host::InstallUnicodeCollationProtocol();
     ForgetModuleStates();
     ResetHandshakeLinks();
     ConnectPostServices();

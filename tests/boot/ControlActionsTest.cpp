@@ -10,7 +10,9 @@
 
 #include "BootFixture.h"
 #include "EngineBlob.h"
+#include "boot/BootOptions.h"
 #include "boot/Handshake.h"
+#include "boot/LegacyOrder.h"
 #include "core/Strings.h"
 #include "core/Trace.h"
 #include "core/Variables.h"
@@ -393,11 +395,6 @@ UINT16 EFIAPI FakeLegacyGroup(UINT16 N) {
   return (UINT16)(N + 10);
 }
 
-BOOT_OPTION_RECORD *gCurrentGroup = nullptr;
-BOOT_OPTION_LIST gList{};
-BOOT_OPTION_RECORD *EFIAPI CurrentGroup(VOID) { return gCurrentGroup; }
-VOID EFIAPI SetCurrentGroup(BOOT_OPTION_RECORD *R) { gCurrentGroup = R; }
-const BOOT_OPTION_LIST *EFIAPI BootList(VOID) { return &gList; }
 
 TEST_F(SpecialActionsTest, ALegacyGroupWritesItsDeviceCount) {
   LoadOne(Record(SPECIAL_FLAG_BY_KIND, SPECIAL_KIND_LEGACY_GROUP), 2);
@@ -408,32 +405,36 @@ TEST_F(SpecialActionsTest, ALegacyGroupWritesItsDeviceCount) {
 }
 
 TEST_F(SpecialActionsTest, TheOwnLegacySelectionCountsOnlyLegacyRecords) {
-  // UEFI, legacy (2 devices), UEFI, legacy (4 devices).
+  // UEFI, legacy (2 devices), UEFI, legacy (4 devices), legacy hidden (3 devices).
   uint8_t Bbs[] = {BBS_DEVICE_PATH, BBS_BBS_DP, 4, 0}, File[] = {MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, 4, 0};
-  BOOT_OPTION_RECORD Records[4] = {};
-  const uint16_t Counts[] = {0, 2, 0, 4};
-  for (int I = 0; I < 4; I++) {
+  BOOT_OPTION_RECORD Records[5] = {};
+  const uint16_t Counts[] = {0, 2, 0, 4, 3};
+  for (int I = 0; I < 5; I++) {
     Records[I].OptionNumber = (UINT16)I;
-    Records[I].FilePathList = (EFI_DEVICE_PATH_PROTOCOL *)(I % 2 == 1 ? Bbs : File);
+    Records[I].FilePathList = (EFI_DEVICE_PATH_PROTOCOL *)(I % 2 == 1 || I == 4 ? Bbs : File);
     Records[I].FilePathListLength = 4;
     Records[I].LegacyDeviceCount = Counts[I];
   }
-  gList = {Records, 4, 0xFFFF};
-  gCurrentGroup = nullptr;
-  gStoreExternals.BootOptionList = BootList;
-  gStoreExternals.CurrentLegacyGroup = CurrentGroup;
-  gStoreExternals.SetCurrentLegacyGroup = SetCurrentGroup;
+  Records[4].Attributes = BOOT_OPTION_HIDDEN;
+  gBootOptions.Boot = {Records, 5, 0xFFFF};
+  gBootOptions.Built = TRUE;
   const struct {
     uint16_t N;
+    UINT8 Hide;
     BOOT_OPTION_RECORD *Current;
     uint8_t Count;
-  } Cases[] = {{1, &Records[3], 4}, {0, &Records[1], 2}, {2, &Records[1], 2}};  // past the last: unchanged
+  } Cases[] = {{1, 0, &Records[3], 4}, {0, 0, &Records[1], 2}, {2, 0, &Records[4], 3},
+               {2, 1, &Records[4], 3},  // past the last shown one: unchanged
+               {1, 1, &Records[3], 4}};
   for (const auto &C : Cases) {
+    gBootOptions.HideHiddenBootOptions = C.Hide;
     LoadOne(Record(SPECIAL_FLAG_BY_KIND, SPECIAL_KIND_LEGACY_GROUP), C.N);
     EXPECT_FALSE(RunSpecialControlAction(Special));
-    EXPECT_EQ(gCurrentGroup, C.Current) << C.N;
+    EXPECT_EQ(CurrentLegacyGroup(), C.Current) << C.N;
     EXPECT_EQ(Cached(VAR_INDEX_LEGACY_GROUP_COUNT), (Bytes{C.Count, 0})) << C.N;
   }
+  gBootOptions.Boot = {};
+  ResetLegacyOrderState();
 }
 
 VOID EFIAPI FakeDriveStatus(VOID *Config, UINTN Size, UINT16 Index) {

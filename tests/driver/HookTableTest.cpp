@@ -12,6 +12,7 @@
 #include "boot/DriveSecurity.h"
 #include "boot/PasswordPrompt.h"
 #include "driver/StandIns.h"
+#include "textui/UiControls.h"
 #include "engine/passwords/Passwords.h"
 #include "engine/core/Support.h"
 

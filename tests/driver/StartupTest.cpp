@@ -404,9 +404,10 @@ TEST_F(StartupTest, WhenThePostServicesCannotBeInstalledTheEarlierBrowserStays) 
   for (const POST_NOTIFY_RECORD &R : gPostServices.Records) EXPECT_NE(R.Event, nullptr);
 }
 
-// The stand-ins' sections (driver/StandIns.h).
-extern "C" const char __start_x900_stand_ins[], __stop_x900_stand_ins[];
-extern "C" const char __start_x900_stand_in_data[], __stop_x900_stand_in_data[];
+// The stand-ins' sections (driver/StandIns.h); a section that no stand-in
+// uses any more is not there at all.
+extern "C" __attribute__((weak)) const char __start_x900_stand_ins[], __stop_x900_stand_ins[];
+extern "C" __attribute__((weak)) const char __start_x900_stand_in_data[], __stop_x900_stand_in_data[];
 
 bool IsStandIn(const void *P) {
   auto In = [P](const char *Begin, const char *End) { return (const char *)P >= Begin && (const char *)P < End; };

@@ -7,30 +7,6 @@ namespace {
 
 using namespace scenario;
 
-// HD(1,MBR,signature,0x800,0x800000): the stick's one partition.
-std::vector<uint8_t> StickPartitionNode() {
-  std::vector<uint8_t> N = {4, 1, 42, 0};
-  Put(N, 1, 4);
-  Put(N, 0x800, 8);
-  Put(N, 0x800000, 8);
-  Put(N, sim::kBoardUsbStickSignature, 4);
-  Put(N, 0, 12);
-  N.push_back(1);  // MBR partition format
-  N.push_back(1);  // 32-bit MBR signature
-  return N;
-}
-
-// PciRoot(0x0)/Pci(0x14,0x0)/USB(0x8,0x0)/HD(...), then the end node.
-std::vector<uint8_t> StickFullPath() {
-  std::vector<uint8_t> P = {2, 1, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0};  // PciRoot(0x0)
-  P.insert(P.end(), {1, 1, 6, 0, 0, 0x14});                                    // Pci(0x14,0x0)
-  P.insert(P.end(), {3, 5, 6, 0, (uint8_t)sim::kBoardUsbStickPort, 0});        // USB(0x8,0x0)
-  std::vector<uint8_t> Hd = StickPartitionNode();
-  P.insert(P.end(), Hd.begin(), Hd.end());
-  P.insert(P.end(), {0x7F, 0xFF, 4, 0});
-  return P;
-}
-
 std::vector<uint8_t> ShortFormPath() {
   std::vector<uint8_t> P = StickPartitionNode();
   P.insert(P.end(), {0x7F, 0xFF, 4, 0});
@@ -46,8 +22,6 @@ std::vector<uint8_t> BbsPath(uint16_t Type) {
   return P;
 }
 
-const std::string kStickBooted =
-    "booted PciRoot(0x0)/Pci(0x14,0x0)/USB(0x8,0x0)/HD(1,MBR,0x5842900A,0x800,0x800000)/\\EFI\\BOOT\\BOOTX64.EFI";
 
 TEST(HandshakeBootDevices, BootNextBootsTheBoardsUsbStick) {
   struct Case {
@@ -86,9 +60,15 @@ TEST(HandshakeBootDevices, ALegacyOptionBootsThroughTheLegacyBios) {
   EXPECT_EQ(Count(S, kLoaderLoad), 0) << Joined(S);
 }
 
+// DisabledDevs naming the board's SATA disk: the user disabled it, so the
+// rebuild of the legacy order keeps it disabled.
+const std::string kSataDiskDisabled =
+    "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2 DisabledDevs 0x3 "
+    "02010C00D041030A0000000001010600001103120A000000FFFF00007FFF0400\n";
+
 TEST(HandshakeBootDevices, ALegacyOptionWhoseFirstDeviceIsDisabledIsSkipped) {
   for (const char *Entry : {"00FF", ""}) {  // disabled; a group without devices
-    Scenario S = RunWithNvram("legacy-off", LegacyNvram(Entry));
+    Scenario S = RunWithNvram("legacy-off", LegacyNvram(Entry) + kSataDiskDisabled);
     EXPECT_EQ(S.Run.EndLine, simtest::kSampleBootedLine) << Entry << Joined(S);
     EXPECT_EQ(Count(S, "legacy boot"), 0) << Entry << Joined(S);
   }

@@ -179,6 +179,33 @@ inline double TraceTime(const Scenario &S, int I) {
   return std::stod(S.Trace[I]);
 }
 
+// HD(1,MBR,signature,0x800,0x800000): the stick's one partition.
+inline std::vector<uint8_t> StickPartitionNode() {
+  std::vector<uint8_t> N = {4, 1, 42, 0};
+  Put(N, 1, 4);
+  Put(N, 0x800, 8);
+  Put(N, 0x800000, 8);
+  Put(N, sim::kBoardUsbStickSignature, 4);
+  Put(N, 0, 12);
+  N.push_back(1);  // MBR partition format
+  N.push_back(1);  // 32-bit MBR signature
+  return N;
+}
+
+// PciRoot(0x0)/Pci(0x14,0x0)/USB(0x8,0x0)/HD(...), then the end node.
+inline std::vector<uint8_t> StickFullPath() {
+  std::vector<uint8_t> P = {2, 1, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0};  // PciRoot(0x0)
+  P.insert(P.end(), {1, 1, 6, 0, 0, 0x14});                                    // Pci(0x14,0x0)
+  P.insert(P.end(), {3, 5, 6, 0, (uint8_t)sim::kBoardUsbStickPort, 0});        // USB(0x8,0x0)
+  std::vector<uint8_t> Hd = StickPartitionNode();
+  P.insert(P.end(), Hd.begin(), Hd.end());
+  P.insert(P.end(), {0x7F, 0xFF, 4, 0});
+  return P;
+}
+
+inline const std::string kStickBooted =
+    "booted PciRoot(0x0)/Pci(0x14,0x0)/USB(0x8,0x0)/HD(1,MBR,0x5842900A,0x800,0x800000)/\\EFI\\BOOT\\BOOTX64.EFI";
+
 inline const std::string kLoaderLoad = "image.load PciRoot(0x0)/Pci(0x11,0x0)/Sata(0x0,0xFFFF,0x0)/";
 inline const std::string kBootLoaded =
     "HD(1,GPT,3C1D3F4E-8A36-4B1F-9C2E-6E7A8B9C0D1E,0x800,0x8000000)/\\EFI\\BOOT\\BOOTX64.EFI status=0x0 ";

@@ -111,7 +111,7 @@ TEST(Simulator, TheTextPostScreenShowsTheBoardsMessagesAfterStartUp) {
   ASSERT_GE(Lines.size(), 7u);
   for (int R = 0; R < 3; R++) EXPECT_EQ(Lines[R], "") << R;
   EXPECT_EQ(Lines[3], "KVT X900M-CORE SERIES");
-  EXPECT_EQ(Lines[4], "AMD Ryzen 7 5800X 8-Core Processor");
+  EXPECT_EQ(Lines[4], "Simulated 8-Core Processor");
   EXPECT_EQ(Lines[6], "SATA Port 0: KVT SATA SSD 64GB");
 }
 

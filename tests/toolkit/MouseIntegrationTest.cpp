@@ -59,8 +59,12 @@ TEST_F(MouseIntegrationTest, TheWindowsDrawsBecomeTheCursorImage) {
   EXPECT_TRUE(gMouseIntegration.CursorShown);
   CElement *Cursor = gMouseIntegration.CursorElement;
   EXPECT_TRUE(Cursor->GetVisible());
-  EXPECT_EQ(Cursor->GetX(), INT32(kLeft));
-  EXPECT_EQ(Cursor->GetY(), INT32(kTop));
+  // The window's pixels sit where the firmware draws them, inside the panel's frame.
+  CElement *Pixels = gMouseIntegration.CursorWidget->GetChildHost();
+  EXPECT_EQ(Pixels->GetAbsoluteX(), INT32(kLeft));
+  EXPECT_EQ(Pixels->GetAbsoluteY(), INT32(kTop));
+  EXPECT_EQ(Cursor->GetX(), INT32(kLeft) - 2);
+  EXPECT_EQ(Cursor->GetY(), INT32(kTop - kH / 5));
   ASSERT_NE(Image(), nullptr);
   EXPECT_EQ(Image()->Width(), INT32(kW));
   EXPECT_EQ(Image()->GetPixel(5, 5), 0xFF102030u);

@@ -1,7 +1,8 @@
 // What the widget tests share: attribute lists built in the test, a
 // recorder of what widgets report through their callback, a view that logs
-// the events that reach it, and the screen with the pointer images of the
-// toolkit's package.
+// the events that reach it, the screen with the pointer images of the
+// toolkit's package, and the main loop's focus chain, pointer, key and
+// update steps.
 #pragma once
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "toolkit/Clock.h"
 #include "toolkit/PointerDispatch.h"
 #include "toolkit/StyleAttributes.h"
+#include "toolkit/UpdateList.h"
 #include "toolkit/widgets/Widget.h"
 
 // An attribute list whose nodes live as long as the builder.
@@ -35,6 +37,7 @@ class AttributeList {
   AttributeList &U16(UINT32 Id, UINT16 V) { return Add(Id, &V, 2); }
   AttributeList &Byte(UINT32 Id, UINT8 V) { return Add(Id, &V, 1); }
   AttributeList &Guid(UINT32 Id, const EFI_GUID &G) { return Add(Id, &G, 16); }
+  AttributeList &Pointer(UINT32 Id, const void *P) { return Add(Id, &P, sizeof P); }
   AttributeList &Text(UINT32 Id, const char16_t *T) {
     return Add(Id, T, (UINT16)((std::char_traits<char16_t>::length(T) + 1) * 2));
   }
@@ -128,6 +131,68 @@ class WidgetFixture : public ToolkitFixture {
   static UINT32 ImageColour(const CElement *E) {
     return E->GetImage() != nullptr ? E->GetImage()->GetPixel(0, 0) : 0;
   }
+  // Makes a widget report: a command id, the recorder, a focusable element.
+  static void Reporting(CWidget *W, UINT64 Command = 42) {
+    W->SetCommandId(Command);
+    W->SetCallback(CallbackLog::Record);
+    W->SetFocusable(TRUE);
+  }
+  // Enters a widget in the focus chain, as the front end does for its items.
+  static void Chain(CWidget *W) {
+    W->SetFocusable(TRUE);
+    W->SetState(WidgetNormal);
+    W->RequestFocus();
+  }
+  static CElement *Focused() { return GetInputDispatcher()->GetCurrentElement(); }
+  static void Focus(CWidget *W) { GetGuiManager()->SetFocusElement(W->GetElement()); }
+  static void Updates() { GetUpdateList()->ProcessUpdateList(); }
+  // Moves the clock on and steps the running animations, as the loop's pass does.
+  static void Animate(uint64_t Ms) {
+    AdvanceMs(Ms);
+    StepAnimations();
+  }
+  // A pointer move as the loop delivers it: to every pointer listener.
+  static void MovePointer(INT32 X, INT32 Y) {
+    CGuiManager *Gui = GetGuiManager();
+    Gui->PointerX = X;
+    Gui->PointerY = Y;
+    for (CPointerListener *L : Gui->PointerListeners)
+      if (L != nullptr) L->OnPointerMove(X, Y, 0);
+  }
+  static void Press(INT32 X, INT32 Y) {
+    GetGuiManager()->PointerX = X;
+    GetGuiManager()->PointerY = Y;
+    GetPointerDispatcher()->OnPrimaryDown(X, Y, 0);
+  }
+  static void Release(INT32 X, INT32 Y) { GetPointerDispatcher()->OnPrimaryUp(X, Y, 0); }
+  // A key's action, offered to the focused element and its ancestors.
+  static void Key(UINT32 Action) { GetInputDispatcher()->DispatchKey(Action); }
+  static void Place(CElement *E, INT32 X, INT32 Y, INT32 W, INT32 H) {
+    E->SetX(X);
+    E->SetY(Y);
+    E->SetWidth(W);
+    E->SetHeight(H);
+  }
+  // Images of one colour under the toolkit's package, by id (after BuildWidgetScreen).
+  static void AddImages(const std::vector<std::pair<uint16_t, uint32_t>> &Images, int32_t W = 10, int32_t H = 10) {
+    for (auto [Id, Colour] : Images) {
+      host::ImageByIdImage I;
+      I.Id = Id;
+      I.Data = SolidBmp(W, H, Colour);
+      host::AddImageByIdImage(host::kToolkitImagePackageGuid, I);
+    }
+  }
   CApplicationView *App = nullptr;
   CEventLogView *Owner = nullptr;
+};
+
+// The fixture with the screen built before each test.
+class ScreenWidgetFixture : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    WidgetFixture::SetUp();
+    BuildWidgetScreen();
+    // Presses find their element from the screen's root.
+    GetPointerDispatcher()->RootElement = App->GetElement();
+  }
 };

@@ -55,6 +55,7 @@ VOID CGfxBitmap::SetPixels(VOID *Pixels) {
   if (OwnsPixels_) GfxFree(Pixels_);
   Pixels_ = Pixels;
   OwnsPixels_ = FALSE;
+  AlphaBytesOpaque_ = OneColour_ = FALSE;
 }
 
 VOID CGfxBitmap::Reset() {
@@ -79,6 +80,8 @@ VOID CGfxBitmap::Swap(CGfxBitmap &Other) {
   SwapField(A->Config_, Other.Config_);
   SwapField(A->OwnsPixels_, Other.OwnsPixels_);
   SwapField(A->Opaque_, Other.Opaque_);
+  SwapField(A->AlphaBytesOpaque_, Other.AlphaBytesOpaque_);
+  SwapField(A->OneColour_, Other.OneColour_);
 }
 
 UINT32 *CGfxBitmap::GetAddr32(INT32 X, INT32 Y) const {
@@ -100,8 +103,26 @@ UINT32 CGfxBitmap::GetPixel(INT32 X, INT32 Y) const {
   return P != NULL ? *P : 0;
 }
 
+BOOLEAN CGfxBitmap::AllPixelsOpaque(BOOLEAN *OneColour) const {
+  if (OneColour != NULL) *OneColour = FALSE;
+  if (!ReadyToDraw() || Config_ != GfxConfigARGB8888) return FALSE;
+  UINT32 First = *(const UINT32 *)Pixels_, Differ = 0;
+  for (INT32 Y = 0; Y < Height_; Y++) {
+    const UINT32 *Row = (const UINT32 *)((const UINT8 *)Pixels_ + (UINT64)Y * RowBytes_);
+    UINT32 All = 0xFFFFFFFFU;
+    for (INT32 X = 0; X < Width_; X++) {
+      All &= Row[X];
+      Differ |= Row[X] ^ First;
+    }
+    if ((All >> 24) != 0xFF) return FALSE;
+  }
+  if (OneColour != NULL) *OneColour = Differ == 0;
+  return TRUE;
+}
+
 VOID CGfxBitmap::EraseColor(UINT32 Argb) {
   if (Pixels_ == NULL) return;
+  AlphaBytesOpaque_ = OneColour_ = FALSE;
   if (Config_ == GfxConfigA8) {
     for (INT32 Y = 0; Y < Height_; Y++) memset((UINT8 *)Pixels_ + (UINT64)Y * RowBytes_, (int)(Argb >> 24), Width_);
     return;
@@ -115,6 +136,7 @@ VOID CGfxBitmap::EraseColor(UINT32 Argb) {
 
 BOOLEAN CGfxBitmap::CopyPixelsFrom(const VOID *Source, UINT64 SourceSize, INT32 SourceRowBytes) {
   if (Pixels_ == NULL || Source == NULL) return FALSE;
+  AlphaBytesOpaque_ = OneColour_ = FALSE;
   UINT64 RowLength = (UINT64)Width_ * BytesPerPixel();
   UINT64 Stride = SourceRowBytes < 0 ? RowBytes_ : (UINT64)SourceRowBytes;
   if (Stride < RowLength) return FALSE;

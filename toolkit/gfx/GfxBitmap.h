@@ -56,7 +56,22 @@ class CGfxBitmap : public CGfxHeapObject {
   // An opaque bitmap is drawn as if every alpha byte were 0xFF, as the
   // library does with bitmaps it was told are opaque.
   BOOLEAN IsOpaque() const { return Opaque_; }
-  VOID SetIsOpaque(BOOLEAN Opaque) { Opaque_ = Opaque; }
+  VOID SetIsOpaque(BOOLEAN Opaque) {
+    Opaque_ = Opaque;
+    AlphaBytesOpaque_ = OneColour_ = FALSE;
+  }
+  // Marks the bitmap opaque, its alpha bytes known to be 0xFF already (so
+  // its rows are drawn by plain copies), and with OneColour every pixel the
+  // same (drawn by fills); a later SetIsOpaque or new pixels forget that.
+  VOID MarkOpaqueBytes(BOOLEAN OneColour = FALSE) {
+    Opaque_ = AlphaBytesOpaque_ = TRUE;
+    OneColour_ = OneColour;
+  }
+  BOOLEAN HasOpaqueBytes() const { return AlphaBytesOpaque_; }
+  BOOLEAN IsOneOpaqueColour() const { return AlphaBytesOpaque_ && OneColour_; }
+  // TRUE when every pixel of an ARGB bitmap has alpha 0xFF.
+  // With OneColour, also whether every pixel is the same.
+  BOOLEAN AllPixelsOpaque(BOOLEAN *OneColour = NULL) const;
 
   // Address of pixel (X, Y); NULL outside the bitmap or without pixels.
   UINT32 *GetAddr32(INT32 X, INT32 Y) const;
@@ -72,6 +87,11 @@ class CGfxBitmap : public CGfxHeapObject {
   // -1 means rows as long as the bitmap's. A buffer shorter than that copies
   // nothing and gives FALSE.
   BOOLEAN CopyPixelsFrom(const VOID *Source, UINT64 SourceSize, INT32 SourceRowBytes = -1);
+  // Draws the Part of the ARGB bitmap Src (inside it), unscaled, with its
+  // top-left corner at (X, Y) of this one, source-over with Alpha: the
+  // pixels a canvas over this bitmap gives for that draw without a clip.
+  // FALSE (nothing drawn) when either cannot be drawn or Src is this one.
+  BOOLEAN DrawUpright(const CGfxBitmap &Src, const CGfxIRect &Part, INT32 X, INT32 Y, UINT32 Alpha);
   // Deep copy into Dst with its own pixels (Dst reset first); FALSE on failure.
   BOOLEAN CopyTo(CGfxBitmap *Dst) const;
 
@@ -83,4 +103,6 @@ class CGfxBitmap : public CGfxHeapObject {
   GfxConfig Config_ = GfxConfigNone;
   BOOLEAN OwnsPixels_ = FALSE;
   BOOLEAN Opaque_ = FALSE;
+  BOOLEAN AlphaBytesOpaque_ = FALSE;
+  BOOLEAN OneColour_ = FALSE;
 };

@@ -108,10 +108,14 @@ BOOLEAN CGfxCanvas::SetBitmap(CGfxBitmap *Bitmap) {
   S->Width = Bitmap->Width();
   S->Height = Bitmap->Height();
   S->Matrix.Reset();
+  S->RectClip = CGfxIRect::MakeWH(S->Width, S->Height);
+  S->ClipIsRect = TRUE;
   State_ = S;
   Bitmap_ = Bitmap;
   return TRUE;
 }
+
+VOID CGfxCanvas::SetShortcuts(BOOLEAN On) { Shortcuts_ = On; }
 
 INT32 CGfxCanvas::GetSaveCount() const { return State_ != NULL ? State_->Depth + 1 : 1; }
 
@@ -121,6 +125,9 @@ static INT32 PushRecord(GfxCanvasState *S, BOOLEAN Layer, UINT8 Alpha) {
   R->Singular = S->Singular;
   R->Layer = Layer;
   R->Alpha = Alpha;
+  R->RectClip = S->RectClip;
+  R->ClipIsRect = S->ClipIsRect;
+  if (Layer) S->Layers++;
   return S->Depth;
 }
 
@@ -151,10 +158,13 @@ VOID CGfxCanvas::Restore() {
     cairo_pop_group_to_source(Cr);
     cairo_set_operator(Cr, CAIRO_OPERATOR_OVER);
     cairo_paint_with_alpha(Cr, R->Alpha / 255.0);
+    State_->Layers--;
   }
   cairo_restore(Cr);
   State_->Matrix = R->Matrix;
   State_->Singular = R->Singular;
+  State_->RectClip = R->RectClip;
+  State_->ClipIsRect = R->ClipIsRect;
 }
 
 VOID CGfxCanvas::RestoreToCount(INT32 Count) {
@@ -267,22 +277,34 @@ BOOLEAN CGfxCanvas::ClipRect(const CGfxRect &Rect, GfxClipOp Op, BOOLEAN AntiAli
   if (!isfinite(Rect.Left) || !isfinite(Rect.Top) || !isfinite(Rect.Right) || !isfinite(Rect.Bottom)) {
     // Nothing is inside a rectangle that is not finite, as the library has it.
     cairo_new_path(Cr);
-    if (Op != GfxClipDifference) cairo_clip(Cr);
+    if (Op != GfxClipDifference) {
+      cairo_clip(Cr);
+      S->RectClip.SetEmpty();
+    }
     return GfxDeviceClip(S, &Bounds);
   }
-  if (Op == GfxClipReplace) cairo_reset_clip(Cr);
+  if (Op == GfxClipReplace) {
+    cairo_reset_clip(Cr);
+    S->RectClip = CGfxIRect::MakeWH(S->Width, S->Height);
+    S->ClipIsRect = TRUE;
+  }
   cairo_new_path(Cr);
   if (!AntiAlias && S->Matrix.RectStaysRect()) {
     // Whole device pixels, each edge rounded as the library rounds.
     CGfxRect D;
     S->Matrix.MapRect(&D, Rect);
     CGfxIRect I = D.Round();
+    if (Op == GfxClipDifference)
+      S->ClipIsRect = FALSE;
+    else if (I.IsEmpty() || !S->RectClip.Intersect(I))
+      S->RectClip.SetEmpty();
     cairo_save(Cr);
     cairo_identity_matrix(Cr);
     if (I.Width() > 0 && I.Height() > 0) cairo_rectangle(Cr, I.Left, I.Top, I.Width(), I.Height());
     cairo_restore(Cr);
   } else {
     cairo_rectangle(Cr, Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+    S->ClipIsRect = FALSE;
   }
   cairo_set_antialias(Cr, GfxShapeAntialias(AntiAlias));
   ClipWithCurrentPath(S, Op, CAIRO_FILL_RULE_WINDING);
@@ -295,6 +317,7 @@ BOOLEAN CGfxCanvas::ClipPath(const CGfxPath &Path, GfxClipOp Op, BOOLEAN AntiAli
   CGfxIRect Bounds;
   if (S->Singular || !Path.IsValid() || !Path.IsFinite()) return GfxDeviceClip(S, &Bounds);
   if (Op == GfxClipReplace) cairo_reset_clip(S->Cr);
+  S->ClipIsRect = FALSE;
   GfxAppendPath(S->Cr, Path);
   cairo_set_antialias(S->Cr, GfxShapeAntialias(AntiAlias));
   ClipWithCurrentPath(S, Op, Path.GetFillType() == GfxFillEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);

@@ -119,9 +119,15 @@ class CGfxCanvas : public CGfxHeapObject {
   float DrawText(const CHAR16 *Text, UINT32 Length, float X, float Y, const CGfxPaint &Paint);
   float DrawTextAscii(const CHAR8 *Text, UINT32 Length, float X, float Y, const CGfxPaint &Paint);
 
+  // Upright, unscaled bitmap draws write the pixels directly (the default);
+  // with shortcuts off every draw takes the general path, the reference
+  // that tests hold the shortcuts to.
+  VOID SetShortcuts(BOOLEAN On);
+
   GfxCanvasState *State() const { return State_; }
 
  private:
   CGfxBitmap *Bitmap_ = NULL;
   GfxCanvasState *State_ = NULL;
+  BOOLEAN Shortcuts_ = TRUE;
 };

@@ -26,6 +26,17 @@ class GlyphShape final : public GfxShape {
   const CGfxPaint &Paint_;
 };
 
+// A device coordinate on a pixel boundary, well inside the integers.
+BOOLEAN WholePixel(float V) { return V > -1073741824.0f && V < 1073741824.0f && V == (float)(INT32)V; }
+
+// The matrix and paint leave a bitmap draw a plain copy or source-over
+// blend of whole pixels.
+BOOLEAN BlitsUpright(const GfxCanvasState *S, const CGfxPaint *Paint) {
+  if (!S->Matrix.IsTranslate()) return FALSE;
+  return Paint == NULL || (!Paint->IsAntiAlias() && Paint->GetColorFilter() == NULL && Paint->GetMaskFilter() == NULL &&
+                           Paint->GetBlendMode() == GfxBlendSrcOver);
+}
+
 }  // namespace
 
 VOID CGfxCanvas::DrawBitmapRect(const CGfxBitmap &Bitmap, const CGfxIRect *Src, const CGfxRect &Dst,
@@ -37,6 +48,12 @@ VOID CGfxCanvas::DrawBitmapRect(const CGfxBitmap &Bitmap, const CGfxIRect *Src, 
   if (Dst.IsEmpty()) return;
   double Sx = Part.Width() / (double)Dst.Width(), Sy = Part.Height() / (double)Dst.Height();
   if (!isfinite(Sx) || !isfinite(Sy) || Sx <= 0 || Sy <= 0) return;
+  if (Shortcuts_ && Sx == 1 && Sy == 1 && BlitsUpright(S, Paint)) {
+    float X = Dst.Left + S->Matrix.GetTranslateX(), Y = Dst.Top + S->Matrix.GetTranslateY();
+    if (WholePixel(X) && WholePixel(Y) &&
+        GfxBlitUpright(S, Bitmap, Part, (INT32)X, (INT32)Y, Paint != NULL ? Paint->GetAlpha() : 255))
+      return;
+  }
   // A surface over just the part, so that filtering never reaches past it.
   cairo_format_t Format = Bitmap.IsOpaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
   cairo_surface_t *Surface = cairo_image_surface_create_for_data((unsigned char *)Bitmap.GetAddr32(Part.Left, Part.Top),

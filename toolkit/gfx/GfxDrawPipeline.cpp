@@ -189,6 +189,9 @@ VOID GfxRecoverCanvas(GfxCanvasState *S) {
   cairo_destroy(S->Cr);
   S->Cr = Fresh;
   S->Depth = 0;
+  S->Layers = 0;
+  S->RectClip = CGfxIRect::MakeWH(S->Width, S->Height);
+  S->ClipIsRect = TRUE;
   CGfxMatrix Inverse;
   S->Singular = !S->Matrix.Invert(&Inverse);
   if (!S->Singular) {

@@ -24,6 +24,8 @@ struct GfxSaveRecord {
   BOOLEAN Singular;
   BOOLEAN Layer;  // the level pushed a layer
   UINT8 Alpha;    // the layer's alpha
+  CGfxIRect RectClip;
+  BOOLEAN ClipIsRect;
 };
 
 inline constexpr INT32 kGfxMaxSaveDepth = 256;
@@ -35,6 +37,11 @@ struct GfxCanvasState {
   INT32 Height;
   CGfxMatrix Matrix;
   BOOLEAN Singular;  // the matrix cannot be inverted: nothing is drawn
+  // While every clip so far was an unsmoothed upright rectangle, the clip is
+  // RectClip (device pixels); upright bitmap copies then need no cairo.
+  CGfxIRect RectClip;
+  BOOLEAN ClipIsRect;
+  INT32 Layers;  // open layers: drawing goes to a group, not the bitmap
   INT32 Depth;
   GfxSaveRecord Saves[kGfxMaxSaveDepth];
 };
@@ -74,6 +81,12 @@ VOID GfxDrawShape(GfxCanvasState *S, const CGfxPaint &Paint, const GfxShape &Sha
 // whole device pixels (edges rounded) without smoothing when the matrix
 // keeps rectangles upright, else a smoothed or unsmoothed path fill.
 VOID GfxFillRect(GfxCanvasState *S, const CGfxRect &R, const CGfxPaint &Paint, cairo_pattern_t *Source);
+// Draws the Part of Bitmap unscaled at device position (X, Y) with Alpha,
+// source-over, straight into the canvas' pixels, when the canvas allows it
+// (no layer, a rectangular clip). Gives the pixels cairo and pixman give for
+// the same draw; FALSE when the draw must go through cairo.
+BOOLEAN GfxBlitUpright(GfxCanvasState *S, const CGfxBitmap &Bitmap, const CGfxIRect &Part, INT32 X, INT32 Y,
+                       UINT32 Alpha);
 // Replaces a context that cairo put in an error state.
 VOID GfxRecoverCanvas(GfxCanvasState *S);
 // Device clip bounds; FALSE when empty.

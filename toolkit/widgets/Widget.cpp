@@ -470,6 +470,11 @@ BOOLEAN CWidget::FocusNextChild(CElement *Container, BOOLEAN Forward, BOOLEAN Wr
   return TRUE;
 }
 
+VOID FocusElement(CElement *E) {
+  CGuiManager *Gui = GetGuiManager();
+  if (Gui != NULL && E != NULL) Gui->SetFocusElement(E);
+}
+
 VOID CWidget::OnFocus() {
   Focused = TRUE;
   gWidgets.LastFocusedElement = Element;

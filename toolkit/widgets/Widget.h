@@ -220,3 +220,6 @@ class CWidget : public CStyledView, public CAnimationTarget {
 };
 
 extern const ClassRecord CWidgetClass;
+
+// Gives E the focus through the GUI manager's key listeners; NULL is ignored.
+VOID FocusElement(CElement *E);

@@ -151,6 +151,12 @@ EFI_STATUS EFIAPI GopBlt(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, EFI_GRAPHICS_OUTPUT
       return EFI_SUCCESS;  // reading changes nothing on the screen
     case EfiBltBufferToVideo:
       if (!RectInside(DestinationX, DestinationY, Width, Height, W, H)) return EFI_INVALID_PARAMETER;
+      if (SourceX == 0 && DestinationX == 0 && Width == gDisplay.Info.PixelsPerScanLine &&
+          Delta == Width * sizeof(uint32_t)) {
+        // Whole scan lines on both sides: one copy of the block.
+        std::memcpy(VideoRow(DestinationY), BufferRow(BltBuffer, SourceY, Delta), Height * Delta);
+        break;
+      }
       for (UINTN Row = 0; Row < Height; Row++)
         std::memcpy(VideoRow(DestinationY + Row) + DestinationX,
                     BufferRow(BltBuffer, SourceY + Row, Delta) + SourceX * sizeof(uint32_t),

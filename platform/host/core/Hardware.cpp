@@ -53,7 +53,7 @@ void InstallDefaultCpu(HardwareState &S) {
   S.Cpuid[0] = {0x10, 0x68747541, 0x444D4163, 0x69746E65};
   S.Cpuid[(uint64_t)1 << 32] = {0x00A20F12, 0x00100800, 0x7ED8320B, 0x178BFBFF};
   S.Cpuid[(uint64_t)0x80000000 << 32] = {0x80000020, 0x68747541, 0x444D4163, 0x69746E65};
-  const char Brand[49] = "AMD Ryzen 7 5800X 8-Core Processor              ";
+  const char Brand[49] = "Simulated 8-Core Processor                      ";
   SetCpuidText(S, 0x80000002, Brand);
   SetCpuidText(S, 0x80000003, Brand + 16);
   SetCpuidText(S, 0x80000004, Brand + 32);

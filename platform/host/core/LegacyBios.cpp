@@ -94,6 +94,10 @@ EFI_HANDLE InstallLegacyBios(const std::vector<LegacyDevice> &Devices) {
     E.Device = D.Device;
     E.Function = D.Function;
     E.DeviceType = D.DeviceType;
+    E.AssignedDriveNumber = D.DriveNumber;
+    uint64_t Handle = (uint64_t)(uintptr_t)D.Handle;
+    E.IBV1 = (uint32_t)Handle;
+    E.IBV2 = (uint32_t)(Handle >> 32);
     gLegacy.Table.push_back(E);
   }
   EFI_HANDLE Handle = nullptr;

@@ -24,6 +24,8 @@ struct LegacyDevice {
   uint16_t BootPriority = BBS_UNPRIORITIZED_ENTRY;
   bool Bootable = true;
   uint8_t Bus = 0, Device = 0, Function = 0;
+  EFI_HANDLE Handle = nullptr;  // the device's EFI handle, kept in the entry as the firmware keeps it
+  uint8_t DriveNumber = 0;      // the BIOS drive number assigned to it
 };
 
 // Installs the protocol on a new handle of the current machine with one BBS

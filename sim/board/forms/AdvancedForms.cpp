@@ -25,7 +25,7 @@ constexpr EFI_QUESTION_ID kSvmMode = 0x2101, kAbove4G = 0x2202, kSataMode = 0x23
 void CpuForm(IfrBuilder &B, Strings &S) {
   B.Form(kCpuForm, S(u"CPU Configuration"));
   B.Subtitle(S(u"CPU Configuration"), 0);
-  TextLine(B, S, u"Processor", u"The installed processor.", u"AMD Ryzen 7 5800X 8-Core Processor");
+  TextLine(B, S, u"Processor", u"The installed processor.", u"Simulated 8-Core Processor");
   EnableDisable(B, S,
                 Question(S, u"SVM Mode", u"Turns the processor's virtualization extensions on or off.", kSvmMode,
                          kSetupStore, 0, EFI_IFR_FLAG_CALLBACK | EFI_IFR_FLAG_RESET_REQUIRED),

@@ -19,7 +19,7 @@ void SystemInformation(IfrBuilder &B, Strings &S) {
   TextLine(B, S, u"Board", u"The board this firmware runs on.", u"KVT X900M-CORE SERIES");
   TextLine(B, S, u"BIOS Version", u"The version of this firmware.", u"X900 1.07");
   TextLine(B, S, u"Build Date", u"When this firmware was built.", u"11/14/2026");
-  TextLine(B, S, u"Processor", u"The installed processor.", u"AMD Ryzen 7 5800X 8-Core Processor");
+  TextLine(B, S, u"Processor", u"The installed processor.", u"Simulated 8-Core Processor");
   TextLine(B, S, u"Total Memory", u"The installed memory.", u"32768 MB (DDR4-3200)");
   B.End();
 }

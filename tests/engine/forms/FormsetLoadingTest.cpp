@@ -73,6 +73,18 @@ class FormsetLoadingTest : public FormsTest {
   EFI_HII_HANDLE HandleA = nullptr, HandleB = nullptr, HandleC = nullptr;
 };
 
+TEST_F(FormsetLoadingTest, AParsedFormsetsTitleAndHelpAreFoundByItsHandle) {
+  LoadTestBlob();
+  RegisterThree();
+  UINT16 Title = 0, Help = 0;
+  EXPECT_EQ(GetFormsetTitleByHandle(HandleC, &Title, &Help), EFI_INVALID_PARAMETER);  // not parsed yet
+  ASSERT_EQ(ParseAllFormsets(), EFI_SUCCESS);
+  ASSERT_EQ(GetFormsetTitleByHandle(HandleC, &Title, &Help), EFI_SUCCESS);
+  EXPECT_EQ(Title, 0x60);
+  EXPECT_EQ(Help, 0x61);
+  EXPECT_EQ(GetFormsetTitleByHandle((EFI_HII_HANDLE)0x1234, &Title, &Help), EFI_INVALID_PARAMETER);
+}
+
 TEST_F(FormsetLoadingTest, MergesBlobPagesWithRegisteredFormsets) {
   LoadTestBlob();
   RegisterThree();

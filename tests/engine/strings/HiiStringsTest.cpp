@@ -10,6 +10,7 @@
 #include "../HiiFixture.h"
 #include "SetupStringIds.h"
 #include "core/Pool.h"
+#include "core/UnicodeCollation.h"
 #include "engine/strings/HiiStrings.h"
 
 namespace {
@@ -398,6 +399,31 @@ TEST_F(HiiStringsTest, SetHiiStringForLanguageReadsALongLanguageListAgain) {
   Fake.Languages = "";
   EXPECT_EQ(SetHiiStringForLanguage((EFI_HII_HANDLE)1, 5, (const CHAR16 *)u"de-DE", (const CHAR16 *)u"x"),
             HII_STRING_ID_NONE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HiiStringsTest, TheCollationLookupFallsBackToTheOlderProtocol) {
+  EFI_UNICODE_COLLATION_PROTOCOL *Found = nullptr;
+  EXPECT_EQ(LocateUnicodeCollation(&Found), EFI_NOT_FOUND);
+  EXPECT_EQ(Found, nullptr);
+  EFI_HANDLE Handle = host::InstallUnicodeCollationProtocol();
+  ASSERT_NE(Handle, nullptr);
+  EFI_GUID Newer = EFI_UNICODE_COLLATION_PROTOCOL2_GUID, Older = EFI_UNICODE_COLLATION_PROTOCOL_GUID;
+  VOID *Interface = nullptr;
+  ASSERT_EQ(Bs->HandleProtocol(Handle, &Newer, &Interface), EFI_SUCCESS);
+  EXPECT_EQ(LocateUnicodeCollation(&Found), EFI_SUCCESS);
+  EXPECT_EQ(Found, Interface);
+  // Only the older one: the same layout serves.
+  ASSERT_EQ(Bs->UninstallProtocolInterface(Handle, &Newer, Interface), EFI_SUCCESS);
+  EFI_HANDLE OlderHandle = nullptr;  // the emptied handle is gone
+  ASSERT_EQ(Bs->InstallProtocolInterface(&OlderHandle, &Older, EFI_NATIVE_INTERFACE, Interface), EFI_SUCCESS);
+  Found = nullptr;
+  EXPECT_EQ(LocateUnicodeCollation(&Found), EFI_SUCCESS);
+  EXPECT_EQ(Found, Interface);
+  EXPECT_EQ(LocateUnicodeCollation(nullptr), EFI_INVALID_PARAMETER);
 }
 
 }  // namespace

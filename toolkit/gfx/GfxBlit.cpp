@@ -1,0 +1,209 @@
+// Upright, unscaled bitmap draws straight into the canvas' pixels: row
+// copies for opaque bitmaps, a source-over blend of four pixels at a time
+// for the others.
+// Every pixel is what pixman gives for the same draw: x * a / 255 rounds as
+// (t + (t >> 8)) >> 8 with t = x * a + 128, and the sums saturate.
+#include <string.h>
+
+#include "toolkit/gfx/GfxInternal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Each channel of Pixel times A / 255, two channels at a time.
+inline UINT32 MulPixel(UINT32 Pixel, UINT32 A) {
+  UINT32 Rb = (Pixel & 0x00FF00FF) * A + 0x00800080, Ag = ((Pixel >> 8) & 0x00FF00FF) * A + 0x00800080;
+  Rb = ((Rb + ((Rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  Ag = ((Ag + ((Ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  return Rb | Ag << 8;
+}
+
+// Channel sums that stop at 0xFF.
+inline UINT32 AddSaturated(UINT32 X, UINT32 Y) {
+  UINT32 Rb = (X & 0x00FF00FF) + (Y & 0x00FF00FF), Ag = ((X >> 8) & 0x00FF00FF) + ((Y >> 8) & 0x00FF00FF);
+  Rb = (Rb | (0x10000100 - ((Rb >> 8) & 0x00FF00FF))) & 0x00FF00FF;
+  Ag = (Ag | (0x10000100 - ((Ag >> 8) & 0x00FF00FF))) & 0x00FF00FF;
+  return Rb | Ag << 8;
+}
+
+// Source-over of the premultiplied S on D.
+inline UINT32 OverPixel(UINT32 S, UINT32 D) { return AddSaturated(S, MulPixel(D, 255 - (S >> 24))); }
+
+#if defined(__SSE2__)
+inline __m128i MulLanes(__m128i X, __m128i A) {
+  return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(X, A), _mm_set1_epi16(0x80)), _mm_set1_epi16(0x101));
+}
+
+// Four premultiplied pixels S over D.
+inline __m128i OverFour(__m128i S, __m128i D) {
+  __m128i Zero = _mm_setzero_si128();
+  // 255 - alpha in both 16-bit halves of each pixel, then in all four lanes of it.
+  __m128i Ia = _mm_srli_epi32(_mm_xor_si128(S, _mm_set1_epi32(-1)), 24);
+  Ia = _mm_or_si128(Ia, _mm_slli_epi32(Ia, 16));
+  __m128i DLo = MulLanes(_mm_unpacklo_epi8(D, Zero), _mm_unpacklo_epi32(Ia, Ia));
+  __m128i DHi = MulLanes(_mm_unpackhi_epi8(D, Zero), _mm_unpackhi_epi32(Ia, Ia));
+  return _mm_adds_epu8(S, _mm_packus_epi16(DLo, DHi));
+}
+
+// Each channel of four pixels times M / 255.
+inline __m128i ScaleFour(__m128i S, __m128i M) {
+  __m128i Zero = _mm_setzero_si128();
+  return _mm_packus_epi16(MulLanes(_mm_unpacklo_epi8(S, Zero), M), MulLanes(_mm_unpackhi_epi8(S, Zero), M));
+}
+
+// Blends of four pixels, remembering the last one: panels and shadows
+// repeat the same source over the same background along whole rows.
+struct BlendMemo {
+  __m128i S, D, Out;
+  BlendMemo() : S(_mm_setzero_si128()), D(_mm_setzero_si128()), Out(_mm_setzero_si128()) {}
+  // Eight pixels that are the last four twice over.
+  BOOLEAN Repeats(__m128i S0, __m128i S1, __m128i D0, __m128i D1) const {
+    __m128i Same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(S0, S), _mm_cmpeq_epi32(S1, S)),
+                                 _mm_and_si128(_mm_cmpeq_epi32(D0, D), _mm_cmpeq_epi32(D1, D)));
+    return _mm_movemask_epi8(Same) == 0xFFFF;
+  }
+  __m128i Blend(__m128i Src, __m128i Dst, __m128i M, BOOLEAN Scaled) {
+    if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(Src, S), _mm_cmpeq_epi32(Dst, D))) == 0xFFFF) return Out;
+    S = Src;
+    D = Dst;
+    Out = OverFour(Scaled ? ScaleFour(Src, M) : Src, Dst);
+    return Out;
+  }
+};
+#endif
+
+// One row: Count pixels of Src drawn on Dst with Alpha; Opaque sources are
+// read with alpha 0xFF.
+VOID BlitRow(UINT32 *Dst, const UINT32 *Src, INT32 Count, UINT32 Alpha, BOOLEAN Opaque) {
+  INT32 I = 0;
+  UINT32 Fill = Opaque ? 0xFF000000U : 0;
+  if (Opaque && Alpha == 255) {
+#if defined(__SSE2__)
+    __m128i Or = _mm_set1_epi32((INT32)0xFF000000U);
+    for (; I + 8 <= Count; I += 8) {
+      __m128i A = _mm_loadu_si128((const __m128i *)(Src + I)), B = _mm_loadu_si128((const __m128i *)(Src + I + 4));
+      _mm_storeu_si128((__m128i *)(Dst + I), _mm_or_si128(A, Or));
+      _mm_storeu_si128((__m128i *)(Dst + I + 4), _mm_or_si128(B, Or));
+    }
+#endif
+    for (; I < Count; I++) Dst[I] = Src[I] | Fill;
+    return;
+  }
+#if defined(__SSE2__)
+  __m128i M = _mm_set1_epi16((INT16)Alpha), Or = _mm_set1_epi32((INT32)Fill);
+  __m128i AlphaMask = _mm_set1_epi32((INT32)0xFF000000U), Zero = _mm_setzero_si128();
+  BOOLEAN Scaled = Alpha != 255;
+  BlendMemo Memo;
+  for (; I + 8 <= Count; I += 8) {
+    __m128i S0 = _mm_or_si128(_mm_loadu_si128((const __m128i *)(Src + I)), Or);
+    __m128i S1 = _mm_or_si128(_mm_loadu_si128((const __m128i *)(Src + I + 4)), Or);
+    __m128i D0 = _mm_loadu_si128((const __m128i *)(Dst + I)), D1 = _mm_loadu_si128((const __m128i *)(Dst + I + 4));
+    if (Memo.Repeats(S0, S1, D0, D1)) {
+      _mm_storeu_si128((__m128i *)(Dst + I), Memo.Out);
+      _mm_storeu_si128((__m128i *)(Dst + I + 4), Memo.Out);
+      continue;
+    }
+    if (!Scaled) {
+      // Wholly transparent sources leave the pixels; wholly opaque ones replace them.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(S0, S1), Zero)) == 0xFFFF) continue;
+      __m128i Both = _mm_and_si128(_mm_and_si128(S0, S1), AlphaMask);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(Both, AlphaMask)) == 0xFFFF) {
+        _mm_storeu_si128((__m128i *)(Dst + I), S0);
+        _mm_storeu_si128((__m128i *)(Dst + I + 4), S1);
+        continue;
+      }
+    }
+    _mm_storeu_si128((__m128i *)(Dst + I), Memo.Blend(S0, D0, M, Scaled));
+    _mm_storeu_si128((__m128i *)(Dst + I + 4), Memo.Blend(S1, D1, M, Scaled));
+  }
+  if (I + 4 <= Count) {
+    __m128i S0 = _mm_or_si128(_mm_loadu_si128((const __m128i *)(Src + I)), Or);
+    _mm_storeu_si128((__m128i *)(Dst + I), Memo.Blend(S0, _mm_loadu_si128((const __m128i *)(Dst + I)), M, Scaled));
+    I += 4;
+  }
+#endif
+  for (; I < Count; I++) {
+    UINT32 S = Src[I] | Fill;
+    if (Alpha != 255) S = MulPixel(S, Alpha);
+    Dst[I] = OverPixel(S, Dst[I]);
+  }
+}
+
+VOID FillRow(UINT32 *Dst, INT32 Count, UINT32 Colour) {
+  INT32 I = 0;
+#if defined(__SSE2__)
+  __m128i C = _mm_set1_epi32((INT32)Colour);
+  for (; I + 8 <= Count; I += 8) {
+    _mm_storeu_si128((__m128i *)(Dst + I), C);
+    _mm_storeu_si128((__m128i *)(Dst + I + 4), C);
+  }
+#endif
+  for (; I < Count; I++) Dst[I] = Colour;
+}
+
+// Part of Src at (X, Y) of the Width x Height pixels at Base, inside Clip
+// (already within them). Returns the area written, empty for none.
+CGfxIRect BlitInto(UINT8 *Base, INT32 Stride, const CGfxIRect &Clip, const CGfxBitmap &Src, const CGfxIRect &Part,
+                   INT32 X, INT32 Y, UINT32 Alpha) {
+  CGfxIRect Out = CGfxIRect::MakeXYWH(X, Y, Part.Width(), Part.Height());
+  if (Alpha == 0 || Out.IsEmpty() || !Out.Intersect(Clip)) return CGfxIRect{0, 0, 0, 0};
+  INT32 Count = Out.Width();
+  BOOLEAN Copy = Alpha == 255 && Src.HasOpaqueBytes();
+  const UINT8 *First = (const UINT8 *)Src.GetAddr32(Part.Left + (Out.Left - X), Part.Top + (Out.Top - Y));
+  if (Copy && Src.IsOneOpaqueColour()) {
+    // One colour: rows are filled, nothing is read.
+    UINT32 Colour = *(const UINT32 *)First;
+    for (INT32 Row = 0; Row < Out.Height(); Row++) {
+      UINT32 *Dst = (UINT32 *)(Base + (INTN)(Out.Top + Row) * Stride) + Out.Left;
+      FillRow(Dst, Count, Colour);
+    }
+    return Out;
+  }
+  if (Copy && (UINT32)Stride == Src.RowBytes() && (UINT32)Count * 4 == Src.RowBytes()) {
+    // Whole rows of both: one copy of the block.
+    memcpy(Base + (INTN)Out.Top * Stride, First, (UINTN)Stride * (UINTN)Out.Height());
+    return Out;
+  }
+  for (INT32 Row = 0; Row < Out.Height(); Row++) {
+    UINT32 *Dst = (UINT32 *)(Base + (INTN)(Out.Top + Row) * Stride) + Out.Left;
+    const UINT32 *From = (const UINT32 *)(First + (UINTN)Row * Src.RowBytes());
+    if (Copy)
+      memcpy(Dst, From, (UINTN)Count * 4);
+    else
+      BlitRow(Dst, From, Count, Alpha, Src.IsOpaque());
+  }
+  return Out;
+}
+
+BOOLEAN Blittable(const CGfxBitmap &B) { return B.ReadyToDraw() && B.Config() == GfxConfigARGB8888; }
+
+}  // namespace
+
+BOOLEAN CGfxBitmap::DrawUpright(const CGfxBitmap &Src, const CGfxIRect &Part, INT32 X, INT32 Y, UINT32 Alpha) {
+  if (!Blittable(*this) || !Blittable(Src) || Alpha > 255 || Src.GetPixels() == Pixels_) return FALSE;
+  CGfxIRect Whole = CGfxIRect::MakeWH(Src.Width(), Src.Height()), P = Part;
+  if (!P.Intersect(Whole) || P.Left != Part.Left || P.Top != Part.Top || P.Right != Part.Right ||
+      P.Bottom != Part.Bottom)
+    return FALSE;
+  BlitInto((UINT8 *)Pixels_, (INT32)RowBytes_, CGfxIRect::MakeWH(Width_, Height_), Src, Part, X, Y, Alpha);
+  return TRUE;
+}
+
+BOOLEAN GfxBlitUpright(GfxCanvasState *S, const CGfxBitmap &Bitmap, const CGfxIRect &Part, INT32 X, INT32 Y,
+                       UINT32 Alpha) {
+  if (S == NULL || S->Layers != 0 || !S->ClipIsRect || Alpha > 255 || !Blittable(Bitmap)) return FALSE;
+  UINT8 *Base = cairo_image_surface_get_data(S->Surface);
+  INT32 Stride = cairo_image_surface_get_stride(S->Surface);
+  if (Base == NULL || Stride <= 0) return FALSE;
+  // A bitmap drawn onto itself goes through cairo, which copies it first.
+  if ((const UINT8 *)Bitmap.GetPixels() == Base) return FALSE;
+  CGfxIRect Clip = S->RectClip;
+  if (!Clip.Intersect(CGfxIRect::MakeWH(S->Width, S->Height))) return TRUE;
+  cairo_surface_flush(S->Surface);
+  CGfxIRect Out = BlitInto(Base, Stride, Clip, Bitmap, Part, X, Y, Alpha);
+  if (!Out.IsEmpty()) cairo_surface_mark_dirty_rectangle(S->Surface, Out.Left, Out.Top, Out.Width(), Out.Height());
+  return TRUE;
+}
