@@ -79,8 +79,10 @@ void OnPoll() {
       if (host::FrameGeneration() == R.Generation && ++R.Polls < 100000) return;
       R.End = Clock::now();
       R.Measured = host::FrameGeneration() != R.Generation;
+      // Esc closes the Save & Exit popup; the edited string question's Esc
+      // asks "Quit without saving?" at once.
       host::PushKeyInput({0x17, 0});  // ESC
-      R.At = Step::Leave;
+      R.At = R.FullFrame ? Step::Leave : Step::Confirm;
       R.Polls = 0;
       return;
     case Step::Leave:
