@@ -33,10 +33,6 @@
 #include "frontend/StyleRows.h"
 #include "engine/forms/Questions.h"
 #include "toolkit/ToolkitRuntime.h"
-#include "toolkit/widgets/ListBoxContainer.h"
-#include "toolkit/widgets/PageContainer.h"
-#include "toolkit/widgets/TextControl.h"
-#include "toolkit/widgets/TextImageControl.h"
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
 
@@ -102,102 +98,6 @@ STAND_IN BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry) {
 }
 STAND_IN_DATA BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 
-// The widget classes the toolkit does not have yet take the nearest class
-// that is built: a vertical list stacks its visible children top to bottom in
-// a page container, the other containers hold their children in a page
-// container or in a list box's rows, a drop-down and a button show their text
-// on a text-image control (a drop-down's text is its chosen option's, and
-// Enter steps through the options), and decorations, dates and times show as text. The
-// rest make no widget.
-namespace {
-class CStackLayoutStandIn : public CLayoutDelegate, public ToolkitObject {
- public:
-  VOID LayoutChildren(CElement *Container) override {
-    if (Container == NULL || InPass) return;
-    InPass = TRUE;
-    INT32 Y = 0;
-    for (CElement *C = Container->GetFirstChild(); C != NULL; C = C->GetNextSibling()) {
-      if (C == Frame || !C->GetVisible() || C->GetNoParentRelayout()) continue;
-      C->SetY(Y);
-      Y += C->GetHeight();
-    }
-    InPass = FALSE;
-  }
-  VOID OnChildAdded(CElement *Container, CElement *) override { LayoutChildren(Container); }
-  VOID OnChildRemoved(CElement *Container, CElement *) override { LayoutChildren(Container); }
-  VOID AddRef() override { RefCount++; }
-  INT32 Release() override {
-    INT32 Left = --RefCount;
-    if (Left == 0) delete this;
-    return Left;
-  }
-  INT32 RefCount = 1;
-  BOOLEAN InPass = FALSE;
-  CElement *Frame = NULL;  // the container's own inner part stays where it is
-};
-
-// A one-of shows its chosen option's text, and Enter or a click chooses the
-// next option.
-class CDropDownStandIn : public CTextImageControl {
- public:
-  static CWidget *Make(CElement *Parent) {
-    CDropDownStandIn *View = new CDropDownStandIn();
-    return Finish(View, View != NULL ? View->Construct(Parent) : EFI_OUT_OF_RESOURCES);
-  }
-  VOID SetData(VOID *NewData) override {
-    const OptionsRecord *Options = ValueKind == EDIT_OPTIONS ? (const OptionsRecord *)Value : NULL;
-    if (ValueType != 106 || Options == NULL || NewData == NULL) {
-      CTextImageControl::SetData(NewData);
-      return;
-    }
-    // The data is the chosen option's index.
-    CopyMem(&Chosen, NewData, sizeof Chosen);
-    FreePool(NewData);
-    const CHAR16 *Text = Chosen < Options->Count ? Options->Entries[Chosen].Text : NULL;
-    CHAR16 *Shown = (CHAR16 *)AllocateCopyPool(StrSize(Text != NULL ? Text : u""), Text != NULL ? Text : u"");
-    ValueType = 105;
-    CTextImageControl::SetData(Shown);
-    ValueType = 106;
-  }
-  VOID OnSelect() override {
-    const OptionsRecord *Options = ValueKind == EDIT_OPTIONS ? (const OptionsRecord *)Value : NULL;
-    if (Options == NULL || Options->Count == 0 || Element == NULL || !Element->GetFocusable()) return;
-    UINT32 Next = (UINT32)((Chosen + 1) % Options->Count);
-    Report(WidgetEventActivate, &Next);
-    UpdateStateColors();
-  }
-  UINT64 Chosen = 0;
-};
-
-CWidget *StackedPageContainer(CElement *Parent) {
-  CPageContainer *List = CPageContainer::Create(Parent);
-  CStackLayoutStandIn *Layout = List != NULL ? new CStackLayoutStandIn() : NULL;
-  if (Layout == NULL) return List;
-  Layout->Frame = List->GetInner();
-  List->GetElement()->SetLayout(Layout);
-  Layout->Release();
-  return List;
-}
-}  // namespace
-
-STAND_IN CWidget *EFIAPI NearestBuiltWidget(UINT32 Code, CElement *Parent) {
-  switch (Code) {
-    case 2002: return StackedPageContainer(Parent);
-    case 2010:
-    case 2011: return CPageContainer::Create(Parent);
-    case 2003:
-    case 2005: return CListBoxContainer::Create(Parent);
-    case 1008: return CDropDownStandIn::Make(Parent);
-    case 1022: return CTextImageControl::Create(Parent);
-    case 1005:
-    case 1010:
-    case 1011:
-    case 1017:
-    case 1018: return CTextControl::Create(Parent);
-    default: return NULL;
-  }
-}
-
 // Until the item list widget is built, a popup's list shows its entries as
 // rows of buttons after the list node (at most LIST_ROWS_SHOWN), each of
 // which activates its entry. The rows' texts live in strings of the
@@ -224,6 +124,9 @@ STAND_IN VOID EFIAPI ListEntriesAsRows(GuiNode *ListNode) {
     return;
   if (D->Refresh != NULL)
     D->Refresh(ListItem, -1);
+  // The rows stand for the list: the list node itself makes no item list,
+  // which would fill and show the entries a second time.
+  ListNode->WidgetClass = WIDGET_BARE_ELEMENT;
   for (UINT16 I = 0; I < D->Count && I < LIST_ROWS_SHOWN && D->Texts != NULL;
        I++) {
     UINT16 Id = SetStringAllLanguages(HII_HANDLE_SYSTEM, gListRowStrings[I],
@@ -325,7 +228,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("board hooks at POST", gTextUiExternals.ScaleImageBilinear, NearestNeighbourScale),
     // The graphical front end.
     // The graphical setup's pages and popups.
-    SLOT("toolkit containers and controls", gFrontEndLinks.CreatePendingWidget, NearestBuiltWidget),
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedFrontPage], NoFixedPage),
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootOrderPopup], NoFixedPage),
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootDevicePopup], NoFixedPage),

@@ -76,8 +76,6 @@ VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
 // function keys of the pages not built yet do nothing; JX Mode, My Favorite
 // and the board's hardware information do nothing.
 GuiNode *EFIAPI NoFixedPage(VOID);
-// The widget classes the toolkit does not have yet: the nearest class built.
-CWidget *EFIAPI NearestBuiltWidget(UINT32 Code, CElement *Parent);
 EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
                               UINTN ItemCount, UINT16 *Selected);
 EFI_STATUS EFIAPI NoProgressPopup(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,

@@ -218,7 +218,6 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
-    .CreatePendingWidget = NearestBuiltWidget,
     .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, NoFixedPage,
                        NoFixedPage},
     .ShowMessagePopup = ShowMessagePopup,

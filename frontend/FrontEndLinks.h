@@ -35,9 +35,6 @@ typedef GuiNode *(EFIAPI *GUI_PAGE_BUILDER)(VOID);
 typedef VOID(EFIAPI *GUI_ITEM_ACTION)(GuiItem *Item, VOID *Parameter);
 
 struct FrontEndLinks {
-  // The widget of a type code whose class the toolkit does not have yet,
-  // under Parent (NULL: none).
-  CWidget *(EFIAPI *CreatePendingWidget)(UINT32 Code, CElement *Parent);
 
   // Each builder makes its page's tree and returns its root (NULL: none).
   GUI_PAGE_BUILDER BuildFixedPage[FixedPageCount];

@@ -510,30 +510,39 @@ OptionsRecord *BuildOptionsRecord(const CHAR16 *const *Texts, UINT32 Count, cons
   if (R == NULL) return NULL;
   R->Kind = EDIT_OPTIONS;
   if (Count == 0) return R;
-  // One block: the entries, then each text and the title.
-  UINTN Size = Count * sizeof(OptionEntry) + StrSize(Title);
-  for (UINT32 I = 0; I < Count; I++) Size += StrSize(Texts != NULL ? Texts[I] : NULL);
-  UINT8 *Block = (UINT8 *)AllocateZeroPool(Size);
+  // One block holds the entries and the title; each text is a block of its
+  // own, which the list's row that shows it takes over.
+  UINT8 *Block = (UINT8 *)AllocateZeroPool(Count * sizeof(OptionEntry) + StrSize(Title));
   if (Block == NULL) {
     FreePool(R);
     return NULL;
   }
   OptionEntry *Entries = (OptionEntry *)Block;
-  CHAR16 *At = (CHAR16 *)(Entries + Count);
   for (UINT32 I = 0; I < Count; I++) {
-    const CHAR16 *T = Texts != NULL ? Texts[I] : NULL;
-    Entries[I] = {EDIT_OPTION, 0, TEXT_PLAIN, At};
-    UINTN Bytes = StrSize(T);
-    if (T != NULL) CopyMem(At, T, Bytes);
-    At += Bytes / sizeof(CHAR16);
+    const CHAR16 *T = Texts != NULL && Texts[I] != NULL ? Texts[I] : u"";
+    CHAR16 *Copy = (CHAR16 *)AllocateCopyPool(StrSize(T), T);
+    if (Copy == NULL) {
+      FreeOptionsRecord(R, Entries, I);
+      return NULL;
+    }
+    Entries[I] = {EDIT_OPTION, 0, TEXT_PLAIN, Copy};
   }
   if (Title != NULL) {
-    CopyMem(At, Title, StrSize(Title));
-    R->Title = At;
+    R->Title = (CHAR16 *)(Entries + Count);
+    CopyMem(R->Title, Title, StrSize(Title));
   }
   R->Count = (UINT8)Count;
   R->Entries = Entries;
   return R;
+}
+
+VOID FreeOptionsRecord(OptionsRecord *R, OptionEntry *Entries, UINT32 Texts) {
+  if (R == NULL) return;
+  if (Entries == NULL) Entries = R->Entries;
+  if (Texts == OPTIONS_ALL_TEXTS) Texts = R->Count;
+  for (UINT32 I = 0; Entries != NULL && I < Texts; I++) FreePool(Entries[I].Text);
+  if (Entries != NULL) FreePool(Entries);
+  FreePool(R);
 }
 
 VOID GetNodeValue(GuiNode *Node, VOID **Record) {

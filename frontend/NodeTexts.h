@@ -66,10 +66,10 @@ struct OptionEntry {
   UINT32 Kind;  // EDIT_OPTION
   UINT8 Reserved;
   UINT32 ValueType;  // TEXT_PLAIN
-  CHAR16 *Text;      // inside the entry block
+  CHAR16 *Text;      // a pool block of its own
 };
-// An option list: the entry block holds the entries, then their texts and
-// the title, so that releasing the record by its kind frees them all.
+// An option list: the entry block holds the entries, then the title; each
+// entry's text is a pool block of its own.
 struct OptionsRecord {
   UINT32 Kind;  // EDIT_OPTIONS
   UINT8 Count;
@@ -116,8 +116,13 @@ VOID GetNodeText(GuiItem *Item, VOID **Text, UINT32 *Length);
 CHAR16 *BuildFormPathTitle(UINT32 PageIndex);
 
 // An option list record of Count texts (copied) and a title (copied, may be
-// NULL); NULL when the pool is exhausted.
+// NULL); NULL when the pool is exhausted. The list widget that takes the
+// record frees the entry block with the record, and its rows the texts.
 OptionsRecord *BuildOptionsRecord(const CHAR16 *const *Texts, UINT32 Count, const CHAR16 *Title);
+// Frees a record that no widget took: its first Texts texts, the entry block
+// (R's own when Entries is NULL) and the record.
+#define OPTIONS_ALL_TEXTS 0xFFFFFFFFU
+VOID FreeOptionsRecord(OptionsRecord *R, OptionEntry *Entries = NULL, UINT32 Texts = OPTIONS_ALL_TEXTS);
 // Days of a month (leap years: divisible by 4 and by 400 or not by 100).
 UINT8 DaysInMonth(UINT16 Year, UINT8 Month);
 // The display base of a numeric question (NODE_NUMERIC_BASE_*): from the flags of a

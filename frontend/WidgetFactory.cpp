@@ -14,12 +14,31 @@
 #include "toolkit/RenderManager.h"
 #include "toolkit/TimerService.h"
 #include "toolkit/View.h"
+#include "toolkit/widgets/ClockDisplay.h"
+#include "toolkit/widgets/DateTimeEdit.h"
+#include "toolkit/widgets/DividerControl.h"
+#include "toolkit/widgets/DropDown.h"
 #include "toolkit/widgets/EditControl.h"
+#include "toolkit/widgets/FanCurveChart.h"
+#include "toolkit/widgets/GraphControl.h"
+#include "toolkit/widgets/HorizontalListContainer.h"
+#include "toolkit/widgets/HoverListContainer.h"
+#include "toolkit/widgets/ImageControls.h"
+#include "toolkit/widgets/ItemList.h"
 #include "toolkit/widgets/ListBoxContainer.h"
 #include "toolkit/widgets/PageContainer.h"
+#include "toolkit/widgets/ProgressBarControl.h"
+#include "toolkit/widgets/ReorderContainers.h"
+#include "toolkit/widgets/ScaleControl.h"
+#include "toolkit/widgets/SetupPageContainer.h"
 #include "toolkit/widgets/TextControl.h"
+#include "toolkit/widgets/TextImageButtonControl.h"
 #include "toolkit/widgets/TextImageControl.h"
+#include "toolkit/widgets/TimedPageContainer.h"
 #include "toolkit/widgets/ToggleControl.h"
+#include "toolkit/widgets/TreeNodeContainer.h"
+#include "toolkit/widgets/TwoElementControl.h"
+#include "toolkit/widgets/VerticalListContainer.h"
 #include "toolkit/widgets/Widget.h"
 
 NodeWidgetsState gNodeWidgets;
@@ -40,17 +59,35 @@ const WidgetClassRow kWidgetClasses[] = {
     {WIDGET_TEXT, Make<CTextControl>},
     {WIDGET_TEXT_IMAGE, Make<CTextImageControl>},
     {WIDGET_TOGGLE, Make<CToggleControl>},
+    {WIDGET_ITEM_LIST, Make<CItemList>},
+    {WIDGET_TWO_ELEMENT, Make<CTwoElementControl>},
     {WIDGET_EDIT, Make<CEditControl>},
+    {WIDGET_DROP_DOWN, Make<CDropDown>},
+    {WIDGET_SCALE, Make<CScaleControl>},
+    {WIDGET_DATE_EDIT, Make<CDateEdit>},
+    {WIDGET_TIME_EDIT, Make<CTimeEdit>},
+    {WIDGET_PROGRESS_BAR, Make<CProgressBarControl>},
+    {WIDGET_LIST_ITEM, Make<CListItem>},
+    {WIDGET_CLOCK, Make<CClockDisplay>},
+    {WIDGET_GRAPH, Make<CGraphControl>},
+    {WIDGET_TWO_ELEMENT_TEXT, Make<CTwoElementTextControl>},
+    {WIDGET_DIVIDER, Make<CDividerControl>},
+    {WIDGET_ANIMATED_IMAGE, Make<CAnimatedImageControl>},
+    {WIDGET_TWO_IMAGE, Make<CTwoImageControl>},
+    {WIDGET_SUB_ITEM, Make<CSubItemControl>},
+    {WIDGET_TEXT_IMAGE_BUTTON, Make<CTextImageButtonControl>},
     {WIDGET_PAGE, Make<CPageContainer>},
+    {WIDGET_VERTICAL_LIST, Make<CVerticalListContainer>},
+    {WIDGET_HORIZONTAL_LIST, Make<CHorizontalListContainer>},
     {WIDGET_LIST_BOX, Make<CListBoxContainer>},
+    {WIDGET_HOVER_LIST, Make<CHoverListContainer>},
+    {WIDGET_FLOW, Make<CFlowContainer>},
+    {WIDGET_SCROLL, Make<CScrollContainer>},
+    {WIDGET_TREE_NODE, Make<CTreeNodeContainer>},
+    {WIDGET_FAN_CHART, Make<CFanCurveChart>},
+    {WIDGET_TIMED_PAGE, Make<CTimedPageContainer>},
+    {WIDGET_SETUP_PAGE, Make<CVexoSetupPageContainer>},
 };
-
-// The codes of classes that the toolkit does not have yet: the front end's
-// links make them.
-BOOLEAN IsPendingClass(UINT32 Code) {
-  if (Code >= WIDGET_TEXT && Code <= WIDGET_TEXT_IMAGE_BUTTON) return Code != WIDGET_NONE && Code != WIDGET_BARE_ELEMENT;
-  return Code >= WIDGET_PAGE && Code <= WIDGET_SETUP_PAGE;
-}
 
 // The pages whose showing toggles the software cursor once.
 BOOLEAN TogglesCursor(const GuiNode *Node) {
@@ -152,7 +189,7 @@ CWidget *CreateWidget(GuiNode *Node, CElement *Parent) {
   }
   for (const WidgetClassRow &Row : kWidgetClasses)
     if (Row.Code == Node->WidgetClass) return Row.Create(Parent);
-  return IsPendingClass(Node->WidgetClass) ? gFrontEndLinks.CreatePendingWidget(Node->WidgetClass, Parent) : NULL;
+  return NULL;
 }
 
 VOID CreateNodeWidgets(GuiNode *Node) {

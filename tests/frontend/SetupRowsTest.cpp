@@ -231,8 +231,7 @@ TEST_F(SetupRowsTest, AOneOfListsItsOptionTextsAndShowsTheIndexOfItsValue) {
   ASSERT_EQ(Options->Count, 2);
   EXPECT_EQ(std::u16string((const char16_t *)Options->Entries[0].Text), u"Off");
   EXPECT_EQ(std::u16string((const char16_t *)Options->Entries[1].Text), u"On");
-  FreePool(Options->Entries);
-  FreePool(Options);
+  FreeOptionsRecord(Options);
 
   UINT8 On = 1;
   ASSERT_EQ(SetVariableValue(0, 0, 1, &On), EFI_SUCCESS);

@@ -1,5 +1,5 @@
 // The widget factory and the node widgets: which type codes make which
-// widget (and which go to the classes still to come), dirty levels applied
+// widget, dirty levels applied
 // and cleared, texts pushed only with a text format, and the page timer that
 // follows the page shown.
 #include <gtest/gtest.h>
@@ -16,8 +16,31 @@
 #include "toolkit/TimerService.h"
 #include "toolkit/ToolkitRuntime.h"
 #include "toolkit/View.h"
+#include "toolkit/widgets/ClockDisplay.h"
+#include "toolkit/widgets/DateTimeEdit.h"
+#include "toolkit/widgets/DividerControl.h"
+#include "toolkit/widgets/DropDown.h"
+#include "toolkit/widgets/EditControl.h"
+#include "toolkit/widgets/FanCurveChart.h"
+#include "toolkit/widgets/GraphControl.h"
+#include "toolkit/widgets/HorizontalListContainer.h"
+#include "toolkit/widgets/HoverListContainer.h"
+#include "toolkit/widgets/ImageControls.h"
+#include "toolkit/widgets/ItemList.h"
+#include "toolkit/widgets/ListBoxContainer.h"
 #include "toolkit/widgets/PageContainer.h"
+#include "toolkit/widgets/ProgressBarControl.h"
+#include "toolkit/widgets/ReorderContainers.h"
+#include "toolkit/widgets/ScaleControl.h"
+#include "toolkit/widgets/SetupPageContainer.h"
 #include "toolkit/widgets/TextControl.h"
+#include "toolkit/widgets/TextImageButtonControl.h"
+#include "toolkit/widgets/TextImageControl.h"
+#include "toolkit/widgets/TimedPageContainer.h"
+#include "toolkit/widgets/ToggleControl.h"
+#include "toolkit/widgets/TreeNodeContainer.h"
+#include "toolkit/widgets/TwoElementControl.h"
+#include "toolkit/widgets/VerticalListContainer.h"
 
 namespace {
 
@@ -28,8 +51,6 @@ class WidgetFactoryTest : public EngineTest {
     EXPECT_EQ(ToolkitInitialize(host::FirmwareImageHandle(), M.SystemTable()), EFI_SUCCESS);
     SetScreenGeometry(1024, 768);
     EXPECT_EQ(GetApplicationView()->BuildScreen(1024, 768), EFI_SUCCESS);
-    Pending().clear();
-    gFrontEndLinks.CreatePendingWidget = RecordPending;
   }
   ~WidgetFactoryTest() override {
     for (GuiNode *Root : Roots) {
@@ -40,15 +61,6 @@ class WidgetFactoryTest : public EngineTest {
     ResetNavigationState();
     ToolkitShutdown();
     UseStandAloneSlots();
-  }
-
-  static std::vector<UINT32> &Pending() {
-    static std::vector<UINT32> Codes;
-    return Codes;
-  }
-  static CWidget *EFIAPI RecordPending(UINT32 Code, CElement *) {
-    Pending().push_back(Code);
-    return nullptr;
   }
 
   // A node of a class with a GUI item of the sub-kind; the test frees it.
@@ -62,29 +74,69 @@ class WidgetFactoryTest : public EngineTest {
   std::vector<GuiNode *> Roots;
 };
 
-TEST_F(WidgetFactoryTest, EachTypeCodeMakesItsClassAndTheClassesToComeGoToTheLinks) {
+// The class of a widget, as its table of virtual functions (the product
+// has no run-time type information).
+const void *ClassOf(const CWidget *W) { return *(const void *const *)W; }
+
+template <class T> const void *ClassMadeBy(CElement *Host) {
+  T *W = T::Create(Host);
+  if (W == nullptr) return nullptr;
+  const void *Class = ClassOf(W);
+  Host->RemoveChild(W->GetElement());
+  return Class;
+}
+
+TEST_F(WidgetFactoryTest, EachTypeCodeMakesItsClassAndOtherCodesMakeNone) {
   CElement *Host = GetApplicationView()->GetElement();
+  typedef const void *(*CLASS_OF)(CElement *);
   struct Case {
     UINT32 Code;
-    BOOLEAN Made;      // a widget comes back
-    BOOLEAN Pending;   // the code went to the links
+    CLASS_OF Class;  // nullptr: no widget
   } Cases[] = {
-      {WIDGET_TEXT, TRUE, FALSE},       {WIDGET_TEXT_IMAGE, TRUE, FALSE}, {WIDGET_TOGGLE, TRUE, FALSE},
-      {WIDGET_EDIT, TRUE, FALSE},       {WIDGET_PAGE, TRUE, FALSE},       {WIDGET_LIST_BOX, TRUE, FALSE},
-      {WIDGET_ITEM_LIST, FALSE, TRUE},  {WIDGET_DROP_DOWN, FALSE, TRUE},  {WIDGET_GRAPH, FALSE, TRUE},
-      {WIDGET_TEXT_IMAGE_BUTTON, FALSE, TRUE}, {WIDGET_VERTICAL_LIST, FALSE, TRUE},
-      {WIDGET_SETUP_PAGE, FALSE, TRUE}, {WIDGET_NONE, FALSE, FALSE},    {1000, FALSE, FALSE},
-      {1023, FALSE, FALSE},             {2000, FALSE, FALSE},             {2012, FALSE, FALSE},
-      {0, FALSE, FALSE},
+      {WIDGET_TEXT, ClassMadeBy<CTextControl>},
+      {WIDGET_TEXT_IMAGE, ClassMadeBy<CTextImageControl>},
+      {WIDGET_TOGGLE, ClassMadeBy<CToggleControl>},
+      {WIDGET_ITEM_LIST, ClassMadeBy<CItemList>},
+      {WIDGET_TWO_ELEMENT, ClassMadeBy<CTwoElementControl>},
+      {WIDGET_EDIT, ClassMadeBy<CEditControl>},
+      {WIDGET_DROP_DOWN, ClassMadeBy<CDropDown>},
+      {WIDGET_SCALE, ClassMadeBy<CScaleControl>},
+      {WIDGET_DATE_EDIT, ClassMadeBy<CDateEdit>},
+      {WIDGET_TIME_EDIT, ClassMadeBy<CTimeEdit>},
+      {WIDGET_PROGRESS_BAR, ClassMadeBy<CProgressBarControl>},
+      {WIDGET_LIST_ITEM, ClassMadeBy<CListItem>},
+      {WIDGET_CLOCK, ClassMadeBy<CClockDisplay>},
+      {WIDGET_GRAPH, ClassMadeBy<CGraphControl>},
+      {WIDGET_TWO_ELEMENT_TEXT, ClassMadeBy<CTwoElementTextControl>},
+      {WIDGET_DIVIDER, ClassMadeBy<CDividerControl>},
+      {WIDGET_ANIMATED_IMAGE, ClassMadeBy<CAnimatedImageControl>},
+      {WIDGET_TWO_IMAGE, ClassMadeBy<CTwoImageControl>},
+      {WIDGET_SUB_ITEM, ClassMadeBy<CSubItemControl>},
+      {WIDGET_TEXT_IMAGE_BUTTON, ClassMadeBy<CTextImageButtonControl>},
+      {WIDGET_PAGE, ClassMadeBy<CPageContainer>},
+      {WIDGET_VERTICAL_LIST, ClassMadeBy<CVerticalListContainer>},
+      {WIDGET_HORIZONTAL_LIST, ClassMadeBy<CHorizontalListContainer>},
+      {WIDGET_LIST_BOX, ClassMadeBy<CListBoxContainer>},
+      {WIDGET_HOVER_LIST, ClassMadeBy<CHoverListContainer>},
+      {WIDGET_FLOW, ClassMadeBy<CFlowContainer>},
+      {WIDGET_SCROLL, ClassMadeBy<CScrollContainer>},
+      {WIDGET_TREE_NODE, ClassMadeBy<CTreeNodeContainer>},
+      {WIDGET_FAN_CHART, ClassMadeBy<CFanCurveChart>},
+      {WIDGET_TIMED_PAGE, ClassMadeBy<CTimedPageContainer>},
+      {WIDGET_SETUP_PAGE, ClassMadeBy<CVexoSetupPageContainer>},
+      {WIDGET_NONE, nullptr},
+      {1000, nullptr},
+      {1023, nullptr},
+      {2000, nullptr},
+      {2012, nullptr},
+      {0, nullptr},
   };
   for (const Case &C : Cases) {
-    Pending().clear();
     GuiNode *N = Node(C.Code);
     CWidget *W = CreateWidget(N, Host);
-    EXPECT_EQ(W != nullptr, (bool)C.Made) << C.Code;
-    EXPECT_EQ(Pending().size(), C.Pending ? 1u : 0u) << C.Code;
-    if (C.Pending && !Pending().empty()) EXPECT_EQ(Pending()[0], C.Code);
+    ASSERT_EQ(W != nullptr, C.Class != nullptr) << C.Code;
     if (W != nullptr) {
+      EXPECT_EQ(ClassOf(W), C.Class(Host)) << C.Code;
       EXPECT_EQ(W->GetElement()->GetParent(), Host) << C.Code;
       Host->RemoveChild(W->GetElement());
     }

@@ -73,8 +73,9 @@ bool Differs(const Shot &A, const Shot &B, const Box &R) {
 }
 
 // DEL at the prompt; the Advanced tab clicked; Down twice to "Storage
-// Configuration" and Enter; Down twice to "SATA Mode" and Enter (AHCI becomes
-// RAID); Esc back to the Advanced form; Esc and Ok leave setup.
+// Configuration" and Enter; Down twice to "SATA Mode", Enter opens its list,
+// Down and Enter choose RAID; Esc back to the Advanced form; Esc and Ok leave
+// setup.
 const char *kSession = R"(at 1000
 key DEL
 wait 2000
@@ -91,6 +92,9 @@ key DOWN
 key DOWN
 wait 200
 shot storage.png
+key ENTER
+wait 300
+key DOWN
 key ENTER
 wait 500
 shot changed.png
@@ -216,7 +220,7 @@ TEST_F(GraphicalSetupScenario, ATabAndASubmenuOpenTheirFormsAndEscComesBack) {
 }
 
 TEST_F(GraphicalSetupScenario, AOneOfChangeCallsTheDriverAndGreysItsDependents) {
-  int Enter = Find("script line 17: key scan=0x00 char=0x000D");
+  int Enter = Find("script line 20: key scan=0x00 char=0x000D");
   ASSERT_GE(Enter, 0) << Joined();
   int Changing = Find("hii callback action=CHANGING question=0x2301 type=0 value=0x1", Enter);
   int Changed = Find("hii callback action=CHANGED question=0x2301 type=0 value=0x1", Enter);
@@ -233,9 +237,13 @@ TEST_F(GraphicalSetupScenario, AOneOfChangeCallsTheDriverAndGreysItsDependents) 
     EXPECT_TRUE(Shows(After, Label(Row), Greyed, "greyed question")) << Row;
     EXPECT_EQ(Count(After, Label(Row), White), 0) << Row;
   }
-  // What stands before SATA Mode is untouched.
+  // What stands before SATA Mode is untouched, and the rows keep their
+  // order once the list has closed.
   EXPECT_FALSE(Differs(Before, After, Label(2)));
   EXPECT_FALSE(Differs(Before, After, Value(2)));
+  EXPECT_FALSE(Differs(Before, After, Label(3)));
+  EXPECT_FALSE(Differs(Before, After, Label(4)));
+  EXPECT_FALSE(Differs(Before, After, Value(4)));
 }
 
 TEST_F(GraphicalSetupScenario, LeavingSetupPutsTheConsoleBackAndLeavesTheScreenToTheBoot) {

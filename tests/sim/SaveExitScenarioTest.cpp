@@ -54,14 +54,14 @@ std::string Contents(const std::string &Nvram) {
 }
 
 // DEL at the prompt, then on the Main page the asset tag typed, the
-// Advanced tab clicked, Chipset Configuration opened, Above 4G Decoding
-// stepped to its next option and the UMA frame buffer typed in.
+// Advanced tab clicked, Chipset Configuration opened, Above 4G Decoding's
+// list opened and its next option chosen, and the UMA frame buffer typed in.
 const std::string kEnterSetup = "at 1000\nkey DEL\nwait 3000\n";
 const std::string kThreeChanges =
     "type \"ASSET9\"\nkey ENTER\nwait 500\n"
     "mouse move 221 94\nmouse click\nwait 1000\n"
     "key DOWN\nwait 300\nkey ENTER\nwait 1000\n"
-    "key DOWN\nwait 300\nkey DOWN\nwait 300\nkey ENTER\nwait 500\n"
+    "key DOWN\nwait 300\nkey DOWN\nwait 300\nkey ENTER\nwait 500\nkey DOWN\nwait 300\nkey ENTER\nwait 500\n"
     "key DOWN\nwait 300\nkey DOWN\nwait 300\nkey DOWN\nwait 300\nkey DOWN\nwait 300\n"
     "type \"256\"\nkey ENTER\nwait 500\n";
 const std::string kSaveAndExit = "key F10\nwait 1000\nkey ENTER\nwait 2000\n";

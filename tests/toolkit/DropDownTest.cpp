@@ -1,5 +1,7 @@
 // The drop-down: its field, the list it opens below or above, choosing with
 // keys and the pointer, the bracket tag's display, and the transition flag.
+#include <vector>
+
 #include "ListTestSupport.h"
 #include "WidgetFixture.h"
 #include "toolkit/widgets/DropDown.h"
@@ -81,6 +83,35 @@ TEST_F(DropDownTest, EscLeftAndRightCloseWithoutAReport) {
   }
   EXPECT_TRUE(CallbackLog::Reports().empty());
   EXPECT_EQ(gWidgets.TransitionIdle, 1);
+}
+
+TEST_F(DropDownTest, ClosingPutsTheFieldAndItsRowBackInTheirPlaces) {
+  // The field's page is a row among rows, and the field has a sibling after it.
+  CElement *Rows = Owner->GetElement();
+  CEventLogView *Next = CEventLogView::Create(Rows, 600, 30);
+  CEventLogView *Last = CEventLogView::Create(Rows, 600, 30);
+  CDropDown *D = Make({u"A", u"B"}, 0);
+  CEventLogView *Beside = CEventLogView::Create(Page->GetElement(), 100, 30);
+  auto Order = [](CElement *Parent) {
+    std::vector<CElement *> Children;
+    for (CElement *C = Parent->GetFirstChild(); C != nullptr; C = C->GetNextSibling()) Children.push_back(C);
+    return Children;
+  };
+  const std::vector<CElement *> RowsBefore = Order(Rows), FieldsBefore = Order(Page->GetElement());
+  ASSERT_EQ(RowsBefore[RowsBefore.size() - 1], Last->GetElement());
+  ASSERT_EQ(FieldsBefore.back(), Beside->GetElement());
+  for (UINT32 Closing : {(UINT32)ActionEsc, (UINT32)ActionEnter}) {
+    D->HandleAction(ActionEnter);
+    ASSERT_TRUE(D->Open);
+    // Open, the row and the field are in front of their siblings.
+    EXPECT_EQ(Rows->GetLastChild(), Page->GetElement());
+    EXPECT_EQ(Page->GetElement()->GetLastChild(), D->GetElement());
+    D->HandleAction(Closing);
+    ASSERT_FALSE(D->Open) << Closing;
+    EXPECT_EQ(Order(Rows), RowsBefore) << Closing;
+    EXPECT_EQ(Order(Page->GetElement()), FieldsBefore) << Closing;
+  }
+  EXPECT_EQ(Next->GetElement()->GetPrevSibling(), Page->GetElement());
 }
 
 TEST_F(DropDownTest, PlusChoosesTheNextEntryWithoutShowingTheList) {

@@ -43,6 +43,28 @@ TEST(HidReportTest, TheTabletsFieldsLieWhereItsDescriptorPutsThem) {
   EXPECT_EQ(L.Wheel.LogicalMinimum, -127);
 }
 
+TEST(HidReportTest, TheStandardTabletLayoutIsTheTabletsOwnAndReadsItsReports) {
+  HID_POINTER_LAYOUT Standard{}, Own = Parse(kTablet);
+  HidStandardTabletLayout(&Standard);
+  auto Same = [](const HID_FIELD &A, const HID_FIELD &B) {
+    return A.Present == B.Present && A.Relative == B.Relative && A.BitOffset == B.BitOffset &&
+           A.BitSize == B.BitSize && A.LogicalMinimum == B.LogicalMinimum && A.LogicalMaximum == B.LogicalMaximum;
+  };
+  EXPECT_EQ(Standard.ReportId, Own.ReportId);
+  EXPECT_TRUE(Same(Standard.X, Own.X));
+  EXPECT_TRUE(Same(Standard.Y, Own.Y));
+  EXPECT_TRUE(Same(Standard.Wheel, Own.Wheel));
+  for (int B = 0; B < HID_POINTER_BUTTONS; B++) EXPECT_TRUE(Same(Standard.Buttons[B], Own.Buttons[B])) << B;
+  const uint8_t Report[HID_STANDARD_TABLET_REPORT_SIZE] = {0x02, 0xFF, 0x3F, 0x00, 0x20, 0x01};
+  HID_POINTER_REPORT R{};
+  ASSERT_TRUE(HidReadPointerReport(&Standard, Report, sizeof Report, &R));
+  EXPECT_EQ(R.X, 0x3FFF);
+  EXPECT_EQ(R.Y, 0x2000);
+  EXPECT_EQ(R.Wheel, 1);
+  EXPECT_TRUE(R.Buttons[1]);
+  EXPECT_FALSE(HidReadPointerReport(&Standard, Report, sizeof Report - 1, &R));
+}
+
 TEST(HidReportTest, AReportGivesPositionButtonsAndASignedWheel) {
   HID_POINTER_LAYOUT L = Parse(kTablet);
   const uint8_t Report[] = {0x05, 0x00, 0x40, 0xFF, 0x7F, 0xFF};  // primary and middle, X 16384, Y max, wheel -1

@@ -426,7 +426,9 @@ VOID CDropDown::OpenList() {
   LE->SetAcceptsInput(TRUE);
   // 4. The field's page and the field itself come in front of their siblings.
   PlaceBefore = Element->GetNextSibling();
-  if (CElement *A = OwnedAncestor(Element->GetParent())) A->BringToFront();
+  Holder = OwnedAncestor(Element->GetParent());
+  HolderBefore = Holder != NULL ? Holder->GetNextSibling() : NULL;
+  if (Holder != NULL) Holder->BringToFront();
   if (CElement *A = OwnedAncestor(LE->GetParent())) A->BringToFront();
   // 5.
   CElement *First = OwnedAncestor(Element->GetParent());
@@ -466,23 +468,36 @@ VOID CDropDown::CloseList() {
   gWidgets.TransitionIdle = 1;
 }
 
-VOID CDropDown::RestorePlace() {
-  CElement *Parent = Element->GetParent(), *Before = PlaceBefore;
-  PlaceBefore = NULL;
-  if (Parent == NULL || Before == NULL || Before == Element || Before->GetParent() != Parent) return;
-  // Unlink the field, then link it in again just before its old next sibling.
-  CElement *Prev = Element->GetPrevSibling(), *Next = Element->GetNextSibling();
+namespace {
+// Unlinks E, then links it in again just before Before, its old next sibling.
+VOID MoveBefore(CElement *E, CElement *Before) {
+  CElement *Parent = E != NULL ? E->GetParent() : NULL;
+  if (Parent == NULL || Before == NULL || Before == E || Before->GetParent() != Parent) return;
+  CElement *Prev = E->GetPrevSibling(), *Next = E->GetNextSibling();
   if (Prev != NULL) Prev->SetNextSibling(Next);
   else Parent->SetFirstChild(Next);
   if (Next != NULL) Next->SetPrevSibling(Prev);
   else Parent->SetLastChild(Prev);
   CElement *BeforePrev = Before->GetPrevSibling();
-  Element->SetPrevSibling(BeforePrev);
-  Element->SetNextSibling(Before);
-  Before->SetPrevSibling(Element);
-  if (BeforePrev != NULL) BeforePrev->SetNextSibling(Element);
-  else Parent->SetFirstChild(Element);
-  Element->Invalidate();
+  E->SetPrevSibling(BeforePrev);
+  E->SetNextSibling(Before);
+  Before->SetPrevSibling(E);
+  if (BeforePrev != NULL) BeforePrev->SetNextSibling(E);
+  else Parent->SetFirstChild(E);
+  E->Invalidate();
+}
+}  // namespace
+
+VOID CDropDown::RestorePlace() {
+  CElement *Before = PlaceBefore, *Moved = Holder, *MovedBefore = HolderBefore;
+  PlaceBefore = Holder = HolderBefore = NULL;
+  MoveBefore(Element, Before);
+  // The holder too (a row of a list), or the list would lay it out last.
+  if (Moved != NULL && Moved != Element) {
+    CElement *Parent = Moved->GetParent();
+    MoveBefore(Moved, MovedBefore);
+    if (Parent != NULL && Parent->GetLayout() != NULL) Parent->DoLayout();
+  }
 }
 
 VOID CDropDown::OnPointerUpElsewhere(INT32, INT32, UINT32, CElement *Hit) {

@@ -65,8 +65,11 @@ class CDropDown : public CWidget {
   UINT32 SavedTextColours[4] = {};  // normal, focused, disabled, hover
   BOOLEAN FlipAbove = TRUE;
   CElement *Container = NULL;
-  // Where the field stood among its siblings before the list came to the front.
+  // Where the field stood among its siblings before the list came to the
+  // front, and where the owned element holding it (a row of a page) stood.
   CElement *PlaceBefore = NULL;
+  CElement *Holder = NULL;
+  CElement *HolderBefore = NULL;
 
  protected:
   CDropDown() = default;

@@ -17,7 +17,7 @@ class CButtonListener : public CRefCounted {
   CTextImageButtonControl *Control;
 };
 
-enum TextImageLayout : UINT32 { TextOnly = 0, ImageThenText = 1, TextThenImage = 2 };
+enum TextImageButtonLayout : UINT32 { TextOnly = 0, ImageThenText = 1, TextThenImage = 2 };
 
 class CTextImageButtonControl : public CWidget {
  public:

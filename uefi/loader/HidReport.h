@@ -29,6 +29,14 @@ struct HID_POINTER_LAYOUT {
 // the item state stack do not nest.
 EFI_STATUS HidParsePointerLayout(const UINT8 *Descriptor, UINTN Size, HID_POINTER_LAYOUT *Layout);
 
+// The layout of the common absolute tablet report, for a tablet whose own
+// descriptor cannot be read: three buttons and five bits of padding,
+// absolute 16-bit X and Y in 0..32767, a relative signed 8-bit wheel; no
+// report id.
+VOID HidStandardTabletLayout(HID_POINTER_LAYOUT *Layout);
+// The bytes of that report.
+#define HID_STANDARD_TABLET_REPORT_SIZE 6
+
 // One report read out: FALSE when it is another report (its id) or too short
 // for the layout's fields.
 struct HID_POINTER_REPORT {

@@ -9,6 +9,7 @@
 #include "BootOption.h"
 #include "Console.h"
 #include "ConsoleControl.h"
+#include "KeyCodeInput.h"
 #include "MemoryFv.h"
 #include "PostServicesProtocol.h"
 #include "Runtime.h"
@@ -309,6 +310,7 @@ EFI_STATUS HandOver(VOID) {
 // machine is shut down.
 VOID RemoveLoaderProtocols(VOID) {
   EFI_STATUS Status = UsbPointerStop();
+  if (!EFI_ERROR(Status)) Status = KeyCodeInputStop();
   if (!EFI_ERROR(Status)) Status = ConsoleControlStop();
   if (!EFI_ERROR(Status) && gLoader.Fv.Handle != NULL) Status = MemoryFvUninstall(&gLoader.Fv);
   if (EFI_ERROR(Status)) {
@@ -338,6 +340,10 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   if (Control == EFI_ALREADY_STARTED) LoaderPrint("Console Control: the firmware's\n");
   else LoaderPrint("Console Control: the board's stand-in installed: %r\n", Control);
   SetBoardPasswordDefaults();
+  // The board's firmware reads its keys as key codes; this firmware has no such input.
+  EFI_STATUS Keys = KeyCodeInputStart();
+  if (Keys == EFI_ALREADY_STARTED) LoaderPrint("key-code input: the firmware's\n");
+  else LoaderPrint("key-code input: the board's stand-in installed: %r\n", Keys);
   // The board's firmware carries a pointer driver; this firmware has none.
   EFI_STATUS Pointer = UsbPointerStart();
   LoaderPrint("firmware pointer over USB: %r\n", Pointer);

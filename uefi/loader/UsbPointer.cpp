@@ -238,21 +238,40 @@ UINT8 InterruptInEndpoint(EFI_USB_IO_PROTOCOL *UsbIo, UINT8 Count, UINT16 *MaxPa
   return 0;
 }
 
-// The pointer layout of an interface's report descriptor.
+// The pointer layout of an interface's report descriptor. The device may
+// still be settling from the controller's reset when asked first, so a
+// failed read is asked again a few times before its status is returned.
+#define REPORT_DESCRIPTOR_TRIES 4
+#define REPORT_DESCRIPTOR_RETRY_US 50000
 EFI_STATUS ReadLayout(EFI_USB_IO_PROTOCOL *UsbIo, UINT8 Interface, HID_POINTER_LAYOUT *Layout) {
   UINT8 *Descriptor = NULL;
   EFI_STATUS Status = Bs()->AllocatePool(EfiBootServicesData, REPORT_DESCRIPTOR_MAX, (VOID **)&Descriptor);
   if (EFI_ERROR(Status)) return Status;
-  // What the device does not send stays zero, which reads as items that change nothing.
-  Bs()->SetMem(Descriptor, REPORT_DESCRIPTOR_MAX, 0);
-  EFI_USB_DEVICE_REQUEST Request = {HID_REQUEST_TO_INTERFACE_IN, HID_GET_DESCRIPTOR_REQUEST,
-                                    USB_DESC_TYPE_HID_REPORT << 8, Interface, REPORT_DESCRIPTOR_MAX};
-  UINT32 Result = 0;
-  Status = UsbIo->UsbControlTransfer(UsbIo, &Request, EfiUsbDataIn, USB_TIMEOUT_MS, Descriptor, REPORT_DESCRIPTOR_MAX,
-                                     &Result);
+  for (UINT32 Try = 0; Try < REPORT_DESCRIPTOR_TRIES; Try++) {
+    if (Try > 0) Bs()->Stall(REPORT_DESCRIPTOR_RETRY_US);
+    // What the device does not send stays zero, which reads as items that change nothing.
+    Bs()->SetMem(Descriptor, REPORT_DESCRIPTOR_MAX, 0);
+    EFI_USB_DEVICE_REQUEST Request = {HID_REQUEST_TO_INTERFACE_IN, HID_GET_DESCRIPTOR_REQUEST,
+                                      USB_DESC_TYPE_HID_REPORT << 8, Interface, REPORT_DESCRIPTOR_MAX};
+    UINT32 Result = 0;
+    Status = UsbIo->UsbControlTransfer(UsbIo, &Request, EfiUsbDataIn, USB_TIMEOUT_MS, Descriptor,
+                                       REPORT_DESCRIPTOR_MAX, &Result);
+    if (!EFI_ERROR(Status)) break;
+    LoaderPrint("USB HID interface %d: report descriptor read %d failed (%r, USB status 0x%x)\n", (int)Interface,
+                (int)Try + 1, Status, (unsigned)Result);
+  }
   if (!EFI_ERROR(Status)) Status = HidParsePointerLayout(Descriptor, REPORT_DESCRIPTOR_MAX, Layout);
+  else Status = EFI_DEVICE_ERROR;
   Bs()->FreePool(Descriptor);
   return Status;
+}
+
+// A HID interface whose descriptor cannot be read is taken for the common
+// tablet when it looks like one: not a boot keyboard, and an interrupt
+// endpoint wide enough for the tablet's report.
+#define HID_PROTOCOL_KEYBOARD 1
+BOOLEAN MayBeTablet(const EFI_USB_INTERFACE_DESCRIPTOR &I, UINT16 MaxPacket) {
+  return I.InterfaceProtocol != HID_PROTOCOL_KEYBOARD && MaxPacket >= HID_STANDARD_TABLET_REPORT_SIZE;
 }
 
 BOOLEAN TryInterface(EFI_USB_IO_PROTOCOL *UsbIo) {
@@ -266,6 +285,12 @@ BOOLEAN TryInterface(EFI_USB_IO_PROTOCOL *UsbIo) {
   UINT8 Endpoint = InterruptInEndpoint(UsbIo, I.NumEndpoints, &MaxPacket, &Interval);
   HID_POINTER_LAYOUT Layout;
   EFI_STATUS Status = Endpoint != 0 ? ReadLayout(UsbIo, I.InterfaceNumber, &Layout) : EFI_NOT_FOUND;
+  if (Status == EFI_DEVICE_ERROR && MayBeTablet(I, MaxPacket)) {
+    LoaderPrint("USB HID interface %d: its report descriptor cannot be read; the standard tablet report is assumed\n",
+                (int)I.InterfaceNumber);
+    HidStandardTabletLayout(&Layout);
+    Status = EFI_SUCCESS;
+  }
   if (EFI_ERROR(Status)) {
     LoaderPrint("USB HID interface %d: no pointer report (%r)\n", (int)I.InterfaceNumber, Status);
     return FALSE;
