@@ -80,6 +80,24 @@ VOID SetBoardPasswordDefaults(VOID) {
   LoaderPrint("password variable: the board's defaults, quiet boot on: %r\n", Status);
 }
 
+// The board's POST prompt waits for its hot keys; this firmware's boot
+// timeout is 0, which leaves no time for a key sent through the monitor.
+#define BOARD_PROMPT_SECONDS 3
+VOID SetBoardPromptWait(VOID) {
+  EFI_GUID Global = EFI_GLOBAL_VARIABLE_GUID;
+  EFI_RUNTIME_SERVICES *Rt = gUefiRuntime.SystemTable->RuntimeServices;
+  UINT16 Seconds = 0;
+  UINTN Size = sizeof(Seconds);
+  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)u"Timeout", &Global, NULL, &Size, &Seconds);
+  if (!EFI_ERROR(Status) && Size == sizeof(Seconds) && Seconds != 0) {
+    LoaderPrint("boot timeout: the firmware's, %d s\n", (int)Seconds);
+    return;
+  }
+  Seconds = BOARD_PROMPT_SECONDS;
+  Status = Rt->SetVariable((CHAR16 *)u"Timeout", &Global, 7, sizeof(Seconds), &Seconds);
+  LoaderPrint("boot timeout: the board's, %d s: %r\n", (int)Seconds, Status);
+}
+
 VOID FreePool(VOID *Buffer) {
   if (Buffer != NULL) Bs()->FreePool(Buffer);
 }
@@ -340,6 +358,7 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   if (Control == EFI_ALREADY_STARTED) LoaderPrint("Console Control: the firmware's\n");
   else LoaderPrint("Console Control: the board's stand-in installed: %r\n", Control);
   SetBoardPasswordDefaults();
+  SetBoardPromptWait();
   // The board's firmware reads its keys as key codes; this firmware has no such input.
   EFI_STATUS Keys = KeyCodeInputStart();
   if (Keys == EFI_ALREADY_STARTED) LoaderPrint("key-code input: the firmware's\n");
