@@ -130,13 +130,25 @@ EFI_STATUS EFIAPI ParseOnly(VOID) {
 }
 
 // The setup's first frame has been drawn once its main loop polls the keys;
-// ESC then leaves it (the confirmation is taken at once in this build).
+// ESC then asks "Quit without saving?", and Enter on its Ok, pressed once
+// the question is shown, leaves.
+const void *gPageAtEsc = nullptr;
+bool gOkPressed = false;
 void OnPoll() {
-  if (!gSpan.Started || gSpan.Ended || gEngine.Link == nullptr || gEngine.Link->NodeWidgets->ShownPage == nullptr ||
+  if (!gSpan.Started || gEngine.Link == nullptr || gEngine.Link->NodeWidgets->ShownPage == nullptr ||
       gEngine.Link->Navigation->CurrentPage == nullptr)
     return;
+  if (gSpan.Ended) {
+    if (!gOkPressed && gEngine.Link->NodeWidgets->ShownPage != gPageAtEsc) {
+      gOkPressed = true;
+      host::PushKeyInput({0, u'\r'});
+    }
+    return;
+  }
   gSpan.End = Clock::now();
   gSpan.Ended = true;
+  gPageAtEsc = gEngine.Link->NodeWidgets->ShownPage;
+  gOkPressed = false;
   host::PushKeyInput({SCAN_ESC, 0});
 }
 

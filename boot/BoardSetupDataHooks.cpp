@@ -176,6 +176,7 @@ VOID EFIAPI IncrementUpdateCount(VOID) {
 }
 
 VOID EFIAPI LoadDefaultsHook(VOID *DefaultsCopy, VOID *Box) {
+  if (DefaultsCopy == NULL) return;
   LoadDefaults((SETUP_VARIABLE_ARRAY *)DefaultsCopy, (const CONFIRM_BOX *)Box);
 }
 

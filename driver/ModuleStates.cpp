@@ -58,6 +58,12 @@
 #include "frontend/SetupPages.h"
 #include "frontend/WidgetFactory.h"
 #include "frontend/pages/AdvancedMode.h"
+#include "frontend/pages/AdvancedModeBars.h"
+#include "frontend/pages/BootMenuPopup.h"
+#include "frontend/pages/ConfirmPopup.h"
+#include "frontend/pages/ExitPopups.h"
+#include "frontend/pages/GuiPopups.h"
+#include "frontend/pages/PasswordPopup.h"
 #include "toolkit/Clock.h"
 #include "toolkit/Element.h"
 #include "toolkit/ImageCache.h"
@@ -87,6 +93,15 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      [](VOID) EFIAPI { ReleaseAdvancedMode(); }},
     {"gNavigation", [](VOID) EFIAPI { gNavigation = NavigationState{}; }, [](VOID) EFIAPI { ResetNavigationState(); }},
     PLAIN(gNodeWidgets, NodeWidgetsState),
+    // The popups and Advanced Mode's bars.
+    {"gExitPopups", [](VOID) EFIAPI { gExitPopups = ExitPopupsState{}; }, [](VOID) EFIAPI { ResetExitPopupsState(); }},
+    {"gPasswordPopup", [](VOID) EFIAPI { gPasswordPopup = PasswordPopupState{}; },
+     [](VOID) EFIAPI { ResetPasswordPopupState(); }},
+    {"gBootMenuPopup", [](VOID) EFIAPI { gBootMenuPopup = BootMenuPopupState{}; },
+     [](VOID) EFIAPI { ReleaseBootMenuPopup(); }},
+    PLAIN(gConfirmPopup, ConfirmPopupState),
+    PLAIN(gGuiPopups, GuiPopupsState),
+    PLAIN(gAdvancedModeBars, AdvancedModeBarsState),
     {"gToolkitRuntime", [](VOID) EFIAPI { gToolkitRuntime = ToolkitRuntimeState{}; },
      [](VOID) EFIAPI {
        if (gToolkitRuntime.BootServices != NULL) ToolkitShutdown();

@@ -28,6 +28,12 @@
 #include "frontend/NodeEvents.h"
 #include "frontend/NodeTexts.h"
 #include "frontend/pages/AdvancedMode.h"
+#include "frontend/pages/AdvancedModeBars.h"
+#include "frontend/pages/ConfirmPopup.h"
+#include "frontend/pages/PopupRows.h"
+#include "frontend/NodeTree.h"
+#include "frontend/StyleRows.h"
+#include "engine/forms/Questions.h"
 #include "toolkit/ToolkitRuntime.h"
 
 // ---- Hook handlers and defaults: each does nothing (and returns 0) ----
@@ -35,20 +41,8 @@
 
 // ---- The front end ----
 
-// Without the front end's popups the box's text goes to the debug log.
-STAND_IN VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8) {
-  DebugLog(DEBUG_WARN, "%S: %S\n", Title, Text);
-}
-STAND_IN BOOLEAN EFIAPI NoPasswordCommitItem(UINT64) { return FALSE; }
-
 // The pages and popups of the graphical setup that are not built yet.
 STAND_IN GuiNode *EFIAPI NoFixedPage(VOID) { return NULL; }
-
-STAND_IN EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8, UINT8 *Choice) {
-  DebugLog(DEBUG_WARN, "%S: %S\n", Title != NULL ? Title : u"", Message != NULL ? Message : u"");
-  if (Choice != NULL) *Choice = 0;
-  return EFI_SUCCESS;
-}
 
 STAND_IN EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE, UINT16, UINT16, POST_MENU_ITEM *, UINTN, UINT16 *) {
   return EFI_ABORTED;
@@ -59,16 +53,10 @@ STAND_IN EFI_STATUS EFIAPI NoProgressPopup(UINTN, CHAR16 *, CHAR16 *, CHAR16 *, 
   return EFI_SUCCESS;
 }
 
-// The exits without saving (action codes 2 and 16) leave at once.
-STAND_IN VOID EFIAPI ConfirmExitAtOnce(UINT16, UINT16, UINT32 ActionCode) {
-  if (ActionCode != 2 && ActionCode != 16) return;
-  DiscardChanges(FALSE);
-  gSaveActions.SetupExitRequested = TRUE;
-  EndGuiMainLoop();
-}
-
-STAND_IN VOID EFIAPI NoFunctionKeys(const EFI_KEY_DATA *) {}
-STAND_IN VOID EFIAPI RefreshSetupPageTexts(VOID) { RefreshMainPages(); }
+// The function keys of the pages that are not built yet do nothing.
+STAND_IN VOID EFIAPI NoKeyPage(VOID) {}
+// Without the board's hardware information every figure stays "N/A".
+STAND_IN CHAR16 *EFIAPI NoBoardInfoText(UINT32) { return NULL; }
 STAND_IN VOID EFIAPI NoItemAction(GuiItem *, VOID *) {}
 STAND_IN BOOLEAN EFIAPI NoListPopupShown(VOID) { return FALSE; }
 STAND_IN VOID EFIAPI NoListPopupToClose(VOID) {}
@@ -87,46 +75,70 @@ STAND_IN BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry) {
 }
 STAND_IN_DATA BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 
-static BOOLEAN Confirmed(const CONFIRM_BOX &Box) {
-  return gStoreExternals.ShowConfirmBox(Box.TitleId, Box.TextId) == CONFIRM_BOX_YES ? TRUE : FALSE;
+// Until the item list widget is built, a popup's list shows its entries as
+// rows of buttons after the list node (at most LIST_ROWS_SHOWN), each of
+// which activates its entry. The rows' texts live in strings of the
+// system's package made once and reused.
+#define LIST_ROWS_SHOWN 12
+#define LIST_ROW_NODE_ID 0x7F00
+static UINT16 gListRowStrings[LIST_ROWS_SHOWN];
+
+static UINTN EFIAPI ListRowChosen(GuiItem *Item, VOID *Argument) {
+  const PopupItemData *Data =
+      Item != NULL ? (const PopupItemData *)Item->Data : NULL;
+  GuiItem *List = Data != NULL ? (GuiItem *)Data->Slot2 : NULL;
+  GuiListData *D = List != NULL ? (GuiListData *)List->Data : NULL;
+  if (Argument != NULL || D == NULL || D->Refresh == NULL)
+    return 0;
+  D->Refresh(List, (INT32)(UINTN)Data->Slot3);
+  return 0;
 }
 
-// The front end's confirmations over the engine's exit actions. Saved setup
-// ends, and the platform resets, as after the engine's own save-and-exit;
-// only the box differs.
-STAND_IN VOID EFIAPI SaveAndExit(VOID) {
-  if (!SaveChanges(&ConfirmSaveAndExitSetup)) return;
-  gSaveActions.SetupExitRequested = TRUE;
-  gSaveActions.SetupResetRequired = TRUE;
-  EndGuiMainLoop();
-}
-
-STAND_IN VOID EFIAPI ExitWithoutSaving(VOID) {
-  if (DiscardChangesAndExit()) EndGuiMainLoop();
-}
-
-STAND_IN VOID EFIAPI ResetWithoutSaving(VOID) {
-  if (!Confirmed(ConfirmResetWithoutSaving)) return;
-  gSaveActions.SetupExitRequested = TRUE;
-  DiscardChanges(FALSE);
-  gSaveActions.SetupResetRequired = TRUE;
-  EndGuiMainLoop();
-}
-
-STAND_IN VOID EFIAPI SaveValues(VOID) { SaveChanges(&ConfirmSaveSetupValues); }
-
-STAND_IN VOID EFIAPI LoadPreviousValues(VOID) { DiscardChanges(TRUE); }
-
-STAND_IN VOID EFIAPI LoadOptimizedDefaults(VOID) {
-  LoadDefaults(&gVariableStore.StdDefaults, &ConfirmLoadOptimizedDefaults);
-}
-
-STAND_IN VOID EFIAPI SaveAsUserDefaults(VOID) {
-  if (Confirmed(ConfirmSaveUserDefaults)) SaveUserDefaults();
-}
-
-STAND_IN VOID EFIAPI RestoreAsUserDefaults(VOID) {
-  if (Confirmed(ConfirmRestoreUserDefaults)) RestoreUserDefaults();
+STAND_IN VOID EFIAPI ListEntriesAsRows(GuiNode *ListNode) {
+  GuiItem *ListItem = ItemOf(ListNode);
+  GuiListData *D = ListItem != NULL ? (GuiListData *)ListItem->Data : NULL;
+  if (D == NULL || ListNode->Parent == NULL)
+    return;
+  if (D->Refresh != NULL)
+    D->Refresh(ListItem, -1);
+  // The rows stand for the list: the list node itself makes no item list,
+  // which would fill and show the entries a second time.
+  ListNode->WidgetClass = WIDGET_BARE_ELEMENT;
+  for (UINT16 I = 0; I < D->Count && I < LIST_ROWS_SHOWN && D->Texts != NULL;
+       I++) {
+    UINT16 Id = SetStringAllLanguages(HII_HANDLE_SYSTEM, gListRowStrings[I],
+                                      D->Texts[I]);
+    if (Id == 0)
+      continue;
+    gListRowStrings[I] = Id;
+    PopupItemData *Data =
+        (PopupItemData *)AllocateZeroPool(sizeof(PopupItemData));
+    GuiItem *Item =
+        Data != NULL ? NewGuiItem(GUI_ITEM_GUI, 0x10015, Data, TRUE) : NULL;
+    GuiNode *Row = Item != NULL
+                       ? NewGuiNode(WIDGET_TEXT_IMAGE, LIST_ROW_NODE_ID + I)
+                       : NULL;
+    if (Row == NULL) {
+      if (Item != NULL)
+        FreeGuiItem(Item);
+      else
+        FreePool(Data);
+      return;
+    }
+    *Data = PopupItemData{Id, 0, 0, ListItem, (VOID *)(UINTN)I, ListRowChosen};
+    Row->Item = Item;
+    Row->TextFormat = 105;
+    Row->Interactive = 1;
+    AppendChildNode(ListNode->Parent, Row);
+    const StyleRow Style[] = {
+        STYLE_RECT(LIST_ROW_NODE_ID + I, 0, 64 + 22 * I, 600, 22),
+        StyleValue(LIST_ROW_NODE_ID + I, 305, 0xFFF2B700),
+        StyleValue(LIST_ROW_NODE_ID + I, 314, 0xFFFFFFFF),
+        StyleValue(LIST_ROW_NODE_ID + I, 310, 14),
+        STYLE_END(LIST_ROW_NODE_ID + I),
+        STYLE_TABLE_END};
+    ApplyStyleTable(Row, Style);
+  }
 }
 
 // ---- The setup-variable protocol's front-end parts ----
@@ -179,26 +191,12 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("graphical setup (message popup)", gSetupVariableLinks.ShowMessagePopup, PostServicesMessagePopup),
     SLOT("graphical setup (user profiles)", gSetupVariableLinks.RunUserProfilePage, NoUserProfilePage),
     // The graphical front end.
-    SLOT("graphical setup's popups", gWidgetLinks.ShowMessageBox, LogWidgetMessageBox),
-    SLOT("graphical setup's password popup", gWidgetLinks.IsPasswordCommitItem, NoPasswordCommitItem),
-    SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveAndExit, SaveAndExit),
-    SLOT("graphical setup", gSpecialActionExternals.ConfirmExitWithoutSaving, ExitWithoutSaving),
-    SLOT("graphical setup", gSpecialActionExternals.ShowSaveExitPopup, SaveAndExit),
-    SLOT("graphical setup", gSpecialActionExternals.ConfirmResetWithoutSaving, ResetWithoutSaving),
-    SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveSetupValues, SaveValues),
-    SLOT("graphical setup", gSpecialActionExternals.ConfirmLoadPreviousValues, LoadPreviousValues),
-    SLOT("graphical setup", gSpecialActionExternals.ConfirmLoadOptimizedDefaults, LoadOptimizedDefaults),
-    SLOT("graphical setup", gSpecialActionExternals.ConfirmSaveUserDefaults, SaveAsUserDefaults),
-    SLOT("graphical setup", gSpecialActionExternals.ConfirmRestoreUserDefaults, RestoreAsUserDefaults),
     // The graphical setup's pages and popups.
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedFrontPage], NoFixedPage),
-    SLOT("confirmation popup", gFrontEndLinks.BuildFixedPage[FixedConfirmPopup], NoFixedPage),
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootOrderPopup], NoFixedPage),
-    SLOT("password popup", gFrontEndLinks.BuildFixedPage[FixedPasswordPopup], NoFixedPage),
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootDevicePopup], NoFixedPage),
     SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedListPopup], NoFixedPage),
     SLOT("GUI popups", gFrontEndLinks.BuildFixedPage[FixedProgressPopup], NoFixedPage),
-    SLOT("GUI popups", gFrontEndLinks.ShowMessagePopup, LoggedMessagePopup),
     SLOT("GUI popups", gFrontEndLinks.ShowListPopup, NoListPopup),
     SLOT("GUI popups", gFrontEndLinks.DisplayProgressPopup, NoProgressPopup),
     SLOT("GUI popups", gFrontEndLinks.OpenListPopupFor, NoItemAction),
@@ -206,12 +204,12 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("GUI popups", gFrontEndLinks.CloseListPopup, NoListPopupToClose),
     SLOT("GUI popups", gFrontEndLinks.ListPopupOptions, NoListPopupOptions),
     SLOT("GUI popups", gFrontEndLinks.ProgressPopupText, NoProgressText),
-    SLOT("confirmation popup", gFrontEndLinks.ShowConfirmation, ConfirmExitAtOnce),
-    SLOT("function keys", gFrontEndLinks.DispatchGuiFunctionKey, NoFunctionKeys),
-    SLOT("exit actions", gFrontEndLinks.RefreshAfterAction, RefreshSetupPageTexts),
-    SLOT("password popup", gFrontEndLinks.ShowPasswordPopup, NoItemAction),
-    SLOT("password popup", gFrontEndLinks.PasswordKeyEntry, NoItemAction),
-    SLOT("Advanced Mode hardware monitor", gFrontEndLinks.OnHardwareMonitorTick, NoItemAction),
+    SLOT("My Favorite (F3)", gFunctionKeyLinks.OnMyFavoriteKey, NoKeyPage),
+    SLOT("lighting popup (F4)", gFunctionKeyLinks.OnLightingKey, NoKeyPage),
+    SLOT("setup search (F9)", gFunctionKeyLinks.OnSearchKey, NoKeyPage),
+    SLOT("screen capture (F12)", gFunctionKeyLinks.OnScreenCaptureKey, NoKeyPage),
+    SLOT("fan tuning page (F6)", gFunctionKeyLinks.OnFanControlKey, NoKeyPage),
+    SLOT("board hardware information", gBoardInfoLinks.GetJxModeInfoText, NoBoardInfoText),
     SLOT("JX Mode page", gFrontEndLinks.OnJxModeTick, NoItemAction),
     SLOT("JX Mode page", gFrontEndLinks.InitJxModePage, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.ShowJxModePage, NoPageToBuild),
@@ -226,6 +224,7 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("boot menus", gFrontEndLinks.PrepareBootMenuList, NoPageToBuild),
     SLOT("boot menus", gFrontEndLinks.IsBootListEntryDisabled, BootListEntryDisabled),
     SLOT("boot menus", gFrontEndLinks.BootMenu, &gNoBootMenu),
+    SLOT("item list widget", gPopupListLinks.ShowListEntries, ListEntriesAsRows),
     SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
     SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
     SLOT("graphical setup's function keys", gTextUiExternals.OnModeSwitchKey, NoFunctionKeyAction),

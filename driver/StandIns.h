@@ -26,21 +26,7 @@
 #define STAND_IN_DATA
 #endif
 
-
-
 // What the wiring puts into other modules' slots until their owners are built.
-// The widgets' links: the message box and the password field that commits.
-VOID EFIAPI LogWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 BoxType);
-BOOLEAN EFIAPI NoPasswordCommitItem(UINT64 CommandId);
-// The graphical setup's exit actions.
-VOID EFIAPI SaveAndExit(VOID);
-VOID EFIAPI ExitWithoutSaving(VOID);
-VOID EFIAPI ResetWithoutSaving(VOID);
-VOID EFIAPI SaveValues(VOID);
-VOID EFIAPI LoadPreviousValues(VOID);
-VOID EFIAPI LoadOptimizedDefaults(VOID);
-VOID EFIAPI SaveAsUserDefaults(VOID);
-VOID EFIAPI RestoreAsUserDefaults(VOID);
 // The setup-variable protocol's front-end parts: no input flags, no edit
 // box, no volume list, the message through the POST services' box, no
 // profile page.
@@ -57,21 +43,18 @@ VOID EFIAPI NoFirmwareUpdate(VOID);
 VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
 
 // The graphical setup's pages and popups that are not built yet: no page is
-// made, a message box is logged and answered Ok, a list popup is left with
-// ESC, the progress box shows nothing; the confirmation of an exit without
-// saving exits at once, every other confirmation is cancelled; no function
-// key does anything; after an action the setup pages' texts are refreshed;
-// the password, list and progress popups, JX Mode, My Favorite, the board's
-// hardware information and the hardware monitor do nothing.
+// made, a list popup is left with ESC, the progress box shows nothing; the
+// function keys of the pages not built yet do nothing; JX Mode, My Favorite
+// and the board's hardware information do nothing.
 GuiNode *EFIAPI NoFixedPage(VOID);
-EFI_STATUS EFIAPI LoggedMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8 BoxType, UINT8 *Choice);
 EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
                               UINTN ItemCount, UINT16 *Selected);
 EFI_STATUS EFIAPI NoProgressPopup(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
                                   VOID **Box, POST_HOT_KEY *Key);
-VOID EFIAPI ConfirmExitAtOnce(UINT16 TitleId, UINT16 TextId, UINT32 ActionCode);
-VOID EFIAPI NoFunctionKeys(const EFI_KEY_DATA *Key);
-VOID EFIAPI RefreshSetupPageTexts(VOID);
+VOID EFIAPI NoKeyPage(VOID);
+CHAR16 *EFIAPI NoBoardInfoText(UINT32 Code);
+// A popup's list entries as rows of buttons.
+VOID EFIAPI ListEntriesAsRows(GuiNode *ListNode);
 VOID EFIAPI NoItemAction(GuiItem *Item, VOID *Parameter);
 BOOLEAN EFIAPI NoListPopupShown(VOID);
 VOID EFIAPI NoListPopupToClose(VOID);

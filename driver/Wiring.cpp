@@ -23,6 +23,7 @@
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
+#include "engine/core/Support.h"
 #include "engine/expr/Conditions.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/hooks/Hooks.h"
@@ -37,6 +38,13 @@
 #include "frontend/SetupPages.h"
 #include "frontend/WidgetFactory.h"
 #include "frontend/pages/AdvancedMode.h"
+#include "frontend/pages/AdvancedModeBars.h"
+#include "frontend/pages/BootMenuPopup.h"
+#include "frontend/pages/ConfirmPopup.h"
+#include "frontend/pages/ExitPopups.h"
+#include "frontend/pages/GuiPopups.h"
+#include "frontend/pages/PasswordPopup.h"
+#include "frontend/pages/PopupRows.h"
 #include "textui/Console.h"
 #include "textui/Externals.h"
 #include "textui/PostBoxes.h"
@@ -159,15 +167,15 @@ const SpecialActionExternals kSpecialActionExternals = {
     .LaunchFirmwareFile = LaunchFirmwareFile,
     .LaunchFileFromAnyVolume = LaunchFileFromAnyVolume,
     .LaunchJxFlash = NoFirmwareUpdate,
-    .ConfirmSaveAndExit = SaveAndExit,
-    .ConfirmExitWithoutSaving = ExitWithoutSaving,
-    .ShowSaveExitPopup = SaveAndExit,
-    .ConfirmResetWithoutSaving = ResetWithoutSaving,
-    .ConfirmSaveSetupValues = SaveValues,
-    .ConfirmLoadPreviousValues = LoadPreviousValues,
-    .ConfirmLoadOptimizedDefaults = LoadOptimizedDefaults,
-    .ConfirmSaveUserDefaults = SaveAsUserDefaults,
-    .ConfirmRestoreUserDefaults = RestoreAsUserDefaults,
+    .ConfirmSaveAndExit = OnConfirmSaveAndExit,
+    .ConfirmExitWithoutSaving = OnConfirmExitWithoutSaving,
+    .ShowSaveExitPopup = ShowSaveExitPopup,
+    .ConfirmResetWithoutSaving = OnConfirmResetWithoutSaving,
+    .ConfirmSaveSetupValues = OnConfirmSaveSetupValues,
+    .ConfirmLoadPreviousValues = OnConfirmLoadPreviousValues,
+    .ConfirmLoadOptimizedDefaults = OnConfirmLoadOptimizedDefaults,
+    .ConfirmSaveUserDefaults = OnConfirmSaveUserDefaults,
+    .ConfirmRestoreUserDefaults = OnConfirmRestoreUserDefaults,
     .SelectLegacyBootGroup = SelectLegacyBootGroup,
     .GetHddSecurityStatus = GetHddSecurityStatus,
     .ShowMessageBox = PostServicesMessageBox,
@@ -184,9 +192,9 @@ const BootFlowLinks kBootFlowLinks = {
 };
 
 const WidgetLinks kWidgetLinks = {
-    .ShowMessageBox = LogWidgetMessageBox,
+    .ShowMessageBox = ShowWidgetMessageBox,
     .ShowItemPage = ShowItemPage,
-    .IsPasswordCommitItem = NoPasswordCommitItem,
+    .IsPasswordCommitItem = IsPasswordCommitItem,
 };
 
 const HandshakeLinks kHandshakeLinks = {
@@ -212,21 +220,22 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
-    .BuildFixedPage = {NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage, NoFixedPage},
-    .ShowMessagePopup = LoggedMessagePopup,
+    .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, NoFixedPage,
+                       NoFixedPage},
+    .ShowMessagePopup = ShowMessagePopup,
     .ShowListPopup = NoListPopup,
     .DisplayProgressPopup = NoProgressPopup,
-    .ShowConfirmation = ConfirmExitAtOnce,
-    .DispatchGuiFunctionKey = NoFunctionKeys,
-    .RefreshAfterAction = RefreshSetupPageTexts,
-    .ShowPasswordPopup = NoItemAction,
-    .PasswordKeyEntry = NoItemAction,
+    .ShowConfirmation = ShowConfirmation,
+    .DispatchGuiFunctionKey = DispatchGuiFunctionKey,
+    .RefreshAfterAction = RefreshAfterAction,
+    .ShowPasswordPopup = ShowPasswordPopup,
+    .PasswordKeyEntry = AppendPasswordKey,
     .OpenListPopupFor = NoItemAction,
     .ListPopupShown = NoListPopupShown,
     .CloseListPopup = NoListPopupToClose,
     .ListPopupOptions = NoListPopupOptions,
     .ProgressPopupText = NoProgressText,
-    .OnHardwareMonitorTick = NoItemAction,
+    .OnHardwareMonitorTick = OnHardwareMonitorTick,
     .OnJxModeTick = NoItemAction,
     .InitJxModePage = NoPageToBuild,
     .ShowJxModePage = NoPageToBuild,
@@ -257,6 +266,35 @@ const SetupVariableLinks kSetupVariableLinks = {
     .RunUserProfilePage = NoUserProfilePage,
 };
 
+const FunctionKeyLinks kFunctionKeyLinks = {
+    .OnMyFavoriteKey = NoKeyPage,
+    .OnLightingKey = NoKeyPage,
+    .OnSearchKey = NoKeyPage,
+    .OnScreenCaptureKey = NoKeyPage,
+    .OnFanControlKey = NoKeyPage,
+};
+
+// The boot menu popup's names are copies the popup frees.
+CHAR16 *EFIAPI BootListEntryNameCopy(UINT16 Entry) {
+  const CHAR16 *Name = GetBootListEntryName(Entry, 1, FALSE);
+  return Name != NULL ? (CHAR16 *)AllocateCopyPool(StrSize(Name), Name) : NULL;
+}
+EFI_STATUS EFIAPI LaunchBootListEntryFromMenu(UINT16 Entry) { return LaunchBootListEntry(Entry, 1); }
+
+const PopupListLinks kPopupListLinks = {
+    .ShowListEntries = ListEntriesAsRows,
+};
+
+const BoardInfoLinks kBoardInfoLinks = {
+    .GetJxModeInfoText = NoBoardInfoText,
+};
+
+const BootMenuPopupLinks kBootMenuPopupLinks = {
+    .GetBootListEntryCount = GetBootListEntryCount,
+    .GetBootListEntryName = BootListEntryNameCopy,
+    .LaunchBootListEntry = LaunchBootListEntryFromMenu,
+};
+
 }  // namespace
 
 VOID EFIAPI WireDriverModules(VOID) {
@@ -272,6 +310,10 @@ VOID EFIAPI WireDriverModules(VOID) {
   gWidgetLinks = kWidgetLinks;
   gBoardHookLinks = kBoardHookLinks;
   gSetupVariableLinks = kSetupVariableLinks;
+  gFunctionKeyLinks = kFunctionKeyLinks;
+  gBootMenuPopupLinks = kBootMenuPopupLinks;
+  gPopupListLinks = kPopupListLinks;
+  gBoardInfoLinks = kBoardInfoLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -289,6 +331,10 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("WidgetLinks", gWidgetLinks),
     STRUCTURE("BoardHookLinks", gBoardHookLinks),
     STRUCTURE("SetupVariableLinks", gSetupVariableLinks),
+    STRUCTURE("FunctionKeyLinks", gFunctionKeyLinks),
+    STRUCTURE("BootMenuPopupLinks", gBootMenuPopupLinks),
+    STRUCTURE("PopupListLinks", gPopupListLinks),
+    STRUCTURE("BoardInfoLinks", gBoardInfoLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

@@ -25,6 +25,7 @@
 #include "frontend/SetupPages.h"
 #include "frontend/StyleRows.h"
 #include "frontend/WidgetFactory.h"
+#include "frontend/pages/ConfirmPopup.h"
 #include "textui/Console.h"
 #include "textui/VersionLine.h"
 #include "toolkit/FrameBuffer.h"
@@ -133,6 +134,7 @@ VOID PrepareBlankPage() {
 // The trees of this run; their widgets go with the element tree.
 VOID ReleaseRunTrees() {
   GraphicalSetupState &G = gGraphicalSetup;
+  ReleasePopupPages();
   for (UINT32 P = 0; P < FixedPageCount; P++) {
     DestroyNodeTree(G.FixedPages[P]);
     G.FixedPages[P] = NULL;

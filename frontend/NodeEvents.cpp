@@ -109,11 +109,26 @@ VOID RefreshAfterChoice() {
   ProcessDirtyNodes(N.CurrentFormNode);
 }
 
+// The option after the one the question holds: what a choice without a
+// list of its own (a button that Enter steps) moves to.
+UINT32 NextOptionIndex(const OptionList *List, CONTROL_INFO *Control) {
+  const UINT8 *Op = ControlOpcode(Control);
+  UINT64 Value = 0;
+  UINT16 Width = IfrGetQuestionWidth(Op);
+  if (Width > sizeof Value) Width = sizeof Value;
+  if (List == NULL || List->Count == 0 ||
+      EFI_ERROR(GetVariableValue(Control->VariableIndex, IfrGetVarOffset(Op), Width, &Value, FALSE)))
+    return 0;
+  for (UINT32 I = 0; I < List->Count; I++)
+    if (List->Options[I].Value == Value) return (I + 1) % List->Count;
+  return 0;
+}
+
 // Commit of a one-of: the chosen option's value.
 EFI_STATUS CommitOneOf(GuiItem *Item, CONTROL_INFO *Control, VOID *Parameter) {
   const UINT8 *Op = ControlOpcode(Control);
   OptionList *List = Item->Options;
-  UINT32 Index = ParameterWord(Parameter);
+  UINT32 Index = Parameter != NULL ? ParameterWord(Parameter) : NextOptionIndex(List, Control);
   if (List == NULL || Index >= List->Count) return EFI_INVALID_PARAMETER;
   UINT16 Width = IfrGetQuestionWidth(Op);
   UINT64 Value = List->Options[Index].Value;

@@ -105,7 +105,7 @@ Numeric16Record *NewNumberField(UINT16 Minimum, UINT16 Maximum) {
 VOID *NumericRecord(const CONTROL_INFO *Control) {
   const UINT8 *Op = Opcode(Control);
   UINT8 Base = NumericDisplayBase(Control);
-  BOOLEAN Signed = Base == NUMERIC_BASE_SIGNED;
+  BOOLEAN Signed = Base == NODE_NUMERIC_BASE_SIGNED;
   UINT64 Min = IfrGetMinimum(Op), Max = IfrGetMaximum(Op), Step = IfrGetStep(Op);
   switch (IfrGetQuestionWidth(Op)) {
     case 1: {
@@ -496,11 +496,11 @@ UINT16 ControlPromptId(const CONTROL_INFO *Control) {
 
 UINT8 NumericDisplayBase(const CONTROL_INFO *Control) {
   const UINT8 *Op = ControlOpcode(Control);
-  if (Op == NULL || Op[0] != EFI_IFR_NUMERIC_OP || !IFR_HAS_FIELD(Op, EFI_IFR_NUMERIC, Flags)) return NUMERIC_BASE_HEX;
+  if (Op == NULL || Op[0] != EFI_IFR_NUMERIC_OP || !IFR_HAS_FIELD(Op, EFI_IFR_NUMERIC, Flags)) return NODE_NUMERIC_BASE_HEX;
   switch (IFR_FIELD(Op, EFI_IFR_NUMERIC, Flags) & EFI_IFR_DISPLAY) {
-    case EFI_IFR_DISPLAY_INT_DEC: return NUMERIC_BASE_SIGNED;
-    case EFI_IFR_DISPLAY_UINT_HEX: return NUMERIC_BASE_HEX;
-    default: return NUMERIC_BASE_DECIMAL;
+    case EFI_IFR_DISPLAY_INT_DEC: return NODE_NUMERIC_BASE_SIGNED;
+    case EFI_IFR_DISPLAY_UINT_HEX: return NODE_NUMERIC_BASE_HEX;
+    default: return NODE_NUMERIC_BASE_DECIMAL;
   }
 }
 

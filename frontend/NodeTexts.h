@@ -27,9 +27,9 @@
 #define TEXT_PLAIN 105
 
 // The value base flags of the numeric records.
-#define NUMERIC_BASE_SIGNED 0x00
-#define NUMERIC_BASE_DECIMAL 0x10
-#define NUMERIC_BASE_HEX 0x20
+#define NODE_NUMERIC_BASE_SIGNED 0x00
+#define NODE_NUMERIC_BASE_DECIMAL 0x10
+#define NODE_NUMERIC_BASE_HEX 0x20
 
 // The value records (each a pool block the widget takes).
 #pragma pack(push, 1)
@@ -125,7 +125,7 @@ OptionsRecord *BuildOptionsRecord(const CHAR16 *const *Texts, UINT32 Count, cons
 VOID FreeOptionsRecord(OptionsRecord *R, OptionEntry *Entries = NULL, UINT32 Texts = OPTIONS_ALL_TEXTS);
 // Days of a month (leap years: divisible by 4 and by 400 or not by 100).
 UINT8 DaysInMonth(UINT16 Year, UINT8 Month);
-// The display base of a numeric question (NUMERIC_BASE_*): from the flags of a
+// The display base of a numeric question (NODE_NUMERIC_BASE_*): from the flags of a
 // NUMERIC opcode, hexadecimal for any other opcode.
 UINT8 NumericDisplayBase(const CONTROL_INFO *Control);
 // The first string of a control's opcode: a question's or a text

@@ -265,7 +265,7 @@ VOID MapControlToWidget(GuiNode *Node, CONTROL_INFO *Control) {
         case 8: Step = 3; break;
         default: Step = 0; break;
       }
-      BOOLEAN Signed = Base == NUMERIC_BASE_SIGNED;
+      BOOLEAN Signed = Base == NODE_NUMERIC_BASE_SIGNED;
       M = {(Signed ? 110U : 101U) + Step, (Signed ? (UINT32)EDIT_SIGNED_8 : (UINT32)EDIT_UNSIGNED_8) + Step,
            WIDGET_EDIT, NODE_VALUE_NUMERIC, 1};
       break;

@@ -246,6 +246,10 @@ RunResult RunSimulation(const Options &O) {
         std::fprintf(stderr, "x900sim: halted: %s\n", E.Text.c_str());
       if (!E.Text.empty() && E.How != host::BootEnded::Error && E.How != host::BootEnded::Booted) host::TraceLine("machine", "boot ended: %s", E.Text.c_str());
     }
+    // A boot that ended inside the graphical setup (a time limit, a reset
+    // from a page) gives its setup's blocks back to this machine before it
+    // goes, so that no later boot meets them in the shared 2D library.
+    if (Driver.Links() != nullptr) Driver.Links()->ReleaseGraphicalSetup();
     ElapsedMs += host::Now100ns() / 10000;
     if (Again && host::StopRequested() != 0) {
       Result = StoppedResult();

@@ -44,6 +44,7 @@ const DRIVER_LINK_TABLE kLinkTable = {
     .TextBootMenu = TextBootMenu,
     .InvokeHook = InvokeHook,
     .SelectHookTable = SelectHookTable,
+    .ReleaseGraphicalSetup = ResetGraphicalSetupState,
 };
 
 }  // namespace

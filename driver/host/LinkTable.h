@@ -22,13 +22,14 @@
 #include "engine/store/Defaults.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/VariableStore.h"
+#include "frontend/Bootstrap.h"
 #include "frontend/NodeEvents.h"
 #include "frontend/WidgetFactory.h"
 #include "frontend/pages/AdvancedMode.h"
 
 #define DRIVER_LINK_SIGNATURE 0x4B4E494C30303958ULL  // "X900LINK"
 // One more whenever a member is added, removed or moved.
-#define DRIVER_LINK_VERSION 3
+#define DRIVER_LINK_VERSION 4
 
 struct DRIVER_LINK_TABLE {
   UINT64 Signature;
@@ -77,6 +78,11 @@ struct DRIVER_LINK_TABLE {
   decltype(&::TextBootMenu) TextBootMenu;
   decltype(&::InvokeHook) InvokeHook;
   decltype(&::SelectHookTable) SelectHookTable;
+  // Tears down a graphical setup that a boot's end left open, while the
+  // machine's memory is still there: on a board that memory goes with the
+  // power, but the simulator keeps the 2D library (and its font caches) in
+  // its process from one boot to the next.
+  decltype(&::ResetGraphicalSetupState) ReleaseGraphicalSetup;
 };
 
 // The name the driver exports its table's getter under.

@@ -269,6 +269,14 @@ VOID RegisterBlobRefreshGroup(const CONTROL_INFO *C, const UINT8 *Package) {
     }
 }
 
+// Whether a question opcode keeps its value in the varstore of V.
+BOOLEAN StoredInVariable(const UINT8 *Opcode, const VARIABLE_INFO *V) {
+  if (Opcode == NULL || V == NULL || V->VarStoreId == 0 || !IfrIsQuestion(Opcode) ||
+      !IFR_HAS_FIELD(Opcode, IFR_QUESTION_HEAD, Question.VarStoreId))
+    return FALSE;
+  return IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.VarStoreId) == V->VarStoreId ? TRUE : FALSE;
+}
+
 // A blob control of a page whose formset is registered, made to point into
 // the formset's package.
 VOID BindBlobControl(CONTROL_INFO *C, const FORMSET_LIST_RECORD &F) {
@@ -281,8 +289,11 @@ VOID BindBlobControl(CONTROL_INFO *C, const FORMSET_LIST_RECORD &F) {
   if ((C->Flags & CONTROL_FLAG_REFRESH_GROUP) != 0 && Opcode != NULL) RegisterBlobRefreshGroup(C, Package);
   if (Opcode != NULL && Opcode[0] == EFI_IFR_CHECKBOX_OP)
     C->ControlType = GetCheckboxControlType(Opcode, Package + PackageLength(Package));
-  // Variable index 0 stands for no storage.
-  VARIABLE_INFO *V = C->VariableIndex != 0 ? BuildVariable(C->VariableIndex) : NULL;
+  // Variable index 0 is the Setup variable, but also what a control without
+  // storage names: only a question stored in variable 0's varstore binds it,
+  // else variable 0 would never find its driver and no save could write it.
+  VARIABLE_INFO *V = BuildVariable(C->VariableIndex);
+  if (C->VariableIndex == 0 && !StoredInVariable(Opcode, V)) V = NULL;
   if (V != NULL && V->HiiHandle == 0) V->HiiHandle = C->HiiHandle;
 }
 

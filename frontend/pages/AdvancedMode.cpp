@@ -17,6 +17,7 @@
 #include "frontend/SetupPages.h"
 #include "frontend/StyleRows.h"
 #include "frontend/WidgetFactory.h"
+#include "frontend/pages/AdvancedModeBars.h"
 #include "toolkit/Element.h"
 #include "toolkit/GuiManager.h"
 #include "toolkit/UpdateList.h"
@@ -399,6 +400,7 @@ VOID InitAdvancedModePage(VOID) {
   gNavigation.CurrentFormNode = NULL;
   BuildAdvancedModePage();
   BuildAdvancedMenuTabs();
+  BuildAdvancedModeBars(A.Root);
   for (UINT16 FormId : kFormsBuiltFirst) {
     PAGE_INFO *Page = FindFormById(FormId);
     if (Page != NULL) BuildAdvancedFormNodes(Page->PageIndex, Page->PageIndex + 1U);

@@ -202,7 +202,7 @@ TEST_F(SetupRowsTest, NumericRecordsCarryRangeStepAndBaseAtTheQuestionsWidth) {
   EXPECT_EQ(Hex.Minimum, 0x10);
   EXPECT_EQ(Hex.Maximum, 0xFFF0);
   EXPECT_EQ(Hex.Step, 0x10);
-  EXPECT_EQ(Hex.Base, NUMERIC_BASE_HEX);
+  EXPECT_EQ(Hex.Base, NODE_NUMERIC_BASE_HEX);
 
   GetNodeValue(ChildOf(RowOf(kSigned32), SUB_VALUE), &Record);
   Numeric32Record Signed;
@@ -211,7 +211,7 @@ TEST_F(SetupRowsTest, NumericRecordsCarryRangeStepAndBaseAtTheQuestionsWidth) {
   EXPECT_EQ(Signed.Kind, (UINT32)EDIT_SIGNED_32);
   EXPECT_EQ(Signed.Maximum, 100000u);
   EXPECT_EQ(Signed.Step, 5);
-  EXPECT_EQ(Signed.Base, NUMERIC_BASE_SIGNED);
+  EXPECT_EQ(Signed.Base, NODE_NUMERIC_BASE_SIGNED);
 
   GetNodeValue(ChildOf(RowOf(kString), SUB_VALUE), &Record);
   LengthsRecord Lengths;

@@ -1,5 +1,5 @@
 // The graphical setup run ten times in one boot, as a board's boot manager
-// or another driver's SendForm may run it, each left with Esc: every run
+// or another driver's SendForm may run it, each left with Esc and Ok: every run
 // opens the pages afresh, the teardown puts the POST services' operations
 // back and leaves the screen black, and no run leaves pool bytes behind.
 #include <gtest/gtest.h>
@@ -54,7 +54,8 @@ TenRuns RunTenTimes() {
   O.ScriptPath = (Dir / "script.txt").string();
   {
     std::ofstream Script(O.ScriptPath);
-    for (int I = 1; I <= kRuns; I++) Script << "at " << I * 1000 << "\nkey ESC\n";
+    // Esc asks "Quit without saving?", Enter takes its Ok.
+    for (int I = 1; I <= kRuns; I++) Script << "at " << I * 1000 << "\nkey ESC\nwait 300\nkey ENTER\n";
   }
   TenRuns R;
   O.AfterConnect = [&](unsigned) {
@@ -112,6 +113,31 @@ TEST(GraphicalSetupRuns, TenRunsEachTornDownWholeLeakNothing) {
     EXPECT_EQ(R.BlocksAfter[I], R.BlocksAfter[0]) << "pool blocks after run " << I;
   }
   EXPECT_EQ(R.Result.EndLine, simtest::kSampleBootedLine);
+}
+
+// Two runs of the simulator in one process, as a benchmark makes them: the
+// first ends at its time limit while the graphical setup is open (a string
+// question has just taken a typed character), the second enters setup and
+// leaves it with Esc and Ok. The first boot's fonts go with its machine, so
+// the second teardown finds none of them in the 2D library's font caches.
+TEST(GraphicalSetupRuns, ABootEndedInsideSetupLeavesNoFontToTheNextRunsTeardown) {
+  auto Dir = simtest::TempFolder("gui-abandoned-run");
+  auto Run = [&](const std::string &Name, const std::string &Steps, uint64_t MaxMs) {
+    sim::Options O;
+    O.Headless = true;
+    O.MaxMs = MaxMs;
+    O.TracePath = (Dir / (Name + ".trace")).string();
+    O.ScriptPath = (Dir / (Name + ".txt")).string();
+    std::ofstream(O.ScriptPath) << Steps;
+    return sim::RunSimulation(O);
+  };
+  sim::RunResult First = Run("first", "at 500\nkey DEL\nat 3000\nkey A\n", 5000);
+  EXPECT_EQ(First.EndLine, "time limit");
+  EXPECT_NE(simtest::ReadFile(Dir / "first.trace").find("Setup: the graphical setup runs"), std::string::npos);
+  sim::RunResult Second = Run("second", "at 500\nkey DEL\nat 3000\nkey ESC\nwait 300\nkey ENTER\n", 20000);
+  EXPECT_NE(simtest::ReadFile(Dir / "second.trace").find("Setup: the graphical setup ends"), std::string::npos);
+  EXPECT_EQ(Second.EndLine, simtest::kSampleBootedLine);
+  std::filesystem::remove_all(Dir);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // board: it opens at 1024 x 768 on the first form of the setup data, a
 // scripted session moves the focus, opens a submenu, changes a one-of whose
 // driver calls back and greys out the questions that depend on it, comes
-// back, and Esc leaves setup; the boot then goes on. Checked by the trace and
-// by the screenshots, region by region, where the texts stand.
+// back, and Esc with Ok on "Quit without saving?" leaves setup; the boot then
+// goes on. Checked by the trace and by the screenshots, region by region,
+// where the texts stand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +74,8 @@ bool Differs(const Shot &A, const Shot &B, const Box &R) {
 
 // DEL at the prompt; the Advanced tab clicked; Down twice to "Storage
 // Configuration" and Enter; Down twice to "SATA Mode", Enter opens its list,
-// Down and Enter choose RAID; Esc back to the Advanced form; Esc leaves setup.
+// Down and Enter choose RAID; Esc back to the Advanced form; Esc and Ok leave
+// setup.
 const char *kSession = R"(at 1000
 key DEL
 wait 2000
@@ -100,6 +102,8 @@ key ESC
 wait 500
 shot back.png
 key ESC
+wait 500
+key ENTER
 wait 1000
 )";
 

@@ -143,9 +143,9 @@ TEST(HandshakePlatform, ALostCmosIsPromptedSetupIsAskedForAndTheBootGoesOn) {
     EFI_GUID Failure = CMOS_FAILURE_PROTOCOL_GUID, Judge = CMOS_FAILURE_JUDGE_PROTOCOL_GUID;
     Bs->InstallProtocolInterface(&A, &Failure, EFI_NATIVE_INTERFACE, &gCmos.Failure);
     Bs->InstallProtocolInterface(&B, &Judge, EFI_NATIVE_INTERFACE, &gCmos.Judge);
-  }, "at 1000\nkey ESC\n");
+  }, "at 1000\nkey ESC\nwait 500\nkey ENTER\n");
   EXPECT_EQ(gCmos.Prompts, 1);
-  // Setup opens before the first boot attempt; Esc leaves it, the boot goes
+  // Setup opens before the first boot attempt; Esc and Ok leave it, the boot goes
   // on and the OS loader boots.
   int Setup = FindIn(R, "RunSetup: Success");
   ASSERT_GE(Setup, 0) << TraceOf(R);

@@ -1,5 +1,5 @@
 // Hot keys pressed during POST, fed by a script: the setup keys open setup,
-// Esc leaves it, and the boot goes on; F8 asks for the boot menu; a Key####
+// Esc and Ok leave it, and the boot goes on; F8 asks for the boot menu; a Key####
 // hot key boots its own option before BootOrder is walked; Tab puts the text
 // POST screen in place of the logo.
 #include "HandshakeScenario.h"
@@ -39,7 +39,7 @@ const std::string kWaitEnded = "install CAD40D6E-C871-4398-910D-2D74EE94711A";
 TEST(HotKeyScenario, ASetupKeyDuringPostAsksForSetupAndTheBootGoesOn) {
   for (const char *Key : {"DEL", "F2"}) {
     Scenario S = RunWithNvram(std::string("setupkey-") + Key, NvramWith("", ""),
-                              std::string("key ") + Key + "\nwait 2000\nkey ESC\n");
+                              std::string("key ") + Key + "\nwait 2000\nkey ESC\nwait 500\nkey ENTER\n");
     EXPECT_EQ(S.Run.EndLine, simtest::kSampleBootedLine) << Key << Joined(S);
     int Pressed = Find(S, "script line 1: key");
     int Asked = Find(S, kSetupAsked);

@@ -58,8 +58,8 @@ TEST(Simulator, HeadlessScriptRunWritesTheScreenshotAndTextDump) {
   auto Script = Dir / "script.txt";
   {
     std::ofstream Out(Script);
-    // Press DEL, as a person at POST would, and leave setup with Esc.
-    Out << "# press DEL, as a person at POST would\nwait 100\nkey DEL\nwait 2000\nkey ESC\n";
+    // Press DEL, as a person at POST would, and leave setup with Esc and Ok.
+    Out << "# press DEL, as a person at POST would\nwait 100\nkey DEL\nwait 2000\nkey ESC\nwait 500\nkey ENTER\n";
   }
   auto Png = (Dir / "out.png").string();
   auto Dump = (Dir / "grid.txt").string();

@@ -6,6 +6,7 @@
 #include "WidgetFixture.h"
 #include "console/Cursor.h"
 #include "toolkit/MouseIntegration.h"
+#include "toolkit/ToolkitRuntime.h"
 #include "toolkit/widgets/EditControl.h"
 #include "toolkit/widgets/WidgetLinks.h"
 
@@ -340,6 +341,32 @@ TEST_F(EditControlTest, APasswordHandsEveryCharacterToTheCallbackFirst) {
   FrontEnd::CommitItem() = 77;
   Press(G, ActionEnter, 13);
   EXPECT_EQ(ReportedTexts(), std::vector<std::u16string>{u"x"});
+}
+
+// What was typed into a password field is wiped before its buffer goes back
+// to the pool (a new value frees the buffers).
+const CHAR16 *gWatchedBuffer = nullptr;
+bool gFreedWithText = false;
+EFI_FREE_POOL gRealFreePool = nullptr;
+EFI_STATUS EFIAPI WatchingFreePool(VOID *Buffer) {
+  if (Buffer == gWatchedBuffer)
+    for (int I = 0; I < 6; I++) gFreedWithText = gFreedWithText || gWatchedBuffer[I] != 0;
+  return gRealFreePool(Buffer);
+}
+
+TEST_F(EditControlTest, APasswordsTypedTextIsWipedBeforeItsBufferIsFreed) {
+  CEditControl *F = Text(ValuePassword, 0, 8, u"");
+  CharacterAnswer() = 1;
+  for (char16_t C : std::u16string(u"Secret")) Press(F, ActionLetter, C);
+  ASSERT_EQ(std::u16string((const char16_t *)F->EditBuffer), u"Secret");
+  EFI_BOOT_SERVICES *Services = gToolkitRuntime.BootServices;
+  gWatchedBuffer = F->EditBuffer;
+  gFreedWithText = false;
+  gRealFreePool = Services->FreePool;
+  Services->FreePool = WatchingFreePool;
+  F->SetData(ToolkitAllocateZero(sizeof(CHAR16)));
+  Services->FreePool = gRealFreePool;
+  EXPECT_FALSE(gFreedWithText);
 }
 
 TEST_F(EditControlTest, NavigationKeysAreTheWidgetsAndAKeyWithAScanCodeTypesNothing) {

@@ -37,13 +37,15 @@ abs_move() {
 # The second menu tab of Advanced Mode, in the middle of its 120-pixel cell
 # (at 95 on the page of 768 rows).
 tab_x=224 tab_y=$(( 95 * screen_h / 768 ))
-for boot in 1 2 3 4; do
+for boot in 1 2 3 4 5; do
   case $boot in
     1) extra=(--step "Boot logo [0-9]+x[0-9]+: Success|screendump $logo_shot -f png") ;;
     2) extra=(--vars "$out/boot1/vars.fd") ;;
     3) extra=(--demo-shot "$demo_qemu") ;;
     4) extra=(--step "Please press DEL or F2|sendkey delete"
-              --step "Setup: the graphical setup runs at|wait 4; screendump $setup_shot -f png; $(abs_move $tab_x $tab_y); wait 1; mouse_button 1; wait 1; mouse_button 0; wait 3; screendump $click_shot -f png; sendkey esc") ;;
+              --step "Setup: the graphical setup runs at|wait 4; screendump $setup_shot -f png; $(abs_move $tab_x $tab_y); wait 1; mouse_button 1; wait 1; mouse_button 0; wait 3; screendump $click_shot -f png; sendkey esc; wait 1; sendkey ret") ;;
+    5) extra=(--step "Please press DEL or F2|sendkey delete"
+              --step "Setup: the graphical setup runs at|wait 4; sendkey shift-q; sendkey shift-e; sendkey shift-m; sendkey shift-u; sendkey ret; wait 1; sendkey f10; wait 2; sendkey ret") ;;
   esac
   "$root/scripts/run-qemu.sh" --build "$build" --no-build --out "$out/boot$boot" "${extra[@]}" --timeout 70
   run_status+=($?)
@@ -142,8 +144,32 @@ check on  present "^x900loader: USB HID pointer: interface [0-9]+, endpoint 0x8[
 check on  present "^x900loader: firmware pointer over USB: Success"   "the loader offers the firmware pointer protocol"
 check on  present "^debug: Setup: the graphical setup runs at ${screen_w}x${screen_h}" \
                                                                       "DEL at the prompt opens the graphical setup in the first 1024-wide mode"
-check on  present "^debug: Setup: the graphical setup ends"           "ESC leaves the graphical setup"
+check on  present "^debug: Setup: the graphical setup ends"           "ESC and Ok on Quit without saving leave the graphical setup"
 check on  present "^x900os: ExitBootServices Success"                 "after setup the boot goes on"
+
+# The main road: a string typed into the first form's asset tag, F10 lists
+# it, Ok saves and resets; after the reset the value is in the variable store.
+# Under QEMU the board's drivers, and so the asset tag's form, are absent: the
+# main road's checks wait for the board's forms to be installed under QEMU.
+main_road=off
+text=$out/boot5/serial.txt
+check $main_road present "^debug: Setup: change Asset Tag \[\]->\[QEMU\]" "F10's Save & Exit popup lists the changed setting"
+check $main_road present "^debug: Setup: saved; the machine resets"        "Ok saves every setup variable and asks for the reset"
+check $main_road present "^debug: Setup: reset after setup"                "the machine resets after setup"
+utf16_in_vars() {
+  local file=$1 ascii=$2 pattern=""
+  for ((i = 0; i < ${#ascii}; i++)); do pattern+="$(printf '%02x' "'${ascii:i:1}")00"; done
+  [ -f "$file" ] && od -An -tx1 -v "$file" | tr -d ' \n' | grep -q "$pattern"
+}
+if [ "$main_road" = off ]; then
+  pending=$((pending + 1))
+elif utf16_in_vars "$out/boot5/vars.fd" QEMU; then
+  passed=$((passed + 1))
+  echo "ok      after the reset the saved setting is in the variable store"
+else
+  failed=$((failed + 1))
+  echo "FAILED  after the reset the saved setting is in the variable store ($out/boot5/vars.fd)"
+fi
 
 # The setup's screen. Under QEMU the board's own drivers are absent, so the
 # setup data's pages find none of their formsets: the screen shows the page's

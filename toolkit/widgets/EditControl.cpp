@@ -70,9 +70,13 @@ CEditControl::~CEditControl() {
 
 VOID CEditControl::FreeBuffers() {
   if (Text != NULL) Text->SetText(NULL);
+  // A typed password never stays behind in freed memory.
+  volatile UINT8 *Wipe = (volatile UINT8 *)EditBuffer;
+  for (UINTN I = 0; Wipe != NULL && I < BufferBytes; I++) Wipe[I] = 0;
   ToolkitFree(EditBuffer);
   ToolkitFree(MaskBuffer);
   EditBuffer = MaskBuffer = NULL;
+  BufferBytes = 0;
   Length = 0;
 }
 
@@ -156,6 +160,7 @@ VOID CEditControl::SetData(VOID *NewData) {
   FormatTypedValue(NewData, &CommittedText, ValueType, DisplayBase);
   UINTN Bytes = ((UINTN)MaxLength + 1) * sizeof(CHAR16);
   EditBuffer = (CHAR16 *)ToolkitAllocateZero(Bytes);
+  BufferBytes = EditBuffer != NULL ? Bytes : 0;
   if (EditBuffer != NULL && IsPassword()) {
     MaskBuffer = (CHAR16 *)ToolkitAllocateZero(Bytes);
     if (MaskBuffer == NULL) FreeBuffers();

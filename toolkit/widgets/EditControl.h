@@ -40,6 +40,7 @@ class CEditControl : public CWidget {
   CHAR16 MaskChar = u'*';
   CHAR16 *EditBuffer = NULL;  // room for MaxLength characters and a terminator
   CHAR16 *MaskBuffer = NULL;  // passwords only
+  UINTN BufferBytes = 0;      // of each buffer, for the wipe before they are freed
   UINT16 Length = 0;
   UINT16 MinLength = 0, MaxLength = 0;
   UINT8 DisplayBase = BaseSignedDecimal;

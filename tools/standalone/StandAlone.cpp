@@ -20,6 +20,7 @@
 #include "engine/config/PageValues.h"
 #include "engine/store/SaveActions.h"
 #include "engine/store/Defaults.h"
+#include "engine/store/SaveActions.h"
 #include "engine/store/StoreExternals.h"
 #include "engine/store/VariableStore.h"
 #include "frontend/FrontEndLinks.h"
@@ -198,6 +199,35 @@ const WiredSlots &Wired() {
   return W;
 }
 
+// Run alone, the exit actions ask the engine's own confirmation box in place
+// of the graphical setup's popup, then run the engine's action.
+BOOLEAN Confirmed(const CONFIRM_BOX &Box) {
+  return gStoreExternals.ShowConfirmBox(Box.TitleId, Box.TextId) == CONFIRM_BOX_YES ? TRUE : FALSE;
+}
+VOID EFIAPI BoxSaveAndExit(VOID) {
+  if (!SaveChanges(&ConfirmSaveAndExitSetup)) return;
+  gSaveActions.SetupExitRequested = TRUE;
+  gSaveActions.SetupResetRequired = TRUE;
+}
+VOID EFIAPI BoxExitWithoutSaving(VOID) { DiscardChangesAndExit(); }
+VOID EFIAPI BoxResetWithoutSaving(VOID) {
+  if (!Confirmed(ConfirmResetWithoutSaving)) return;
+  gSaveActions.SetupExitRequested = TRUE;
+  DiscardChanges(FALSE);
+  gSaveActions.SetupResetRequired = TRUE;
+}
+VOID EFIAPI BoxSaveValues(VOID) { SaveChanges(&ConfirmSaveSetupValues); }
+VOID EFIAPI BoxLoadPreviousValues(VOID) { DiscardChanges(TRUE); }
+VOID EFIAPI BoxLoadOptimizedDefaults(VOID) {
+  LoadDefaults(&gVariableStore.StdDefaults, &ConfirmLoadOptimizedDefaults);
+}
+VOID EFIAPI BoxSaveUserDefaults(VOID) {
+  if (Confirmed(ConfirmSaveUserDefaults)) SaveUserDefaults();
+}
+VOID EFIAPI BoxRestoreUserDefaults(VOID) {
+  if (Confirmed(ConfirmRestoreUserDefaults)) RestoreUserDefaults();
+}
+
 }  // namespace
 
 // A driver's ActionRequest, for the engine run without its front end: the
@@ -260,7 +290,19 @@ void ResetTextUiExternals() {
   gStandAlonePostState = POST_STATE_CONSOLE_NOT_STARTED;
 }
 
-void ResetSpecialActionExternals() { gSpecialActionExternals = Wired().Actions; }
+void ResetSpecialActionExternals() {
+  gSpecialActionExternals = Wired().Actions;
+  SpecialActionExternals &X = gSpecialActionExternals;
+  X.ConfirmSaveAndExit = BoxSaveAndExit;
+  X.ConfirmExitWithoutSaving = BoxExitWithoutSaving;
+  X.ShowSaveExitPopup = BoxSaveAndExit;
+  X.ConfirmResetWithoutSaving = BoxResetWithoutSaving;
+  X.ConfirmSaveSetupValues = BoxSaveValues;
+  X.ConfirmLoadPreviousValues = BoxLoadPreviousValues;
+  X.ConfirmLoadOptimizedDefaults = BoxLoadOptimizedDefaults;
+  X.ConfirmSaveUserDefaults = BoxSaveUserDefaults;
+  X.ConfirmRestoreUserDefaults = BoxRestoreUserDefaults;
+}
 
 void ResetBootFlowLinks() {
   gBootFlowLinks = Wired().BootFlow;

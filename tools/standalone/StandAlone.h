@@ -6,7 +6,8 @@
 // language table of en-US, no config-access callbacks and no formset loader
 // for the variable store, one cell per character and no POST services for
 // the text screens, boot flows that do nothing and no removable-media boot
-// for the handshake.
+// for the handshake, and the engine's confirmation boxes in place of the
+// graphical setup's confirmation popup for the exit actions.
 #pragma once
 #include "efi/Efi.h"
 

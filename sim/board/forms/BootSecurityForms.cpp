@@ -16,6 +16,9 @@ const EFI_GUID kSecurityVendor = {0x4B72C1D8, 0x63E9, 0x4F10, {0xC5, 0x2A, 0x7D,
 const EFI_GUID kBootStore = {0xE412D5BA, 0x06C3, 0x4DA2, {0xBF, 0x5B, 0x2A, 0x09, 0x4C, 0x10, 0x71, 0xDE}};
 const EFI_GUID kSecurityStore = {0xF523E6CB, 0x17D4, 0x4EB3, {0x80, 0x6C, 0x3B, 0x1A, 0x5D, 0x21, 0x82, 0xEF}};
 const EFI_GUID kGlobalVariable = EFI_GLOBAL_VARIABLE_GUID;
+const EFI_GUID kPasswordVariable = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+constexpr EFI_VARSTORE_ID kPasswordStore = 5;
+constexpr uint16_t kPasswordVariableSize = 81;
 
 constexpr uint16_t kBootStoreSize = 16, kSecurityStoreSize = 96;
 constexpr EFI_FORM_ID kBootForm = 0x3000, kCsmForm = 0x3001;
@@ -71,8 +74,11 @@ void SecurityForm(IfrBuilder &B, Strings &S) {
   B.Text(S(u"The administrator password guards setup; the user password guards the boot."), 0);
   B.Text(S(u"A password has 6 to 20 characters."), 0);
   B.End();
-  B.Password(Question(S, u"Administrator Password", u"Sets the administrator password.", 0x4001, kOwnStore, 0), 6, 20);
-  B.Password(Question(S, u"User Password", u"Sets the user password.", 0x4002, kOwnStore, 40), 6, 20);
+  // The passwords live in the firmware's password variable, which keeps
+  // them only in their salted one-way form (user 0-39, administrator 40-79).
+  B.Password(Question(S, u"Administrator Password", u"Sets the administrator password.", 0x4001, kPasswordStore, 40),
+             6, 20);
+  B.Password(Question(S, u"User Password", u"Sets the user password.", 0x4002, kPasswordStore, 0), 6, 20);
   B.Ref(Question(S, u"Secure Boot", u"Secure boot keys and mode.", 0x4003), kSecureBootForm);
   B.End();
 }
@@ -122,6 +128,9 @@ FormsetSpec SecurityFormset() {
   IfrBuilder B;
   OpenFormset(B, S, kSecurityFormsetGuid, u"Security", u"Passwords and secure boot.", 0x03);
   B.VarStore(kSecurityStore, kOwnStore, kSecurityStoreSize, "SecuritySetup");
+  B.VarStoreEfi(kPasswordStore, kPasswordVariable,
+                EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                kPasswordVariableSize, "ELBZOPSetup");
   SecurityForm(B, S);
   SecureBootForm(B, S);
   B.End();

@@ -1,5 +1,7 @@
 // The text-mode setup application driven through scripted keys on the sample
 // board's pages and checked on the text grid.
+#include <algorithm>
+
 #include "TextAppHarness.h"
 #include "engine/config/QuestionValues.h"
 #include "engine/forms/Questions.h"
@@ -217,13 +219,16 @@ TEST_F(TextAppTest, APasswordIsSetOnlyWhenConfirmedAndChangedOnlyWithTheCurrentO
   UI_CONTROL *C = Selected();
   const UINT16 Offset = IfrGetVarOffset(ControlOpcode(&C->Record));
   const UINT32 V = C->Record.VariableIndex;
-  auto Stored = [&] {
-    std::vector<UINT8> B = Cached(V, Offset, 40);
-    B.push_back(0);
-    B.push_back(0);
-    return std::u16string((const char16_t *)B.data());
+  // The board keeps this password in the password variable, in its one-way
+  // form: without one the variable is absent or the field all zeros, else
+  // the field matches Password.
+  auto Holds = [&](const std::u16string &Password) {
+    std::vector<UINT8> B(40);
+    if (EFI_ERROR(GetVariableValue(V, Offset, 40, B.data(), FALSE))) return Password.empty();
+    if (Password.empty()) return std::all_of(B.begin(), B.end(), [](UINT8 X) { return X == 0; });
+    return PasswordMatchesStored(Password.c_str(), B.data(), 40) != FALSE;
   };
-  ASSERT_EQ(Stored(), u"");
+  ASSERT_TRUE(Holds(u""));
   struct Case {
     const char *Name;
     std::u16string Keys;
@@ -244,7 +249,7 @@ TEST_F(TextAppTest, APasswordIsSetOnlyWhenConfirmedAndChangedOnlyWithTheCurrentO
   for (const Case &K : Cases) {
     Dialogue(K.Keys);
     for (const std::string &Text : K.Shown) EXPECT_TRUE(Shown(Text)) << K.Name << ": " << Text;
-    EXPECT_EQ(Stored(), K.After) << K.Name;
+    EXPECT_TRUE(Holds(K.After)) << K.Name;
     EXPECT_EQ(C->Editing, 0) << K.Name;
   }
   // The control shows its prompt alone, never the password.

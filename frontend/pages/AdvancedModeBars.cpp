@@ -1,0 +1,303 @@
+// Advanced Mode's header, bottom bar and hardware monitor panel.
+#include "frontend/pages/AdvancedModeBars.h"
+
+#include "engine/core/DebugLog.h"
+#include "engine/core/DriverLib.h"
+#include "engine/forms/Questions.h"
+#include "engine/strings/HiiStrings.h"
+#include "frontend/FrontEndLinks.h"
+#include "frontend/NodeEvents.h"
+#include "frontend/NodeTexts.h"
+#include "frontend/NodeTree.h"
+#include "frontend/StyleRows.h"
+#include "frontend/WidgetFactory.h"
+#include "frontend/pages/ConfirmPopup.h"
+#include "frontend/pages/ExitPopups.h"
+#include "frontend/pages/PopupRows.h"
+
+BoardInfoLinks gBoardInfoLinks;
+AdvancedModeBarsState gAdvancedModeBars;
+
+namespace {
+
+#define SUB_BUTTON_CLICK 0x10015
+#define SUB_TOP_BAR_BUTTON 0x10028
+#define SUB_TEXT_LABEL 0x10013
+#define SUB_MONITOR 0x10019
+#define MONITOR_NODE 30754
+#define MONITOR_LIST_NODE 30755
+#define MONITOR_ENTRIES 11
+
+UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument);
+UINTN EFIAPI OnJxModeButton(GuiItem *Item, VOID *Argument);
+
+const GuiLayoutRow kHeaderRows[] = {
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, 28679, 30727},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 28679, 28680, 30728},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_CLOCK, 28680, 28681, 30729},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28679, 28682, 30730},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28679, 28683, 30731},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_HORIZONTAL_LIST, 28679, 28684, 30732},
+    {(VOID *)OnTopBarButton, 199, 105, WIDGET_TEXT_IMAGE, 28684, 28690, 30738},
+    {(VOID *)OnTopBarButton, 200, 105, WIDGET_TEXT_IMAGE, 28684, 28687, 30735},
+    {(VOID *)OnTopBarButton, 204, 105, WIDGET_TEXT_IMAGE, 28684, 28691, 30739},
+    {(VOID *)OnTopBarButton, 195, 105, WIDGET_TEXT_IMAGE, 28684, 28686, 30734},
+    {(VOID *)OnTopBarButton, 549, 105, WIDGET_TEXT_IMAGE, 28684, 28694, 30742},
+    {NULL, 0, 0, 0, 0, 0, 0},
+};
+
+const GuiLayoutRow kBottomRows[] = {
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_LIST_BOX, 0, 28712, 30767},
+    {(VOID *)OnLastModifiedButton, 275, 105, WIDGET_TEXT_IMAGE, 28712, 28715, 30770},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28712, 28716, 30771},
+    {(VOID *)OnJxModeButton, 276, 105, WIDGET_TEXT_IMAGE, 28712, 28717, 30772},
+    {(VOID *)OnHotKeysButton, 203, 105, WIDGET_TEXT_IMAGE, 28712, 28685, 30733},
+    {(VOID *)OnTopBarButton, 529, 105, WIDGET_TEXT_IMAGE, 28712, 28718, 30773},
+    {NULL, 0, 0, 0, 0, 0, 0},
+};
+
+const GuiLayoutRow kMonitorRows[] = {
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, 28704, MONITOR_NODE},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_LIST_BOX, 28704, 28705, MONITOR_LIST_NODE},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_LIST_BOX, 28705, 28706, 30756},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28706, 28707, 30757},
+    {NULL, 206, 105, WIDGET_TEXT, 28706, 28708, 30758},
+    {NULL, 0, 0, 0, 0, 0, 0},
+};
+
+#define BAR_BUTTON(Node, X, Y, W, H)                                                                  \
+  STYLE_RECT(Node, X, Y, W, H), StyleValue(Node, ATTR_TEXT_COLOUR, 0xFFFFFFFF),                       \
+      StyleValue(Node, ATTR_FOCUSED_TEXT, 0xFFF2B700), StyleValue(Node, ATTR_HOVER_TEXT, 0xFFF2B700), \
+      StyleValue(Node, ATTR_ALIGNMENT, 1), StyleValue(Node, ATTR_FONT_SIZE, 13), STYLE_END(Node)
+
+constexpr StyleRow kHeaderStyles[] = {
+    STYLE_RECT(30727, 0, 0, 1024, 75),
+    STYLE_END(30727),
+    STYLE_RECT(30728, 18, 43, 170, 36),
+    STYLE_END(30728),
+    STYLE_RECT(30729, 0, 0, 170, 36),
+    STYLE_END(30729),
+    STYLE_RECT(30732, 208, 46, 816, 20),
+    StyleValue(30732, ATTR_ORIENTATION, 1),
+    STYLE_END(30732),
+    BAR_BUTTON(30738, 0, 0, 120, 18),
+    BAR_BUTTON(30735, 130, 0, 120, 18),
+    BAR_BUTTON(30739, 260, 0, 120, 18),
+    BAR_BUTTON(30734, 390, 0, 120, 18),
+    BAR_BUTTON(30742, 520, 0, 120, 18),
+    STYLE_TABLE_END,
+};
+
+constexpr StyleRow kBottomStyles[] = {
+    STYLE_RECT(30767, 0, 708, 1024, 29),
+    StyleValue(30767, ATTR_ORIENTATION, 1),
+    STYLE_END(30767),
+    BAR_BUTTON(30770, 300, 1, 150, 26),
+    STYLE_RECT(30771, 452, 2, 3, 24),
+    STYLE_END(30771),
+    BAR_BUTTON(30772, 457, 1, 150, 26),
+    BAR_BUTTON(30733, 614, 1, 150, 26),
+    BAR_BUTTON(30773, 771, 1, 150, 26),
+    STYLE_TABLE_END,
+};
+
+#define MONITOR_TEXT(Node, X, W)                                                                                       \
+  STYLE_RECT(Node, X, 0, W, 20), StyleValue(Node, ATTR_TEXT_COLOUR, 0xFFB0B8C0), StyleValue(Node, ATTR_FONT_SIZE, 12), \
+      STYLE_END(Node)
+
+constexpr StyleRow kMonitorStyles[] = {
+    STYLE_RECT(MONITOR_NODE, 844, 80, 180, 608),
+    STYLE_END(MONITOR_NODE),
+    STYLE_RECT(MONITOR_LIST_NODE, 0, 0, 178, 604),
+    StyleValue(MONITOR_LIST_NODE, ATTR_ORIENTATION, 0),
+    STYLE_END(MONITOR_LIST_NODE),
+    STYLE_RECT(30756, 0, 0, 178, 24),
+    STYLE_END(30756),
+    STYLE_RECT(30758, 8, 0, 170, 24),
+    StyleValue(30758, ATTR_TEXT_COLOUR, 0xFFFFFFFF),
+    StyleValue(30758, ATTR_FONT_SIZE, 14),
+    STYLE_END(30758),
+    STYLE_RECT(30759, 8, 0, 170, 22),
+    StyleValue(30759, ATTR_TEXT_COLOUR, 0xFFF2B700),
+    StyleValue(30759, ATTR_FONT_SIZE, 13),
+    STYLE_END(30759),
+    STYLE_RECT(30760, 0, 0, 178, 20),
+    STYLE_END(30760),
+    STYLE_RECT(30761, 0, 0, 178, 20),
+    STYLE_END(30761),
+    MONITOR_TEXT(30762, 8, 85),
+    MONITOR_TEXT(30763, 8, 85),
+    MONITOR_TEXT(30764, 95, 80),
+    MONITOR_TEXT(30765, 95, 80),
+    STYLE_RECT(30766, 0, 0, 178, 1),
+    StyleValue(30766, ATTR_BACKGROUND, 0xFF707880),
+    STYLE_END(30766),
+    STYLE_TABLE_END,
+};
+
+// The monitor's groups: {information code, label, value string}.
+struct MonitorEntry {
+  UINT32 Code;
+  UINT16 LabelId;
+  UINT16 ValueId;
+};
+struct MonitorGroup {
+  UINT16 HeadingId;
+  UINT8 First, Count;
+};
+const MonitorEntry kMonitorEntries[MONITOR_ENTRIES] = {
+    {0, 208, 209}, {4, 210, 211},  {1, 212, 213},  {2, 216, 217},  {3, 214, 215},  {7, 219, 220},
+    {8, 221, 222}, {10, 225, 226}, {11, 228, 229}, {12, 230, 231}, {13, 232, 233},
+};
+const MonitorGroup kMonitorGroups[] = {{207, 0, 5}, {218, 5, 3}, {227, 8, 3}};
+
+UINT32 BarSubKind(const GuiLayoutRow *Row) {
+  switch (Row->LayoutId) {
+    case 28681:
+    case 28715:
+    case 28717: return SUB_BUTTON_CLICK;
+    case 28704: return SUB_MONITOR;
+    case 28685:
+    case 28686:
+    case 28687:
+    case 28690:
+    case 28691:
+    case 28694:
+    case 28718: return SUB_TOP_BAR_BUTTON;
+    default: return Row->StringId != HII_STRING_ID_NONE ? SUB_TEXT_LABEL : 0;
+  }
+}
+
+GuiNode *TextNode(INT32 NodeId, UINT16 StringId) {
+  PopupItemData *Data = (PopupItemData *)AllocateZeroPool(sizeof(PopupItemData));
+  GuiItem *Item = Data != NULL ? NewGuiItem(GUI_ITEM_GUI, SUB_TEXT_LABEL, Data, TRUE) : NULL;
+  GuiNode *Node = Item != NULL ? NewGuiNode(WIDGET_TEXT, NodeId) : NULL;
+  if (Node == NULL) {
+    if (Item != NULL) FreeGuiItem(Item);
+    else FreePool(Data);
+    return NULL;
+  }
+  Data->StringId = StringId;
+  Node->Item = Item;
+  Node->TextFormat = TEXT_PLAIN;
+  Node->EditFormat = EDIT_LENGTHS;
+  return Node;
+}
+
+GuiNode *Container(INT32 NodeId, UINT32 Class) {
+  GuiNode *Node = NewGuiNode(Class, NodeId);
+  if (Node != NULL) Node->Item = GUI_NO_ITEM;
+  return Node;
+}
+
+// The groups' headings and rows under the panel's list.
+VOID BuildHardwareMonitorPanel(GuiNode *Monitor) {
+  GuiNode *List = FindNodeById(Monitor, MONITOR_LIST_NODE);
+  if (List == NULL) return;
+  BOOLEAN Emitted = FALSE;
+  for (const MonitorGroup &G : kMonitorGroups) {
+    if (G.Count == 0) continue;
+    if (Emitted) {
+      GuiNode *Separator = Container(30766, WIDGET_TWO_ELEMENT);
+      if (Separator == NULL) return;
+      AppendChildNode(List, Separator);
+    }
+    Emitted = TRUE;
+    GuiNode *Heading = Container(30756, WIDGET_LIST_BOX);
+    GuiNode *Text = TextNode(30759, G.HeadingId);
+    if (Heading == NULL || Text == NULL) {
+      DestroyNodeTree(Heading);
+      DestroyNodeTree(Text);
+      return;
+    }
+    AppendChildNode(List, Heading);
+    AppendChildNode(Heading, Text);
+    for (UINT8 E = 0; E < G.Count; E++) {
+      const MonitorEntry &M = kMonitorEntries[G.First + E];
+      BOOLEAN OddLast = (G.Count % 2) == 1 && E == G.Count - 1;
+      GuiNode *Row = Container(OddLast ? 30761 : 30760, WIDGET_LIST_BOX);
+      GuiNode *Label = TextNode(OddLast ? 30763 : 30762, M.LabelId);
+      GuiNode *Value = TextNode(OddLast ? 30765 : 30764, M.ValueId);
+      if (Row == NULL || Label == NULL || Value == NULL) {
+        DestroyNodeTree(Row);
+        DestroyNodeTree(Label);
+        DestroyNodeTree(Value);
+        return;
+      }
+      AppendChildNode(List, Row);
+      AppendChildNode(Row, Label);
+      AppendChildNode(Row, Value);
+    }
+  }
+  ApplyStyleTable(List, kMonitorStyles);
+}
+
+VOID AppendBar(GuiNode *Root, const GuiLayoutRow *Rows, const StyleRow *Styles) {
+  GuiNode *Bar = NULL;
+  if (EFI_ERROR(BuildPopupTree(Rows, BarSubKind, Styles, EDIT_LENGTHS, &Bar))) return;
+  AppendChildNode(Root, Bar);
+}
+
+// The top-bar buttons whose pages come later: a click runs what their keys
+// run; hover and leave show nothing yet.
+UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument) {
+  if (Argument != NULL) return 0;
+  const PopupItemData *Data = Item != NULL ? (const PopupItemData *)Item->Data : NULL;
+  switch (Data != NULL ? Data->StringId : 0) {
+    case 200: gFunctionKeyLinks.OnMyFavoriteKey(); break;
+    case 204: gFunctionKeyLinks.OnFanControlKey(); break;
+    case 195: gFunctionKeyLinks.OnSearchKey(); break;
+    case 549: gFunctionKeyLinks.OnLightingKey(); break;
+    default: break;
+  }
+  return 0;
+}
+
+UINTN EFIAPI OnJxModeButton(GuiItem *Item, VOID *Argument) {
+  if (Argument != NULL) return 0;
+  OnModeSwitchKey();
+  return 0;
+}
+
+}  // namespace
+
+VOID BuildAdvancedModeBars(GuiNode *Root) {
+  if (Root == NULL) return;
+  AppendBar(Root, kHeaderRows, kHeaderStyles);
+  AppendBar(Root, kBottomRows, kBottomStyles);
+  GuiNode *Monitor = NULL;
+  if (EFI_ERROR(BuildPopupTree(kMonitorRows, BarSubKind, kMonitorStyles, EDIT_LENGTHS, &Monitor))) return;
+  AppendChildNode(Root, Monitor);
+  BuildHardwareMonitorPanel(Monitor);
+  gAdvancedModeBars = AdvancedModeBarsState{};
+}
+
+VOID EFIAPI OnHardwareMonitorTick(GuiItem *Item, VOID *Parameter) {
+  AdvancedModeBarsState &B = gAdvancedModeBars;
+  GuiNode *Monitor = FindNodeById(gNodeWidgets.ShownPage, MONITOR_NODE);
+  if (B.MonitorPosition >= MONITOR_ENTRIES) {
+    if (Monitor != NULL) {
+      RefreshNodeTexts(Monitor);
+      RaiseDirty(Monitor, DIRTY_UPDATE);
+      ProcessDirtyNodes(Monitor);
+    }
+    B.MonitorRefreshes++;
+    B.MonitorPosition = 0;
+  }
+  const MonitorEntry &M = kMonitorEntries[B.MonitorPosition];
+  PoolPtr<CHAR16> Text(gBoardInfoLinks.GetJxModeInfoText(M.Code));
+  if (Text) SetStringAllLanguages(HII_HANDLE_SYSTEM, M.ValueId, Text);
+  B.MonitorPosition++;
+}
+
+UINTN EFIAPI OnLastModifiedButton(GuiItem *Item, VOID *Argument) {
+  if (Argument != NULL) return 0;
+  ShowEventLogPopup();
+  return 0;
+}
+
+UINTN EFIAPI OnHotKeysButton(GuiItem *Item, VOID *Argument) {
+  if (Argument != NULL) return 0;
+  OnGeneralHelpKey();
+  return 0;
+}
