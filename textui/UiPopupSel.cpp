@@ -388,23 +388,34 @@ EFI_STATUS EFIAPI UiPopupSelInitialize(VOID *Self, VOID *Info) {
   return Status;
 }
 
-EFI_STATUS EFIAPI UiPopupSelDraw(VOID *Self) {
-  UI_POPUP_SEL *C = S(Self);
+// The start both controls' draws share: an open popup draws itself (Shown),
+// a hidden control draws nothing (EFI_UNSUPPORTED), a greyed one takes the
+// grey for its value and prompt; then the option list is refreshed.
+static EFI_STATUS BeginPopupSelDraw(UI_POPUP_SEL *C, UINT8 *Condition, UINT8 *Value, UINT8 *Prompt, BOOLEAN *Shown) {
   UI_CONTROL *K = &C->Control;
   // 1.
-  UINT8 A = C->ValueForeground;
-  UINT8 B = K->Focus ? C->FocusedPromptForeground : C->UnfocusedPromptForeground;
-  if (C->Popup != NULL) {
+  *Value = C->ValueForeground;
+  *Prompt = K->Focus ? C->FocusedPromptForeground : C->UnfocusedPromptForeground;
+  *Shown = C->Popup != NULL;
+  if (*Shown) {
     UiMethods(C->Popup)->Draw(C->Popup);
     return EFI_SUCCESS;
   }
   // 2.
-  UINT8 Condition = EvaluateControlCondition(&K->Record);
-  if (UiConditionHidden(Condition)) return EFI_UNSUPPORTED;
-  if (Condition == 3) A = B = UI_GREYED_FOREGROUND;
+  *Condition = EvaluateControlCondition(&K->Record);
+  if (UiConditionHidden(*Condition)) return EFI_UNSUPPORTED;
+  if (*Condition == 3) *Value = *Prompt = UI_GREYED_FOREGROUND;
   // 3.
-  EFI_STATUS Status = RefreshOptions(C);
-  if (EFI_ERROR(Status)) return Status;
+  return RefreshOptions(C);
+}
+
+EFI_STATUS EFIAPI UiPopupSelDraw(VOID *Self) {
+  UI_POPUP_SEL *C = S(Self);
+  UI_CONTROL *K = &C->Control;
+  UINT8 Condition = 0, A = 0, B = 0;
+  BOOLEAN Shown = FALSE;
+  EFI_STATUS Status = BeginPopupSelDraw(C, &Condition, &A, &B, &Shown);
+  if (Shown || EFI_ERROR(Status)) return Status;
   SyncPopupSelOption(C);
   // 4.
   DrawPrompt(C, B);
@@ -513,17 +524,10 @@ EFI_STATUS EFIAPI UiOrderedListInitialize(VOID *Self, VOID *Info) {
 EFI_STATUS EFIAPI UiOrderedListDraw(VOID *Self) {
   UI_POPUP_SEL *L = S(Self);
   UI_CONTROL *K = &L->Control;
-  UINT8 A = L->ValueForeground;
-  UINT8 B = K->Focus ? L->FocusedPromptForeground : L->UnfocusedPromptForeground;
-  if (L->Popup != NULL) {
-    UiMethods(L->Popup)->Draw(L->Popup);
-    return EFI_SUCCESS;
-  }
-  UINT8 Condition = EvaluateControlCondition(&K->Record);
-  if (UiConditionHidden(Condition)) return EFI_UNSUPPORTED;
-  if (Condition == 3) A = B = UI_GREYED_FOREGROUND;
-  EFI_STATUS Status = RefreshOptions(L);
-  if (EFI_ERROR(Status)) return Status;
+  UINT8 Condition = 0, A = 0, B = 0;
+  BOOLEAN Shown = FALSE;
+  EFI_STATUS Status = BeginPopupSelDraw(L, &Condition, &A, &B, &Shown);
+  if (Shown || EFI_ERROR(Status)) return Status;
   ArrangeItemsByStoredOrder(L);
   DrawPrompt(L, B);
   UINTN Column = (UINTN)K->Left + gTextLayout.PromptColumnWidth;
