@@ -110,8 +110,8 @@ VOID SetCopyString(CONTROL_INFO *Copy, BOOLEAN Help, UINT16 Id) {
   else Copy->PromptStringId = Id;
   UINT8 *Op = (UINT8 *)(UINTN)Copy->Opcode;
   if (Op == NULL || Op[0] == EFI_IFR_SUBTITLE_OP || !IFR_HAS_FIELD(Op, IFR_STATEMENT_HEAD, Statement)) return;
-  WriteUint16(Op + (Help ? IFR_OFFSET(IFR_STATEMENT_HEAD, Statement.Help) : IFR_OFFSET(IFR_STATEMENT_HEAD, Statement.Prompt)),
-              Id);
+  UINTN At = Help ? IFR_OFFSET(IFR_STATEMENT_HEAD, Statement.Help) : IFR_OFFSET(IFR_STATEMENT_HEAD, Statement.Prompt);
+  WriteUint16(Op + At, Id);
 }
 
 // Text as a new string of the copy's package, in every language.
@@ -163,8 +163,9 @@ UINT16 LegacyGroupStringId(UINT16 N) {
 VOID NameAfterDrive(CONTROL_INFO *Copy, UINT16 N) {
   UINT16 NameId = RefreshIdeSecDevEntry(N);
   UINT64 Size = 0;
-  PoolPtr<UINT8> State(
-      GetVariableCount() > VAR_INDEX_DRIVE_SECURITY ? (UINT8 *)GetCachedVariableCopy(VAR_INDEX_DRIVE_SECURITY, &Size) : NULL);
+  PoolPtr<UINT8> State;
+  if (GetVariableCount() > VAR_INDEX_DRIVE_SECURITY)
+    State.Reset((UINT8 *)GetCachedVariableCopy(VAR_INDEX_DRIVE_SECURITY, &Size));
   if (State && Size != 0) {
     GetHddSecurityStatus(State, (UINTN)Size, N);
     LOG_IF_FAILED(SetVariableValue(VAR_INDEX_DRIVE_SECURITY, 0, Size, State));
@@ -180,8 +181,8 @@ PAGE_INFO *OtherDriverPage(UINT16 N) {
   UINT16 Seen = 0;
   for (UINT32 P = 0; P < Count; P++) {
     PAGE_INFO *Page = NULL;
-    if (EFI_ERROR(GetPageInfo(P, &Page)) || Page->HiiHandle == 0 || Page->HiiHandle == PAGE_HANDLE_PENDING_REPLACEMENT ||
-        (Page->Flags & PAGE_FLAG_UNKNOWN_FORMSET) == 0)
+    if (EFI_ERROR(GetPageInfo(P, &Page)) || Page->HiiHandle == 0 ||
+        Page->HiiHandle == PAGE_HANDLE_PENDING_REPLACEMENT || (Page->Flags & PAGE_FLAG_UNKNOWN_FORMSET) == 0)
       continue;
     if (Seen++ == N) return Page;
   }
@@ -221,7 +222,9 @@ VOID FillPopupOptions(GuiNode *Row, CONTROL_INFO *Copy, GuiItem *WithItem) {
   switch (ListKind(Copy)) {
     case SPECIAL_KIND_BOOT_ENTRY: AddCopyString(Copy, FALSE, GetBootListEntryName(N, 0, FALSE)); break;
     case SPECIAL_KIND_CHANGED_CALLBACK: NameAfterFormset(Copy, N); break;
-    case SPECIAL_KIND_LEGACY_GROUP: CarryString(Copy, FALSE, (UINT64)(UINTN)gHiiStrings.SystemHiiHandle, LegacyGroupStringId(N)); break;
+    case SPECIAL_KIND_LEGACY_GROUP:
+      CarryString(Copy, FALSE, (UINT64)(UINTN)gHiiStrings.SystemHiiHandle, LegacyGroupStringId(N));
+      break;
     case SPECIAL_KIND_DRIVE_SECURITY: NameAfterDrive(Copy, N); break;
     case SPECIAL_KIND_OTHER_DRIVER_PAGES: LinkOtherDriverPage(Copy, N, WithItem); break;
     case SPECIAL_KIND_DRIVER_HEALTH: AddKeptText(Copy, BuildDriverHealthMenu(N)); break;

@@ -64,7 +64,8 @@ SessionRun RunSession(const std::string &Name, const std::vector<uint8_t> &Hpk) 
   SessionRun R;
   R.Dir = simtest::TempFolder("driver-pages-" + Name);
   std::ofstream(R.Dir / "session.txt") << kSession;
-  std::vector<std::string> Args = {"--headless", "--script", "session.txt", "--max-ms", "30000", "--trace", "trace.txt"};
+  std::vector<std::string> Args = {"--headless", "--script", "session.txt", "--max-ms", "30000",
+                                   "--trace", "trace.txt"};
   if (!Hpk.empty()) {
     Args.push_back("--hpk");
     Args.push_back(driverlists::WriteFile(R.Dir, "driver.hpk", Hpk));
@@ -149,8 +150,8 @@ TEST(DriverPagesScenarioFaults, WithoutADriverOrWithItsFormsDamagedSetupOpensWit
   hiitool::IfrBuilder B;
   B.FormSet(driverlists::kRaidFormset, 1, 2).Raw({EFI_IFR_FORM_MAP_OP, 0x84, 0x00, 0x01, EFI_IFR_END_OP, 0x02});
   B.End();
-  std::vector<uint8_t> Damaged = hiitool::BuildPackageList(
-      driverlists::kRaidFormset, {hiitool::BuildStringPackage("en-US", {{1, u"RAID Utility"}, {2, u"Help"}}), B.Package()});
+  std::vector<uint8_t> Strings = hiitool::BuildStringPackage("en-US", {{1, u"RAID Utility"}, {2, u"Help"}});
+  std::vector<uint8_t> Damaged = hiitool::BuildPackageList(driverlists::kRaidFormset, {Strings, B.Package()});
   for (const auto &[Name, Hpk] : std::vector<std::pair<std::string, std::vector<uint8_t>>>{{"none", {}},
                                                                                            {"damaged", Damaged}}) {
     SessionRun R = RunSession(Name, Hpk);
