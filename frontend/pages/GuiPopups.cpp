@@ -318,7 +318,15 @@ EFI_STATUS EFIAPI ShowMessagePopup(CHAR16 *Title, CHAR16 *Message, UINT8 Type, U
 }
 
 VOID EFIAPI ShowSetupVarMessagePopup(const CHAR16 *Title, const CHAR16 *Text, UINT8 Type, UINT8 *Choice) {
-  ShowMessagePopup((CHAR16 *)Title, (CHAR16 *)Text, Type, Choice);
+  // Through the POST services' box: this popup while the graphical setup
+  // runs, their own text box before and after it.
+  EFI_GUID Guid = POST_SERVICES_PROTOCOL_GUID;
+  POST_SERVICES_PROTOCOL *Post = NULL;
+  if (EFI_ERROR(Bs()->LocateProtocol(&Guid, NULL, (VOID **)&Post)) || Post == NULL) {
+    if (Choice != NULL) *Choice = 1;
+    return;
+  }
+  LOG_IF_FAILED(Post->PostShowMessageBox((CHAR16 *)Title, (CHAR16 *)Text, Type, Choice));
 }
 
 VOID EFIAPI ShowWidgetMessageBox(const CHAR16 *Title, const CHAR16 *Text, UINT8 Type) {
@@ -434,6 +442,10 @@ VOID EFIAPI RunEditBoxPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 Pro
   UINTN Chars = TextSize / sizeof(CHAR16);
   if (Text == NULL || Chars < 2) {
     DebugLog(DEBUG_WARN, "Setup: edit box with a buffer of %d bytes not shown\n", (INT32)TextSize);
+    return;
+  }
+  if (GetGuiManager() == NULL) {
+    DebugLog(DEBUG_WARN, "Setup: edit box asked for outside the graphical setup\n");
     return;
   }
   // 1.
