@@ -220,21 +220,21 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
-    .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, NoFixedPage,
-                       NoFixedPage},
+    .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, BuildListPopup,
+                       BuildProgressPopup},
     .ShowMessagePopup = ShowMessagePopup,
-    .ShowListPopup = NoListPopup,
-    .DisplayProgressPopup = NoProgressPopup,
+    .ShowListPopup = ShowListPopup,
+    .DisplayProgressPopup = DisplayProgressPopup,
     .ShowConfirmation = ShowConfirmation,
     .DispatchGuiFunctionKey = DispatchGuiFunctionKey,
     .RefreshAfterAction = RefreshAfterAction,
     .ShowPasswordPopup = ShowPasswordPopup,
     .PasswordKeyEntry = AppendPasswordKey,
-    .OpenListPopupFor = NoItemAction,
-    .ListPopupShown = NoListPopupShown,
-    .CloseListPopup = NoListPopupToClose,
-    .ListPopupOptions = NoListPopupOptions,
-    .ProgressPopupText = NoProgressText,
+    .OpenListPopupFor = OpenListPopupFor,
+    .ListPopupShown = ListPopupShown,
+    .CloseListPopup = CloseListPopup,
+    .ListPopupOptions = ListPopupOptions,
+    .ProgressPopupValue = ProgressPopupValue,
     .OnHardwareMonitorTick = OnHardwareMonitorTick,
     .OnJxModeTick = NoItemAction,
     .InitJxModePage = NoPageToBuild,
@@ -257,12 +257,12 @@ const BoardHookLinks kBoardHookLinks = {
 };
 
 const SetupVariableLinks kSetupVariableLinks = {
-    .GuiInputFlags = NoGuiInputFlags,
-    .RunEditBoxPopup = NoEditBoxPopup,
+    .GuiInputFlags = GetGuiInputFlagsWord,
+    .RunEditBoxPopup = RunEditBoxPopup,
     .RefreshVolumeList = NoVolumeList,
     .UsbVolumeCount = NoUsbVolumes,
     .FreeVolumeList = NoVolumeListToFree,
-    .ShowMessagePopup = PostServicesMessagePopup,
+    .ShowMessagePopup = ShowSetupVarMessagePopup,
     .RunUserProfilePage = NoUserProfilePage,
 };
 
@@ -280,10 +280,6 @@ CHAR16 *EFIAPI BootListEntryNameCopy(UINT16 Entry) {
   return Name != NULL ? (CHAR16 *)AllocateCopyPool(StrSize(Name), Name) : NULL;
 }
 EFI_STATUS EFIAPI LaunchBootListEntryFromMenu(UINT16 Entry) { return LaunchBootListEntry(Entry, 1); }
-
-const PopupListLinks kPopupListLinks = {
-    .ShowListEntries = ListEntriesAsRows,
-};
 
 const BoardInfoLinks kBoardInfoLinks = {
     .GetJxModeInfoText = NoBoardInfoText,
@@ -312,7 +308,6 @@ VOID EFIAPI WireDriverModules(VOID) {
   gSetupVariableLinks = kSetupVariableLinks;
   gFunctionKeyLinks = kFunctionKeyLinks;
   gBootMenuPopupLinks = kBootMenuPopupLinks;
-  gPopupListLinks = kPopupListLinks;
   gBoardInfoLinks = kBoardInfoLinks;
 }
 
@@ -333,7 +328,6 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("SetupVariableLinks", gSetupVariableLinks),
     STRUCTURE("FunctionKeyLinks", gFunctionKeyLinks),
     STRUCTURE("BootMenuPopupLinks", gBootMenuPopupLinks),
-    STRUCTURE("PopupListLinks", gPopupListLinks),
     STRUCTURE("BoardInfoLinks", gBoardInfoLinks),
 };
 

@@ -253,8 +253,7 @@ VOID UpdateNodeText(GuiNode *Node) {
   UINT32 Length = 0;
   GetNodeText(ItemOf(Node), &Text, &Length);
   if (W == NULL) {
-    // The progress popup's text is its own buffer.
-    if (ItemOf(Node) == NULL || ItemOf(Node)->SubKind != 0x10121) FreePool(Text);
+    FreePool(Text);
     return;
   }
   W->SetValueType(Node->TextFormat);
