@@ -32,14 +32,17 @@
 #define SPECIAL_FLAG_FIRMWARE_FILE 0x02
 #define SPECIAL_FLAG_FILE_PATHS 0x04
 
-// Kinds of the act-by-kind flag.
+// Kinds of the act-by-kind flag; they also name the setup pages' dynamic lists.
 #define SPECIAL_KIND_BOOT_ENTRY 1
 #define SPECIAL_KIND_BOARD_ACTION 2
 #define SPECIAL_KIND_CHANGED_CALLBACK 3
+#define SPECIAL_KIND_LANGUAGE 5
 #define SPECIAL_KIND_LEGACY_GROUP 7
 #define SPECIAL_KIND_DRIVE_SECURITY 8
+#define SPECIAL_KIND_OTHER_DRIVER_PAGES 14
 #define SPECIAL_KIND_DRIVER_HEALTH 16
 #define SPECIAL_KIND_HEALTH_NODE 17
+#define SPECIAL_KIND_DRIVER_ORDER 18
 
 // The value a control's condition compares with when it is not special.
 #define SPECIAL_VALUE_NONE 0xFFFE

@@ -316,18 +316,25 @@ BOOT_OPTION_RECORD *EFIAPI CurrentLegacyGroup(VOID) { return gLegacyOrder.Curren
 
 VOID EFIAPI SetCurrentLegacyGroup(BOOT_OPTION_RECORD *Record) { gLegacyOrder.CurrentLegacyGroup = Record; }
 
-UINT16 EFIAPI SelectLegacyBootGroup(UINT16 N) {
+BOOT_OPTION_RECORD *EFIAPI GetLegacyBootGroup(UINT16 N) {
   const BOOT_OPTION_LIST *List = BuiltBootOptionList();
   UINT16 Seen = 0;
   for (UINT32 I = 0; List != NULL && I < List->Count; I++) {
     BOOT_OPTION_RECORD *Record = &List->Records[I];
     if (!IsLegacyBootOption(Record)) continue;
     if (gBootOptions.HideHiddenBootOptions && (Record->Attributes & BOOT_OPTION_HIDDEN) != 0) continue;
-    if (Seen++ == N) {
-      gLegacyOrder.CurrentLegacyGroup = Record;
-      break;
-    }
+    if (Seen++ == N) return Record;
   }
+  return NULL;
+}
+
+UINT16 EFIAPI LegacyGroupBbsType(const BOOT_OPTION_RECORD *Record) {
+  return Record != NULL && Record->FilePathList != NULL ? OptionBbsType(Record) : 0;
+}
+
+UINT16 EFIAPI SelectLegacyBootGroup(UINT16 N) {
+  BOOT_OPTION_RECORD *Record = GetLegacyBootGroup(N);
+  if (Record != NULL) gLegacyOrder.CurrentLegacyGroup = Record;
   return gLegacyOrder.CurrentLegacyGroup != NULL ? gLegacyOrder.CurrentLegacyGroup->LegacyDeviceCount : 0;
 }
 

@@ -65,6 +65,12 @@ VOID EFIAPI SetCurrentLegacyGroup(BOOT_OPTION_RECORD *Record);
 // The N-th legacy option of the boot list becomes the current group (kept
 // when there is none); its device count.
 UINT16 EFIAPI SelectLegacyBootGroup(UINT16 N);
+// The N-th legacy option of the boot list, hidden options not counted while
+// they are hidden; NULL when there is none.
+BOOT_OPTION_RECORD *EFIAPI GetLegacyBootGroup(UINT16 N);
+// The BBS device type of a legacy option's group; 0 when its path is too
+// short to hold one.
+UINT16 EFIAPI LegacyGroupBbsType(const BOOT_OPTION_RECORD *Record);
 
 // The BBS priorities before a legacy boot: Record's group from 0, or with an
 // order (Count entries of BootOrder) every legacy option's group in turn.

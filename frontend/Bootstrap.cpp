@@ -101,6 +101,7 @@ VOID RestorePostOperations() {
   Post->PostShowMenu = G.SavedOperations.ShowMenu;
   Post->PostShowProgressBox = G.SavedOperations.ShowProgressBox;
   G.PostServices = NULL;
+  DebugLog(DEBUG_INFO, "Setup: the POST services' own boxes are back\n");
 }
 
 // The boot mode of the HOB list's hand-off record; 0 without one.
@@ -156,8 +157,9 @@ VOID ClearScreen(EFI_GRAPHICS_OUTPUT_PROTOCOL *Gop) {
   PoolPtr<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> Black(
       (EFI_GRAPHICS_OUTPUT_BLT_PIXEL *)AllocateZeroPool(Pixels * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL)));
   if (!Black) return;
-  Gop->Blt(Gop, Black, EfiBltBufferToVideo, 0, 0, 0, 0, G.ScreenWidth, G.ScreenHeight,
-           (UINTN)G.ScreenWidth * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+  EFI_STATUS Status = Gop->Blt(Gop, Black, EfiBltBufferToVideo, 0, 0, 0, 0, G.ScreenWidth, G.ScreenHeight,
+                               (UINTN)G.ScreenWidth * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+  DebugLog(DEBUG_INFO, "Setup: the screen cleared: %r\n", Status);
 }
 
 // 12. of RunGraphicalSetup.

@@ -129,55 +129,32 @@ VOID SetRefreshPeriod(GuiItem *Item, const CONTROL_INFO *Control) {
   Item->RefreshCountdown = Item->RefreshInterval;
 }
 
-// The first byte of the copy's condition that compares with the placeholder.
-UINT8 *FindCompareValue(CONTROL_INFO *Copy) {
-  UINT8 *Condition = (UINT8 *)(UINTN)Copy->Condition;
-  const UINT8 *Opcode = ControlOpcode(Copy);
-  if (Condition == NULL || Opcode == NULL || Condition >= Opcode) return NULL;
-  for (UINT8 *At = Condition; At < Opcode && IfrLength(At) >= 2; At += IfrLength(At)) {
-    if (At[0] == EFI_IFR_EQ_ID_VAL_OP && IFR_HAS_FIELD(At, EFI_IFR_EQ_ID_VAL, Value))
-      return At + IFR_OFFSET(EFI_IFR_EQ_ID_VAL, Value);
-    if (At[0] == EFI_IFR_EQ_ID_VAL_LIST_OP && IFR_HAS_FIELD(At, EFI_IFR_EQ_ID_VAL_LIST, ValueList))
-      return At + IFR_OFFSET(EFI_IFR_EQ_ID_VAL_LIST, ValueList);
+// A row's control is a copy of the list's template. A copy may carry another
+// package's handle (a list of formsets), so the template's place on its page
+// names it, not its handle.
+BOOLEAN IsListCopyOf(const GuiItem *Item, const CONTROL_INFO *Template) {
+  if (Item == NULL || !Item->OwnsData || Item->Data == NULL) return FALSE;
+  const CONTROL_INFO *Copy = (const CONTROL_INFO *)Item->Data;
+  return ControlOpcode(Copy) != NULL && Copy->QuestionId == Template->QuestionId &&
+         Copy->PageIndex == Template->PageIndex && Copy->ControlType == Template->ControlType &&
+         Copy->SkippedOpcodes == Template->SkippedOpcodes;
+}
+
+// The row after which the rows of the page's control Index stand when it has
+// none: the last row of the nearest control before it that has rows, else
+// the form's back row, else none (the list's start).
+GuiNode *RowBeforeControl(GuiNode *List, PAGE_INFO *Page, UINT32 Index) {
+  for (UINT32 J = Index; J-- > 0;) {
+    CONTROL_INFO *Before = GetPageControl(Page, J);
+    GuiNode *Last = NULL;
+    for (GuiNode *Row = List->FirstChild; Row != NULL; Row = Row->NextSibling) {
+      GuiItem *Item = ItemOf(Row);
+      if (Before != NULL && Item != NULL && (Item->Data == Before || IsListCopyOf(Item, Before))) Last = Row;
+    }
+    if (Last != NULL) return Last;
   }
-  return NULL;
-}
-
-// A copy of a list control and of its condition and opcode bytes, with room to
-// spare behind them; its pointers point into the copy.
-#define CONTROL_COPY_SPARE 256
-CONTROL_INFO *CopyListControl(const CONTROL_INFO *Control) {
-  const UINT8 *Condition = ControlCondition(Control);
-  const UINT8 *Opcode = ControlOpcode(Control);
-  if (Opcode == NULL) return NULL;
-  UINTN Before = Condition != NULL && Condition < Opcode ? (UINTN)(Opcode - Condition) : 0;
-  if (Before > 0xFFFF) return NULL;
-  UINTN Head = ControlInfoSize(Control->ValueWidth, Control->DefaultEntryCount);
-  UINTN Bytes = Before + IfrLength(Opcode);
-  UINT8 *Block = (UINT8 *)AllocateZeroPool(Head + Bytes + CONTROL_COPY_SPARE);
-  if (Block == NULL) return NULL;
-  CopyMem(Block, Control, Head);
-  CONTROL_INFO *Copy = (CONTROL_INFO *)Block;
-  UINT8 *Ifr = Block + Head;
-  if (Before != 0) CopyMem(Ifr, Condition, Before);
-  CopyMem(Ifr + Before, Opcode, IfrLength(Opcode));
-  Copy->Condition = Before != 0 ? (UINT64)(UINTN)Ifr : 0;
-  Copy->Opcode = (UINT64)(UINTN)(Ifr + Before);
-  return Copy;
-}
-
-// The number of entries of a dynamic list: the u16 at offset 0 of its variable.
-UINT16 ListEntryCount(UINT32 VariableIndex) {
-  const VARIABLE_INFO *Info = GetVariableInfo(VariableIndex);
-  if (Info != NULL && StrLen(Info->Name) == 17 && CompareStringN(Info->Name, u"PlatformLangCodes", 17) == 0) return 1;
-  UINT16 Count = 0;
-  if (EFI_ERROR(GetVariableValue(VariableIndex, 0, sizeof Count, &Count, FALSE))) return 0;
-  return Count;
-}
-
-BOOLEAN IsHiddenBootEntry(UINT32 ListVariable, UINT16 Entry) {
-  if (ListVariable != 11 && ListVariable != 12) return FALSE;
-  return gFrontEndLinks.IsBootListEntryDisabled(Entry);
+  GuiNode *First = List->FirstChild;
+  return First != NULL && !IsEngineItem(ItemOf(First)) ? First : NULL;
 }
 
 }  // namespace
@@ -313,104 +290,6 @@ VOID RebuildOptionList(GuiItem *Item) {
   Item->Options = List;
 }
 
-VOID FillPopupOptions(GuiNode *Row, CONTROL_INFO *Copy, GuiItem *WithItem) {
-  (VOID) WithItem;
-  if (Row == NULL || Copy == NULL || Copy->ControlType != CONTROL_TYPE_LINK) return;
-  const UINT8 *Record = NULL;
-  UINT16 N = GetConditionCompareValue(Copy, &Record);
-  UINT32 Kind = 0;
-  if (Record != NULL && SpecialRecordSize(Record) >= SPECIAL_RECORD_MIN_SIZE)
-    CopyMem(&Kind, Record + SPECIAL_RECORD_KIND_OFFSET, sizeof Kind);
-  EFI_HII_HANDLE Handle = (EFI_HII_HANDLE)(UINTN)Copy->HiiHandle;
-  PoolPtr<CHAR16> Prompt;
-  switch (Kind) {
-    case SPECIAL_KIND_BOOT_ENTRY: {
-      const CHAR16 *Name = GetBootListEntryName(N, 0, FALSE);
-      if (Name != NULL) Prompt.Reset((CHAR16 *)AllocateCopyPool(StrSize(Name), Name));
-      break;
-    }
-    case SPECIAL_KIND_DRIVER_HEALTH: Prompt.Reset(BuildDriverHealthMenu(N)); break;
-    default: break;
-  }
-  if (!Prompt) return;
-  UINT16 Id = AddStringAllLanguages(Handle, Prompt);
-  if (Id != HII_STRING_ID_NONE) Copy->PromptStringId = Id;
-}
-
-VOID BuildOptionList(GuiNode **Rows, CONTROL_INFO *ListControl, UINT32 ConditionVariable, UINT32 Mode) {
-  (VOID) ConditionVariable;
-  if (Rows == NULL || *Rows == NULL || ListControl == NULL) return;
-  const UINT8 *Record = NULL;
-  GetConditionCompareValue(ListControl, &Record);
-  UINT32 VarIndex = GetConditionVarIndex(ListControl);
-  const VARIABLE_INFO *Info = GetVariableInfo(VarIndex);
-  // 1.
-  if (Info != NULL && (Info->Flags & 0x08) != 0)
-    SendChangedCallback((EFI_HII_HANDLE)(UINTN)ListControl->HiiHandle, 0xFFFE, 0);
-  // 2.-3.
-  if (VarIndex == 4) ReloadCachedVariable(VarIndex);
-  UINT16 Count = ListEntryCount(VarIndex);
-  BOOLEAN OneOf = ListControl->ControlType == CONTROL_TYPE_ONE_OF;
-  GuiNode *Next = Mode == OPTION_LIST_REBIND ? (*Rows)->NextSibling : NULL;
-  UINT16 Shown = 0;
-  for (UINT16 I = 0; I < Count; I++) {
-    // 4.
-    if (!OneOf && IsHiddenBootEntry(VarIndex, I)) continue;
-    CONTROL_INFO *Copy = CopyListControl(ListControl);
-    if (Copy == NULL) break;
-    UINT8 *Compare = FindCompareValue(Copy);
-    if (Compare != NULL) CopyMem(Compare, &I, sizeof I);
-    Shown++;
-    // 5.
-    if (OneOf) {
-      PoolPtr<CHAR16> Format(GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Copy->HiiHandle,
-                                                        ControlPromptId(Copy), NULL));
-      CHAR16 Number[8] = {};
-      UINTN Digits = 0;
-      for (UINT16 V = Shown; V != 0 && Digits < 5; V /= 10) Digits++;
-      for (UINT16 V = Shown, D = (UINT16)Digits; D > 0; V /= 10) Number[--D] = (CHAR16)(u'0' + V % 10);
-      UINTN Size = StrSize(Format ? Format.Get() : u" ") + sizeof Number;
-      PoolPtr<CHAR16> Prompt((CHAR16 *)AllocateZeroPool(Size));
-      if (Prompt) {
-        AppendString(Prompt, Format ? Format.Get() : u" ");
-        AppendString(Prompt, Number);
-        UINT16 Id = AddStringAllLanguages((EFI_HII_HANDLE)(UINTN)Copy->HiiHandle, Prompt);
-        if (Id != HII_STRING_ID_NONE) Copy->PromptStringId = Id;
-      }
-      if (VarIndex == VAR_INDEX_BOOT_ORDER) BuildBootOrderOptions(Copy, I);
-      else if (VarIndex == VAR_INDEX_DRIVER_ORDER) BuildDriverOrderOptions(Copy, I);
-      else if (VarIndex == VAR_INDEX_LANGUAGE) BuildLanguageOptions(Copy);
-    }
-    // 6.
-    if (Mode == OPTION_LIST_APPEND) {
-      GuiNode *Parent = *Rows;
-      if (EFI_ERROR(BuildControlRow(Parent, Copy, TRUE))) {
-        FreePool(Copy);
-        break;
-      }
-      GuiNode *Row = Parent->FirstChild;
-      while (Row != NULL && Row->NextSibling != NULL) Row = Row->NextSibling;
-      FillPopupOptions(Row, Copy, NULL);
-    } else {
-      GuiItem *Item = ItemOf(Next);
-      if (Item == NULL) {
-        FreePool(Copy);
-        break;
-      }
-      if (Item->OwnsData) FreePool(Item->Data);
-      Item->Data = Copy;
-      Item->OwnsData = TRUE;
-      for (GuiNode *C = Next->FirstChild; C != NULL; C = C->NextSibling)
-        if (IsEngineItem(ItemOf(C))) ItemOf(C)->Data = Copy;
-      FillPopupOptions(Next, Copy, NULL);
-      Next = Next->NextSibling;
-    }
-  }
-  if (Mode == OPTION_LIST_REBIND) *Rows = Next;
-  // 7.
-  gVariableStore.SetupValueChanged = FALSE;
-}
-
 VOID RebuildPageControls(GuiNode *FormNode, PAGE_INFO *Page) {
   if (FormNode == NULL || Page == NULL) return;
   SetupPagesState &S = gSetupPages;
@@ -426,19 +305,18 @@ VOID RebuildPageControls(GuiNode *FormNode, PAGE_INFO *Page) {
     if (GetConditionCompareValue(Control, &Record) != 0xFFFF) continue;
     // The rows of the list go, and new ones take their place.
     GuiNode *Anchor = NULL;
+    BOOLEAN Removed = FALSE;
     for (GuiNode *Row = List->FirstChild; Row != NULL;) {
       GuiNode *NextRow = Row->NextSibling;
-      GuiItem *Item = ItemOf(Row);
-      if (Item != NULL && Item->OwnsData && Item->Data != NULL &&
-          ControlOpcode((CONTROL_INFO *)Item->Data) != NULL &&
-          ((CONTROL_INFO *)Item->Data)->QuestionId == Control->QuestionId &&
-          ((CONTROL_INFO *)Item->Data)->HiiHandle == Control->HiiHandle) {
-        if (Anchor == NULL) Anchor = Row->PrevSibling;
+      if (IsListCopyOf(ItemOf(Row), Control)) {
+        if (!Removed) Anchor = Row->PrevSibling;
+        Removed = TRUE;
         ReleaseNodeWidgets(Row);
         DestroyNodeTree(Row);
       }
       Row = NextRow;
     }
+    if (!Removed) Anchor = RowBeforeControl(List, Page, I);
     // New rows are appended at the end, then moved to where the old ones stood.
     GuiNode *LastBefore = List->FirstChild;
     while (LastBefore != NULL && LastBefore->NextSibling != NULL) LastBefore = LastBefore->NextSibling;
@@ -446,6 +324,9 @@ VOID RebuildPageControls(GuiNode *FormNode, PAGE_INFO *Page) {
     BuildOptionList(&At, Control, 0, OPTION_LIST_APPEND);
     GuiNode *FirstNew = LastBefore != NULL ? LastBefore->NextSibling : List->FirstChild;
     if (FirstNew != NULL && Anchor != LastBefore) MoveRunAfter(List, FirstNew, Anchor);
+    // An unchanged empty list keeps the form's widgets, and with them its focus.
+    if (!Removed && FirstNew == NULL) continue;
+    StyleNewFormRows(List);
     RaiseDirty(List, DIRTY_REBUILD);
   }
 }

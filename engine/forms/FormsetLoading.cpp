@@ -610,6 +610,12 @@ FORMSET_LIST_RECORD *EFIAPI FindFormsetRecord(EFI_HII_HANDLE Handle) {
   return NULL;
 }
 
+EFI_HII_HANDLE EFIAPI GetFormsetHandleAt(UINTN Index) {
+  const FormsetLoadingState &L = gFormsetLoading;
+  if (L.Formsets == NULL || Index + 1 >= L.FormsetCount) return NULL;
+  return L.Formsets[Index].HiiHandle;
+}
+
 EFI_STATUS EFIAPI GetFormsetTitleByHandle(EFI_HII_HANDLE Handle, UINT16 *TitleId, UINT16 *HelpId) {
   FORMSET_LIST_RECORD *Record = FindFormsetRecord(Handle);
   if (Record == NULL || Record->FormPackage == NULL) return EFI_INVALID_PARAMETER;

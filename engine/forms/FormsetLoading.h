@@ -76,6 +76,9 @@ VOID EFIAPI GetFormsetClass(FORMSET_LIST_RECORD *Record);
 UINTN EFIAPI FindFormsetForForm(const FORMSET_GUID_RECORD *Formset, UINT16 Class, UINT16 SubClass, UINT16 FormId);
 // The record of a handle, or NULL.
 FORMSET_LIST_RECORD *EFIAPI FindFormsetRecord(EFI_HII_HANDLE Handle);
+// The handle of the formset at Index of FormsetList (the main page's record
+// not counted); NULL past the list.
+EFI_HII_HANDLE EFIAPI GetFormsetHandleAt(UINTN Index);
 // The title and help string ids of the parsed formset of Handle (its
 // FORM_SET opcode); EFI_INVALID_PARAMETER when no formset has the handle or
 // its package holds no FORM_SET.

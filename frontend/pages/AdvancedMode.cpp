@@ -4,6 +4,7 @@
 
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 #include "engine/forms/FormParser.h"
@@ -350,6 +351,9 @@ VOID ShowForm(GuiNode *Form, GuiNode *Refreshed) {
   }
   N.CurrentFormId = Page->FormId;
   A.ShownTabFormId = Page->FormId;
+  PoolPtr<CHAR16> Title(GetStringInCurrentLanguage((EFI_HII_HANDLE)(UINTN)Page->HiiHandle, Page->TitleStringId, NULL));
+  DebugLog(DEBUG_INFO, "Setup: form 0x%04x \"%S\" of page %d shown\n", (UINT32)Page->FormId, Title ? Title.Get() : u"",
+           (INT32)Page->PageIndex);
   // 8.
   CGuiManager *Gui = GetGuiManager();
   CElement *Focus = NULL;
@@ -532,6 +536,11 @@ CElement *FindRememberedControlElement(GuiNode *FormNode) {
     return Element != NULL ? CElement::FindFirstFocusable(Element) : NULL;
   }
   return NULL;
+}
+
+VOID StyleNewFormRows(GuiNode *List) {
+  for (GuiNode *Row = List != NULL ? List->FirstChild : NULL; Row != NULL; Row = Row->NextSibling)
+    if (Row->Attributes == NULL) ApplyStyleTable(Row, kFormStyles);
 }
 
 VOID EFIAPI BuildAdvancedPageNodes(UINT32 PageIndex) { BuildAdvancedFormNodes(PageIndex, PageIndex + 1); }

@@ -106,6 +106,9 @@ CElement *FindRememberedControlElement(GuiNode *FormNode);
 BOOLEAN AdvancedFromFavorites(VOID);
 UINT8 AdvancedFavoritesDepth(VOID);
 
+// Styles the rows of a form's list that a rebuild of its dynamic lists made.
+VOID StyleNewFormRows(GuiNode *List);
+
 // The engine's slots: a page's form nodes, and a page shown.
 VOID EFIAPI BuildAdvancedPageNodes(UINT32 PageIndex);
 VOID EFIAPI GoToAdvancedPage(UINT32 PageIndex);

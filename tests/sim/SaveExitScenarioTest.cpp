@@ -1,11 +1,14 @@
 // Whole runs of the graphical setup driven by scripted keys: a string, a
 // one-of and a numeric question changed in Advanced Mode, F10's Save & Exit
-// popup listing exactly those changes, Ok saving and resetting, and the next
-// boot on the same NVRAM file; Esc and its discard; F5's defaults. Checked on
-// the trace (the driver's debug log) and on the NVRAM file the run leaves.
+// popup listing exactly those changes, Ok saving and resetting (only once
+// setup has put the POST services, the screen and the console back), and the
+// next boot on the same NVRAM file; Esc and its discard; F5's defaults.
+// Checked on the trace (the driver's debug log) and on the NVRAM file the run
+// leaves.
 #include <sstream>
 
 #include "HandshakeScenario.h"
+#include "Screenshot.h"
 
 namespace {
 
@@ -118,6 +121,38 @@ TEST(SaveExitScenario, TheThreeChangesAreListedSavedAndFoundAtTheNextBoot) {
   ASSERT_GT(Log16.size(), Lines.size());
   EXPECT_EQ(Log16.substr(Log16.size() - Lines.size()), Lines);
   EXPECT_EQ(Log16.substr(0, 4), "5B00");  // "["
+}
+
+TEST(SaveExitScenario, TheResetTheSaveAsksForComesAfterSetupsTeardown) {
+  // No reboot is followed: the run ends with the reset, and its last frame
+  // is the screen the reset left.
+  auto Dir = simtest::TempFolder("save-exit-teardown");
+  std::string Frame = (Dir / "end.png").string();
+  Scenario S = RunWithNvram("teardown", NvramWith("", ""), kEnterSetup + kSaveAndExit,
+                            {"--max-ms", "20000", "--screenshot", Frame});
+  EXPECT_EQ(S.Run.EndLine, "reset Cold") << Joined(S);
+  int Saved = Find(S, "Setup: saved; the machine resets");
+  ASSERT_GE(Saved, 0) << Joined(S);
+  // In order: the GUI's loop ends, the POST services get their own boxes
+  // back, the screen is cleared, the engine resets the console; only then
+  // the reset.
+  int Ends = Find(S, "Setup: the graphical setup ends", Saved);
+  int Boxes = Find(S, "Setup: the POST services' own boxes are back", Ends);
+  int Cleared = Find(S, "Setup: the screen cleared: Success", Boxes);
+  int Console = Find(S, "console text mode 0", Cleared);
+  int Reset = Find(S, " reset Cold", Saved);
+  EXPECT_GT(Ends, Saved) << Joined(S);
+  EXPECT_GT(Boxes, Ends) << Joined(S);
+  EXPECT_GT(Cleared, Boxes) << Joined(S);
+  EXPECT_GT(Console, Cleared) << Joined(S);
+  EXPECT_GT(Reset, Console) << Joined(S);
+  EXPECT_EQ(Count(S, " reset Cold"), 1) << Joined(S);
+  uint32_t Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+  std::string Error;
+  ASSERT_TRUE(sim::ReadPng(Frame, &Width, &Height, &Pixels, &Error)) << Error;
+  EXPECT_EQ(std::count_if(Pixels.begin(), Pixels.end(), [](uint32_t P) { return (P & 0xFFFFFF) != 0; }), 0);
+  std::filesystem::remove_all(Dir);
 }
 
 TEST(SaveExitScenario, EscAndDiscardLeaveTheNvramAsItWas) {

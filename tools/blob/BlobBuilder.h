@@ -13,7 +13,8 @@
 //   page [formset=N] [form=N] [title=N] [parent=N] [flags=N]
 //     control type=N [variable=N] [question=N] [prompt=N] [help=N] [destination=N]
 //             [flags=N] [width=N] [default=HEX] [mfg-default=HEX]
-//   special guid=GUID [hex="..."]
+//   special guid=GUID [hex="..."]    (what follows the GUID, as it is)
+//   special guid=GUID flags=N kind=N (an empty path field, the flags and kind)
 // Variables are listed in index order, each with its own index, so that the
 // fixed indices the engine relies on are visible. A control belongs to the
 // page line above it. Numbers are decimal or 0x-hex; values with spaces are

@@ -13,6 +13,10 @@ namespace {
 
 using Fields = std::map<std::string, std::string>;
 
+// A special-control record after its GUID: the path field (80 bytes), the
+// flags byte at 80 and the 32-bit kind at 84.
+constexpr size_t kSpecialRestSize = 88, kSpecialFlagsAt = 80, kSpecialKindAt = 84;
+
 class Parser {
  public:
   explicit Parser(std::string Name) : Name_(std::move(Name)) {}
@@ -221,10 +225,19 @@ class Parser {
   }
 
   void Special(const Fields &F) {
-    Only(F, {"guid", "hex"});
+    Only(F, {"guid", "hex", "flags", "kind"});
     SpecialControlSpec S;
     S.VariableGuid = Guid(F, "guid");
-    S.Rest = Hex(F, "hex");
+    if (Has(F, "hex")) {
+      if (Has(F, "flags") || Has(F, "kind")) Fail("a special control takes hex or flags and kind");
+      S.Rest = Hex(F, "hex");
+    } else {
+      // The record after its GUID: the path field, the flags byte, the kind.
+      S.Rest.assign(kSpecialRestSize, 0);
+      S.Rest[kSpecialFlagsAt] = (uint8_t)Number(F, "flags", 0, 0xFF);
+      uint32_t Kind = (uint32_t)Number(F, "kind", 0, 0xFFFFFFFF);
+      for (int I = 0; I < 4; I++) S.Rest[kSpecialKindAt + I] = (uint8_t)(Kind >> (8 * I));
+    }
     Spec_.SpecialControls.push_back(S);
   }
 

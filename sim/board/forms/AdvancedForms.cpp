@@ -20,7 +20,10 @@ const EFI_GUID kUsbStore = {0xD301C4A9, 0xF5B2, 0x4C91, {0xAE, 0x4A, 0x19, 0xF8,
 constexpr uint16_t kSetupSize = 456;
 constexpr EFI_FORM_ID kAdvancedForm = 0x2000, kCpuForm = 0x2001, kChipsetForm = 0x2002, kStorageForm = 0x2003,
                       kUsbForm = 0x2004;
-constexpr EFI_QUESTION_ID kSvmMode = 0x2101, kAbove4G = 0x2202, kSataMode = 0x2301, kLegacyUsb = 0x2401;
+constexpr EFI_QUESTION_ID kSvmMode = 0x2101, kAbove4G = 0x2202, kSataMode = 0x2301, kLegacyUsb = 0x2401,
+                          kDriverPageCount = 0x2015;
+constexpr EFI_VARSTORE_ID kPageCountStore = 5;
+const EFI_GUID kDynamicPageCountGuid = DYNAMIC_PAGE_COUNT_GUID;
 
 void CpuForm(IfrBuilder &B, Strings &S) {
   B.Form(kCpuForm, S(u"CPU Configuration"));
@@ -136,6 +139,7 @@ FormsetSpec AdvancedFormset() {
   OpenFormset(B, S, kAdvancedFormsetGuid, u"Advanced", u"Processor, chipset, storage and USB settings.", 0x01);
   B.VarStore(kSetupVariableGuid, kSetupStore, kSetupSize, "Setup");
   B.VarStoreNameValue(kNameValueStore, kUsbStore);
+  B.VarStoreEfi(kPageCountStore, kDynamicPageCountGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 8, "DynamicPageCount");
 
   B.Form(kAdvancedForm, S(u"Advanced"));
   B.Subtitle(S(u"Advanced Settings"), 0);
@@ -143,6 +147,16 @@ FormsetSpec AdvancedFormset() {
   B.Ref(Question(S, u"Chipset Configuration", u"Chipset and graphics settings.", 0x2011), kChipsetForm);
   B.Ref(Question(S, u"Storage Configuration", u"SATA settings.", 0x2012), kStorageForm);
   B.Ref(Question(S, u"USB Configuration", u"USB settings.", 0x2013), kUsbForm);
+  // One link for each page of another driver's formset: the template stands
+  // for every entry of the engine's list, which DynamicPageCount counts; the
+  // question over that count is never shown.
+  B.SuppressIf().True();
+  B.Numeric(Question(S, u"Driver Pages", u"Formsets of other drivers.", kDriverPageCount, kPageCountStore, 0),
+            EFI_IFR_NUMERIC_SIZE_2 | EFI_IFR_DISPLAY_UINT_DEC, 0, 0xFFFF);
+  B.End();
+  B.SuppressIf().EqIdVal(kDriverPageCount, 0xFFFF);
+  B.Ref(Question(S, u" ", u"Settings of another driver.", 0x2014), kAdvancedForm);
+  B.End();
   B.End();
   CpuForm(B, S);
   ChipsetForm(B, S);

@@ -542,7 +542,17 @@ TEST_F(SetupDataTest, TheSampleBoardFindsItsBlobPastTheDecoy) {
   PAGE_INFO *Main = nullptr;
   ASSERT_EQ(GetPageInfo(0, &Main), EFI_SUCCESS);
   EXPECT_EQ(Main->ControlCount, 0u);
-  EXPECT_EQ(gSetupData.SpecialControlList->Count, 0u);
+  // One special control: DynamicPageCount, the list of other drivers' pages
+  // (flags 1: by kind; kind 14).
+  ASSERT_EQ(gSetupData.SpecialControlList->Count, 1u);
+  const SETUP_OFFSET_TABLE *List = gSetupData.SpecialControlList;
+  const UINT8 *Special = (const UINT8 *)List + OffsetTableEntry(List, 0);
+  const EFI_GUID PageCount = DYNAMIC_PAGE_COUNT_GUID;
+  EXPECT_EQ(memcmp(Special, &PageCount, sizeof PageCount), 0);
+  EXPECT_EQ(Special[96], 1);
+  UINT32 Kind = 0;
+  memcpy(&Kind, Special + 100, sizeof Kind);
+  EXPECT_EQ(Kind, 14u);
   EXPECT_EQ(GetFormsetCount(), 1u);
 }
 

@@ -25,6 +25,7 @@ page title=3
 page formset=1 form=0x10 flags=0x10 parent=0
   control type=6 variable=0 question=0x1001 default="34 12" mfg-default=01   # a one-of
 special guid=EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 hex="01 02 03"
+special guid=B63BF800-F267-4F55-9217-E97FB3B69846 flags=1 kind=0x10E
 )";
 
 template <class T>
@@ -92,6 +93,14 @@ TEST(BlobBuilder, ADescriptionBuildsABlobTheEngineAccepts) {
   size_t Special = H.SpecialControlListOffset + At<UINT32>(B, H.SpecialControlListOffset + 4);
   EXPECT_EQ(B[Special + 16], 1);
   EXPECT_EQ(B[Special + 18], 3);
+  // A record given by flags and kind: an empty path field, then the flags
+  // byte at 96 and the kind at 100 of the record.
+  ASSERT_EQ(At<UINT32>(B, H.SpecialControlListOffset), 2u);
+  size_t ByKind = H.SpecialControlListOffset + At<UINT32>(B, H.SpecialControlListOffset + 8);
+  EXPECT_EQ(At<UINT32>(B, ByKind), 0xB63BF800u);
+  EXPECT_EQ(Bytes(B.begin() + ByKind + 16, B.begin() + ByKind + 96), Bytes(80, 0));
+  EXPECT_EQ(B[ByKind + 96], 1);
+  EXPECT_EQ(At<UINT32>(B, ByKind + 100), 0x10Eu);
 }
 
 TEST(BlobBuilder, DescriptionErrorsNameTheLine) {
@@ -121,6 +130,9 @@ TEST(BlobBuilder, DescriptionErrorsNameTheLine) {
       {Blob + "page title=\"3\n", "t.txt:2: unterminated quote"},
       {Blob + "page title\n", "t.txt:2: 'title' is not key=value"},
       {Blob + "page title=1 title=2\n", "t.txt:2: 'title' given twice"},
+      {Blob + "special guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C hex=01 kind=3\n",
+       "t.txt:2: a special control takes hex or flags and kind"},
+      {Blob + "special guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C flags=0x100\n", "t.txt:2: flags=0x100 is too large"},
   };
   for (const Case &C : Cases) {
     try {
