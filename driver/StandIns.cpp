@@ -69,11 +69,6 @@ STAND_IN const CHAR16 *EFIAPI NoProgressText(VOID) { return NULL; }
 STAND_IN VOID EFIAPI NoPageToBuild(VOID) {}
 STAND_IN GuiNode *EFIAPI NoPageRoot(VOID) { return NULL; }
 STAND_IN CHAR16 *EFIAPI NoReadoutText(UINT16, UINT8) { return NULL; }
-STAND_IN VOID EFIAPI KeepBootOption(UINT16) {}
-STAND_IN BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry) {
-  return IsBootOptionDisabled(GetBootListEntryRecord(Entry, NULL), TRUE);
-}
-STAND_IN_DATA BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 
 // Until the item list widget is built, a popup's list shows its entries as
 // rows of buttons after the list node (at most LIST_ROWS_SHOWN), each of
@@ -219,11 +214,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("board hardware information", gFrontEndLinks.InitBoardInfo, NoPageToBuild),
     SLOT("board hardware information", gFrontEndLinks.GetSmnReadoutText, NoReadoutText),
     SLOT("firmware update", gFrontEndLinks.EnterJxFlash, NoFirmwareUpdate),
-    SLOT("boot and driver options", gFrontEndLinks.DeleteBootOption, KeepBootOption),
-    SLOT("boot and driver options", gFrontEndLinks.DeleteDriverOption, KeepBootOption),
-    SLOT("boot menus", gFrontEndLinks.PrepareBootMenuList, NoPageToBuild),
-    SLOT("boot menus", gFrontEndLinks.IsBootListEntryDisabled, BootListEntryDisabled),
-    SLOT("boot menus", gFrontEndLinks.BootMenu, &gNoBootMenu),
     SLOT("item list widget", gPopupListLinks.ShowListEntries, ListEntriesAsRows),
     SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
     SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),

@@ -177,7 +177,7 @@ UINT16 ListEntryCount(UINT32 VariableIndex) {
 
 BOOLEAN IsHiddenBootEntry(UINT32 ListVariable, UINT16 Entry) {
   if (ListVariable != 11 && ListVariable != 12) return FALSE;
-  return gFrontEndLinks.IsBootListEntryDisabled(Entry);
+  return gFrontEndLinks.IsBootListEntryDisabled(Entry, 1, FALSE, FALSE);
 }
 
 }  // namespace
@@ -577,7 +577,7 @@ namespace {
 BOOLEAN LoadSetupData() {
   SetupPagesState &S = gSetupPages;
   // 1.-2.
-  gFrontEndLinks.BootMenu->EnterSetup = 0;
+  *gFrontEndLinks.EnterSetup = 0;
   EnterSetupOnce();
   EFI_STATUS Status = gStoreExternals.ParseAllFormsets();
   if (EFI_ERROR(Status)) {
