@@ -87,7 +87,9 @@ InProcessRun RunInProcess(const std::string &Name, const std::string &Nvram, con
 
 struct RunFolder {
   InProcessRun R;
-  ~RunFolder() { std::filesystem::remove_all(R.Dir); }
+  ~RunFolder() {
+    if (std::getenv("X900_KEEP_RUN") == nullptr) std::filesystem::remove_all(R.Dir);
+  }
 };
 
 // The hex data of an NVRAM text's variable Name, continuation lines included;
@@ -158,9 +160,8 @@ std::string StickOption(const std::string &Description, uint32_t Attributes) {
 }
 
 const std::string kEnterSetup = "at 1000\nkey DEL\nwait 3000\n";
-// The Boot tab, then Down to its deletion lists (the eighth and ninth
-// questions).
-const std::string kBootTab = "mouse move 281 94\nmouse click\nwait 1000\n";
+// The Boot tab; its deletion lists are six and seven rows down.
+const std::string kBootTab = "mouse move 343 94\nmouse click\nwait 1000\n";
 std::string Downs(int N) {
   std::string S;
   for (int I = 0; I < N; I++) S += "key DOWN\nwait 200\n";
@@ -175,38 +176,54 @@ TEST(SetupBootOptionsScenario, F8ListsTheEnabledEntriesByNameAndAReturningToolGi
   std::string Nvram = NvramWith("02000700000004000300", Variable("Boot0002", StickOption("USB stick", 0)) +
                                              Variable("Boot0003", LoadOption("Tool", ToolPath())) +
                                              Variable("Boot0004", "01000000FF00"));
-  std::string Script = kEnterSetup + "shot before.png\nkey F8\nwait 1000\nshot menu.png\n" + Downs(1) +
-                       "key ENTER\nwait 1000\nshot after.png\nwait 500\n";
+  // The menu is left once with Cancel, for the page as setup shows it after
+  // the popup; then the second name is clicked (the rows stand 22 pixels
+  // apart).
+  std::string Script = kEnterSetup + "key F8\nwait 1000\nshot menu.png\nmouse move 510 550\nmouse click\nwait 1000\n" +
+                       "shot before.png\nkey F8\nwait 1000\nmouse move 345 262\nmouse click\nwait 1000\n" +
+                       "shot after.png\nwait 500\n";
   RunFolder F{RunInProcess("f8", Nvram, Script)};
   const InProcessRun &R = F.R;
   ASSERT_GE(FindLine(R, "Setup: the graphical setup runs"), 0) << Joined(R);
-  // The boot list holds the stick (disabled), the board's option and the
-  // tool; the menu lists the two enabled ones by name.
+  // The boot list holds the board's option, the stick (disabled) and the
+  // tool; the menu lists the two enabled ones by name, anew at each opening.
   std::vector<std::string> Listed = Matching(R, "Setup: boot menu lists entry ");
-  ASSERT_EQ(Listed.size(), 2u) << Joined(R);
-  EXPECT_EQ(Listed[0].substr(0, 10), "1: UEFI OS") << Joined(R);
+  ASSERT_EQ(Listed.size(), 4u) << Joined(R);
+  EXPECT_EQ(std::vector<std::string>(Listed.begin() + 2, Listed.end()),
+            std::vector<std::string>(Listed.begin(), Listed.begin() + 2));
+  EXPECT_EQ(Listed[0], "0: UEFI OS (65537MB) ") << Joined(R);
   EXPECT_EQ(Listed[1], "2: Tool") << Joined(R);
-  // The second name is entry 2, past the disabled entry 0.
+  // The second name is entry 2, past the disabled entry 1.
   int Boots = FindLine(R, "Setup: boot menu boots entry 2");
   ASSERT_GE(Boots, 0) << Joined(R);
   EXPECT_EQ(R.AppStarts, 1u);
   EXPECT_EQ(FindLine(R, "Setup: the graphical setup ends", Boots), -1) << Joined(R);
   EXPECT_EQ(R.Result.EndLine, "time limit") << Joined(R);
-  // The screen the tool painted blue is setup's again, as before F8.
+  // The screen the tool painted blue is setup's again, as after a Cancel.
   Shot Before, Menu, After;
   ASSERT_TRUE(ReadShot(R.Dir / "before.png", &Before));
   ASSERT_TRUE(ReadShot(R.Dir / "menu.png", &Menu));
   ASSERT_TRUE(ReadShot(R.Dir / "after.png", &After));
   ASSERT_EQ(Before.Pixels.size(), After.Pixels.size());
+  ASSERT_EQ(Before.Pixels.size(), Menu.Pixels.size());
+  // The clock and the system time move on meanwhile; every other pixel is
+  // as it was.
+  auto Ticking = [](uint32_t X, uint32_t Y) { return (Y >= 40 && Y < 85 && X < 180) || (Y >= 354 && Y < 384); };
   size_t MenuDiffers = 0, AfterDiffers = 0, Blue = 0;
-  for (size_t I = 0; I < Before.Pixels.size(); I++) {
-    MenuDiffers += Menu.Pixels[I] != Before.Pixels[I];
-    AfterDiffers += After.Pixels[I] != Before.Pixels[I];
-    Blue += (After.Pixels[I] & 0xFFFFFF) == 0x0000FF;
-  }
+  uint32_t MinX = 1024, MinY = 768, MaxX = 0, MaxY = 0;
+  for (uint32_t Y = 0; Y < Before.Height; Y++)
+    for (uint32_t X = 0; X < Before.Width; X++) {
+      size_t I = (size_t)Y * Before.Width + X;
+      MenuDiffers += Menu.Pixels[I] != Before.Pixels[I];
+      Blue += (After.Pixels[I] & 0xFFFFFF) == 0x0000FF;
+      if (After.Pixels[I] == Before.Pixels[I] || Ticking(X, Y)) continue;
+      AfterDiffers++;
+      MinX = std::min(MinX, X), MinY = std::min(MinY, Y), MaxX = std::max(MaxX, X), MaxY = std::max(MaxY, Y);
+    }
   EXPECT_GT(MenuDiffers, 10000u);
   EXPECT_EQ(Blue, 0u);
-  EXPECT_LT(AfterDiffers, 2000u) << "pixels not given back";
+  EXPECT_EQ(AfterDiffers, 0u) << "pixels not given back in (" << MinX << "," << MinY << ")-(" << MaxX << "," << MaxY
+                              << ")";
 }
 
 // The board's boot option, the stick's and the RAID card's driver.
@@ -221,11 +238,14 @@ std::string DeletionNvram() {
 // Driver Option" and "RAID Driver" (the second entry) likewise.
 std::string DeleteBoth(bool SuccessBoxes = true) {
   std::string Answer = SuccessBoxes ? "key ENTER\nwait 1000\n" : "";
-  return kEnterSetup + kBootTab + Downs(6) + "key ENTER\nwait 1000\n" + "key ENTER\nwait 500\n" + Downs(2) +
-         "key ENTER\nwait 1000\n" + Answer + "key ESC\nwait 1000\n" + Downs(1) + "key ENTER\nwait 1000\n" +
-         "key ENTER\nwait 500\n" + Downs(1) + "key ENTER\nwait 1000\n" + Answer;
+  // A submenu opens with the focus on its path row: Down to the list.
+  std::string Open = "key ENTER\nwait 1000\n" + Downs(1) + "key ENTER\nwait 500\n";
+  return kEnterSetup + kBootTab + Downs(6) + Open + Downs(2) + "key ENTER\nwait 1000\n" + Answer +
+         "key ESC\nwait 1000\n" + Downs(1) + Open + Downs(1) + "key ENTER\nwait 1000\n" + Answer;
 }
 const std::string kSaveAndExit = "key F10\nwait 1000\nkey ENTER\nwait 2000\n";
+// Esc back to the Boot page, Esc and Ok there: "Quit without saving?".
+const std::string kLeaveWithoutSaving = "key ESC\nwait 1000\nkey ESC\nwait 1000\nkey ENTER\nwait 2000\n";
 
 TEST(SetupBootOptionsScenario, DeletedOptionsLeaveTheirOrdersAndVariablesWhenSetupSaves) {
   RunFolder F{RunInProcess("delete-save", DeletionNvram(), DeleteBoth() + kSaveAndExit)};
@@ -244,7 +264,7 @@ TEST(SetupBootOptionsScenario, DeletedOptionsLeaveTheirOrdersAndVariablesWhenSet
 }
 
 TEST(SetupBootOptionsScenario, DeletionsAreDroppedWhenSetupIsLeftWithoutSaving) {
-  RunFolder F{RunInProcess("delete-discard", DeletionNvram(), DeleteBoth() + "key ESC\nwait 1000\nkey ENTER\nwait 2000\n")};
+  RunFolder F{RunInProcess("delete-discard", DeletionNvram(), DeleteBoth() + kLeaveWithoutSaving)};
   const InProcessRun &R = F.R;
   ASSERT_GE(FindLine(R, "Setup: message box SUCCESS: Driver Deleted Successfully"), 0) << Joined(R);
   EXPECT_GE(FindLine(R, "Setup: the graphical setup ends"), 0) << Joined(R);
@@ -263,7 +283,12 @@ TEST(SetupBootOptionsScenario, DeletingAnOptionThatIsNotThereChangesNothing) {
   RunFolder F{RunInProcess("delete-missing", Nvram, DeleteBoth(false) + kSaveAndExit)};
   const InProcessRun &R = F.R;
   EXPECT_GE(FindLine(R, "Setup: the graphical setup runs"), 0) << Joined(R);
+  // Both choices reached the boot side, which found nothing to delete.
+  int Boot = FindLine(R, "DeleteBootOption((UINT16)Value): Not Found");
+  EXPECT_GE(Boot, 0) << Joined(R);
+  EXPECT_GT(FindLine(R, "DeleteDriverOption((UINT16)Value): Not Found", Boot), Boot) << Joined(R);
   EXPECT_EQ(FindLine(R, "Deleted Successfully"), -1) << Joined(R);
+  EXPECT_GE(FindLine(R, "Setup: saved; the machine resets"), 0) << Joined(R);
   EXPECT_NE(R.Nvram.find(" Boot0000 "), std::string::npos) << R.Nvram;
 }
 
