@@ -22,8 +22,8 @@ constexpr uint16_t kPasswordVariableSize = 81;
 
 constexpr uint16_t kBootStoreSize = 16, kSecurityStoreSize = 96;
 constexpr EFI_FORM_ID kBootForm = 0x3000, kCsmForm = 0x3001, kDeleteBootForm = 0x3002, kDeleteDriverForm = 0x3003;
-// The deletion lists' choices: the setup variables at 9 and 25, which the
-// engine never loads; the driver keeps what a save routes to it.
+// The deletion lists' choices: the setup variables at 9 and 25 (the engine
+// acts on their changes); the driver keeps what a save routes to it.
 const EFI_GUID kSetupSlotGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
 constexpr EFI_VARSTORE_ID kBootDeletionStore = 5, kDriverDeletionStore = 6;
 constexpr uint16_t kNoOptionChosen = 0xFFFF;
