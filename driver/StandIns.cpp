@@ -3,7 +3,6 @@
 
 #include "PostServicesProtocol.h"
 #include "boot/BoardHooks.h"
-#include "boot/BootOptions.h"
 #include "boot/BootFlow.h"
 #include "boot/ControlActions.h"
 #include "boot/Handshake.h"
