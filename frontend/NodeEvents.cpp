@@ -146,7 +146,9 @@ EFI_STATUS CommitOneOf(GuiItem *Item, CONTROL_INFO *Control, VOID *Parameter) {
   } else if ((Control->VariableIndex == 9 || Control->VariableIndex == 25) && Index != 0) {
     if (Control->VariableIndex == 9) LOG_IF_FAILED(gFrontEndLinks.DeleteBootOption((UINT16)Value));
     else LOG_IF_FAILED(gFrontEndLinks.DeleteDriverOption((UINT16)Value));
-    GoToFormNode(gNavigation.CurrentPage, (PAGE_INFO *)ItemOf(gNavigation.CurrentPage)->Data);
+    // The form is entered again, its rows rebuilt. (The current page is the
+    // Advanced Mode root, whose item holds no page record.)
+    GoToAdvancedForm(gVariableStore.CurrentPageIndex);
   }
   RefreshAfterChoice();
   return Status;
