@@ -3,7 +3,6 @@
 
 #include "PostServicesProtocol.h"
 #include "boot/BoardHooks.h"
-#include "boot/BootOptions.h"
 #include "boot/BootFlow.h"
 #include "boot/ControlActions.h"
 #include "boot/Handshake.h"
@@ -52,11 +51,6 @@ STAND_IN VOID EFIAPI NoItemAction(GuiItem *, VOID *) {}
 STAND_IN VOID EFIAPI NoPageToBuild(VOID) {}
 STAND_IN GuiNode *EFIAPI NoPageRoot(VOID) { return NULL; }
 STAND_IN CHAR16 *EFIAPI NoReadoutText(UINT16, UINT8) { return NULL; }
-STAND_IN VOID EFIAPI KeepBootOption(UINT16) {}
-STAND_IN BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry) {
-  return IsBootOptionDisabled(GetBootListEntryRecord(Entry, NULL), TRUE);
-}
-STAND_IN_DATA BOOT_MENU_SELECTION gNoBootMenu = {0, 0, 0, 1};
 
 // ---- The setup-variable protocol's front-end parts ----
 
@@ -110,11 +104,6 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("board hardware information", gFrontEndLinks.InitBoardInfo, NoPageToBuild),
     SLOT("board hardware information", gFrontEndLinks.GetSmnReadoutText, NoReadoutText),
     SLOT("firmware update", gFrontEndLinks.EnterJxFlash, NoFirmwareUpdate),
-    SLOT("boot and driver options", gFrontEndLinks.DeleteBootOption, KeepBootOption),
-    SLOT("boot and driver options", gFrontEndLinks.DeleteDriverOption, KeepBootOption),
-    SLOT("boot menus", gFrontEndLinks.PrepareBootMenuList, NoPageToBuild),
-    SLOT("boot menus", gFrontEndLinks.IsBootListEntryDisabled, BootListEntryDisabled),
-    SLOT("boot menus", gFrontEndLinks.BootMenu, &gNoBootMenu),
     SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
     SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
     SLOT("graphical setup's function keys", gTextUiExternals.OnModeSwitchKey, NoFunctionKeyAction),

@@ -48,11 +48,6 @@ VOID EFIAPI NoItemAction(GuiItem *Item, VOID *Parameter);
 VOID EFIAPI NoPageToBuild(VOID);
 GuiNode *EFIAPI NoPageRoot(VOID);
 CHAR16 *EFIAPI NoReadoutText(UINT16 PromptId, UINT8 Index);
-// The boot side's option deletion and boot menu: nothing is deleted, the
-// entry's own state, and a boot menu that nothing chose from.
-VOID EFIAPI KeepBootOption(UINT16 OptionNumber);
-BOOLEAN EFIAPI BootListEntryDisabled(UINT16 Entry);
-extern BOOT_MENU_SELECTION gNoBootMenu;
 
 // One entry of what is not built yet.
 struct NOT_BUILT_ENTRY {

@@ -245,11 +245,14 @@ const FrontEndLinks kFrontEndLinks = {
     .InitBoardInfo = NoPageToBuild,
     .GetSmnReadoutText = NoReadoutText,
     .EnterJxFlash = NoFirmwareUpdate,
-    .DeleteBootOption = KeepBootOption,
-    .DeleteDriverOption = KeepBootOption,
-    .PrepareBootMenuList = NoPageToBuild,
-    .IsBootListEntryDisabled = BootListEntryDisabled,
-    .BootMenu = &gNoBootMenu,
+    .DeleteBootOption = DeleteBootOption,
+    .DeleteDriverOption = DeleteDriverOption,
+    .PrepareBootMenuList = PrepareBootMenuList,
+    .IsBootListEntryDisabled = IsBootListEntryDisabled,
+    .BootSelection = &gBootMenu.Selection,
+    .HideHiddenOptions = &gBootOptions.HideHiddenBootOptions,
+    .LaunchForbidden = &gHandshake.StayInSetup,
+    .EnterSetup = &gHandshake.EnterSetupRequest,
 };
 
 const BoardHookLinks kBoardHookLinks = {

@@ -3,6 +3,7 @@
 #include "HookIds.h"
 #include "PostServicesProtocol.h"
 #include "boot/BootOptions.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 #include "engine/hooks/Hooks.h"
@@ -24,17 +25,18 @@ namespace {
 }  // namespace
 
 EFI_STATUS EFIAPI ShowGuiBootMenu(VOID) {
-  BOOT_MENU_SELECTION &Menu = *gFrontEndLinks.BootMenu;
+  UINT16 &Selection = *gFrontEndLinks.BootSelection;
   // 1.-2.
   UINT32 Count = GetBootListEntryCount();
   // 3.
-  Menu.SelectionIndex = 0;
+  Selection = 0;
   if (Count + 1 > 0xFFFF) return EFI_SUCCESS;
   PoolPtr<POST_MENU_ITEM> Items((POST_MENU_ITEM *)AllocateZeroPool((Count + 1) * sizeof(POST_MENU_ITEM)));
   if (!Items) return EFI_OUT_OF_RESOURCES;
   for (UINT16 I = 0; I < Count; I++) {
     const CHAR16 *Name = GetBootListEntryName(I, 0, FALSE);
-    if (gFrontEndLinks.IsBootListEntryDisabled(I) || (Menu.HideHiddenOptions && Name == NULL)) {
+    BOOLEAN Hidden = *gFrontEndLinks.HideHiddenOptions && Name == NULL;
+    if (gFrontEndLinks.IsBootListEntryDisabled(I, 1, FALSE, FALSE) || Hidden) {
       Items[I].StringId = BOOT_MENU_ITEM_SKIP;
       continue;
     }
@@ -49,13 +51,13 @@ EFI_STATUS EFIAPI ShowGuiBootMenu(VOID) {
   // 5.
   if (Status == EFI_ABORTED) {
     InvokeHook(HOOK_DEFAULT_BOOT, HookNoOperation);
-    Menu.SelectionIndex = 0;
+    Selection = 0;
   } else if (EFI_ERROR(Status)) {
-    Menu.SelectionIndex = 0;
+    Selection = 0;
   } else if (Chosen == Count) {
-    Menu.EnterSetup = 1;
+    *gFrontEndLinks.EnterSetup = 1;
   } else {
-    Menu.SelectionIndex = Chosen;
+    Selection = Chosen;
   }
   return Status;
 }
@@ -67,7 +69,7 @@ VOID EFIAPI RunGuiBootMenu(VOID) {
   CFrameBuffer *Frame = GetFrameBuffer();
   if (Frame != NULL) Frame->ReadScreenToFrameBuffer();
   // 2.
-  gFrontEndLinks.PrepareBootMenuList();
+  LOG_IF_FAILED(gFrontEndLinks.PrepareBootMenuList());
   ShowGuiBootMenu();
   // 3. The pointer rests while the chosen entry boots.
   POINTER_DEVICE_PROTOCOL *Pointer = G.PointerDevice;

@@ -112,7 +112,7 @@ BOOLEAN ActivateControl(CONTROL_INFO *Control, GuiItem *Item) {
           AskSaveAndReset();
           return TRUE;
         }
-        if (gFrontEndLinks.BootMenu->LaunchForbidden) return FALSE;
+        if (*gFrontEndLinks.LaunchForbidden) return FALSE;
         SaveScreen();
         Tried = TRUE;
         Launched = !EFI_ERROR(gSpecialActionExternals.LaunchBootListEntry(Value, 1));
@@ -154,7 +154,7 @@ BOOLEAN ActivateControl(CONTROL_INFO *Control, GuiItem *Item) {
 VOID LaunchFromGui(UINT16 Entry) {
   ScreenMode Mode = CurrentMode();
   SaveScreen();
-  gFrontEndLinks.BootMenu->SelectionIndex = Entry;
+  *gFrontEndLinks.BootSelection = Entry;
   gSpecialActionExternals.LaunchBootListEntry(Entry, 1);
   RestoreAfterLaunch(Mode);
 }

@@ -89,7 +89,7 @@ UINT16 ListEntryCount(UINT32 VariableIndex) {
 
 BOOLEAN IsHiddenBootEntry(UINT32 ListVariable, UINT16 Entry) {
   if (ListVariable != 11 && ListVariable != 12) return FALSE;
-  return gFrontEndLinks.IsBootListEntryDisabled(Entry);
+  return gFrontEndLinks.IsBootListEntryDisabled(Entry, 1, FALSE, FALSE);
 }
 
 // The kind of the special variable that a list control's condition tests;

@@ -21,14 +21,6 @@ enum FixedPage : UINT32 {
   FixedPageCount
 };
 
-// The boot menu's state on the boot side.
-struct BOOT_MENU_SELECTION {
-  UINT16 SelectionIndex;  // the boot-list entry chosen
-  UINT8 HideHiddenOptions;
-  UINT8 LaunchForbidden;
-  UINT8 EnterSetup;  // 0 while the GUI boot menu runs; "Enter Setup" sets it
-};
-
 class CElement;
 
 typedef GuiNode *(EFIAPI *GUI_PAGE_BUILDER)(VOID);
@@ -84,15 +76,22 @@ struct FrontEndLinks {
   // The firmware update, entered at a flash-update boot or when asked for.
   VOID(EFIAPI *EnterJxFlash)(VOID);
 
-  // The boot side's option lists: a boot option, or the driver option of a
-  // number, deleted.
-  VOID(EFIAPI *DeleteBootOption)(UINT16 OptionNumber);
-  VOID(EFIAPI *DeleteDriverOption)(UINT16 OptionNumber);
+  // The boot side's option lists: boot option, or driver option, Number
+  // taken out of its list and the cached order (the save deletes its variable).
+  EFI_STATUS(EFIAPI *DeleteBootOption)(UINT16 OptionNumber);
+  EFI_STATUS(EFIAPI *DeleteDriverOption)(UINT16 OptionNumber);
 
-  // The boot side's boot menu: the list built for it, an entry's state, and
-  // the choice.
-  VOID(EFIAPI *PrepareBootMenuList)(VOID);
-  BOOLEAN(EFIAPI *IsBootListEntryDisabled)(UINT16 Entry);
-  BOOT_MENU_SELECTION *BootMenu;
+  // The boot side's boot menu: the list built for it (with the one-time setup
+  // entry), and whether boot-list entry Entry is disabled, walked in list
+  // order or (InBootOrder) in the cached boot order.
+  EFI_STATUS(EFIAPI *PrepareBootMenuList)(VOID);
+  BOOLEAN(EFIAPI *IsBootListEntryDisabled)(UINT16 Entry, UINTN Flags, BOOLEAN InBootOrder, BOOLEAN FromCache);
+  // The boot menu's state, where the boot side keeps it: the entry chosen,
+  // hidden options hidden, launching forbidden (setup stays open), and the
+  // enter-setup flag (0 while the GUI boot menu runs; "Enter Setup" sets it).
+  UINT16 *BootSelection;
+  UINT8 *HideHiddenOptions;
+  UINT8 *LaunchForbidden;
+  UINT8 *EnterSetup;
 };
 extern FrontEndLinks gFrontEndLinks;

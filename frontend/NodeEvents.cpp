@@ -5,6 +5,7 @@
 #include "efi/HiiIfr.h"
 #include "engine/config/ConfigCallbacks.h"
 #include "engine/config/QuestionValues.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 #include "engine/forms/FormParser.h"
@@ -151,9 +152,11 @@ EFI_STATUS CommitOneOf(GuiItem *Item, CONTROL_INFO *Control, VOID *Parameter) {
     SetVariableValueQuiet(VAR_INDEX_LANGUAGE, 0, sizeof Language, &Language);
     if (LanguageCodeChanged()) gNavigation.LanguageChanged = TRUE;
   } else if ((Control->VariableIndex == 9 || Control->VariableIndex == 25) && Index != 0) {
-    if (Control->VariableIndex == 9) gFrontEndLinks.DeleteBootOption((UINT16)Value);
-    else gFrontEndLinks.DeleteDriverOption((UINT16)Value);
-    GoToFormNode(gNavigation.CurrentPage, (PAGE_INFO *)ItemOf(gNavigation.CurrentPage)->Data);
+    if (Control->VariableIndex == 9) LOG_IF_FAILED(gFrontEndLinks.DeleteBootOption((UINT16)Value));
+    else LOG_IF_FAILED(gFrontEndLinks.DeleteDriverOption((UINT16)Value));
+    // The form is entered again, its rows rebuilt. (The current page is the
+    // Advanced Mode root, whose item holds no page record.)
+    GoToAdvancedForm(gVariableStore.CurrentPageIndex);
   }
   RefreshAfterChoice();
   return Status;

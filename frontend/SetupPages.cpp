@@ -458,7 +458,7 @@ namespace {
 BOOLEAN LoadSetupData() {
   SetupPagesState &S = gSetupPages;
   // 1.-2.
-  gFrontEndLinks.BootMenu->EnterSetup = 0;
+  *gFrontEndLinks.EnterSetup = 0;
   EnterSetupOnce();
   EFI_STATUS Status = gStoreExternals.ParseAllFormsets();
   if (EFI_ERROR(Status)) {

@@ -2,7 +2,7 @@
 // the chosen one boots at once, the screen saved and restored around it.
 #include "frontend/pages/BootMenuPopup.h"
 
-#include "engine//core/DebugLog.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 #include "engine/strings/HiiStrings.h"
@@ -24,8 +24,6 @@ namespace {
 #define STR_BOOT_MENU 502
 #define SUB_LIST 0x1001E
 #define SUB_LABEL_TEXT 0x10030
-// The mark the disabled entry 0 is recorded with.
-#define FIRST_ENTRY_MARK 55
 
 const CHAR16 kNoDevices[] = u"The system cannot find any bootable devices.";
 const CHAR16 kBootMenuTitle[] = u"Boot Menu";
@@ -102,15 +100,14 @@ GuiListData *ListData(GuiNode *Root) {
 
 UINT16 BootListIndexOfListed(UINT16 Listed) {
   const BootMenuPopupState &B = gBootMenuPopup;
-  UINT16 Index = Listed;
-  // The disabled entries in order, entry 0 recorded as 55; each moves the
-  // index on when the index has reached it.
+  // The Listed-th entry that the last fill listed, so that every name boots
+  // its own entry whatever was left out before it.
   for (UINT16 E = 0; B.Disabled != NULL && E < B.EntryCount; E++) {
-    if (!B.Disabled[E]) continue;
-    UINT16 Mark = E == 0 ? FIRST_ENTRY_MARK : E;
-    if (Index >= Mark || Mark == FIRST_ENTRY_MARK) Index++;
+    if (B.Disabled[E]) continue;
+    if (Listed == 0) return E;
+    Listed--;
   }
-  return Index;
+  return B.EntryCount;
 }
 
 VOID EFIAPI OnBootMenuListEvent(GuiItem *Item, INT32 Event) {
@@ -125,11 +122,16 @@ VOID EFIAPI OnBootMenuListEvent(GuiItem *Item, INT32 Event) {
     B.Disabled = (UINT8 *)AllocateZeroPool(B.EntryCount);
     D->Texts = (CHAR16 **)AllocateZeroPool(B.EntryCount * sizeof(CHAR16 *));
     if (B.Disabled == NULL || D->Texts == NULL) return;
+    // An entry without a name (hidden while hidden options are hidden) is
+    // left out as a disabled one is.
     for (UINT16 E = 0; E < B.EntryCount; E++) {
-      B.Disabled[E] = gFrontEndLinks.IsBootListEntryDisabled(E) ? 1 : 0;
-      if (B.Disabled[E]) continue;
+      B.Disabled[E] = 1;
+      if (gFrontEndLinks.IsBootListEntryDisabled(E, 1, FALSE, FALSE)) continue;
       CHAR16 *Name = gBootMenuPopupLinks.GetBootListEntryName(E);
-      if (Name != NULL) D->Texts[D->Count++] = Name;
+      if (Name == NULL) continue;
+      B.Disabled[E] = 0;
+      D->Texts[D->Count++] = Name;
+      DebugLog(DEBUG_INFO, "Setup: boot menu lists entry %d: %S\n", (INT32)E, Name);
     }
     return;
   }

@@ -69,19 +69,19 @@ TEST(FormPagesGolden, AToolDriverOfAnotherLengthIsParsedAgain) {
   std::string L = CheckGolden("changed-tool");
   EXPECT_EQ(FirstLine(L), "dynamic-page-count 1");
   // Its pages are the new driver's (one line more), at the indices the blob gave them.
-  std::string Tool = PageBlock(L, 11);
-  EXPECT_EQ(FirstLine(Tool), "page 11 form 0x5000 title \"Tool\" formset 5 parent 0 flags 0x00000000 controls 5");
+  std::string Tool = PageBlock(L, 13);
+  EXPECT_EQ(FirstLine(Tool), "page 13 form 0x5000 title \"Tool\" formset 5 parent 0 flags 0x00000000 controls 5");
   EXPECT_NE(Tool.find("prompt \"Accepted Images\""), std::string::npos);
-  EXPECT_EQ(FirstLine(PageBlock(L, 12)),
-            "page 12 form 0x5001 title \"Setup Profiles\" formset 5 parent 11 flags 0x00000000 controls 4");
+  EXPECT_EQ(FirstLine(PageBlock(L, 14)),
+            "page 14 form 0x5001 title \"Setup Profiles\" formset 5 parent 13 flags 0x00000000 controls 4");
 }
 
 TEST(FormPagesGolden, AnUnknownDriversFormsetIsADynamicPage) {
   std::string L = CheckGolden("addin");
   EXPECT_EQ(FirstLine(L), "dynamic-page-count 1");
-  EXPECT_NE(L.find("\npages 14\n"), std::string::npos);
-  EXPECT_EQ(FirstLine(PageBlock(L, 13)),
-            "page 13 form 0x6000 title \"KVT 2.5GbE Network Adapter\" formset 6 parent 0 flags 0x00000021 controls 3");
+  EXPECT_NE(L.find("\npages 16\n"), std::string::npos);
+  EXPECT_EQ(FirstLine(PageBlock(L, 15)),
+            "page 15 form 0x6000 title \"KVT 2.5GbE Network Adapter\" formset 6 parent 0 flags 0x00000021 controls 3");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(FormPagesDump, ListsTheBoardsPagesFromItsBlob) {
   EXPECT_EQ(R.EndLine, "halted");
   // Every board formset's pages came from the blob: none was parsed.
   EXPECT_EQ(R.Listing.substr(0, R.Listing.find('\n')), "dynamic-page-count 0");
-  EXPECT_NE(R.Listing.find("\npages 13\n"), std::string::npos);
+  EXPECT_NE(R.Listing.find("\npages 15\n"), std::string::npos);
   EXPECT_NE(PageBlock(R.Listing, 0).find("controls 5\n"), std::string::npos);
   EXPECT_EQ(PageBlock(R.Listing, 1).rfind("page 1 form 0x1000 title \"Main\" formset 1 parent 0 flags 0x00000000 controls 13\n", 0), 0u);
   // A callback question of the board's Setup variable, and the boot time-out
@@ -34,7 +34,7 @@ TEST(FormPagesDump, ListsTheBoardsPagesFromItsBlob) {
   EXPECT_NE(PageBlock(R.Listing, 7).find("question 0x3001 prompt \"Setup Prompt Timeout\" variable 2 \"Timeout\" "
                                          "offset 0x0000 width 2"),
             std::string::npos);
-  EXPECT_NE(PageBlock(R.Listing, 12).find("variable 35 \"ProfileName\" offset 0x0011"), std::string::npos);
+  EXPECT_NE(PageBlock(R.Listing, 14).find("variable 37 \"ProfileName\" offset 0x0011"), std::string::npos);
 }
 
 TEST(FormPagesDump, ListsThePagesOfAPackageListFile) {
@@ -45,28 +45,28 @@ TEST(FormPagesDump, ListsThePagesOfAPackageListFile) {
   EXPECT_EQ(R.Listing.substr(0, R.Listing.find('\n')), "dynamic-page-count 1");
   // The blob does not know the formset: its pages follow the board's, its
   // top page marked and named after the formset.
-  std::string Top = PageBlock(R.Listing, 13);
+  std::string Top = PageBlock(R.Listing, 15);
   EXPECT_EQ(Top.substr(0, Top.find('\n')),
-            "page 13 form 0x0100 title \"RAID Utility\" formset 6 parent 0 flags 0x00000021 controls 3");
-  EXPECT_NE(Top.find("control 0 type one-of(6) question 0x0101 prompt \"RAID Level\" variable 37 \"RaidSetup\" "
+            "page 15 form 0x0100 title \"RAID Utility\" formset 6 parent 0 flags 0x00000021 controls 3");
+  EXPECT_NE(Top.find("control 0 type one-of(6) question 0x0101 prompt \"RAID Level\" variable 39 \"RaidSetup\" "
                      "offset 0x0006 width 1 flags 0x00000001 op ONE_OF cond -"),
             std::string::npos);
-  EXPECT_NE(Top.find("control 1 type numeric(11) question 0x0102 prompt \"Stripe Size\" variable 38 \"StripeSize\" "
+  EXPECT_NE(Top.find("control 1 type numeric(11) question 0x0102 prompt \"Stripe Size\" variable 40 \"StripeSize\" "
                      "offset 0x0008 width 0"),
             std::string::npos);
   EXPECT_NE(Top.find("control 2 type link(1) question 0x0103 prompt \"Array Members\" variable - offset - width 0 "
-                     "flags 0x00000001 dest 14 op REF"),
+                     "flags 0x00000001 dest 16 op REF"),
             std::string::npos);
-  std::string Members = PageBlock(R.Listing, 14);
+  std::string Members = PageBlock(R.Listing, 16);
   EXPECT_EQ(Members.substr(0, Members.find('\n')),
-            "page 14 form 0x0200 title \"Array Members\" formset 6 parent 13 flags 0x00000000 controls 1");
-  EXPECT_NE(Members.find("variable 37 \"RaidSetup\" offset 0x0008 width 1"), std::string::npos);
+            "page 16 form 0x0200 title \"Array Members\" formset 6 parent 15 flags 0x00000000 controls 1");
+  EXPECT_NE(Members.find("variable 39 \"RaidSetup\" offset 0x0008 width 1"), std::string::npos);
 
   // Without the board's drivers the blob's pages stay, without a handle and
   // with the blob's offsets, and the file's pages come after them all the same.
   formpages::DumpRun Alone = RunDump({"--board-forms", "none", "--hpk", File});
   ASSERT_EQ(Alone.ExitStatus, 3) << Alone.Stderr;
-  EXPECT_EQ(PageBlock(Alone.Listing, 13).substr(0, 40), Top.substr(0, 40));
+  EXPECT_EQ(PageBlock(Alone.Listing, 15).substr(0, 40), Top.substr(0, 40));
   std::string Orphan = PageBlock(Alone.Listing, 3);
   EXPECT_EQ(Orphan.substr(0, Orphan.find('\n')),
             "page 3 form 0x2001 title \"\" formset 2 parent 2 flags 0x00000000 no-handle controls 8");
@@ -85,7 +85,7 @@ TEST(FormPagesDump, AFormsetOfAnotherClassIsNotListed) {
   formpages::DumpRun R = RunDump({"--hpk", File});
   ASSERT_EQ(R.ExitStatus, 3) << R.Stderr;
   EXPECT_EQ(R.Listing.substr(0, R.Listing.find('\n')), "dynamic-page-count 0");
-  EXPECT_NE(R.Listing.find("\npages 13\n"), std::string::npos);
+  EXPECT_NE(R.Listing.find("\npages 15\n"), std::string::npos);
   EXPECT_EQ(R.Listing.find("RAID"), std::string::npos);
   std::filesystem::remove_all(Dir);
 }

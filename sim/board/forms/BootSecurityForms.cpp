@@ -21,7 +21,12 @@ constexpr EFI_VARSTORE_ID kPasswordStore = 5;
 constexpr uint16_t kPasswordVariableSize = 81;
 
 constexpr uint16_t kBootStoreSize = 16, kSecurityStoreSize = 96;
-constexpr EFI_FORM_ID kBootForm = 0x3000, kCsmForm = 0x3001;
+constexpr EFI_FORM_ID kBootForm = 0x3000, kCsmForm = 0x3001, kDeleteBootForm = 0x3002, kDeleteDriverForm = 0x3003;
+// The deletion lists' choices: the setup variables at 9 and 25 (the engine
+// acts on their changes); the driver keeps what a save routes to it.
+const EFI_GUID kSetupSlotGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
+constexpr EFI_VARSTORE_ID kBootDeletionStore = 5, kDriverDeletionStore = 6;
+constexpr uint16_t kNoOptionChosen = 0xFFFF;
 constexpr EFI_FORM_ID kSecurityForm = 0x4000, kSecureBootForm = 0x4001;
 constexpr EFI_QUESTION_ID kLaunchCsm = 0x3101, kSecureBoot = 0x4101;
 
@@ -52,6 +57,29 @@ void BootForm(IfrBuilder &B, Strings &S) {
       .Default(EFI_HII_DEFAULT_CLASS_STANDARD, IfrValue::Buffer({1, 2, 3, 4}))
       .End();
   B.Ref(Question(S, u"CSM Configuration", u"The compatibility support module.", 0x3006), kCsmForm);
+  B.Ref(Question(S, u"Delete Boot Option", u"Removes a boot option.", 0x3007), kDeleteBootForm);
+  B.Ref(Question(S, u"Delete Driver Option", u"Removes a driver option.", 0x3008), kDeleteDriverForm);
+  B.End();
+}
+
+struct OptionChoice {
+  const char16_t *Name;
+  uint16_t Number;
+};
+
+// A deletion list: its first entry chooses nothing, each other one names an
+// option by its number. A board's boot driver lists the options it knows of;
+// the sample board's lists are fixed: its own boot option and the USB stick,
+// and the RAID card's driver.
+void DeletionForm(IfrBuilder &B, Strings &S, EFI_FORM_ID Form, const char16_t *Title, EFI_QUESTION_ID Id,
+                  EFI_VARSTORE_ID Store, std::initializer_list<OptionChoice> Options) {
+  B.Form(Form, S(Title));
+  B.OneOf(Question(S, Title, u"Choose the option to remove; the removal is kept when setup saves.", Id, Store, 0),
+          EFI_IFR_NUMERIC_SIZE_2);
+  B.Option(S(u"Select one to Delete"), EFI_IFR_OPTION_DEFAULT | EFI_IFR_OPTION_DEFAULT_MFG,
+           IfrValue::U16(kNoOptionChosen));
+  for (const OptionChoice &O : Options) B.Option(S(O.Name), 0, IfrValue::U16(O.Number));
+  B.End();
   B.End();
 }
 
@@ -109,8 +137,14 @@ FormsetSpec BootFormset() {
   B.VarStoreEfi(kGlobalStore, kGlobalVariable,
                 EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, 2,
                 "Timeout");
+  B.VarStore(kSetupSlotGuid, kBootDeletionStore, 2, "SetupSlot9");
+  B.VarStore(kSetupSlotGuid, kDriverDeletionStore, 2, "SetupSlot25");
   BootForm(B, S);
   CsmForm(B, S);
+  DeletionForm(B, S, kDeleteBootForm, u"Delete Boot Option", 0x3201, kBootDeletionStore,
+               {{u"UEFI OS", 0x0000}, {u"USB stick", 0x0002}});
+  DeletionForm(B, S, kDeleteDriverForm, u"Delete Driver Option", 0x3301, kDriverDeletionStore,
+               {{u"RAID Driver", 0x0001}});
   B.End();
 
   FormsetSpec F;
@@ -119,7 +153,8 @@ FormsetSpec BootFormset() {
   F.VendorGuid = kBootVendor;
   F.Ifr = B.Ifr();
   F.Strings = S.All();
-  F.Stores = {StoreSpec::Efi(kBootStore, u"BootSetup", kBootStoreSize), StoreSpec::Efi(kGlobalVariable, u"Timeout", 2, 7)};
+  F.Stores = {StoreSpec::Efi(kBootStore, u"BootSetup", kBootStoreSize), StoreSpec::Efi(kGlobalVariable, u"Timeout", 2, 7),
+              StoreSpec::Buffer(kSetupSlotGuid, u"SetupSlot9", 2), StoreSpec::Buffer(kSetupSlotGuid, u"SetupSlot25", 2)};
   return F;
 }
 

@@ -531,8 +531,9 @@ TEST_F(SetupDataTest, TheSampleBoardFindsItsBlobPastTheDecoy) {
   const Want Rows[] = {{0, u"Setup", 456},           {1, u"PlatformLang", 0},   {2, u"Timeout", 2},
                        {3, u"UserDefaults", 0},      {5, u"ELBZOPSetup", 81},   {6, u"IDESecDev", 146},
                        {7, u"BootOrder", 0},         {8, u"LegacyDevOrder", 0}, {15, u"LegacyGroupCount", 2},
-                       {18, u"DynamicPageCount", 8}, {23, u"DriverOrder", 0}};
-  ASSERT_EQ(GetVariableCount(), 24u);
+                       {9, u"SetupSlot9", 2},        {18, u"DynamicPageCount", 8}, {23, u"DriverOrder", 0},
+                       {25, u"SetupSlot25", 2}};
+  ASSERT_EQ(GetVariableCount(), 26u);
   for (const Want &W : Rows) {
     VARIABLE_INFO *V = GetVariableInfo(W.Index);
     ASSERT_NE(V, nullptr);

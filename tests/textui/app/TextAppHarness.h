@@ -43,9 +43,11 @@ enum BoardPage : UINT32 {
   kChipset = 4,
   kBoot = 7,
   kCsm = 8,
-  kSecurity = 9,
-  kSecureBoot = 10,
-  kTool = 11
+  kDeleteBootOption = 9,
+  kDeleteDriverOption = 10,
+  kSecurity = 11,
+  kSecureBoot = 12,
+  kTool = 13
 };
 
 class TextAppTest : public popuptest::PopupTest {
