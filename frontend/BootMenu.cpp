@@ -48,8 +48,9 @@ EFI_STATUS EFIAPI ShowGuiBootMenu(VOID) {
   UINT16 Chosen = 0;
   EFI_STATUS Status = gFrontEndLinks.ShowListPopup(HII_HANDLE_SYSTEM, STR_BOOT_MENU_TITLE, STR_BOOT_MENU_HELP, Items,
                                                    Count + 1, &Chosen);
-  // 5.
-  if (Status == EFI_ABORTED) {
+  // 5. The list popup answers Esc (a close without a choice) with
+  // Unsupported; the menu promises "ESC to boot using defaults" either way.
+  if (Status == EFI_ABORTED || Status == EFI_UNSUPPORTED) {
     InvokeHook(HOOK_DEFAULT_BOOT, HookNoOperation);
     Selection = 0;
   } else if (EFI_ERROR(Status)) {
