@@ -265,28 +265,34 @@ TEST_F(LoaderBoardForms, MissingStoresAreCreatedFromTheDefaultsAndPresentOnesKep
   EXPECT_FALSE(Logged("AssetInfo"));
 }
 
-// A store variable of the wrong size is damaged: it gets the defaults, and
-// the log says so; one of the right size is kept.
-TEST_F(LoaderBoardForms, AStoreOfTheWrongSizeGetsTheDefaults) {
+// A store variable of another size keeps its bytes (the setup engine writes
+// an EFI store only up to its last question): a shorter one is completed from
+// the defaults, a longer one gives its first bytes, and the log says so; the
+// next save writes the whole store.
+TEST_F(LoaderBoardForms, AStoreOfAnotherSizeKeepsItsBytesOverTheDefaults) {
   Bytes T = SampleTable();
   Bytes Defaults = DefaultsOf(T, u"Setup");
-  for (size_t Size : {455u, 456u, 457u, 2000u}) {
+  for (size_t Size : {1u, 455u, 456u, 457u, 2000u}) {
     SCOPED_TRACE(Size);
     gLog.clear();
     Bytes Stored(Size, 0xA5);
     ASSERT_EQ(host::HostSetVariable(u"Setup", kSetupGuid, 7, Stored), EFI_SUCCESS);
     ASSERT_EQ(Start(T), EFI_SUCCESS);
-    EXPECT_EQ(Nvram(u"Setup", kSetupGuid), Size == 456 ? Stored : Defaults);
-    EXPECT_EQ(Logged("Setup has " + std::to_string(Size) + " bytes, not 456: damaged"), Size != 456);
-    // Damaged while the drivers run: served as the defaults, never past 456.
-    ASSERT_EQ(host::HostSetVariable(u"Setup", kSetupGuid, 7, Stored), EFI_SUCCESS);
-    std::u16string Request = Header(1, kSetupGuid, u"Setup") + u"&OFFSET=1c0&WIDTH=8";
-    Answer A = ExtractWith(Access(1), &Request);
-    ASSERT_EQ(A.Status, EFI_SUCCESS);
-    Bytes Served = Size == 456 ? Stored : Defaults;
-    std::u16string Want = host::hii::ValueToHex(Served.data() + 0x1c0, 8);
-    EXPECT_EQ(A.Results, Request + u"&VALUE=" + Want);
-    EXPECT_EQ(Logged("the forms' defaults served"), Size != 456);
+    EXPECT_EQ(Nvram(u"Setup", kSetupGuid), Stored);
+    EXPECT_EQ(Logged("Setup has " + std::to_string(Size) + " bytes, not 456"), Size != 456);
+    Bytes Served = Defaults;
+    std::copy(Stored.begin(), Stored.begin() + std::min<size_t>(Size, 456), Served.begin());
+    std::u16string S = Header(1, kSetupGuid, u"Setup");
+    for (size_t Offset : {0u, 0x1c0u}) {
+      std::u16string Request = S + (Offset == 0 ? u"&OFFSET=0&WIDTH=8" : u"&OFFSET=1c0&WIDTH=8");
+      Answer A = ExtractWith(Access(1), &Request);
+      ASSERT_EQ(A.Status, EFI_SUCCESS);
+      EXPECT_EQ(A.Results, Request + u"&VALUE=" + host::hii::ValueToHex(Served.data() + Offset, 8));
+    }
+    // A save writes it at the store's size.
+    ASSERT_EQ(RouteWith(Access(1), S + u"&OFFSET=3&WIDTH=1&VALUE=05").Status, EFI_SUCCESS);
+    Served[3] = 5;
+    EXPECT_EQ(Nvram(u"Setup", kSetupGuid), Served);
     ASSERT_EQ(BoardFormsStop(), EFI_SUCCESS);
   }
 }
@@ -313,6 +319,11 @@ TEST_F(LoaderBoardForms, BufferStoresAnswerAsTheSimulatorsDrivers) {
            {1, S + u"&OFFSET=3&WIDTH=1&" + A},
            {1, S + u"&OFFSET=3&WIDTH="},
            {1, Header(1, kSetupGuid, u"Setup2")},
+           {1, Header(1, kSetupGuid, std::u16string(60, u'S'))},
+           {1, Header(1, kSetupGuid, u"Setup") + u"00"},  // a path longer than the driver's
+           {1, S.substr(0, S.size() - 2)},                // and one shorter
+           {1, S.substr(0, 35) + S.substr(37)},           // a GUID of 15 bytes
+           {1, S.substr(0, 37) + u"00" + S.substr(37)},   // and one of 17
            {1, Header(1, kUsbStore, u"Setup").substr(0, 40)},
            {0, A},
            {0, A + u"&OFFSET=3f&WIDTH=1"},
@@ -401,10 +412,14 @@ TEST_F(LoaderBoardForms, CallbacksTakeChangesAndLeaveDefaultsToTheBrowser) {
     }
   }
   // An interface that is not one of the drivers' is refused.
-  EFI_HII_CONFIG_ACCESS_PROTOCOL Foreign = *A;
+  struct {
+    EFI_HII_CONFIG_ACCESS_PROTOCOL Protocol;
+    UINT64 Rest[16];
+  } Foreign = {*A, {}};
   EFI_STRING Progress = nullptr, Results = nullptr;
-  EXPECT_EQ(A->Callback(&Foreign, EFI_BROWSER_ACTION_CHANGING, 1, 0, &Value, nullptr), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(A->ExtractConfig(&Foreign, nullptr, &Progress, &Results), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(A->Callback(&Foreign.Protocol, EFI_BROWSER_ACTION_CHANGING, 1, 0, &Value, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(A->ExtractConfig(&Foreign.Protocol, nullptr, &Progress, &Results), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(A->RouteConfig(&Foreign.Protocol, u"GUID=", &Progress), EFI_INVALID_PARAMETER);
   EXPECT_EQ(A->RouteConfig(A, nullptr, &Progress), EFI_INVALID_PARAMETER);
 }
 

@@ -110,19 +110,31 @@ BOOLEAN SameText(const CHAR16 *A, const CHAR16 *B) {
   return *A == *B;
 }
 
-// The store's bytes in Block (its Size): the variable's, or the forms'
-// defaults while the variable is missing or of another size (*Fresh says
-// which). Never reads past Block.
-EFI_STATUS ReadStore(const BOARD_FORM_STORE_RECORD *S, UINT8 *Block, BOOLEAN *Fresh, UINTN *Found) {
-  UINTN Size = S->Size;
+// The store's bytes in Block (its Size): the variable's, over the forms'
+// defaults. *Found is the variable's size, 0 when it does not exist. A
+// variable of another size keeps its bytes: a shorter one (as the setup
+// engine writes an EFI store up to its last question) is completed from the
+// defaults, a longer one gives its first bytes. Never reads past Block.
+EFI_STATUS ReadStore(const BOARD_FORM_STORE_RECORD *S, UINT8 *Block, UINTN *Found) {
+  Copy(Block, gForms.Table + S->DefaultsOffset, S->Size);
+  UINTN Size = 0;
   UINT32 Attributes = 0;
   EFI_GUID Guid = S->Guid;
-  EFI_STATUS Status = gForms.Services.Rt->GetVariable((CHAR16 *)S->Name, &Guid, &Attributes, &Size, Block);
-  *Found = Status == EFI_NOT_FOUND ? 0 : Size;
-  *Fresh = Status == EFI_NOT_FOUND || Status == EFI_BUFFER_TOO_SMALL || (!EFI_ERROR(Status) && Size != S->Size);
-  if (EFI_ERROR(Status) && !*Fresh) return Status;
-  if (*Fresh) Copy(Block, gForms.Table + S->DefaultsOffset, S->Size);
-  return EFI_SUCCESS;
+  EFI_RUNTIME_SERVICES *Rt = gForms.Services.Rt;
+  EFI_STATUS Status = Rt->GetVariable((CHAR16 *)S->Name, &Guid, &Attributes, &Size, NULL);
+  *Found = 0;
+  if (Status == EFI_NOT_FOUND) return EFI_SUCCESS;
+  if (Status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(Status) ? Status : EFI_SUCCESS;  // an empty variable
+  UINT8 *Whole = (UINT8 *)Allocate(Size != 0 ? Size : 1);
+  if (Whole == NULL) return EFI_OUT_OF_RESOURCES;
+  UINTN Read = Size;
+  Status = Rt->GetVariable((CHAR16 *)S->Name, &Guid, &Attributes, &Read, Whole);
+  if (!EFI_ERROR(Status)) {
+    *Found = Read;
+    Copy(Block, Whole, Read < S->Size ? Read : S->Size);
+  }
+  Free(Whole);
+  return Status;
 }
 
 EFI_STATUS WriteStore(const BOARD_FORM_STORE_RECORD *S, const UINT8 *Block) {
@@ -131,7 +143,8 @@ EFI_STATUS WriteStore(const BOARD_FORM_STORE_RECORD *S, const UINT8 *Block) {
 }
 
 // A store variable that does not exist is created from the defaults; one of
-// the wrong size is damaged, and gets them too.
+// another size keeps what it holds (logged), until the next save writes it
+// whole.
 VOID SeedStores(const BOARD_FORM_DRIVER *D) {
   for (UINTN I = 0; I < D->Info.StoreCount; I++) {
     const BOARD_FORM_STORE_RECORD *S = &D->Stores[I];
@@ -140,18 +153,16 @@ VOID SeedStores(const BOARD_FORM_DRIVER *D) {
       Log("board forms: %a: %S: %r", D->Info.Name, S->Name, EFI_OUT_OF_RESOURCES);
       continue;
     }
-    BOOLEAN Fresh = FALSE;
     UINTN Found = 0;
-    EFI_STATUS Status = ReadStore(S, Block, &Fresh, &Found);
+    EFI_STATUS Status = ReadStore(S, Block, &Found);
     if (EFI_ERROR(Status)) {
       Log("board forms: %a: %S cannot be read: %r", D->Info.Name, S->Name, Status);
-    } else if (Fresh) {
+    } else if (Found == 0) {
       Status = WriteStore(S, Block);
-      if (Found == 0)
-        Log("board forms: %a: %S created from the forms' defaults: %r", D->Info.Name, S->Name, Status);
-      else
-        Log("board forms: %a: %S has %d bytes, not %d: damaged, the forms' defaults written: %r", D->Info.Name,
-            S->Name, (int)Found, (int)S->Size, Status);
+      Log("board forms: %a: %S created from the forms' defaults: %r", D->Info.Name, S->Name, Status);
+    } else if (Found != S->Size) {
+      Log("board forms: %a: %S has %d bytes, not %d: %a", D->Info.Name, S->Name, (int)Found, (int)S->Size,
+          Found < S->Size ? "the forms' defaults stand for the rest" : "the bytes past the store are left out");
     }
     Free(Block);
   }
@@ -305,7 +316,8 @@ EFI_STATUS ParseHeader(const CHAR16 *S, UINTN Begin, UINTN End, HEADER *H, UINTN
 // The store a configuration string's header names: a buffer or EFI store by
 // its GUID and name, else the name/value store of the GUID, whatever the name.
 const BOARD_FORM_STORE_RECORD *AddressedStore(const BOARD_FORM_DRIVER *D, const HEADER *H) {
-  if (!H->PathFits || __builtin_memcmp(H->Path, &D->Path, sizeof D->Path) != 0) return NULL;
+  // A path of another size was left all zeroes, which no driver's is.
+  if (__builtin_memcmp(H->Path, &D->Path, sizeof D->Path) != 0) return NULL;
   for (UINTN I = 0; I < D->Info.StoreCount; I++) {
     const BOARD_FORM_STORE_RECORD *S = &D->Stores[I];
     if (S->Kind != BOARD_FORM_STORE_NAME_VALUE && S->Guid == H->Guid && SameText(S->Name, H->Name)) return S;
@@ -356,17 +368,17 @@ BOOLEAN NextItem(const CHAR16 *S, UINTN *Pos, UINTN End, NAME_ITEM *Item, BOOLEA
   return TRUE;
 }
 
-// Decodes a value's digits into Out (the value's Size bytes).
-BOOLEAN DecodeNameValue(const CHAR16 *S, UINTN First, UINTN Last, UINT8 *Out, UINTN Size) {
+// Decodes a value's digits into Out (the value's Size bytes); digits that
+// would not fit are left out (RouteOne refuses them first).
+VOID DecodeNameValue(const CHAR16 *S, UINTN First, UINTN Last, UINT8 *Out, UINTN Size) {
   __builtin_memset(Out, 0, Size);
   UINTN Digits = Last - First;
   if (Size <= 8) {
-    if (Digits == 0 || Digits > 2 * Size) return FALSE;
     for (UINTN K = 0; K < Digits; K++) {
       UINTN Nibble = Digits - 1 - K;  // 0: the low nibble of byte 0
-      Out[Nibble / 2] |= (UINT8)(HexDigit(S[First + K]) << (4 * (Nibble % 2)));
+      if (Nibble / 2 < Size) Out[Nibble / 2] |= (UINT8)(HexDigit(S[First + K]) << (4 * (Nibble % 2)));
     }
-    return TRUE;
+    return;
   }
   // Four digits per character; a short last group is left out.
   for (UINTN I = 0, Byte = 0; I + 4 <= Digits && Byte + 1 < Size; I += 4, Byte += 2) {
@@ -375,7 +387,6 @@ BOOLEAN DecodeNameValue(const CHAR16 *S, UINTN First, UINTN Last, UINT8 *Out, UI
     Out[Byte] = (UINT8)C;
     Out[Byte + 1] = (UINT8)(C >> 8);
   }
-  return TRUE;
 }
 
 // A NUL-terminated pool copy of S[Begin, End), with Tail appended.
@@ -389,9 +400,8 @@ CHAR16 *CopyOf(const CHAR16 *S, UINTN Begin, UINTN End, const TEXT *Tail) {
 
 VOID AppendValueOf(TEXT *Out, const BOARD_FORM_STORE_RECORD *V) {
   UINT8 *Block = (UINT8 *)Allocate(V->Size);
-  BOOLEAN Fresh = FALSE;
   UINTN Found = 0;
-  if (Block == NULL || EFI_ERROR(ReadStore(V, Block, &Fresh, &Found))) {
+  if (Block == NULL || EFI_ERROR(ReadStore(V, Block, &Found))) {
     Out->Failed = TRUE;
     Free(Block);
     return;
@@ -424,12 +434,8 @@ EFI_STATUS ExtractOne(const BOARD_FORM_DRIVER *D, const CHAR16 *S, UINTN Begin, 
     CHAR16 *Request = Whole.Failed ? NULL : CopyOf(S, Begin, End, &Whole);
     Free(Whole.Chars);
     UINT8 *Block = (UINT8 *)Allocate(Store->Size);
-    BOOLEAN Fresh = FALSE;
     UINTN Found = 0;
-    Status = Request == NULL || Block == NULL ? EFI_OUT_OF_RESOURCES : ReadStore(Store, Block, &Fresh, &Found);
-    if (!EFI_ERROR(Status) && Fresh)
-      Log("board forms: %a: %S has %d bytes, not %d: the forms' defaults served", D->Info.Name, Store->Name,
-          (int)Found, (int)Store->Size);
+    Status = Request == NULL || Block == NULL ? EFI_OUT_OF_RESOURCES : ReadStore(Store, Block, &Found);
     EFI_STRING Config = NULL, Progress = NULL;
     if (!EFI_ERROR(Status))
       Status = gForms.Routing->BlockToConfig(gForms.Routing, Request, Block, Store->Size, &Config, &Progress);
@@ -512,9 +518,8 @@ EFI_STATUS RouteOne(const BOARD_FORM_DRIVER *D, const CHAR16 *S, UINTN Begin, UI
   if (Store->Kind != BOARD_FORM_STORE_NAME_VALUE) {
     CHAR16 *Config = CopyOf(S, Begin, End, NULL);
     UINT8 *Block = (UINT8 *)Allocate(Store->Size);
-    BOOLEAN Fresh = FALSE;
     UINTN Found = 0, Size = Store->Size;
-    Status = Config == NULL || Block == NULL ? EFI_OUT_OF_RESOURCES : ReadStore(Store, Block, &Fresh, &Found);
+    Status = Config == NULL || Block == NULL ? EFI_OUT_OF_RESOURCES : ReadStore(Store, Block, &Found);
     EFI_STRING Progress = NULL;
     if (!EFI_ERROR(Status)) Status = gForms.Routing->ConfigToBlock(gForms.Routing, Config, Block, &Size, &Progress);
     if (Status == EFI_BUFFER_TOO_SMALL) {
@@ -604,6 +609,8 @@ EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const 
     EFI_STATUS Status = RouteOne(D, Configuration, Begin, End, &Fault);
     if (EFI_ERROR(Status)) {
       *Progress = (EFI_STRING)Configuration + (Fault < End ? Fault : End);
+      Log("board forms: %a: a configuration refused at character %d of %d: %r", D->Info.Name,
+          (int)(*Progress - Configuration), (int)Total, Status);
       return Status;
     }
     Begin = End + 1;

@@ -8,7 +8,9 @@
 // store keeps each value in a UEFI variable of the value's name.
 //
 // At start each store variable that does not exist yet is created from the
-// forms' defaults, and one of the wrong size is given them, logged.
+// forms' defaults. One of another size is logged and kept: its bytes stand
+// over the defaults, those past the store are left out, and the next save
+// writes it at the store's size.
 //
 // Freestanding: every service comes from the tables it is given, so the
 // host tests run it on the simulated firmware.
