@@ -14,7 +14,7 @@
 #include "EngineBlob.h"
 #include "BlobGenerator.h"
 #include "board/forms/BoardDriver.h"
-#include "board/forms/BoardForms.h"
+#include "BoardForms.h"
 #include "core/Images.h"
 #include "core/Machine.h"
 #include "core/Variables.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "board/BootDevices.h"
-#include "board/forms/BoardForms.h"
+#include "BoardForms.h"
 #include "console/Display.h"
 
 namespace sim {

@@ -201,7 +201,9 @@ EFI_STATUS StoreIfChanged(CONTROL_INFO *Control, UINT64 Offset, UINT64 Width, co
 // the question's width; a password stored encoded is encoded first. Never
 // more bytes are written than were read.
 EFI_STATUS StoreValue(CONTROL_INFO *Control, CallbackValue *V) {
-  if (V->Width == 0) return EFI_SUCCESS;
+  // A question without storage keeps its value in its driver: none goes into
+  // variable 0, the Setup variable its control names.
+  if (V->Width == 0 || IfrHasNoStorage(ControlOpcode(Control))) return EFI_SUCCESS;
   if (!IsTextQuestion(ControlOpcode(Control)))
     return StoreIfChanged(Control, V->Offset, V->Width, V->Bytes);
   // The text read from the cache and left as it was goes back as it was read

@@ -227,6 +227,11 @@ UINT16 EFIAPI IfrGetVarOffset(const UINT8 *Opcode) {
   return IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.VarStoreInfo.VarOffset);
 }
 
+BOOLEAN EFIAPI IfrHasNoStorage(const UINT8 *Opcode) {
+  if (!IfrIsQuestion(Opcode) || !IFR_HAS_FIELD(Opcode, IFR_QUESTION_HEAD, Question.VarStoreId)) return FALSE;
+  return IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.VarStoreId) == 0 ? TRUE : FALSE;
+}
+
 UINT16 EFIAPI IfrGetQuestionId(const UINT8 *Opcode) {
   return IfrIsQuestion(Opcode) ? IFR_FIELD(Opcode, IFR_QUESTION_HEAD, Question.QuestionId) : 0;
 }

@@ -31,6 +31,10 @@ UINT16 EFIAPI IfrGetQuestionWidth(const UINT8 *Opcode);
 // The question's offset in its variable; 0 when its varstore is a name/value
 // store of the current page's formset, or for opcodes that are no question.
 UINT16 EFIAPI IfrGetVarOffset(const UINT8 *Opcode);
+// True for a question of no varstore (varstore id 0), whose value lives in no
+// variable: other drivers' forms have them (their offset is then 0xFFFF). Its
+// control names variable 0 all the same, which is the Setup variable.
+BOOLEAN EFIAPI IfrHasNoStorage(const UINT8 *Opcode);
 // The question id of a question opcode (offset 6), 0 for other opcodes.
 UINT16 EFIAPI IfrGetQuestionId(const UINT8 *Opcode);
 // When Condition opens a SUPPRESS_IF: the value that the first EQ_ID_VAL

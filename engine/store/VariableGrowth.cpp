@@ -53,6 +53,9 @@ VOID EFIAPI CopyControlDefaultsToCopies(const PAGE_INFO *Page, UINT32 OldCount) 
     CONTROL_INFO *Control = GetPageControl(Page, I);
     const UINT8 *Opcode = ControlOpcode(Control);
     if (Control == NULL || Opcode == NULL || Control->DefaultWidth == 0 || Control->ValueWidth == 0) continue;
+    // A question without storage has no default to keep (and variable 0,
+    // which its control names, is the Setup variable).
+    if (IfrHasNoStorage(Opcode)) continue;
     UINT32 Var = Control->VariableIndex;
     if (Var == VAR_INDEX_LANGUAGE || Var == VAR_INDEX_BOOT_ORDER || Var == VAR_INDEX_LEGACY_DEV_ORDER) continue;
     UINT16 Width = Control->DefaultWidth < Control->ValueWidth ? Control->DefaultWidth : Control->ValueWidth;

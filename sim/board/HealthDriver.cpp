@@ -1,6 +1,6 @@
 #include "board/HealthDriver.h"
 
-#include "board/forms/FormsetKit.h"
+#include "FormsetKit.h"
 #include "core/Trace.h"
 
 namespace sim {

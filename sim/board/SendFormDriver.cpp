@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "StringPackage.h"
-#include "board/forms/FormsetKit.h"
+#include "FormsetKit.h"
 #include "core/Machine.h"
 #include "core/Trace.h"
 #include "hii/HiiServices.h"

@@ -10,7 +10,11 @@
 # starts from the boot options the first left, which the loader's boot
 # manager headed with the OS stand-in. A third, on a fresh store, has the
 # driver draw the toolkit's demo scene, whose screen is compared with the
-# simulator's screenshot of the same scene, and then boots without a key.
+# simulator's screenshot of the same scene, and then boots without a key. The
+# fourth opens the graphical setup over the board's forms (the loader
+# installs the board's setup drivers), shoots its first page, clicks a tab
+# and leaves; the fifth types an asset tag, saves with F10 and Ok, and the
+# store the reset leaves holds it.
 #
 # Each check is "check on|off present|absent PATTERN WHAT": an extended
 # regular expression matched against the lines of a boot's serial console
@@ -142,6 +146,9 @@ text=$out/boot4/serial.txt
 check on  present "^x900loader: USB HID pointer: interface [0-9]+, endpoint 0x8[0-9a-f], absolute X and Y" \
                                                                       "the loader finds QEMU's tablet through the USB stack"
 check on  present "^x900loader: firmware pointer over USB: Success"   "the loader offers the firmware pointer protocol"
+check on  present "^x900loader: board forms: 5 drivers installed: Success" \
+                                                                      "the loader installs the board's setup drivers"
+check on  absent  "^x900loader: board forms: .* refused"              "the board's drivers refuse no configuration"
 check on  present "^debug: Setup: the graphical setup runs at ${screen_w}x${screen_h}" \
                                                                       "DEL at the prompt opens the graphical setup in the first 1024-wide mode"
 check on  present "^debug: Setup: the graphical setup ends"           "ESC and Ok on Quit without saving leave the graphical setup"
@@ -149,32 +156,33 @@ check on  present "^x900os: ExitBootServices Success"                 "after set
 
 # The main road: a string typed into the first form's asset tag, F10 lists
 # it, Ok saves and resets; after the reset the value is in the variable store.
-# Under QEMU the board's drivers, and so the asset tag's form, are absent: the
-# main road's checks wait for the board's forms to be installed under QEMU.
-main_road=off
+main_road=on
 text=$out/boot5/serial.txt
 check $main_road present "^debug: Setup: change Asset Tag \[\]->\[QEMU\]" "F10's Save & Exit popup lists the changed setting"
 check $main_road present "^debug: Setup: saved; the machine resets"        "Ok saves every setup variable and asks for the reset"
 check $main_road present "^debug: Setup: reset after setup"                "the machine resets after setup"
-utf16_in_vars() {
-  local file=$1 ascii=$2 pattern=""
-  for ((i = 0; i < ${#ascii}; i++)); do pattern+="$(printf '%02x' "'${ascii:i:1}")00"; done
-  [ -f "$file" ] && od -An -tx1 -v "$file" | tr -d ' \n' | grep -q "$pattern"
+utf16() {
+  local ascii=$1 i
+  for ((i = 0; i < ${#ascii}; i++)); do printf '%02x00' "'${ascii:i:1}"; done
+}
+# The variable's name and, right after it in the store, its data: the value
+# (QEMU's own texts hold "QEMU" too).
+variable_in_vars() {
+  local file=$1 name=$2 value=$3
+  [ -f "$file" ] && od -An -tx1 -v "$file" | tr -d ' \n' | grep -q "$(utf16 "$name")0000$(utf16 "$value")0000"
 }
 if [ "$main_road" = off ]; then
   pending=$((pending + 1))
-elif utf16_in_vars "$out/boot5/vars.fd" QEMU; then
+elif variable_in_vars "$out/boot5/vars.fd" AssetInfo QEMU; then
   passed=$((passed + 1))
   echo "ok      after the reset the saved setting is in the variable store"
 else
   failed=$((failed + 1))
-  echo "FAILED  after the reset the saved setting is in the variable store ($out/boot5/vars.fd)"
+  echo "FAILED  after the reset the saved setting is in the variable store: no AssetInfo holding QEMU in $out/boot5/vars.fd"
 fi
 
-# The setup's screen. Under QEMU the board's own drivers are absent, so the
-# setup data's pages find none of their formsets: the screen shows the page's
-# background and the version line, and no menu tabs. The tab checks wait for
-# the board's forms to be installed under QEMU.
+# The setup's screen: the menu tabs of the board's formsets, whose drivers
+# the loader installs, and the version line.
 pixels_of() {
   local png=$1 geometry=$2 colour=$3
   [ -f "$png" ] || { echo 0; return; }
@@ -203,8 +211,8 @@ clicked_tab=120x${row_h}+164+${row_y}
 version_row=${screen_w}x30+0+$(( screen_h - 30 ))
 region_check on "the setup's screen is the driver's: its version line is drawn" \
   "$(pixels_of "$setup_shot" $version_row '#A8B0B8')" 40
-region_check off "the setup's first page shows the menu tabs' texts" "$(pixels_of "$setup_shot" $tabs_row '#FFFFFF')" 40
-region_check off "the click moves the focus to the clicked tab" "$(pixels_of "$click_shot" $clicked_tab '#F2B700')" 20
+region_check on "the setup's first page shows the menu tabs' texts" "$(pixels_of "$setup_shot" $tabs_row '#FFFFFF')" 40
+region_check on "the click moves the focus to the clicked tab" "$(pixels_of "$click_shot" $clicked_tab '#F2B700')" 20
 
 # The driver's screen is the simulator's, pixel for pixel within a small tolerance.
 if [ -f "$demo_qemu" ] && [ -f "$demo_sim" ] && "$build/tests/uefi/x900democmp" "$demo_qemu" "$demo_sim"; then
@@ -215,7 +223,8 @@ else
   echo "FAILED  the demo scene under QEMU is the simulator's ($demo_qemu, $demo_sim)"
 fi
 
-for boot in 1 2 3 4; do
+# The fifth boot ends with setup's reset, which this machine takes as its end.
+for boot in 1 2 3 4 5; do
   status=${run_status[$((boot - 1))]}
   if [ "$status" -eq 0 ]; then
     passed=$((passed + 1))
@@ -225,6 +234,6 @@ for boot in 1 2 3 4; do
     echo "FAILED  boot $boot: the machine powers off by itself (run-qemu.sh exit status $status)"
   fi
 done
-echo "serial consoles: $out/boot1/serial.txt, $out/boot2/serial.txt, $out/boot3/serial.txt, $out/boot4/serial.txt"
+echo "serial consoles: $out/boot1/serial.txt ... $out/boot5/serial.txt"
 echo "$passed passed, $failed failed, $pending not yet switched on"
 [ $failed -eq 0 ]

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BlobBuilder.h"
-#include "board/forms/BoardForms.h"
+#include "BoardForms.h"
 
 namespace blobtool {
 

@@ -2,10 +2,12 @@
 // firmware. It reads the driver's firmware file from the root of its own
 // drive (with the board's logo files beside it), puts them into a firmware
 // volume in memory with a Firmware Volume 2
-// instance of its own, loads and starts the driver from there as a
+// instance of its own, installs the board's setup drivers (their formsets
+// carried in the loader), loads and starts the driver from the volume as a
 // dispatcher would, and then plays the platform's boot manager: it makes the
 // OS stand-in the first boot option and hands over to the driver's
 // end-of-POST service when that is installed.
+#include "BoardForms.h"
 #include "BootOption.h"
 #include "Console.h"
 #include "ConsoleControl.h"
@@ -22,6 +24,12 @@
 #include "efi/protocols/GraphicsOutput.h"
 #include "efi/protocols/SimpleFileSystem.h"
 #include "engine/core/Print.h"
+
+namespace loaderdata {
+// The board-form table of the sample board's setup drivers (tools/boardforms).
+extern const unsigned char kBoardFormTable[];
+extern const unsigned long kBoardFormTableSize;
+}  // namespace loaderdata
 
 namespace {
 
@@ -329,11 +337,23 @@ EFI_STATUS HandOver(VOID) {
   return Status;
 }
 
+VOID LogBoardForms(const CHAR8 *Line) { LoaderPrint("%a\n", Line); }
+
+// The board's setup drivers, whose formsets make the setup pages; the board's
+// defaults of the firmware's variables are set before, so the forms' own do
+// not stand in for them.
+VOID StartBoardForms(VOID) {
+  BOARD_FORMS_SERVICES Services = {Bs(), gUefiRuntime.SystemTable->RuntimeServices, LogBoardForms};
+  EFI_STATUS Status = BoardFormsStart(&Services, loaderdata::kBoardFormTable, loaderdata::kBoardFormTableSize);
+  LoaderPrint("board forms: %d drivers installed: %r\n", (int)BoardFormsCount(), Status);
+}
+
 // The code behind the loader's protocols goes away with the loader, so they
 // are removed first; when that is refused the loader cannot return, and the
 // machine is shut down.
 VOID RemoveLoaderProtocols(VOID) {
-  EFI_STATUS Status = UsbPointerStop();
+  EFI_STATUS Status = BoardFormsStop();
+  if (!EFI_ERROR(Status)) Status = UsbPointerStop();
   if (!EFI_ERROR(Status)) Status = KeyCodeStop();
   if (!EFI_ERROR(Status)) Status = ConsoleControlStop();
   if (!EFI_ERROR(Status) && gLoader.Fv.Handle != NULL) Status = MemoryFvUninstall(&gLoader.Fv);
@@ -368,6 +388,7 @@ extern "C" EFI_STATUS EFIAPI X900ImageMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   else LoaderPrint("key-code keyboard: the board's stand-in installed: %r\n", Keys);
   SetBoardDefaults();
   SetBoardTimeoutDefault();
+  StartBoardForms();
   // The board's firmware carries a pointer driver; this firmware has none.
   EFI_STATUS Pointer = UsbPointerStart();
   LoaderPrint("firmware pointer over USB: %r\n", Pointer);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "board/forms/BoardForms.h"
+#include "BoardForms.h"
 #include "efi/protocols/HiiConfigAccess.h"
 #include "hii/SimDriver.h"
 

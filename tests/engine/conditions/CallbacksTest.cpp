@@ -30,7 +30,19 @@ struct Seen {
   UINT32 ContextVariable;
 };
 
-enum Index : uint32_t { kOneOf, kCheckbox, kNumeric, kDate, kTime, kAction, kRef, kOrdered, kString, kPassword };
+enum Index : uint32_t {
+  kOneOf,
+  kCheckbox,
+  kNumeric,
+  kDate,
+  kTime,
+  kAction,
+  kRef,
+  kOrdered,
+  kString,
+  kPassword,
+  kNoStorage
+};
 
 class CallbacksTest : public ConditionsTest {
  protected:
@@ -48,6 +60,8 @@ class CallbacksTest : public ConditionsTest {
     F.B.Option(5, 0, hiitool::IfrValue::U8(1)).End();
     F.Mark("string").B.String(Q(0x48, 48, EFI_IFR_FLAG_CALLBACK), 0, 6);
     F.Mark("password").B.Password(Q(0x49, 0, EFI_IFR_FLAG_CALLBACK), 0, 20);
+    // Another driver's question of no varstore, as their forms have them.
+    F.Mark("nostorage").B.Numeric(Q(0x4A, 0xFFFF, EFI_IFR_FLAG_CALLBACK, 0), EFI_IFR_NUMERIC_SIZE_8, 0, 1000);
     I = &Keep(F.Finish());
     const UINT32 Interactive = CONTROL_FLAG_VALID | CONTROL_FLAG_INTERACTIVE;
     LoadPages({{.Controls = {Ctl(CONTROL_TYPE_ONE_OF, 0, 0x40, Interactive),
@@ -58,11 +72,12 @@ class CallbacksTest : public ConditionsTest {
                              Ctl(CONTROL_TYPE_LINK, 0, 0x46, Interactive, 2),
                              Ctl(CONTROL_TYPE_ORDERED_LIST, 0, 0x47, Interactive),
                              Ctl(CONTROL_TYPE_STRING, 0, 0x48, Interactive),
-                             Ctl(CONTROL_TYPE_PASSWORD, VAR_INDEX_PASSWORD, 0x49, Interactive)}},
+                             Ctl(CONTROL_TYPE_PASSWORD, VAR_INDEX_PASSWORD, 0x49, Interactive),
+                             Ctl(CONTROL_TYPE_NUMERIC, 0, 0x4A, Interactive)}},
                {.Controls = {Ctl(CONTROL_TYPE_CHECKBOX, 0, 0x50, CONTROL_FLAG_VALID)}}});
-    const char *Marks[] = {"oneof", "checkbox", "numeric", "date", "time", "action", "ref", "ordered", "string",
-                           "password"};
-    for (uint32_t N = 0; N < 10; N++) C[N] = Bind(1, N, I->At(Marks[N]));
+    const char *Marks[] = {"oneof",   "checkbox", "numeric", "date",     "time",     "action",
+                           "ref",     "ordered",  "string",  "password", "nostorage"};
+    for (uint32_t N = 0; N < 11; N++) C[N] = Bind(1, N, I->At(Marks[N]));
     Bind(2, 0, I->At("checkbox"));
     Bytes Setup(64, 0);
     Setup[0] = 5;
@@ -107,7 +122,7 @@ class CallbacksTest : public ConditionsTest {
   }
 
   const Ifr *I = nullptr;
-  CONTROL_INFO *C[10] = {};
+  CONTROL_INFO *C[11] = {};
   std::vector<Seen> Calls;
   std::function<EFI_STATUS(EFI_BROWSER_ACTION, EFI_IFR_TYPE_VALUE *, EFI_BROWSER_ACTION_REQUEST *)> Script;
   std::function<Bytes()> Watched;
@@ -309,6 +324,22 @@ TEST_F(CallbacksTest, ARetrieveThatChangesNothingLeavesSetupUnchanged) {
   EXPECT_TRUE(gVariableStore.SetupValueChanged);
 }
 
+// Its control names variable 0, the Setup variable, which must not take the
+// value the driver gives at its offset of 0xFFFF (and grow by 64 KiB).
+TEST_F(CallbacksTest, AQuestionWithoutStorageStoresNothingInTheSetupVariable) {
+  Bytes Before = CacheBytes(0, 0, 64);
+  Script = [](EFI_BROWSER_ACTION, EFI_IFR_TYPE_VALUE *Value, EFI_BROWSER_ACTION_REQUEST *) {
+    Value->u64 = 0x1234;
+    return EFI_SUCCESS;
+  };
+  for (UINTN Kind : {CALLBACK_KIND_RETRIEVE, CALLBACK_KIND_VALUE_CHANGE}) {
+    SCOPED_TRACE(Kind);
+    EXPECT_EQ(InvokeConfigAccessCallback(C[kNoStorage], 0x4A, 0, Kind), EFI_SUCCESS);
+    EXPECT_EQ(gVariableStore.SetupVariableCache.Entries[0].Size, 64u);
+    EXPECT_EQ(CacheBytes(0, 0, 64), Before);
+  }
+}
+
 TEST_F(CallbacksTest, AnOrderedListWrittenBackNeverExceedsTheBytesRead) {
   // Three items being edited: the driver fills the whole value, three bytes
   // come back.
@@ -340,7 +371,7 @@ TEST_F(CallbacksTest, AllInteractiveControlsOfPagesWithAHandleAreCalled) {
   Control(2, 0)->Flags |= CONTROL_FLAG_INTERACTIVE;
   Two->HiiHandle = 0;  // its formset is missing
   gStoreExternals.InvokeCallbacksForAllControls(EFI_BROWSER_ACTION_FORM_OPEN);
-  ASSERT_EQ(Calls.size(), 10u);
+  ASSERT_EQ(Calls.size(), 11u);
   for (const Seen &S : Calls) {
     EXPECT_EQ(S.Action, (EFI_BROWSER_ACTION)EFI_BROWSER_ACTION_FORM_OPEN);
     EXPECT_TRUE(S.LoadingDefaults);

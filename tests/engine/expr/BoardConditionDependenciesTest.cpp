@@ -13,7 +13,7 @@
 #include "BlobGenerator.h"
 #include "EngineBlob.h"
 #include "board/forms/BoardDriver.h"
-#include "board/forms/BoardForms.h"
+#include "BoardForms.h"
 #include "core/Variables.h"
 #include "engine/expr/ConditionDependencies.h"
 #include "ShownState.h"

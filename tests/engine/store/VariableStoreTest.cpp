@@ -364,6 +364,7 @@ TEST_F(VariableStoreTest, GrowingTheListReadsNewVariablesAndStoresTheirDefaults)
   Page.Flags = PAGE_FLAG_UNKNOWN_FORMSET;
   Page.Controls.push_back({10, 26, 0x100, 1, 2, 0xFFFF, 0x01, 1, {1}, {0}});
   Page.Controls.push_back({6, 0, 0x101, 1, 2, 0xFFFF, 0x01, 1, {4}, {5}});
+  Page.Controls.push_back({6, 0, 0x102, 1, 2, 0xFFFF, 0x01, 1, {6}, {7}});
   S.Pages.push_back(Page);
   S.Variables = FixedVariables();
   S.Variables.push_back({kSetupGuid, u"Added", 7, 0, VARIABLE_FLAG_PLAIN_NVRAM, 4});
@@ -372,6 +373,9 @@ TEST_F(VariableStoreTest, GrowingTheListReadsNewVariablesAndStoresTheirDefaults)
   const uint8_t OneOf[] = {EFI_IFR_ONE_OF_OP, 16, 1, 0, 2, 0, 1, 1, 1, 0, 3, 0, 0, 0, 0, 0};
   Control(1, 0, Checkbox);
   Control(1, 1, OneOf);
+  // A question of no varstore (its offset 0xFFFF), as other drivers' forms have them.
+  const uint8_t NoStorage[] = {EFI_IFR_ONE_OF_OP, 16, 1, 0, 2, 0, 2, 1, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
+  Control(1, 2, NoStorage);
   EFI_HII_HANDLE Handle = (EFI_HII_HANDLE)(UINTN)0x1234;
   SetPageHandle(1, Handle);
   static std::vector<UINT32> Built;
@@ -397,6 +401,10 @@ TEST_F(VariableStoreTest, GrowingTheListReadsNewVariablesAndStoresTheirDefaults)
   EXPECT_EQ(Cached(0)[3], 0xEE);
   EXPECT_EQ(CopyEntry(gVariableStore.StdDefaults, 0)[3], 4);
   EXPECT_EQ(CopyEntry(gVariableStore.MfgDefaults, 0)[3], 5);
+  // The question without storage puts no default into variable 0.
+  EXPECT_EQ(CopyEntry(gVariableStore.StdDefaults, 0).size(), 8u);
+  EXPECT_EQ(CopyEntry(gVariableStore.MfgDefaults, 0).size(), 8u);
+  EXPECT_EQ(Cached(0).size(), 8u);
   EXPECT_EQ(Built, std::vector<UINT32>({1}));
   PAGE_INFO *P = nullptr;
   ASSERT_EQ(GetPageInfo(1, &P), EFI_SUCCESS);

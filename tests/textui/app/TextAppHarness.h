@@ -13,7 +13,7 @@
 #include "BlobGenerator.h"
 #include "EngineBlob.h"
 #include "board/forms/BoardDriver.h"
-#include "board/forms/BoardForms.h"
+#include "BoardForms.h"
 #include "engine/blob/SetupData.h"
 #include "engine/forms/FormsetLoading.h"
 #include "engine/store/VariableStore.h"

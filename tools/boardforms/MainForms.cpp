@@ -1,6 +1,6 @@
 // The Main page: what the board is and runs, the clock, and the owner's
 // asset information kept in an EFI variable.
-#include "board/forms/FormsetKit.h"
+#include "FormsetKit.h"
 
 namespace boardforms {
 

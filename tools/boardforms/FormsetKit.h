@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "IfrBuilder.h"
-#include "board/forms/BoardForms.h"
+#include "BoardForms.h"
 
 namespace boardforms::kit {
 

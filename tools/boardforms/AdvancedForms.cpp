@@ -4,7 +4,7 @@
 // mode) call back to the driver, and the settings they govern are hidden or
 // greyed out while they are off.
 #include "SetupGuids.h"
-#include "board/forms/FormsetKit.h"
+#include "FormsetKit.h"
 
 namespace boardforms {
 

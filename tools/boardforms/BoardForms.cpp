@@ -1,8 +1,8 @@
-#include "board/forms/BoardForms.h"
+#include "BoardForms.h"
 
 #include "PackageList.h"
 #include "StringPackage.h"
-#include "board/forms/FormsetKit.h"
+#include "FormsetKit.h"
 
 namespace boardforms {
 

@@ -1,7 +1,7 @@
 // The Tool page (the flash utility and the setup profiles, whose slot and
 // name live in a name/value store) and the add-in network card's page, a
 // driver that the firmware build never saw.
-#include "board/forms/FormsetKit.h"
+#include "FormsetKit.h"
 
 namespace boardforms {
 

@@ -1,7 +1,7 @@
 // The Boot page (the boot time-out is the UEFI global Timeout variable; the
 // board's own boot settings an EFI variable of its own) and the Security page
 // (the setup passwords and the secure-boot settings in a buffer store).
-#include "board/forms/FormsetKit.h"
+#include "FormsetKit.h"
 
 namespace boardforms {
 

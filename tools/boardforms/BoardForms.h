@@ -1,11 +1,12 @@
 // The sample board's setup pages: the board maker's drivers whose formsets
 // make the Main, Advanced, Boot, Security and Tool pages, built with the IFR
-// builder. The simulator, the blob generator and the tests all take the
-// formsets from here, so all of them see the same package bytes.
+// builder. The simulator, the blob generator, the board-form table the
+// loader carries under QEMU and the tests all take the formsets from here, so
+// all of them see the same package bytes.
 //
 //   boardforms::BoardVariant V;           // the board as shipped
 //   for (const auto &F : boardforms::BoardFormsets(V)) ...   // descriptions
-//   boardforms::InstallBoardFormDrivers(V);  // on the current machine
+//   boardforms::InstallBoardFormDrivers(V);  // on the simulated machine (sim/board/forms/BoardDriver.h)
 #pragma once
 #include <cstdint>
 #include <map>
