@@ -28,6 +28,7 @@
 #include "frontend/NodeEvents.h"
 #include "frontend/NodeTexts.h"
 #include "frontend/pages/AdvancedMode.h"
+#include "frontend/board/BoardInfo.h"
 #include "frontend/pages/AdvancedModeBars.h"
 #include "frontend/pages/ConfirmPopup.h"
 #include "frontend/pages/PopupRows.h"
@@ -54,9 +55,8 @@ STAND_IN EFI_STATUS EFIAPI NoProgressPopup(UINTN, CHAR16 *, CHAR16 *, CHAR16 *, 
 }
 
 // The function keys of the pages that are not built yet do nothing.
-STAND_IN VOID EFIAPI NoKeyPage(VOID) {}
 // Without the board's hardware information every figure stays "N/A".
-STAND_IN CHAR16 *EFIAPI NoBoardInfoText(UINT32) { return NULL; }
+STAND_IN BOOLEAN EFIAPI NoPendingInfoText(UINT32, CHAR16 *, UINTN, UINT64 *) { return FALSE; }
 STAND_IN VOID EFIAPI NoItemAction(GuiItem *, VOID *) {}
 STAND_IN BOOLEAN EFIAPI NoListPopupShown(VOID) { return FALSE; }
 STAND_IN VOID EFIAPI NoListPopupToClose(VOID) {}
@@ -169,7 +169,7 @@ STAND_IN VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK) {}
 // ---- The firmware update ----
 
 STAND_IN VOID EFIAPI NoFunctionKeyAction(VOID *, VOID *, VOID *) {
-  DebugLog(DEBUG_WARN, "This build has no graphical setup to act on a function key\n");
+  DebugLog(DEBUG_WARN, "This build has no page for this function key yet\n");
 }
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
 
@@ -204,12 +204,7 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("GUI popups", gFrontEndLinks.CloseListPopup, NoListPopupToClose),
     SLOT("GUI popups", gFrontEndLinks.ListPopupOptions, NoListPopupOptions),
     SLOT("GUI popups", gFrontEndLinks.ProgressPopupText, NoProgressText),
-    SLOT("My Favorite (F3)", gFunctionKeyLinks.OnMyFavoriteKey, NoKeyPage),
-    SLOT("lighting popup (F4)", gFunctionKeyLinks.OnLightingKey, NoKeyPage),
-    SLOT("setup search (F9)", gFunctionKeyLinks.OnSearchKey, NoKeyPage),
-    SLOT("screen capture (F12)", gFunctionKeyLinks.OnScreenCaptureKey, NoKeyPage),
-    SLOT("fan tuning page (F6)", gFunctionKeyLinks.OnFanControlKey, NoKeyPage),
-    SLOT("board hardware information", gBoardInfoLinks.GetJxModeInfoText, NoBoardInfoText),
+    SLOT("board hardware information", gBoardInfoLinks.FillPendingInfoText, NoPendingInfoText),
     SLOT("JX Mode page", gFrontEndLinks.OnJxModeTick, NoItemAction),
     SLOT("JX Mode page", gFrontEndLinks.InitJxModePage, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.ShowJxModePage, NoPageToBuild),
@@ -225,18 +220,11 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("boot menus", gFrontEndLinks.IsBootListEntryDisabled, BootListEntryDisabled),
     SLOT("boot menus", gFrontEndLinks.BootMenu, &gNoBootMenu),
     SLOT("item list widget", gPopupListLinks.ShowListEntries, ListEntriesAsRows),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnModeSwitchKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnBootMenuKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnSearchKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnScreenCaptureKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnFanControlKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnSaveAndExitKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnPreviousValuesKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnDefaultsKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnGeneralHelpKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnExitKey, NoFunctionKeyAction),
+    SLOT("My Favorite (F3)", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
+    SLOT("lighting popup (F4)", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
+    SLOT("setup search (F9)", gTextUiExternals.OnSearchKey, NoFunctionKeyAction),
+    SLOT("screen capture (F12)", gTextUiExternals.OnScreenCaptureKey, NoFunctionKeyAction),
+    SLOT("fan tuning page (F6)", gTextUiExternals.OnFanControlKey, NoFunctionKeyAction),
     // The firmware update.
     SLOT("firmware update", gSpecialActionExternals.LaunchJxFlash, NoFirmwareUpdate),
 };

@@ -39,20 +39,20 @@ VOID EFIAPI PostServicesMessagePopup(const CHAR16 *Title, const CHAR16 *Text, UI
 VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK Callback);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
-// The graphical setup's function keys, which the text-mode pages take too.
+// The function keys of the pages not built yet (F3, F4, F6, F9, F12): logs
+// that there is none.
 VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
 
 // The graphical setup's pages and popups that are not built yet: no page is
-// made, a list popup is left with ESC, the progress box shows nothing; the
-// function keys of the pages not built yet do nothing; JX Mode, My Favorite
+// made, a list popup is left with ESC, the progress box shows nothing; JX Mode, My Favorite
 // and the board's hardware information do nothing.
 GuiNode *EFIAPI NoFixedPage(VOID);
 EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
                               UINTN ItemCount, UINT16 *Selected);
 EFI_STATUS EFIAPI NoProgressPopup(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
                                   VOID **Box, POST_HOT_KEY *Key);
-VOID EFIAPI NoKeyPage(VOID);
-CHAR16 *EFIAPI NoBoardInfoText(UINT32 Code);
+// The information lines of the model, the processor's name and the fans.
+BOOLEAN EFIAPI NoPendingInfoText(UINT32 Code, CHAR16 *Text, UINTN Chars, UINT64 *Raw);
 // A popup's list entries as rows of buttons.
 VOID EFIAPI ListEntriesAsRows(GuiNode *ListNode);
 VOID EFIAPI NoItemAction(GuiItem *Item, VOID *Parameter);

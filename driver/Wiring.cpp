@@ -37,6 +37,7 @@
 #include "frontend/NodeEvents.h"
 #include "frontend/SetupPages.h"
 #include "frontend/WidgetFactory.h"
+#include "frontend/board/BoardInfo.h"
 #include "frontend/pages/AdvancedMode.h"
 #include "frontend/pages/AdvancedModeBars.h"
 #include "frontend/pages/BootMenuPopup.h"
@@ -145,16 +146,16 @@ const TextUiExternals kTextUiExternals = {
     .ScaleImageBilinear = ScaleImageBilinear,
     .OnMyFavoriteKey = NoFunctionKeyAction,
     .OnLightingKey = NoFunctionKeyAction,
-    .OnModeSwitchKey = NoFunctionKeyAction,
-    .OnBootMenuKey = NoFunctionKeyAction,
+    .OnModeSwitchKey = OnModeSwitchKey,
+    .OnBootMenuKey = OnBootMenuKey,
     .OnSearchKey = NoFunctionKeyAction,
     .OnScreenCaptureKey = NoFunctionKeyAction,
     .OnFanControlKey = NoFunctionKeyAction,
-    .OnSaveAndExitKey = NoFunctionKeyAction,
-    .OnPreviousValuesKey = NoFunctionKeyAction,
-    .OnDefaultsKey = NoFunctionKeyAction,
-    .OnGeneralHelpKey = NoFunctionKeyAction,
-    .OnExitKey = NoFunctionKeyAction,
+    .OnSaveAndExitKey = OnSaveAndExitKey,
+    .OnPreviousValuesKey = OnPreviousValuesKey,
+    .OnDefaultsKey = OnDefaultsKey,
+    .OnGeneralHelpKey = OnGeneralHelpKey,
+    .OnExitKey = OnExitKey,
     .VerifyHddPassword = VerifyHddPassword,
     .SetHddPassword = SetHddPassword,
     .RefreshHddSecurityPage = RefreshHddSecurityPage,
@@ -266,14 +267,6 @@ const SetupVariableLinks kSetupVariableLinks = {
     .RunUserProfilePage = NoUserProfilePage,
 };
 
-const FunctionKeyLinks kFunctionKeyLinks = {
-    .OnMyFavoriteKey = NoKeyPage,
-    .OnLightingKey = NoKeyPage,
-    .OnSearchKey = NoKeyPage,
-    .OnScreenCaptureKey = NoKeyPage,
-    .OnFanControlKey = NoKeyPage,
-};
-
 // The boot menu popup's names are copies the popup frees.
 CHAR16 *EFIAPI BootListEntryNameCopy(UINT16 Entry) {
   const CHAR16 *Name = GetBootListEntryName(Entry, 1, FALSE);
@@ -286,7 +279,7 @@ const PopupListLinks kPopupListLinks = {
 };
 
 const BoardInfoLinks kBoardInfoLinks = {
-    .GetJxModeInfoText = NoBoardInfoText,
+    .FillPendingInfoText = NoPendingInfoText,
 };
 
 const BootMenuPopupLinks kBootMenuPopupLinks = {
@@ -310,7 +303,6 @@ VOID EFIAPI WireDriverModules(VOID) {
   gWidgetLinks = kWidgetLinks;
   gBoardHookLinks = kBoardHookLinks;
   gSetupVariableLinks = kSetupVariableLinks;
-  gFunctionKeyLinks = kFunctionKeyLinks;
   gBootMenuPopupLinks = kBootMenuPopupLinks;
   gPopupListLinks = kPopupListLinks;
   gBoardInfoLinks = kBoardInfoLinks;
@@ -331,7 +323,6 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("WidgetLinks", gWidgetLinks),
     STRUCTURE("BoardHookLinks", gBoardHookLinks),
     STRUCTURE("SetupVariableLinks", gSetupVariableLinks),
-    STRUCTURE("FunctionKeyLinks", gFunctionKeyLinks),
     STRUCTURE("BootMenuPopupLinks", gBootMenuPopupLinks),
     STRUCTURE("PopupListLinks", gPopupListLinks),
     STRUCTURE("BoardInfoLinks", gBoardInfoLinks),

@@ -11,11 +11,12 @@
 #include "frontend/NodeTree.h"
 #include "frontend/StyleRows.h"
 #include "frontend/WidgetFactory.h"
+#include "frontend/board/BoardInfo.h"
 #include "frontend/pages/ConfirmPopup.h"
 #include "frontend/pages/ExitPopups.h"
 #include "frontend/pages/PopupRows.h"
+#include "textui/Externals.h"
 
-BoardInfoLinks gBoardInfoLinks;
 AdvancedModeBarsState gAdvancedModeBars;
 
 namespace {
@@ -27,6 +28,8 @@ namespace {
 #define MONITOR_NODE 30754
 #define MONITOR_LIST_NODE 30755
 #define MONITOR_ENTRIES 11
+// One figure every half second: the whole panel in 5.5 s.
+#define MONITOR_TICKS 5
 
 UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument);
 UINTN EFIAPI OnJxModeButton(GuiItem *Item, VOID *Argument);
@@ -57,7 +60,7 @@ const GuiLayoutRow kBottomRows[] = {
 };
 
 const GuiLayoutRow kMonitorRows[] = {
-    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, 28704, MONITOR_NODE},
+    {(VOID *)OnHardwareMonitorTick, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, 28704, MONITOR_NODE},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_LIST_BOX, 28704, 28705, MONITOR_LIST_NODE},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_LIST_BOX, 28705, 28706, 30756},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28706, 28707, 30757},
@@ -107,6 +110,7 @@ constexpr StyleRow kBottomStyles[] = {
 
 constexpr StyleRow kMonitorStyles[] = {
     STYLE_RECT(MONITOR_NODE, 844, 80, 180, 608),
+    StyleValue(MONITOR_NODE, ATTR_TIMER_PERIOD, MONITOR_TICKS),
     STYLE_END(MONITOR_NODE),
     STYLE_RECT(MONITOR_LIST_NODE, 0, 0, 178, 604),
     StyleValue(MONITOR_LIST_NODE, ATTR_ORIENTATION, 0),
@@ -135,7 +139,9 @@ constexpr StyleRow kMonitorStyles[] = {
     STYLE_TABLE_END,
 };
 
-// The monitor's groups: {information code, label, value string}.
+// The monitor's groups: {information code, label, value string}. The codes
+// are those of the board's figures; the refresh asks for each figure's
+// information line, whose code is the second table's.
 struct MonitorEntry {
   UINT32 Code;
   UINT16 LabelId;
@@ -143,13 +149,20 @@ struct MonitorEntry {
 };
 struct MonitorGroup {
   UINT16 HeadingId;
-  UINT8 First, Count;
+  UINT8 First, Entries;
+  UINT8 BOARD_INFO_CALLBACKS::*Count;
 };
 const MonitorEntry kMonitorEntries[MONITOR_ENTRIES] = {
     {0, 208, 209}, {4, 210, 211},  {1, 212, 213},  {2, 216, 217},  {3, 214, 215},  {7, 219, 220},
     {8, 221, 222}, {10, 225, 226}, {11, 228, 229}, {12, 230, 231}, {13, 232, 233},
 };
-const MonitorGroup kMonitorGroups[] = {{207, 0, 5}, {218, 5, 3}, {227, 8, 3}};
+const MonitorEntry kMonitorRefresh[MONITOR_ENTRIES] = {
+    {2, 208, 209},  {6, 210, 211},  {3, 212, 213},  {4, 216, 217},  {5, 214, 215},  {9, 219, 220},
+    {10, 221, 222}, {12, 225, 226}, {15, 228, 229}, {14, 230, 231}, {13, 232, 233},
+};
+const MonitorGroup kMonitorGroups[] = {{207, 0, 5, &BOARD_INFO_CALLBACKS::ProcessorRows},
+                                       {218, 5, 3, &BOARD_INFO_CALLBACKS::MemoryRows},
+                                       {227, 8, 3, &BOARD_INFO_CALLBACKS::VoltageRows}};
 
 UINT32 BarSubKind(const GuiLayoutRow *Row) {
   switch (Row->LayoutId) {
@@ -196,7 +209,10 @@ VOID BuildHardwareMonitorPanel(GuiNode *Monitor) {
   if (List == NULL) return;
   BOOLEAN Emitted = FALSE;
   for (const MonitorGroup &G : kMonitorGroups) {
-    if (G.Count == 0) continue;
+    // The board's count, no more rows than the group has entries.
+    UINT8 Count = BoardInfoCallbacks.*G.Count;
+    if (Count > G.Entries) Count = G.Entries;
+    if (Count == 0) continue;
     if (Emitted) {
       GuiNode *Separator = Container(30766, WIDGET_TWO_ELEMENT);
       if (Separator == NULL) return;
@@ -212,9 +228,9 @@ VOID BuildHardwareMonitorPanel(GuiNode *Monitor) {
     }
     AppendChildNode(List, Heading);
     AppendChildNode(Heading, Text);
-    for (UINT8 E = 0; E < G.Count; E++) {
+    for (UINT8 E = 0; E < Count; E++) {
       const MonitorEntry &M = kMonitorEntries[G.First + E];
-      BOOLEAN OddLast = (G.Count % 2) == 1 && E == G.Count - 1;
+      BOOLEAN OddLast = (Count % 2) == 1 && E == Count - 1;
       GuiNode *Row = Container(OddLast ? 30761 : 30760, WIDGET_LIST_BOX);
       GuiNode *Label = TextNode(OddLast ? 30763 : 30762, M.LabelId);
       GuiNode *Value = TextNode(OddLast ? 30765 : 30764, M.ValueId);
@@ -244,10 +260,10 @@ UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument) {
   if (Argument != NULL) return 0;
   const PopupItemData *Data = Item != NULL ? (const PopupItemData *)Item->Data : NULL;
   switch (Data != NULL ? Data->StringId : 0) {
-    case 200: gFunctionKeyLinks.OnMyFavoriteKey(); break;
-    case 204: gFunctionKeyLinks.OnFanControlKey(); break;
-    case 195: gFunctionKeyLinks.OnSearchKey(); break;
-    case 549: gFunctionKeyLinks.OnLightingKey(); break;
+    case 200: gTextUiExternals.OnMyFavoriteKey(NULL, NULL, NULL); break;
+    case 204: gTextUiExternals.OnFanControlKey(NULL, NULL, NULL); break;
+    case 195: gTextUiExternals.OnSearchKey(NULL, NULL, NULL); break;
+    case 549: gTextUiExternals.OnLightingKey(NULL, NULL, NULL); break;
     default: break;
   }
   return 0;
@@ -255,7 +271,7 @@ UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument) {
 
 UINTN EFIAPI OnJxModeButton(GuiItem *Item, VOID *Argument) {
   if (Argument != NULL) return 0;
-  OnModeSwitchKey();
+  OnModeSwitchKey(NULL, NULL, NULL);
   return 0;
 }
 
@@ -274,6 +290,7 @@ VOID BuildAdvancedModeBars(GuiNode *Root) {
 
 VOID EFIAPI OnHardwareMonitorTick(GuiItem *Item, VOID *Parameter) {
   AdvancedModeBarsState &B = gAdvancedModeBars;
+  if (PointerButtonHeld()) return;
   GuiNode *Monitor = FindNodeById(gNodeWidgets.ShownPage, MONITOR_NODE);
   if (B.MonitorPosition >= MONITOR_ENTRIES) {
     if (Monitor != NULL) {
@@ -284,9 +301,14 @@ VOID EFIAPI OnHardwareMonitorTick(GuiItem *Item, VOID *Parameter) {
     B.MonitorRefreshes++;
     B.MonitorPosition = 0;
   }
-  const MonitorEntry &M = kMonitorEntries[B.MonitorPosition];
-  PoolPtr<CHAR16> Text(gBoardInfoLinks.GetJxModeInfoText(M.Code));
-  if (Text) SetStringAllLanguages(HII_HANDLE_SYSTEM, M.ValueId, Text);
+  const MonitorEntry &M = kMonitorRefresh[B.MonitorPosition];
+  CHAR16 *Text = NULL;
+  UINT64 Raw = 0;
+  BoardInfoCallbacks.GetJxModeInfoText(M.Code, &Text, &Raw);
+  if (Text != NULL) {
+    SetStringAllLanguages(HII_HANDLE_SYSTEM, M.ValueId, Text);
+    FreePool(Text);
+  }
   B.MonitorPosition++;
 }
 
@@ -298,6 +320,6 @@ UINTN EFIAPI OnLastModifiedButton(GuiItem *Item, VOID *Argument) {
 
 UINTN EFIAPI OnHotKeysButton(GuiItem *Item, VOID *Argument) {
   if (Argument != NULL) return 0;
-  OnGeneralHelpKey();
+  OnGeneralHelpKey(NULL, NULL, NULL);
   return 0;
 }
