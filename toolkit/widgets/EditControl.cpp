@@ -449,6 +449,15 @@ BOOLEAN CEditControl::HandleAction(UINT32 Action) {
       Modified = TRUE;
       Handled = TRUE;
       break;
+    case ActionEsc:
+      // Esc ends an edit under way: the typed text goes and the value stays.
+      // Only an Esc with nothing typed goes on to the page (leaving it).
+      if (!Modified || IsPassword() || EditBuffer == NULL) return CWidget::HandleAction(Action);
+      RestoreCommitted();
+      Modified = FALSE;
+      HideFirmwareCursor();
+      Handled = TRUE;
+      break;
     case ActionLeft:
     case ActionRight:
     case ActionUp:
