@@ -369,6 +369,34 @@ TEST_F(EditControlTest, APasswordsTypedTextIsWipedBeforeItsBufferIsFreed) {
   EXPECT_FALSE(gFreedWithText);
 }
 
+// Esc while typing drops what was typed and keeps the focus; an Esc with
+// nothing typed goes on to the page, which leaves it.
+TEST_F(EditControlTest, EscEndsAnEditUnderWayAndOnlyThenGoesOnToThePage) {
+  struct Case {
+    const char *What;
+    bool Number;
+    const char16_t *Typed;
+  } Cases[] = {{"string", false, u"xy"}, {"number", true, u"7"}, {"backspace", false, nullptr}};
+  for (const Case &C : Cases) {
+    CEditControl *F = C.Number ? Byte(ValueUInt8, ValueKindUnsigned8, 0, 200, 1, BaseUnsignedDecimal, 42) : Text(ValueString, 0, 8, u"ab");
+    std::u16string Before = Shown(F);
+    if (C.Typed != nullptr) Type(F, C.Typed);
+    else Press(F, ActionBackspace, 8);
+    ASSERT_NE(Shown(F), Before) << C.What;
+    CGuiManager *Gui = GetGuiManager();
+    Gui->LastKey.ScanCode = 0x17;
+    Gui->LastKey.UnicodeChar = 0;
+    size_t Events = Owner->Events.size();
+    EXPECT_TRUE(F->HandleAction(ActionEsc)) << C.What;
+    EXPECT_EQ(Shown(F), Before) << C.What;
+    EXPECT_EQ(Owner->Events.size(), Events) << C.What << ": the page saw nothing";
+    EXPECT_TRUE(ReportedTexts().empty() && ReportedValues().empty()) << C.What << ": nothing committed";
+    // Nothing typed now: the second Esc is the page's.
+    EXPECT_FALSE(F->HandleAction(ActionEsc)) << C.What;
+    EXPECT_EQ(Shown(F), Before) << C.What;
+  }
+}
+
 TEST_F(EditControlTest, NavigationKeysAreTheWidgetsAndAKeyWithAScanCodeTypesNothing) {
   CEditControl *F = Text(ValueString, 0, 8, u"ab");
   EXPECT_TRUE(Press(F, ActionDown, 0));

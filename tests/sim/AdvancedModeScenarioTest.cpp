@@ -1,0 +1,177 @@
+// Advanced Mode in whole runs of the sample board, headless: the hardware
+// monitor panel fills with the board's figures one per tick and starts over
+// every eleven, a sensor that gives nothing reads as zero; Esc after typing
+// into a string question ends the edit and only a second Esc asks to leave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Screenshot.h"
+#include "SimRun.h"
+#include "Simulator.h"
+#include "core/BoardSensors.h"
+
+namespace {
+
+struct SessionRun {
+  sim::RunResult Result;
+  std::vector<std::string> Trace;
+  std::vector<sim::Image> Shots;
+};
+
+// A run of Script with a screenshot at each of ShotMs; Change edits the
+// board's sensors once the devices are connected.
+SessionRun RunSession(const std::string &Name, const std::string &Script, std::vector<uint64_t> ShotMs,
+               void (*Change)(host::BoardSensorConfig &) = nullptr) {
+  auto Dir = simtest::TempFolder("advanced-" + Name);
+  sim::Options O;
+  O.Headless = true;
+  O.MaxMs = 20000;
+  O.TracePath = (Dir / "trace.txt").string();
+  O.ScriptPath = (Dir / "script.txt").string();
+  std::ofstream(O.ScriptPath) << Script;
+  for (size_t I = 0; I < ShotMs.size(); I++) O.ShotsAt.push_back({ShotMs[I], (Dir / (std::to_string(I) + ".png")).string()});
+  if (Change != nullptr) O.AfterConnect = [Change](unsigned) { Change(host::BoardSensors()); };
+  SessionRun R;
+  R.Result = sim::RunSimulation(O);
+  std::istringstream In(simtest::ReadFile(O.TracePath));
+  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  for (size_t I = 0; I < ShotMs.size(); I++) {
+    sim::Image Shot;
+    std::string Error;
+    if (!sim::ReadPng((Dir / (std::to_string(I) + ".png")).string(), &Shot.Width, &Shot.Height, &Shot.Pixels,
+                      &Error))
+      ADD_FAILURE() << Error;
+    R.Shots.push_back(Shot);
+  }
+  std::filesystem::remove_all(Dir);
+  return R;
+}
+
+double Seconds(const std::string &Line) { return std::stod(Line.substr(0, Line.find(' '))); }
+
+// The monitor's sensor readings in order: {time, what}.
+std::vector<std::pair<double, std::string>> SensorReads(const SessionRun &R) {
+  std::vector<std::pair<double, std::string>> Reads;
+  for (const std::string &L : R.Trace) {
+    size_t At = L.find(" board sensor ");
+    if (At != std::string::npos) Reads.push_back({Seconds(L), L.substr(At + 14)});
+  }
+  return Reads;
+}
+
+std::string Joined(const SessionRun &R) {
+  std::string All;
+  for (const std::string &L : R.Trace) All += L + "\n";
+  return All;
+}
+
+// The value column of the panel's eleven rows (three groups, a heading and
+// a separator between them), in the order of the board's figures.
+struct Box {
+  int32_t X, Y, W, H;
+};
+Box MonitorValue(int Row) {
+  static const int32_t kCentres[11] = {136, 156, 176, 196, 216, 261, 281, 301, 346, 366, 386};
+  return {925, kCentres[Row] - 8, 95, 16};
+}
+std::vector<uint32_t> Pixels(const sim::Image &Shot, const Box &B) {
+  std::vector<uint32_t> Out;
+  for (int32_t Y = B.Y; Y < B.Y + B.H; Y++)
+    for (int32_t X = B.X; X < B.X + B.W; X++) Out.push_back(Shot.Pixels[size_t(Y) * Shot.Width + size_t(X)]);
+  return Out;
+}
+
+const std::string kEnterSetup = "at 1000\nkey DEL\nwait 8000\n";
+
+TEST(AdvancedModeScenario, TheMonitorShowsTheBoardsFiguresOnePerTick) {
+  // 1.4 s: the page is up, no tick yet; 8 s: every figure read at least once.
+  SessionRun R = RunSession("monitor", kEnterSetup, {1400, 8000});
+  ASSERT_EQ(R.Shots.size(), 2u);
+  ASSERT_EQ(R.Shots[0].Width, 1024u) << Joined(R);
+  // Before the first tick every row shows the same "N/A"; afterwards every
+  // row shows its own figure.
+  std::vector<uint32_t> NotAvailable = Pixels(R.Shots[0], MonitorValue(0));
+  for (int Row = 0; Row < 11; Row++) {
+    EXPECT_EQ(Pixels(R.Shots[0], MonitorValue(Row)), NotAvailable) << "row " << Row << " before the first tick";
+    EXPECT_NE(Pixels(R.Shots[1], MonitorValue(Row)), NotAvailable) << "row " << Row << " after a cycle";
+  }
+  for (int Row = 1; Row < 11; Row++)
+    EXPECT_NE(Pixels(R.Shots[1], MonitorValue(Row)), Pixels(R.Shots[1], MonitorValue(Row - 1))) << Row;
+
+  // The sensors read, in the panel's order, one figure per half-second tick
+  // (the processor and memory record is read in place, without a trace).
+  auto Reads = SensorReads(R);
+  ASSERT_GE(Reads.size(), 7u) << Joined(R);
+  const std::vector<std::string> Order = {"temperature 2538 = 452", "voltage 2548 = 1344", "memory voltage = 1200 (ok)",
+                                          "voltage 2554 = 12096",   "voltage 2552 = 5040", "voltage 2550 = 3312"};
+  const std::vector<int> Ticks = {1, 4, 6, 8, 9, 10};  // their positions among the eleven
+  for (size_t I = 0; I < Order.size(); I++) {
+    EXPECT_EQ(Reads[I].second, Order[I]) << I;
+    EXPECT_NEAR(Reads[I].first - Reads[0].first, 0.5 * (Ticks[I] - Ticks[0]), 1e-6) << Order[I];
+  }
+  // The twelfth tick redraws the panel and starts over with the first figure.
+  EXPECT_EQ(Reads[6].second, Order[0]);
+  EXPECT_NEAR(Reads[6].first - Reads[0].first, 5.5, 1e-6);
+}
+
+TEST(AdvancedModeScenario, ASensorThatGivesNothingReadsAsZero) {
+  SessionRun Good = RunSession("monitor-good", kEnterSetup, {8000});
+  SessionRun Bad = RunSession("monitor-failing", kEnterSetup, {8000}, [](host::BoardSensorConfig &C) {
+    C.Voltages.erase(HW_SENSOR_RAIL_12V);
+    C.DramStatus = EFI_DEVICE_ERROR;
+  });
+  ASSERT_EQ(Bad.Shots.size(), 1u);
+  ASSERT_EQ(Good.Shots.size(), 1u);
+  bool Failed = false, Zero = false;
+  for (const auto &Read : SensorReads(Bad)) {
+    Failed = Failed || Read.second == "memory voltage = 1200 (failed)";
+    Zero = Zero || Read.second == "voltage 2554 = 0";
+  }
+  EXPECT_TRUE(Failed && Zero) << Joined(Bad);
+  // Only the memory voltage and the +12 V rail differ: both read 0.000 V,
+  // the rail in the warning colour.
+  for (int Row = 0; Row < 11; Row++) {
+    bool Differs = Pixels(Good.Shots[0], MonitorValue(Row)) != Pixels(Bad.Shots[0], MonitorValue(Row));
+    EXPECT_EQ(Differs, Row == 6 || Row == 8) << "row " << Row;
+  }
+  EXPECT_NE(Pixels(Bad.Shots[0], MonitorValue(6)), Pixels(Bad.Shots[0], MonitorValue(8)));
+}
+
+int Find(const SessionRun &R, const std::string &Text, int From = 0) {
+  for (size_t I = (size_t)From; I < R.Trace.size(); I++)
+    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
+  return -1;
+}
+
+TEST(AdvancedModeScenario, EscAfterTypingEndsTheEditAndTheNextEscAsksToLeave) {
+  // On the Main form the focus starts on the Asset Tag: "A" typed, Esc; Esc
+  // again; Enter takes the Ok of what it asks. Shots before the typing,
+  // after it and after the first Esc.
+  const std::string Script =
+      "at 1000\nkey DEL\nwait 3000\ntype \"A\"\nwait 300\nkey ESC\nwait 500\n"
+      "key ESC\nwait 500\nkey ENTER\nwait 2000\n";
+  SessionRun R = RunSession("esc-edit", Script, {3900, 4300, 4800});
+  int Typed = Find(R, "script line 4: key");
+  int FirstEsc = Find(R, "script line 6: key");
+  int SecondEsc = Find(R, "script line 8: key");
+  ASSERT_GT(FirstEsc, Typed) << Joined(R);
+  ASSERT_GT(SecondEsc, FirstEsc) << Joined(R);
+  // The first Esc asks nothing; the second asks "Quit without saving?".
+  int Asked = Find(R, "Setup: confirmation", FirstEsc);
+  EXPECT_GT(Asked, SecondEsc) << Joined(R);
+  // The typed character went with the first Esc: the field shows what it
+  // showed before typing, and nothing was written.
+  const Box AssetTag = {402, 419, 356, 24};
+  ASSERT_EQ(R.Shots.size(), 3u);
+  EXPECT_NE(Pixels(R.Shots[1], AssetTag), Pixels(R.Shots[0], AssetTag)) << "the typed character";
+  EXPECT_EQ(Pixels(R.Shots[2], AssetTag), Pixels(R.Shots[0], AssetTag)) << "after the first Esc";
+  EXPECT_EQ(Find(R, "hii callback action=CHANG"), -1) << Joined(R);
+  EXPECT_EQ(R.Result.EndLine, simtest::kSampleBootedLine) << Joined(R);
+}
+
+}  // namespace
