@@ -282,6 +282,10 @@ const BoardInfoLinks kBoardInfoLinks = {
     .FillPendingInfoText = NoPendingInfoText,
 };
 
+const AdvancedModeBarsLinks kAdvancedModeBarsLinks = {
+    .ShowLanguagePopup = NoPageToBuild,
+};
+
 const BootMenuPopupLinks kBootMenuPopupLinks = {
     .GetBootListEntryCount = GetBootListEntryCount,
     .GetBootListEntryName = BootListEntryNameCopy,
@@ -306,6 +310,7 @@ VOID EFIAPI WireDriverModules(VOID) {
   gBootMenuPopupLinks = kBootMenuPopupLinks;
   gPopupListLinks = kPopupListLinks;
   gBoardInfoLinks = kBoardInfoLinks;
+  gAdvancedModeBarsLinks = kAdvancedModeBarsLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -326,6 +331,7 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("BootMenuPopupLinks", gBootMenuPopupLinks),
     STRUCTURE("PopupListLinks", gPopupListLinks),
     STRUCTURE("BoardInfoLinks", gBoardInfoLinks),
+    STRUCTURE("AdvancedModeBarsLinks", gAdvancedModeBarsLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

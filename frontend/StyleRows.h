@@ -29,4 +29,6 @@ constexpr StyleRow StyleValue(UINT32 NodeId, UINT32 AttributeId, UINT32 Value) {
 // A page container's timer, in ticks of 100 ms.
 #define ATTR_TIMER_PERIOD 354
 #define ATTR_FILL 393
+// A text-image control reports the pointer entering and leaving it.
+#define ATTR_REPORT_HOVER 401
 #define ATTR_BORDER 394

@@ -542,6 +542,7 @@ UINT16 EFIAPI MainFormAsParent(VOID) { return gAdvancedMode.MainFormPageIndex; }
 
 VOID ReleaseAdvancedMode(VOID) {
   AdvancedModeState &A = gAdvancedMode;
+  ReleaseAdvancedModeBars();
   DestroyNodeTree(A.Root);
   FreePool(A.RemovedTabs);
   A = AdvancedModeState{};

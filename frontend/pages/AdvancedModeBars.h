@@ -9,11 +9,21 @@
 struct AdvancedModeBarsState {
   UINT8 MonitorPosition;    // 0 to 11
   UINT32 MonitorRefreshes;  // full redraws so far (tests)
+  GuiNode *FaqRoot;         // the FAQ card, rebuilt when missing
 };
 extern AdvancedModeBarsState gAdvancedModeBars;
 
-// Appends the header, the bottom bar and the hardware monitor to the page.
+// What the bars' buttons open of later pages (the driver's wiring sets it).
+struct AdvancedModeBarsLinks {
+  VOID(EFIAPI *ShowLanguagePopup)(VOID);
+};
+extern AdvancedModeBarsLinks gAdvancedModeBarsLinks;
+
+// Appends the header, the bottom bar and the hardware monitor to the page,
+// and builds the FAQ card.
 VOID BuildAdvancedModeBars(GuiNode *Root);
+// Frees the FAQ card and forgets the bars' state.
+VOID ReleaseAdvancedModeBars(VOID);
 // The hardware monitor's timer: one value per tick, the panel redrawn every
 // eleventh; nothing while a pointer button is held.
 VOID EFIAPI OnHardwareMonitorTick(GuiItem *Item, VOID *Parameter);
