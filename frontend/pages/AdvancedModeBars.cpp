@@ -318,10 +318,11 @@ VOID ShowCursorTooltip(UINT16 StringId, BOOLEAN Clamp) {
     Tip->BringToFront();
     return;
   }
-  // Moved in from the right edge; below the pointer it would leave the
-  // screen at the bottom bar, so there it goes above.
+  // Moved in from the right edge only when it passes that edge; below the
+  // pointer it would leave the screen at the bottom bar, so there it goes
+  // above.
   INT32 Top = Y + 32;
-  if (!Fits) X = App->ScreenWidth - TIP_WIDTH - 10;
+  if (X + TIP_WIDTH >= App->ScreenWidth) X = App->ScreenWidth - TIP_WIDTH - 10;
   if (Top + TIP_HEIGHT >= App->ScreenHeight) Top = Y - 32;
   Tip->SetX(X);
   Tip->SetY(Top);

@@ -174,4 +174,37 @@ TEST(AdvancedModeScenario, EscAfterTypingEndsTheEditAndTheNextEscAsksToLeave) {
   EXPECT_EQ(R.Result.EndLine, simtest::kSampleBootedLine) << Joined(R);
 }
 
+// Pixels of a box in one colour (alpha ignored).
+int CountColour(const sim::Image &Shot, const Box &B, uint32_t Colour) {
+  int N = 0;
+  for (uint32_t P : Pixels(Shot, B)) N += (P & 0xFFFFFF) == (Colour & 0xFFFFFF) ? 1 : 0;
+  return N;
+}
+
+TEST(AdvancedModeScenario, ButtonHintsAndTheFaqCardFollowThePointer) {
+  // Hover "Hot Keys" on the bottom bar, then "Search(F9)" on the top bar,
+  // then "Search on FAQ", away, and a click on it.
+  const std::string Script =
+      "at 1000\nkey DEL\nwait 2000\nmouse move 380 719\nwait 300\nmouse move 620 57\nwait 300\n"
+      "mouse move 530 719\nwait 300\nmouse move 300 400\nwait 300\nmouse move 530 719\nwait 100\nmouse click\n"
+      "wait 300\n";
+  SessionRun R = RunSession("hints", Script, {2900, 3250, 3550, 3850, 4150, 4550});
+  ASSERT_EQ(R.Shots.size(), 6u);
+  // The hint is the render manager's white label, 115 pixels wide: above the
+  // pointer at the bottom bar (below it would leave the screen), below it at
+  // the top bar.
+  const Box AboveHotKeys = {382, 689, 100, 20}, BelowSearch = {622, 91, 100, 20};
+  const Box Card = {645, 650, 290, 50};
+  EXPECT_EQ(CountColour(R.Shots[0], AboveHotKeys, 0xFFFFFF), 0) << "before the hover";
+  EXPECT_GT(CountColour(R.Shots[1], AboveHotKeys, 0xFFFFFF), 1000) << "over Hot Keys";
+  EXPECT_EQ(CountColour(R.Shots[2], AboveHotKeys, 0xFFFFFF), 0) << "left for the top bar";
+  EXPECT_GT(CountColour(R.Shots[2], BelowSearch, 0xFFFFFF), 1000) << "over Search(F9)";
+  // The FAQ card comes with the pointer over its button and goes with it.
+  EXPECT_EQ(CountColour(R.Shots[2], Card, 0x2B2C2D), 0);
+  EXPECT_GT(CountColour(R.Shots[3], Card, 0x2B2C2D), 5000) << "over Search on FAQ";
+  EXPECT_EQ(CountColour(R.Shots[4], Card, 0x2B2C2D), 0) << "away";
+  EXPECT_GT(CountColour(R.Shots[5], Card, 0x2B2C2D), 5000) << "clicked";
+  EXPECT_EQ(Find(R, "Setup: confirmation"), -1) << Joined(R);
+}
+
 }  // namespace
