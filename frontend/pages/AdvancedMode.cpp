@@ -4,6 +4,7 @@
 
 #include "engine/blob/SetupData.h"
 #include "engine/browser/FormBrowser.h"
+#include "engine/core/DebugLog.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Support.h"
 #include "engine/forms/FormParser.h"
@@ -28,6 +29,7 @@ AdvancedModeState gAdvancedMode;
 namespace {
 
 #define ADV_LAYOUT_ROOT 28672
+#define ADV_LAYOUT_HEADER_IMAGE 28676
 #define ADV_LAYOUT_VERSION 28678
 #define ADV_LAYOUT_PAGE_AREA 28695
 #define ADV_LAYOUT_TABS 28696
@@ -48,10 +50,17 @@ const EFI_GUID kBrowserOnlyFormset = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0
 
 const GuiLayoutRow kPageRows[] = {
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, ADV_LAYOUT_ROOT, ADV_NODE_ROOT},
+    // The background layers, the header image and the strip beside it.
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, ADV_LAYOUT_ROOT, 28673, 30721},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_ROOT, 28674, 30722},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_ROOT, 28675, 30723},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_ROOT, ADV_LAYOUT_HEADER_IMAGE, ADV_NODE_HEADER_IMAGE},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_ROOT, 28677, 30725},
     {NULL, STR_VERSION_LINE, TEXT_PLAIN, WIDGET_TEXT, ADV_LAYOUT_ROOT, ADV_LAYOUT_VERSION, ADV_NODE_VERSION},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_SETUP_PAGE, ADV_LAYOUT_ROOT, ADV_LAYOUT_PAGE_AREA, ADV_NODE_PAGE_AREA},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_HORIZONTAL_LIST, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_TABS, ADV_NODE_TABS},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_FORM_AREA, ADV_NODE_FORM_AREA},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_PAGE_AREA, 28702, 30752},
     {NULL, HII_STRING_ID_NONE, TEXT_PLAIN, WIDGET_TEXT, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_HELP_TEXT, ADV_NODE_HELP_TEXT},
     {NULL, 0, 0, 0, 0, 0, 0},
 };
@@ -65,6 +74,12 @@ const GuiLayoutRow kPageRows[] = {
 constexpr StyleRow kPageStyles[] = {
     STYLE_RECT(ADV_NODE_ROOT, 0, 0, 1024, 768), StyleValue(ADV_NODE_ROOT, ATTR_BACKGROUND, COLOUR_PAGE),
     STYLE_END(ADV_NODE_ROOT),
+    STYLE_RECT(30721, 0, 0, 1024, 768), STYLE_END(30721), STYLE_RECT(30722, 0, 0, 1024, 768), STYLE_END(30722),
+    STYLE_RECT(30723, 0, 0, 1024, 768), STYLE_END(30723),
+    STYLE_RECT(ADV_NODE_HEADER_IMAGE, 22, 7, 89, 35), StyleValue(ADV_NODE_HEADER_IMAGE, ATTR_BACKGROUND, COLOUR_VALUE),
+    STYLE_END(ADV_NODE_HEADER_IMAGE),
+    STYLE_RECT(30725, 126, 19, 360, 19), STYLE_END(30725),
+    STYLE_RECT(30752, 11, 518, 26, 26), StyleValue(30752, ATTR_BACKGROUND, COLOUR_HELP), STYLE_END(30752),
     STYLE_RECT(ADV_NODE_VERSION, 0, 738, 1024, 24), StyleValue(ADV_NODE_VERSION, ATTR_TEXT_COLOUR, COLOUR_HELP),
     StyleValue(ADV_NODE_VERSION, ATTR_ALIGNMENT, 1), StyleValue(ADV_NODE_VERSION, ATTR_FONT_SIZE, 14),
     STYLE_END(ADV_NODE_VERSION),
@@ -237,8 +252,14 @@ BOOLEAN BuildFormNode(GuiNode *Area, PAGE_INFO *Page) {
 
 VOID BuildAdvancedModePage() {
   AdvancedModeState &A = gAdvancedMode;
+  // 1. A board whose switches say so has no header image.
+  GuiLayoutRow Rows[ARRAY_SIZE(kPageRows)];
+  CopyMem(Rows, kPageRows, sizeof Rows);
+  UINT32 Count = ARRAY_SIZE(Rows);
+  const UINT32 HeaderImage[] = {ADV_LAYOUT_HEADER_IMAGE};
+  if (gSetupPages.BoardFeatureByte != 0) LOG_IF_FAILED(CompactItemTable(Rows, &Count, HeaderImage, 1));
   GuiNode *Root = NULL;
-  if (EFI_ERROR(BuildLayoutTree(kPageRows, PageSubKind, kPageStyles, &Root))) return;
+  if (EFI_ERROR(BuildLayoutTree(Rows, PageSubKind, kPageStyles, &Root))) return;
   Root->Interactive = 1;
   GuiNode *Area = FindNodeById(Root, ADV_NODE_PAGE_AREA);
   if (Area != NULL) Area->Interactive = 1;

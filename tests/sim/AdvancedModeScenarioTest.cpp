@@ -13,6 +13,7 @@
 #include "Screenshot.h"
 #include "SimRun.h"
 #include "Simulator.h"
+#include "board/SampleBoard.h"
 #include "core/BoardSensors.h"
 
 namespace {
@@ -26,9 +27,13 @@ struct SessionRun {
 // A run of Script with a screenshot at each of ShotMs; Change edits the
 // board's sensors once the devices are connected.
 SessionRun RunSession(const std::string &Name, const std::string &Script, std::vector<uint64_t> ShotMs,
-               void (*Change)(host::BoardSensorConfig &) = nullptr) {
+                      void (*Change)(host::BoardSensorConfig &) = nullptr, const std::string &Nvram = "") {
   auto Dir = simtest::TempFolder("advanced-" + Name);
   sim::Options O;
+  if (!Nvram.empty()) {
+    O.NvramPath = (Dir / "nvram.txt").string();
+    std::ofstream(O.NvramPath) << Nvram;
+  }
   O.Headless = true;
   O.MaxMs = 20000;
   O.TracePath = (Dir / "trace.txt").string();
@@ -205,6 +210,24 @@ TEST(AdvancedModeScenario, ButtonHintsAndTheFaqCardFollowThePointer) {
   EXPECT_EQ(CountColour(R.Shots[4], Card, 0x2B2C2D), 0) << "away";
   EXPECT_GT(CountColour(R.Shots[5], Card, 0x2B2C2D), 5000) << "clicked";
   EXPECT_EQ(Find(R, "Setup: confirmation"), -1) << Joined(R);
+}
+
+// Byte 9 of the board's switches takes the header image away; the rest of
+// the page stays as it is.
+TEST(AdvancedModeScenario, TheBoardsSwitchTakesTheHeaderImageAway) {
+  std::string Nvram = sim::BoardNvramText();
+  size_t At = Nvram.find("SIBoardItemControl 0x7 ");
+  ASSERT_NE(At, std::string::npos);
+  At += std::string("SIBoardItemControl 0x7 ").size() + 2 * 9;
+  Nvram.replace(At, 2, "01");
+  SessionRun With = RunSession("header", "at 1000\nkey DEL\nwait 2000\n", {2500});
+  SessionRun Without = RunSession("no-header", "at 1000\nkey DEL\nwait 2000\n", {2500}, nullptr, Nvram);
+  ASSERT_EQ(With.Shots.size(), 1u);
+  ASSERT_EQ(Without.Shots.size(), 1u);
+  const Box Header = {22, 7, 89, 35}, Below = {0, 80, 1024, 680};
+  EXPECT_EQ(CountColour(With.Shots[0], Header, 0xF2B700), 89 * 35);
+  EXPECT_EQ(CountColour(Without.Shots[0], Header, 0xF2B700), 0);
+  EXPECT_EQ(Pixels(With.Shots[0], Below), Pixels(Without.Shots[0], Below));
 }
 
 }  // namespace
