@@ -206,6 +206,7 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("GUI popups", gFrontEndLinks.ProgressPopupText, NoProgressText),
     SLOT("board hardware information", gBoardInfoLinks.FillPendingInfoText, NoPendingInfoText),
     SLOT("language popup", gAdvancedModeBarsLinks.ShowLanguagePopup, NoPageToBuild),
+    SLOT("date and time popup", gAdvancedModeBarsLinks.ShowDateTimePopup, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.OnJxModeTick, NoItemAction),
     SLOT("JX Mode page", gFrontEndLinks.InitJxModePage, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.ShowJxModePage, NoPageToBuild),

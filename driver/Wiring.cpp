@@ -284,6 +284,7 @@ const BoardInfoLinks kBoardInfoLinks = {
 
 const AdvancedModeBarsLinks kAdvancedModeBarsLinks = {
     .ShowLanguagePopup = NoPageToBuild,
+    .ShowDateTimePopup = NoPageToBuild,
 };
 
 const BootMenuPopupLinks kBootMenuPopupLinks = {

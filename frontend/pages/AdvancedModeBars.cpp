@@ -41,11 +41,12 @@ namespace {
 UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument);
 UINTN EFIAPI OnJxModeButton(GuiItem *Item, VOID *Argument);
 UINTN EFIAPI OnFaqButton(GuiItem *Item, VOID *Argument);
+UINTN EFIAPI OnClockClicked(GuiItem *Item, VOID *Argument);
 
 const GuiLayoutRow kHeaderRows[] = {
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, 28679, 30727},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 28679, 28680, 30728},
-    {NULL, HII_STRING_ID_NONE, 0, WIDGET_CLOCK, 28680, 28681, 30729},
+    {(VOID *)OnClockClicked, HII_STRING_ID_NONE, 0, WIDGET_CLOCK, 28680, 28681, 30729},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28679, 28682, 30730},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28679, 28683, 30731},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_HORIZONTAL_LIST, 28679, 28684, 30732},
@@ -403,6 +404,12 @@ UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument) {
       break;
     default: break;
   }
+  return 0;
+}
+
+// The clock opens the date and time popup.
+UINTN EFIAPI OnClockClicked(GuiItem *Item, VOID *Argument) {
+  if (Argument == NULL) gAdvancedModeBarsLinks.ShowDateTimePopup();
   return 0;
 }
 

@@ -16,6 +16,7 @@ extern AdvancedModeBarsState gAdvancedModeBars;
 // What the bars' buttons open of later pages (the driver's wiring sets it).
 struct AdvancedModeBarsLinks {
   VOID(EFIAPI *ShowLanguagePopup)(VOID);
+  VOID(EFIAPI *ShowDateTimePopup)(VOID);
 };
 extern AdvancedModeBarsLinks gAdvancedModeBarsLinks;
 

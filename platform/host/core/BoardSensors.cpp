@@ -42,9 +42,10 @@ EFI_STATUS EFIAPI GetDramVoltage(UINT64 *MilliVolts) {
   const BoardSensorConfig &C = State().Config;
   TraceLine("board", "sensor memory voltage = %llu (%s)", (unsigned long long)C.DramMilliVolts,
             EFI_ERROR(C.DramStatus) ? "failed" : "ok");
-  if (EFI_ERROR(C.DramStatus)) return C.DramStatus;
+  // A failing driver may still leave a value behind; the status says it is
+  // not to be trusted.
   if (MilliVolts != nullptr) *MilliVolts = C.DramMilliVolts;
-  return EFI_SUCCESS;
+  return C.DramStatus;
 }
 
 void Install(EFI_HANDLE *Handle, EFI_GUID Guid, const char *Name, void *Interface) {

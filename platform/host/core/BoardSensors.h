@@ -23,7 +23,7 @@ struct BoardSensorConfig {
   std::map<uint32_t, int32_t> FanSpeeds;     // rpm
   bool DramVoltage = true;
   uint64_t DramMilliVolts = 0;
-  EFI_STATUS DramStatus = EFI_SUCCESS;  // a failure leaves the value unwritten
+  EFI_STATUS DramStatus = EFI_SUCCESS;  // the value is written with a failure too
 };
 
 // Installs the protocols the configuration asks for on one new handle.
