@@ -2,6 +2,8 @@
 #include "frontend/board/BoardInfo.h"
 
 #include "BoardInfoProtocols.h"
+#include "SetupGuids.h"
+#include "boot/SetupVariables.h"
 #include "engine/core/DriverLib.h"
 #include "engine/core/Print.h"
 
@@ -175,6 +177,18 @@ EFI_STATUS EFIAPI GetJxModeInfoText(UINT32 Code, CHAR16 **Text, UINT64 *Raw) {
   }
   *Text = Buffer;
   return EFI_SUCCESS;
+}
+
+#define OC_MODE_LOCK_OFFSET 454
+
+BOOLEAN EFIAPI IsOcModeEditable(VOID) {
+  EFI_GUID Guid = SETUP_VARIABLE_GUID;
+  VOID *Buffer = NULL;
+  UINT64 Size = 0;
+  if (EFI_ERROR(FindSetupVariableByName(u"Setup", &Guid, &Buffer, &Size)) || Buffer == NULL ||
+      Size <= OC_MODE_LOCK_OFFSET)
+    return TRUE;
+  return ((const UINT8 *)Buffer)[OC_MODE_LOCK_OFFSET] == 0;
 }
 
 const BOARD_INFO_CALLBACKS BoardInfoCallbacks = {

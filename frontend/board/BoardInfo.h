@@ -30,6 +30,10 @@ EFI_STATUS EFIAPI GetHardwareValue(UINT32 Code, UINT64 *Value);
 // Always EFI_SUCCESS.
 EFI_STATUS EFIAPI GetJxModeInfoText(UINT32 Code, CHAR16 **Text, UINT64 *Raw);
 
+// TRUE while byte 454 of the cached Setup variable is 0 (the overclocking
+// pages may be edited); TRUE too without that variable.
+BOOLEAN EFIAPI IsOcModeEditable(VOID);
+
 // What the information lines take from the parts built later (the driver's
 // wiring sets it): the lines of the model, the processor's name and the
 // fans, written into Text (Chars characters); FALSE when there is none.

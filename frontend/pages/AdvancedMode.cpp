@@ -18,10 +18,12 @@
 #include "frontend/SetupPages.h"
 #include "frontend/StyleRows.h"
 #include "frontend/WidgetFactory.h"
+#include "frontend/board/BoardInfo.h"
 #include "frontend/pages/AdvancedModeBars.h"
 #include "toolkit/Element.h"
 #include "toolkit/GuiManager.h"
 #include "toolkit/UpdateList.h"
+#include "toolkit/widgets/PageContainer.h"
 #include "toolkit/widgets/Widget.h"
 
 AdvancedModeState gAdvancedMode;
@@ -86,7 +88,9 @@ constexpr StyleRow kPageStyles[] = {
     STYLE_RECT(ADV_NODE_PAGE_AREA, 0, 81, 1024, 607), STYLE_END(ADV_NODE_PAGE_AREA),
     STYLE_RECT(ADV_NODE_TABS, 44, 0, 749, 29), StyleValue(ADV_NODE_TABS, ATTR_ORIENTATION, 1),
     STYLE_END(ADV_NODE_TABS),
-    STYLE_RECT(ADV_NODE_FORM_AREA, 0, 30, 837, 466), STYLE_END(ADV_NODE_FORM_AREA),
+    // A form sliding in stays inside the form area.
+    STYLE_RECT(ADV_NODE_FORM_AREA, 0, 30, 837, 466), StyleValue(ADV_NODE_FORM_AREA, ATTR_CLIP_CHILDREN, 1),
+    STYLE_END(ADV_NODE_FORM_AREA),
     STYLE_RECT(ADV_NODE_HELP_TEXT, 50, 514, 777, 60), StyleValue(ADV_NODE_HELP_TEXT, ATTR_TEXT_COLOUR, COLOUR_HELP),
     StyleValue(ADV_NODE_HELP_TEXT, ATTR_FONT_SIZE, 14), STYLE_END(ADV_NODE_HELP_TEXT),
     STYLE_TABLE_END,
@@ -341,6 +345,41 @@ GuiNode *FormNodeOfPage(UINT32 PageIndex) {
   return FindTabNodeByPageIndex(PageIndex);
 }
 
+// The page container of a form node's widget, or NULL.
+CPageContainer *FormPage(GuiNode *Form) {
+  if (Form == NULL || Form->Widget == NULL || !Form->Widget->IsKindOf(&CPageContainerClass)) return NULL;
+  return (CPageContainer *)Form->Widget;
+}
+
+// A transition under way jumps to its end position.
+VOID EndTransition(CPageContainer *Page) {
+  if (Page == NULL || !Page->PageAnimation.Running) return;
+  StopAnimation(&Page->PageAnimation);
+  Page->OnAnimationEnd(0);
+}
+
+VOID EndFormAnimations() {
+  EndTransition(FormPage(gAdvancedMode.PreviousFormNode));
+  EndTransition(FormPage(gNavigation.CurrentFormNode));
+}
+
+// The form left fades out while the one shown slides in from the right.
+VOID StartFormTransitions() {
+  CPageContainer *Previous = FormPage(gAdvancedMode.PreviousFormNode);
+  CPageContainer *Current = FormPage(gNavigation.CurrentFormNode);
+  if (Previous != NULL && Previous != Current) {
+    EndTransition(Previous);
+    Previous->Fade = TRUE;
+    Previous->StartTransition();
+  }
+  if (Current != NULL) Current->StartTransition();
+  CGuiManager *Gui = GetGuiManager();
+  if (Gui != NULL && Gui->AnimateRequested) {
+    Gui->AnimateRequested = FALSE;
+    Gui->FireCallbacks(GuiPassAnimate);
+  }
+}
+
 // 5.-8. of showing a form.
 VOID ShowForm(GuiNode *Form, GuiNode *Refreshed) {
   AdvancedModeState &A = gAdvancedMode;
@@ -388,9 +427,13 @@ UINTN EFIAPI OnMenuTabActivated(GuiItem *Item, VOID *Argument) {
   if (Data == NULL) return 0;
   A.FromFavorites = FALSE;
   ClearTabHighlights();
+  EndFormAnimations();
   GuiNode *Form = FormNodeOfPage((UINT32)Data->RememberedPageIndex);
   if (Form == NULL) return 0;
+  UINT16 FormIdBefore = gNavigation.CurrentFormId;
   ShowForm(Form, Form);
+  if (IsOcModeEditable() && !A.TabSelectionInProgress && gNavigation.CurrentFormId != FormIdBefore)
+    StartFormTransitions();
   gNavigation.LastActivatedItem = Item;
   return 0;
 }
@@ -453,6 +496,8 @@ VOID BuildAdvancedFormNodes(UINT32 First, UINT32 End) {
 
 VOID GoToAdvancedForm(UINT32 PageIndex) {
   AdvancedModeState &A = gAdvancedMode;
+  // 1.
+  EndFormAnimations();
   // 2.
   GuiNode *Form = FormNodeOfPage(PageIndex);
   if (Form == NULL) return;

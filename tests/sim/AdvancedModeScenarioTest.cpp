@@ -230,4 +230,27 @@ TEST(AdvancedModeScenario, TheBoardsSwitchTakesTheHeaderImageAway) {
   EXPECT_EQ(Pixels(With.Shots[0], Below), Pixels(Without.Shots[0], Below));
 }
 
+// A tab click slides the new form in from the right over 400 ms while the
+// old one fades; with the overclocking pages locked (Setup byte 454) the form
+// changes at once.
+TEST(AdvancedModeScenario, ATabClickSlidesTheFormInUnlessTheOverclockingPagesAreLocked) {
+  std::string Setup(2 * 456, '0');
+  Setup.replace(2 * 454, 2, "01");
+  std::string Locked =
+      sim::BoardNvramText() + "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 Setup 0x7 " + Setup + "\n";
+  // The Advanced tab clicked at 3.2 s; shots 50 ms and 1 s after.
+  const std::string Script = "at 1000\nkey DEL\nwait 2000\nmouse move 221 94\nwait 100\nmouse click\nwait 1200\n";
+  SessionRun Sliding = RunSession("slide", Script, {3250, 4200});
+  SessionRun Still = RunSession("no-slide", Script, {3250, 4200}, nullptr, Locked);
+  ASSERT_EQ(Sliding.Shots.size(), 2u);
+  ASSERT_EQ(Still.Shots.size(), 2u);
+  const Box FormArea = {0, 111, 837, 466};
+  EXPECT_NE(Pixels(Sliding.Shots[0], FormArea), Pixels(Sliding.Shots[1], FormArea)) << "under way";
+  EXPECT_EQ(Pixels(Sliding.Shots[1], FormArea), Pixels(Still.Shots[1], FormArea)) << "the same form at the end";
+  EXPECT_EQ(Pixels(Still.Shots[0], FormArea), Pixels(Still.Shots[1], FormArea)) << "locked: no transition";
+  // The form slides in inside its area: the monitor beside it is untouched.
+  const Box Monitor = {844, 80, 180, 330};
+  EXPECT_EQ(Pixels(Sliding.Shots[0], Monitor), Pixels(Still.Shots[0], Monitor));
+}
+
 }  // namespace
