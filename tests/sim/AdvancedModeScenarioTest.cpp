@@ -124,6 +124,27 @@ TEST(AdvancedModeScenario, TheMonitorShowsTheBoardsFiguresOnePerTick) {
   EXPECT_NEAR(Reads[6].first - Reads[0].first, 5.5, 1e-6);
 }
 
+// While a pointer button is held (a drag) the monitor waits, and goes on
+// from where it was once the button is let go.
+TEST(AdvancedModeScenario, TheMonitorWaitsWhileAPointerButtonIsHeld) {
+  const std::string Script =
+      "at 1000\nkey DEL\nwait 2500\nmouse move 600 560\nmouse down\nwait 3000\nmouse up\nwait 2000\n";
+  SessionRun R = RunSession("monitor-held", Script, {});
+  double Down = -1, Up = -1;
+  for (const std::string &L : R.Trace) {
+    if (L.find("script line 5: pointer primary down") != std::string::npos) Down = Seconds(L);
+    if (L.find("script line 7: pointer primary up") != std::string::npos) Up = Seconds(L);
+  }
+  ASSERT_GT(Down, 0) << Joined(R);
+  ASSERT_GT(Up, Down) << Joined(R);
+  auto Reads = SensorReads(R);
+  int Before = 0, Held = 0, After = 0;
+  for (const auto &Read : Reads) (Read.first < Down ? Before : Read.first <= Up ? Held : After)++;
+  EXPECT_GT(Before, 0) << Joined(R);
+  EXPECT_EQ(Held, 0) << Joined(R);
+  EXPECT_GT(After, 0) << Joined(R);
+}
+
 TEST(AdvancedModeScenario, ASensorThatGivesNothingReadsAsZero) {
   SessionRun Good = RunSession("monitor-good", kEnterSetup, {8000});
   SessionRun Bad = RunSession("monitor-failing", kEnterSetup, {8000}, [](host::BoardSensorConfig &C) {
