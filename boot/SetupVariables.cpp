@@ -190,8 +190,8 @@ EFI_STATUS EFIAPI FindSetupVariableByName(const CHAR16 *Name, const EFI_GUID *Ve
 UINT64 EFIAPI GetGuiInputFlags(VOID) { return gSetupVariableLinks.GuiInputFlags(); }
 
 VOID *EFIAPI SetupVarShowEditBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Text,
-                                 UINTN TextChars) {
-  gSetupVariableLinks.RunEditBoxPopup(HiiHandle, TitleId, PromptId, Text, TextChars);
+                                 UINTN TextSize) {
+  gSetupVariableLinks.RunEditBoxPopup(HiiHandle, TitleId, PromptId, Text, TextSize);
   return NULL;
 }
 

@@ -10,9 +10,9 @@ struct SetupVariableLinks {
   // The word the graphical edit control sets while it passes a confirmed
   // edit on (bit 0 for input code 10, bit 1 for any other); 0 otherwise.
   UINT64(EFIAPI *GuiInputFlags)(VOID);
-  // The graphical edit-box popup, run until it closes.
+  // The graphical edit-box popup over a buffer of TextSize bytes, run until it closes.
   VOID(EFIAPI *RunEditBoxPopup)(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Text,
-                                UINTN TextChars);
+                                UINTN TextSize);
   // Rebuilds the list of file-system volumes; EFI_UNSUPPORTED when it cannot.
   EFI_STATUS(EFIAPI *RefreshVolumeList)(VOID);
   // The USB volumes the last rebuild found.
@@ -64,6 +64,6 @@ EFI_STATUS EFIAPI FindSetupVariableByName(const CHAR16 *Name, const EFI_GUID *Ve
                                           UINT64 *Size);
 UINT64 EFIAPI GetGuiInputFlags(VOID);
 VOID *EFIAPI SetupVarShowEditBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Text,
-                                 UINTN TextChars);
+                                 UINTN TextSize);
 EFI_STATUS EFIAPI LaunchUserProfilePage(USER_PROFILE_CALLBACK Callback);
 VOID EFIAPI SetupVarLoadDefaults(VOID);

@@ -100,7 +100,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
     {"gBootMenuPopup", [](VOID) EFIAPI { gBootMenuPopup = BootMenuPopupState{}; },
      [](VOID) EFIAPI { ReleaseBootMenuPopup(); }},
     PLAIN(gConfirmPopup, ConfirmPopupState),
-    PLAIN(gGuiPopups, GuiPopupsState),
+    PLAIN_FREED(gGuiPopups, GuiPopupsState, ReleaseGuiPopups),
     PLAIN_FREED(gAdvancedModeBars, AdvancedModeBarsState, ReleaseAdvancedModeBars),
     {"gToolkitRuntime", [](VOID) EFIAPI { gToolkitRuntime = ToolkitRuntimeState{}; },
      [](VOID) EFIAPI {

@@ -27,15 +27,11 @@
 #endif
 
 // What the wiring puts into other modules' slots until their owners are built.
-// The setup-variable protocol's front-end parts: no input flags, no edit
-// box, no volume list, the message through the POST services' box, no
-// profile page.
-UINT64 EFIAPI NoGuiInputFlags(VOID);
-VOID EFIAPI NoEditBoxPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Text, UINTN TextChars);
+// The setup-variable protocol's front-end parts: no volume list, no profile
+// page.
 EFI_STATUS EFIAPI NoVolumeList(VOID);
 UINTN EFIAPI NoUsbVolumes(VOID);
 VOID EFIAPI NoVolumeListToFree(VOID);
-VOID EFIAPI PostServicesMessagePopup(const CHAR16 *Title, const CHAR16 *Text, UINT8 Type, UINT8 *Choice);
 VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK Callback);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
@@ -44,22 +40,11 @@ VOID EFIAPI NoFirmwareUpdate(VOID);
 VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
 
 // The graphical setup's pages and popups that are not built yet: no page is
-// made, a list popup is left with ESC, the progress box shows nothing; JX Mode, My Favorite
-// and the board's hardware information do nothing.
+// made; JX Mode, My Favorite and the board's hardware information do nothing.
 GuiNode *EFIAPI NoFixedPage(VOID);
-EFI_STATUS EFIAPI NoListPopup(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 HelpId, POST_MENU_ITEM *Items,
-                              UINTN ItemCount, UINT16 *Selected);
-EFI_STATUS EFIAPI NoProgressPopup(UINTN Operation, CHAR16 *Title, CHAR16 *Message, CHAR16 *Legend, UINTN Value,
-                                  VOID **Box, POST_HOT_KEY *Key);
 // The information lines of the model, the processor's name and the fans.
 BOOLEAN EFIAPI NoPendingInfoText(UINT32 Code, CHAR16 *Text, UINTN Chars, UINT64 *Raw);
-// A popup's list entries as rows of buttons.
-VOID EFIAPI ListEntriesAsRows(GuiNode *ListNode);
 VOID EFIAPI NoItemAction(GuiItem *Item, VOID *Parameter);
-BOOLEAN EFIAPI NoListPopupShown(VOID);
-VOID EFIAPI NoListPopupToClose(VOID);
-EFI_STATUS EFIAPI NoListPopupOptions(UINT64 *HiiHandle, const UINT16 **StringIds, UINTN *Count);
-const CHAR16 *EFIAPI NoProgressText(VOID);
 VOID EFIAPI NoPageToBuild(VOID);
 GuiNode *EFIAPI NoPageRoot(VOID);
 CHAR16 *EFIAPI NoReadoutText(UINT16 PromptId, UINT8 Index);

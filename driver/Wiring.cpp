@@ -196,6 +196,7 @@ const WidgetLinks kWidgetLinks = {
     .ShowMessageBox = ShowWidgetMessageBox,
     .ShowItemPage = ShowItemPage,
     .IsPasswordCommitItem = IsPasswordCommitItem,
+    .IsPageQuestionItem = IsPageQuestionItem,
 };
 
 const HandshakeLinks kHandshakeLinks = {
@@ -221,21 +222,21 @@ const GuiLoopHooks kGuiLoopHooks = {
 };
 
 const FrontEndLinks kFrontEndLinks = {
-    .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, NoFixedPage,
-                       NoFixedPage},
+    .BuildFixedPage = {NoFixedPage, BuildConfirmPopup, NoFixedPage, BuildPasswordPopup, NoFixedPage, BuildListPopup,
+                       BuildProgressPopup},
     .ShowMessagePopup = ShowMessagePopup,
-    .ShowListPopup = NoListPopup,
-    .DisplayProgressPopup = NoProgressPopup,
+    .ShowListPopup = ShowListPopup,
+    .DisplayProgressPopup = DisplayProgressPopup,
     .ShowConfirmation = ShowConfirmation,
     .DispatchGuiFunctionKey = DispatchGuiFunctionKey,
     .RefreshAfterAction = RefreshAfterAction,
     .ShowPasswordPopup = ShowPasswordPopup,
     .PasswordKeyEntry = AppendPasswordKey,
-    .OpenListPopupFor = NoItemAction,
-    .ListPopupShown = NoListPopupShown,
-    .CloseListPopup = NoListPopupToClose,
-    .ListPopupOptions = NoListPopupOptions,
-    .ProgressPopupText = NoProgressText,
+    .OpenListPopupFor = OpenListPopupFor,
+    .ListPopupShown = ListPopupShown,
+    .CloseListPopup = CloseListPopup,
+    .ListPopupOptions = ListPopupOptions,
+    .ProgressPopupValue = ProgressPopupValue,
     .OnHardwareMonitorTick = OnHardwareMonitorTick,
     .OnJxModeTick = NoItemAction,
     .InitJxModePage = NoPageToBuild,
@@ -258,12 +259,12 @@ const BoardHookLinks kBoardHookLinks = {
 };
 
 const SetupVariableLinks kSetupVariableLinks = {
-    .GuiInputFlags = NoGuiInputFlags,
-    .RunEditBoxPopup = NoEditBoxPopup,
+    .GuiInputFlags = GetGuiInputFlagsWord,
+    .RunEditBoxPopup = RunEditBoxPopup,
     .RefreshVolumeList = NoVolumeList,
     .UsbVolumeCount = NoUsbVolumes,
     .FreeVolumeList = NoVolumeListToFree,
-    .ShowMessagePopup = PostServicesMessagePopup,
+    .ShowMessagePopup = ShowSetupVarMessagePopup,
     .RunUserProfilePage = NoUserProfilePage,
 };
 
@@ -273,10 +274,6 @@ CHAR16 *EFIAPI BootListEntryNameCopy(UINT16 Entry) {
   return Name != NULL ? (CHAR16 *)AllocateCopyPool(StrSize(Name), Name) : NULL;
 }
 EFI_STATUS EFIAPI LaunchBootListEntryFromMenu(UINT16 Entry) { return LaunchBootListEntry(Entry, 1); }
-
-const PopupListLinks kPopupListLinks = {
-    .ShowListEntries = ListEntriesAsRows,
-};
 
 const BoardInfoLinks kBoardInfoLinks = {
     .FillPendingInfoText = NoPendingInfoText,
@@ -309,7 +306,6 @@ VOID EFIAPI WireDriverModules(VOID) {
   gBoardHookLinks = kBoardHookLinks;
   gSetupVariableLinks = kSetupVariableLinks;
   gBootMenuPopupLinks = kBootMenuPopupLinks;
-  gPopupListLinks = kPopupListLinks;
   gBoardInfoLinks = kBoardInfoLinks;
   gAdvancedModeBarsLinks = kAdvancedModeBarsLinks;
 }
@@ -330,7 +326,6 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("BoardHookLinks", gBoardHookLinks),
     STRUCTURE("SetupVariableLinks", gSetupVariableLinks),
     STRUCTURE("BootMenuPopupLinks", gBootMenuPopupLinks),
-    STRUCTURE("PopupListLinks", gPopupListLinks),
     STRUCTURE("BoardInfoLinks", gBoardInfoLinks),
     STRUCTURE("AdvancedModeBarsLinks", gAdvancedModeBarsLinks),
 };

@@ -63,8 +63,9 @@ struct FrontEndLinks {
   BOOLEAN(EFIAPI *ListPopupShown)(VOID);
   VOID(EFIAPI *CloseListPopup)(VOID);
   EFI_STATUS(EFIAPI *ListPopupOptions)(UINT64 *HiiHandle, const UINT16 **StringIds, UINTN *Count);
-  // The progress popup's percentage text (NULL: none).
-  const CHAR16 *(EFIAPI *ProgressPopupText)(VOID);
+  // The progress bar's value: a new pool cell of the percentage that the bar
+  // takes over (NULL: none).
+  UINT32 *(EFIAPI *ProgressPopupValue)(VOID);
 
   // Advanced Mode's hardware monitor and JX Mode's refresh, on the page timer.
   GUI_ITEM_ACTION OnHardwareMonitorTick;

@@ -68,6 +68,14 @@ UINT32 ParameterWord(const VOID *Parameter) {
   return Word;
 }
 
+// A list's refresh function (its data's third slot) with an entry's index,
+// or GUI_LIST_LEFT when the user left the list.
+#define GUI_LIST_LEFT (-2)
+VOID RefreshList(GuiItem *Item, INT32 Event, BOOLEAN Given) {
+  GUI_LIST_REFRESH Refresh = (GUI_LIST_REFRESH)ItemDataSlot(Item, 3);
+  if (Refresh != NULL && Given) Refresh(Item, Event);
+}
+
 // The node of an item in the shown page, else in the current page.
 GuiNode *NodeOfItem(GuiItem *Item) {
   GuiNode *Node = FindNodeByItem(Item, gNodeWidgets.ShownPage);
@@ -300,10 +308,10 @@ VOID CommitGui(GuiItem *Item, VOID *Parameter) {
     case 0x10026:
     case 0x10038:
     case 0x10054: CallSlot(Item, 4, NULL); return;
-    case SUB_CONTROL_REF:
+    case SUB_CONTROL_REF: CallSlot(Item, 3, Parameter); return;
     case 0x1001E:
     case SUB_LIST_B:
-    case 0x1002A: CallSlot(Item, 3, Parameter); return;
+    case 0x1002A: RefreshList(Item, (INT32)ParameterWord(Parameter), Parameter != NULL); return;
     case SUB_OPTION_DATA: {
       GuiOptionData *D = (GuiOptionData *)Item->Data;
       if (D == NULL) return;
@@ -324,7 +332,14 @@ VOID CommitGui(GuiItem *Item, VOID *Parameter) {
       CallSlot(Item, 2, Sub == SUB_VALUE_B ? &Zero : NULL);
       return;
     }
-    case 0x1001F: CopyText(B.EditBoxText, GUI_EDIT_TEXT_CHARS, Parameter); return;
+    case 0x1001F:
+      // The edit box's text, and the caller's buffer it stands for, cut to
+      // what the buffer holds; then the field's handler.
+      CopyText(B.EditBoxText, B.EditBoxMaximum != 0 ? B.EditBoxMaximum : GUI_EDIT_TEXT_CHARS, Parameter);
+      if (B.EditBoxTarget != NULL && B.EditBoxTargetChars != 0)
+        CopyText(B.EditBoxTarget, B.EditBoxTargetChars - 1, B.EditBoxText);
+      CallSlot(Item, 4, NULL);
+      return;
     case 0x10039: CopyText(B.NetworkTexts[0], GUI_NETWORK_TEXT_CHARS, Parameter); return;
     case 0x1003A: CopyText(B.NetworkTexts[1], GUI_NETWORK_TEXT_CHARS, Parameter); return;
     case 0x1004B: CopyText(B.SearchText, GUI_SEARCH_TEXT_CHARS, Parameter); return;
@@ -375,11 +390,7 @@ VOID Cancel(GuiItem *Item) {
       case 0x41008:
       case 0x1004C:
       case 0x1004D: CallSlot(Item, 4, NULL); return;
-      case SUB_LIST_B: {
-        UINT32 Left = 0xFFFFFFFE;
-        CallSlot(Item, 3, &Left);
-        return;
-      }
+      case SUB_LIST_B: RefreshList(Item, GUI_LIST_LEFT, TRUE); return;
       case 0x10050:
         gFrontEndLinks.ShowConfirmation(STR_SAVE_AND_EXIT_TITLE, STR_SAVE_AND_EXIT_TEXT, ACTION_WRITE_BOOT_ORDER);
         return;

@@ -36,6 +36,10 @@
 struct GuiPageBuffers {
   CHAR16 EditBoxText[GUI_EDIT_TEXT_CHARS + 1];
   UINT16 EditBoxMaximum;  // characters; 0 stands for GUI_EDIT_TEXT_CHARS
+  // The edit box's caller's buffer (characters it holds, its terminator
+  // included), which a commit of the edit-box text writes; NULL: none.
+  CHAR16 *EditBoxTarget;
+  UINTN EditBoxTargetChars;
   CHAR16 NetworkTexts[2][GUI_NETWORK_TEXT_CHARS + 1];
   CHAR16 SearchText[GUI_SEARCH_TEXT_CHARS + 1];
   UINT16 Octets[GUI_ADDRESS_OCTETS];  // the fixed address, gateway, mask and DNS server

@@ -144,7 +144,7 @@ OptionsRecord *StringOptions(EFI_HII_HANDLE Handle, const UINT16 *Ids, UINTN Cou
   return R;
 }
 
-VOID EngineValue(GuiNode *Node, GuiItem *Item, VOID **Record) {
+VOID EngineValue(GuiItem *Item, VOID **Record) {
   CONTROL_INFO *Control = ItemControl(Item);
   UINT16 Type = ControlType(Control);
   if (Item->SubKind == SUB_VALUE && Type == CONTROL_TYPE_ONE_OF) {
@@ -160,13 +160,18 @@ VOID EngineValue(GuiNode *Node, GuiItem *Item, VOID **Record) {
   } else if ((Item->SubKind == SUB_VALUE && (Type == CONTROL_TYPE_PASSWORD || Type == CONTROL_TYPE_STRING)) ||
              (Item->SubKind == SUB_LABEL && Type == CONTROL_TYPE_PASSWORD)) {
     *Record = NewLengths(IfrGetMinimum(Opcode(Control)), IfrGetMaximum(Opcode(Control)));
-  } else if (Node->EditFormat == EDIT_OPTIONS && Node->LayoutId == LIST_POPUP_LIST_LAYOUT_ID) {
-    UINT64 Handle = 0;
-    const UINT16 *Ids = NULL;
-    UINTN Count = 0;
-    if (!EFI_ERROR(gFrontEndLinks.ListPopupOptions(&Handle, &Ids, &Count)))
-      *Record = StringOptions((EFI_HII_HANDLE)(UINTN)Handle, Ids, Count, NULL);
   }
+}
+
+// The list popup's list: its current options, whatever item it shows.
+BOOLEAN ListPopupValue(GuiNode *Node, VOID **Record) {
+  if (Node->EditFormat != EDIT_OPTIONS || Node->LayoutId != LIST_POPUP_LIST_LAYOUT_ID) return FALSE;
+  UINT64 Handle = 0;
+  const UINT16 *Ids = NULL;
+  UINTN Count = 0;
+  if (!EFI_ERROR(gFrontEndLinks.ListPopupOptions(&Handle, &Ids, &Count)))
+    *Record = StringOptions((EFI_HII_HANDLE)(UINTN)Handle, Ids, Count, NULL);
+  return TRUE;
 }
 
 UINT16 FieldMaximum(UINT32 SubKind) {
@@ -429,10 +434,10 @@ VOID GuiText(GuiItem *Item, VOID **Out, UINT32 *Length) {
     case 0x10082: SetText(CopyText(u"Boot Order", 16), Out, Length); return;
     case 0x10083: SetText(CopyText(u"BBS Priorities", 16), Out, Length); return;
     case SUB_PROGRESS_TEXT: {
-      // The popup's own buffer: the widget refers to it, nothing is copied.
-      const CHAR16 *Text = gFrontEndLinks.ProgressPopupText();
-      *Out = (VOID *)Text;
-      *Length = Text != NULL ? (UINT32)StrSize(Text) : 0;
+      // A new cell of the percentage, which the bar takes over.
+      UINT32 *Cell = gFrontEndLinks.ProgressPopupValue();
+      *Out = Cell;
+      *Length = Cell != NULL ? (UINT32)sizeof *Cell : 0;
       return;
     }
     case SUB_STRIPPED_STRING: {
@@ -550,7 +555,8 @@ VOID GetNodeValue(GuiNode *Node, VOID **Record) {
   *Record = NULL;
   GuiItem *Item = ItemOf(Node);
   if (Item == NULL) return;
-  if (Item->Kind == GUI_ITEM_ENGINE) EngineValue(Node, Item, Record);
+  if (ListPopupValue(Node, Record)) return;
+  if (Item->Kind == GUI_ITEM_ENGINE) EngineValue(Item, Record);
   else GuiValue(Node, Item, Record);
 }
 

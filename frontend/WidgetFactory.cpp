@@ -165,6 +165,11 @@ VOID FollowPageTimer(CElement *PageElement) {
 
 }  // namespace
 
+BOOLEAN EFIAPI IsPageQuestionItem(UINT64 CommandId) {
+  const GuiItem *Item = (const GuiItem *)(UINTN)CommandId;
+  return Item != GUI_NO_ITEM && IsEngineItem(Item);
+}
+
 VOID EFIAPI ShowItemPage(UINT64 CommandId) {
   GuiItem *Item = (GuiItem *)(UINTN)CommandId;
   ShowPage(gNodeWidgets.ShownPage, Item == GUI_NO_ITEM ? NULL : Item);
@@ -253,8 +258,7 @@ VOID UpdateNodeText(GuiNode *Node) {
   UINT32 Length = 0;
   GetNodeText(ItemOf(Node), &Text, &Length);
   if (W == NULL) {
-    // The progress popup's text is its own buffer.
-    if (ItemOf(Node) == NULL || ItemOf(Node)->SubKind != 0x10121) FreePool(Text);
+    FreePool(Text);
     return;
   }
   W->SetValueType(Node->TextFormat);

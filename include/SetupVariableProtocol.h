@@ -45,8 +45,9 @@ typedef EFI_STATUS(EFIAPI *SETUP_VAR_FIND)(const CHAR16 *Name, const EFI_GUID *V
                                            UINT64 *Size);
 typedef UINT64(EFIAPI *SETUP_VAR_INPUT_FLAGS)(VOID);
 typedef UINTN(EFIAPI *SETUP_VAR_RESERVED)(VOID *Argument);
+// Text is a buffer of TextSize bytes that the edit box edits in place.
 typedef VOID *(EFIAPI *SETUP_VAR_EDIT_BOX)(EFI_HII_HANDLE HiiHandle, UINT16 TitleId, UINT16 PromptId, CHAR16 *Text,
-                                            UINTN TextChars);
+                                            UINTN TextSize);
 typedef EFI_STATUS(EFIAPI *SETUP_VAR_PROFILE_PAGE)(USER_PROFILE_CALLBACK Callback);
 typedef VOID(EFIAPI *SETUP_VAR_LOAD_DEFAULTS)(VOID);
 

@@ -232,7 +232,6 @@ bool BuildLiveRow(GalleryPage *G, CElement *Host) {
     Live[I]->SetCommandId((UINT64)(kApply + I));
     Live[I]->SetCallback(GalleryEvent);
     Live[I]->SetFocusable(TRUE);
-    Row->NotifyChildAdded(Live[I]->GetElement());
   }
   G->LiveSwitch = Switch;
   G->Status = NewLabel(Host, kGalleryStatus, u"Nothing reported yet");

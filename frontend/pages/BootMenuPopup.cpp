@@ -177,7 +177,6 @@ VOID EFIAPI ShowBootMenuPopup(VOID) {
   ReleaseBootMenuPopup();
   B.Root = BuildBootMenuPopup();
   if (B.Root == NULL) return;
-  gPopupListLinks.ShowListEntries(FindNodeByLayoutId(B.Root, 0xA007));
   ShowPage(B.Root, NULL);
 }
 

@@ -20,6 +20,7 @@
 #include "frontend/pages/AdvancedMode.h"
 #include "frontend/pages/BootMenuPopup.h"
 #include "frontend/pages/ExitPopups.h"
+#include "frontend/pages/GuiPopups.h"
 #include "frontend/pages/PasswordPopup.h"
 #include "frontend/pages/PopupRows.h"
 #include "textui/KeyInput.h"
@@ -338,6 +339,7 @@ VOID ResetConfirmPopupState(VOID) { gConfirmPopup = ConfirmPopupState{}; }
 VOID ReleasePopupPages(VOID) {
   ReleaseExitPopups();
   ReleaseBootMenuPopup();
+  ReleaseGuiPopups();
   // The password popup's tree is a fixed page, freed with the others.
   ResetPasswordPopupState();
   ResetConfirmPopupState();

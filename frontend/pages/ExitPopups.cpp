@@ -490,7 +490,6 @@ VOID EFIAPI ShowSaveExitPopup(VOID) {
   DestroyListPopup(&E.SaveExitRoot);
   E.SaveExitRoot = BuildSaveExitPopup();
   if (E.SaveExitRoot == NULL) return;
-  gPopupListLinks.ShowListEntries(FindNodeByLayoutId(E.SaveExitRoot, 0xA007));
   GuiNode *Ok = FindNodeById(E.SaveExitRoot, SAVE_EXIT_NODE_OK);
   ShowPage(E.SaveExitRoot, ItemOf(Ok));
 }
@@ -500,7 +499,6 @@ VOID EFIAPI ShowEventLogPopup(VOID) {
   DestroyListPopup(&E.EventLogRoot);
   E.EventLogRoot = BuildEventLogPopup();
   if (E.EventLogRoot == NULL) return;
-  gPopupListLinks.ShowListEntries(FindNodeByLayoutId(E.EventLogRoot, 0xA007));
   ShowPage(E.EventLogRoot, NULL);
 }
 

@@ -60,4 +60,3 @@ VOID DestroyPopup(GuiNode **Root) {
   *Root = NULL;
 }
 
-PopupListLinks gPopupListLinks;

@@ -31,10 +31,3 @@ GuiNode *FindNodeByLayoutId(GuiNode *Root, UINT32 LayoutId);
 PopupItemData *PopupData(GuiNode *Node);
 // Releases a popup's widgets and frees its tree; *Root becomes NULL.
 VOID DestroyPopup(GuiNode **Root);
-
-// Shows the entries of a popup's list node (class 1004, GuiListData): the
-// item list widget's part. The driver's wiring sets it.
-struct PopupListLinks {
-  VOID(EFIAPI *ShowListEntries)(GuiNode *ListNode);
-};
-extern PopupListLinks gPopupListLinks;

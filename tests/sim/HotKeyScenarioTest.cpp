@@ -59,7 +59,8 @@ TEST(HotKeyScenario, ASetupKeyDuringPostAsksForSetupAndTheBootGoesOn) {
 TEST(HotKeyScenario, F8AsksForTheBootMenuOnce) {
   auto Dir = TempFolder("hotkey-f8");
   std::string Dump = (Dir / "text.txt").string();
-  Scenario S = RunWithNvram("f8", NvramWith("", ""), "key F8\nkey F8\n", {"--text-dump", Dump});
+  // The boot menu waits for its choice: Esc boots the first entry.
+  Scenario S = RunWithNvram("f8", NvramWith("", ""), "key F8\nkey F8\nwait 1000\nkey ESC\n", {"--text-dump", Dump});
   EXPECT_EQ(S.Run.EndLine, simtest::kSampleBootedLine) << Joined(S);
   int Pressed = Find(S, "script line 1: key scan=0x12");
   ASSERT_GE(Pressed, 0) << Joined(S);
