@@ -101,7 +101,7 @@ const MODULE_STATE_ENTRY kModuleStates[] = {
      [](VOID) EFIAPI { ReleaseBootMenuPopup(); }},
     PLAIN(gConfirmPopup, ConfirmPopupState),
     PLAIN_FREED(gGuiPopups, GuiPopupsState, ReleaseGuiPopups),
-    PLAIN(gAdvancedModeBars, AdvancedModeBarsState),
+    PLAIN_FREED(gAdvancedModeBars, AdvancedModeBarsState, ReleaseAdvancedModeBars),
     {"gToolkitRuntime", [](VOID) EFIAPI { gToolkitRuntime = ToolkitRuntimeState{}; },
      [](VOID) EFIAPI {
        if (gToolkitRuntime.BootServices != NULL) ToolkitShutdown();

@@ -27,6 +27,7 @@
 #include "frontend/NodeEvents.h"
 #include "frontend/NodeTexts.h"
 #include "frontend/pages/AdvancedMode.h"
+#include "frontend/board/BoardInfo.h"
 #include "frontend/pages/AdvancedModeBars.h"
 #include "frontend/pages/ConfirmPopup.h"
 #include "frontend/pages/PopupRows.h"
@@ -43,10 +44,8 @@
 // The pages and popups of the graphical setup that are not built yet.
 STAND_IN GuiNode *EFIAPI NoFixedPage(VOID) { return NULL; }
 
-// The function keys of the pages that are not built yet do nothing.
-STAND_IN VOID EFIAPI NoKeyPage(VOID) {}
-// Without the board's hardware information every figure stays "N/A".
-STAND_IN CHAR16 *EFIAPI NoBoardInfoText(UINT32) { return NULL; }
+// Without them the model, processor-name and fan lines have no text.
+STAND_IN BOOLEAN EFIAPI NoPendingInfoText(UINT32, CHAR16 *, UINTN, UINT64 *) { return FALSE; }
 STAND_IN VOID EFIAPI NoItemAction(GuiItem *, VOID *) {}
 STAND_IN VOID EFIAPI NoPageToBuild(VOID) {}
 STAND_IN GuiNode *EFIAPI NoPageRoot(VOID) { return NULL; }
@@ -66,7 +65,7 @@ STAND_IN VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK) {}
 // ---- The firmware update ----
 
 STAND_IN VOID EFIAPI NoFunctionKeyAction(VOID *, VOID *, VOID *) {
-  DebugLog(DEBUG_WARN, "This build has no graphical setup to act on a function key\n");
+  DebugLog(DEBUG_WARN, "This build has no page for this function key yet\n");
 }
 STAND_IN VOID EFIAPI NoFirmwareUpdate(VOID) { DebugLog(DEBUG_WARN, "This build has no firmware update from a file\n"); }
 
@@ -89,12 +88,9 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedFrontPage], NoFixedPage),
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootOrderPopup], NoFixedPage),
     SLOT("front page", gFrontEndLinks.BuildFixedPage[FixedBootDevicePopup], NoFixedPage),
-    SLOT("My Favorite (F3)", gFunctionKeyLinks.OnMyFavoriteKey, NoKeyPage),
-    SLOT("lighting popup (F4)", gFunctionKeyLinks.OnLightingKey, NoKeyPage),
-    SLOT("setup search (F9)", gFunctionKeyLinks.OnSearchKey, NoKeyPage),
-    SLOT("screen capture (F12)", gFunctionKeyLinks.OnScreenCaptureKey, NoKeyPage),
-    SLOT("fan tuning page (F6)", gFunctionKeyLinks.OnFanControlKey, NoKeyPage),
-    SLOT("board hardware information", gBoardInfoLinks.GetJxModeInfoText, NoBoardInfoText),
+    SLOT("board hardware information", gBoardInfoLinks.FillPendingInfoText, NoPendingInfoText),
+    SLOT("language popup", gAdvancedModeBarsLinks.ShowLanguagePopup, NoPageToBuild),
+    SLOT("date and time popup", gAdvancedModeBarsLinks.ShowDateTimePopup, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.OnJxModeTick, NoItemAction),
     SLOT("JX Mode page", gFrontEndLinks.InitJxModePage, NoPageToBuild),
     SLOT("JX Mode page", gFrontEndLinks.ShowJxModePage, NoPageToBuild),
@@ -104,18 +100,11 @@ const NOT_BUILT_ENTRY kNotBuiltYet[] = {
     SLOT("board hardware information", gFrontEndLinks.InitBoardInfo, NoPageToBuild),
     SLOT("board hardware information", gFrontEndLinks.GetSmnReadoutText, NoReadoutText),
     SLOT("firmware update", gFrontEndLinks.EnterJxFlash, NoFirmwareUpdate),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnModeSwitchKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnBootMenuKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnSearchKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnScreenCaptureKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnFanControlKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnSaveAndExitKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnPreviousValuesKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnDefaultsKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnGeneralHelpKey, NoFunctionKeyAction),
-    SLOT("graphical setup's function keys", gTextUiExternals.OnExitKey, NoFunctionKeyAction),
+    SLOT("My Favorite (F3)", gTextUiExternals.OnMyFavoriteKey, NoFunctionKeyAction),
+    SLOT("lighting popup (F4)", gTextUiExternals.OnLightingKey, NoFunctionKeyAction),
+    SLOT("setup search (F9)", gTextUiExternals.OnSearchKey, NoFunctionKeyAction),
+    SLOT("screen capture (F12)", gTextUiExternals.OnScreenCaptureKey, NoFunctionKeyAction),
+    SLOT("fan tuning page (F6)", gTextUiExternals.OnFanControlKey, NoFunctionKeyAction),
     // The firmware update.
     SLOT("firmware update", gSpecialActionExternals.LaunchJxFlash, NoFirmwareUpdate),
 };

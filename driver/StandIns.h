@@ -35,15 +35,15 @@ VOID EFIAPI NoVolumeListToFree(VOID);
 VOID EFIAPI NoUserProfilePage(USER_PROFILE_CALLBACK Callback);
 // The firmware update: logs that this build has none.
 VOID EFIAPI NoFirmwareUpdate(VOID);
-// The graphical setup's function keys, which the text-mode pages take too.
+// The function keys of the pages not built yet (F3, F4, F6, F9, F12): logs
+// that there is none.
 VOID EFIAPI NoFunctionKeyAction(VOID *Container, VOID *Object, VOID *Context);
 
 // The graphical setup's pages and popups that are not built yet: no page is
-// made; the function keys of the pages not built yet do nothing; JX Mode, My Favorite
-// and the board's hardware information do nothing.
+// made; JX Mode, My Favorite and the board's hardware information do nothing.
 GuiNode *EFIAPI NoFixedPage(VOID);
-VOID EFIAPI NoKeyPage(VOID);
-CHAR16 *EFIAPI NoBoardInfoText(UINT32 Code);
+// The information lines of the model, the processor's name and the fans.
+BOOLEAN EFIAPI NoPendingInfoText(UINT32 Code, CHAR16 *Text, UINTN Chars, UINT64 *Raw);
 VOID EFIAPI NoItemAction(GuiItem *Item, VOID *Parameter);
 VOID EFIAPI NoPageToBuild(VOID);
 GuiNode *EFIAPI NoPageRoot(VOID);

@@ -37,6 +37,7 @@
 #include "frontend/NodeEvents.h"
 #include "frontend/SetupPages.h"
 #include "frontend/WidgetFactory.h"
+#include "frontend/board/BoardInfo.h"
 #include "frontend/pages/AdvancedMode.h"
 #include "frontend/pages/AdvancedModeBars.h"
 #include "frontend/pages/BootMenuPopup.h"
@@ -145,16 +146,16 @@ const TextUiExternals kTextUiExternals = {
     .ScaleImageBilinear = ScaleImageBilinear,
     .OnMyFavoriteKey = NoFunctionKeyAction,
     .OnLightingKey = NoFunctionKeyAction,
-    .OnModeSwitchKey = NoFunctionKeyAction,
-    .OnBootMenuKey = NoFunctionKeyAction,
+    .OnModeSwitchKey = OnModeSwitchKey,
+    .OnBootMenuKey = OnBootMenuKey,
     .OnSearchKey = NoFunctionKeyAction,
     .OnScreenCaptureKey = NoFunctionKeyAction,
     .OnFanControlKey = NoFunctionKeyAction,
-    .OnSaveAndExitKey = NoFunctionKeyAction,
-    .OnPreviousValuesKey = NoFunctionKeyAction,
-    .OnDefaultsKey = NoFunctionKeyAction,
-    .OnGeneralHelpKey = NoFunctionKeyAction,
-    .OnExitKey = NoFunctionKeyAction,
+    .OnSaveAndExitKey = OnSaveAndExitKey,
+    .OnPreviousValuesKey = OnPreviousValuesKey,
+    .OnDefaultsKey = OnDefaultsKey,
+    .OnGeneralHelpKey = OnGeneralHelpKey,
+    .OnExitKey = OnExitKey,
     .VerifyHddPassword = VerifyHddPassword,
     .SetHddPassword = SetHddPassword,
     .RefreshHddSecurityPage = RefreshHddSecurityPage,
@@ -195,6 +196,7 @@ const WidgetLinks kWidgetLinks = {
     .ShowMessageBox = ShowWidgetMessageBox,
     .ShowItemPage = ShowItemPage,
     .IsPasswordCommitItem = IsPasswordCommitItem,
+    .IsPageQuestionItem = IsPageQuestionItem,
 };
 
 const HandshakeLinks kHandshakeLinks = {
@@ -269,14 +271,6 @@ const SetupVariableLinks kSetupVariableLinks = {
     .RunUserProfilePage = NoUserProfilePage,
 };
 
-const FunctionKeyLinks kFunctionKeyLinks = {
-    .OnMyFavoriteKey = NoKeyPage,
-    .OnLightingKey = NoKeyPage,
-    .OnSearchKey = NoKeyPage,
-    .OnScreenCaptureKey = NoKeyPage,
-    .OnFanControlKey = NoKeyPage,
-};
-
 // The boot menu popup's names are copies the popup frees.
 CHAR16 *EFIAPI BootListEntryNameCopy(UINT16 Entry) {
   const CHAR16 *Name = GetBootListEntryName(Entry, 1, FALSE);
@@ -285,7 +279,12 @@ CHAR16 *EFIAPI BootListEntryNameCopy(UINT16 Entry) {
 EFI_STATUS EFIAPI LaunchBootListEntryFromMenu(UINT16 Entry) { return LaunchBootListEntry(Entry, 1); }
 
 const BoardInfoLinks kBoardInfoLinks = {
-    .GetJxModeInfoText = NoBoardInfoText,
+    .FillPendingInfoText = NoPendingInfoText,
+};
+
+const AdvancedModeBarsLinks kAdvancedModeBarsLinks = {
+    .ShowLanguagePopup = NoPageToBuild,
+    .ShowDateTimePopup = NoPageToBuild,
 };
 
 const BootMenuPopupLinks kBootMenuPopupLinks = {
@@ -309,9 +308,9 @@ VOID EFIAPI WireDriverModules(VOID) {
   gWidgetLinks = kWidgetLinks;
   gBoardHookLinks = kBoardHookLinks;
   gSetupVariableLinks = kSetupVariableLinks;
-  gFunctionKeyLinks = kFunctionKeyLinks;
   gBootMenuPopupLinks = kBootMenuPopupLinks;
   gBoardInfoLinks = kBoardInfoLinks;
+  gAdvancedModeBarsLinks = kAdvancedModeBarsLinks;
 }
 
 #define STRUCTURE(Name, Global) {Name, &(Global), sizeof(Global)}
@@ -329,9 +328,9 @@ const SLOT_STRUCTURE kSlotStructures[] = {
     STRUCTURE("WidgetLinks", gWidgetLinks),
     STRUCTURE("BoardHookLinks", gBoardHookLinks),
     STRUCTURE("SetupVariableLinks", gSetupVariableLinks),
-    STRUCTURE("FunctionKeyLinks", gFunctionKeyLinks),
     STRUCTURE("BootMenuPopupLinks", gBootMenuPopupLinks),
     STRUCTURE("BoardInfoLinks", gBoardInfoLinks),
+    STRUCTURE("AdvancedModeBarsLinks", gAdvancedModeBarsLinks),
 };
 
 const UINTN kSlotStructureCount = ARRAY_SIZE(kSlotStructures);

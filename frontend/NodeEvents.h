@@ -92,6 +92,9 @@ VOID RefreshQuestionNodes(GuiNode *Node, BOOLEAN WithLabels);
 VOID RefreshFormNodes(GuiNode *Node);
 VOID OnSetupDataChanged(VOID);
 VOID StepControlValue(GuiNode *Node, BOOLEAN *Changed);
+// A button of the firmware's pointer device is held (a drag): the periodic
+// refreshes wait.
+BOOLEAN PointerButtonHeld(VOID);
 
 // A page the engine asks for while a driver's callback may run is shown at the
 // main loop's next turn, when no widget is in the middle of an event.

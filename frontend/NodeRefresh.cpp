@@ -38,11 +38,6 @@ UINT16 ConditionQuestionId(const CONTROL_INFO *Control) {
   return 0;
 }
 
-BOOLEAN PointerButtonHeld() {
-  POINTER_DEVICE_PROTOCOL *Pointer = gGraphicalSetup.PointerDevice;
-  return Pointer != NULL && Pointer->IsButtonHeld != NULL && Pointer->IsButtonHeld(Pointer);
-}
-
 BOOLEAN IsQuestionNode(const GuiItem *Item) {
   if (!IsEngineItem(Item)) return FALSE;
   UINT32 S = Item->SubKind;
@@ -164,6 +159,11 @@ VOID StepNode(GuiNode *Node, BOOLEAN *Changed) {
 }
 
 }  // namespace
+
+BOOLEAN PointerButtonHeld(VOID) {
+  POINTER_DEVICE_PROTOCOL *Pointer = gGraphicalSetup.PointerDevice;
+  return Pointer != NULL && Pointer->IsButtonHeld != NULL && Pointer->IsButtonHeld(Pointer);
+}
 
 UINT8 GetNodeDisplayState(UINT8 State, GuiItem *Item) {
   if (Item == NULL || Item == GUI_NO_ITEM) return State;

@@ -26,5 +26,10 @@ constexpr StyleRow StyleValue(UINT32 NodeId, UINT32 AttributeId, UINT32 Value) {
 #define ATTR_SPACING 341
 #define ATTR_LIST_START 346
 #define ATTR_LIST_GAP 347
+// A page container's timer, in ticks of 100 ms; its children clipped to it.
+#define ATTR_TIMER_PERIOD 354
+#define ATTR_CLIP_CHILDREN 405
 #define ATTR_FILL 393
+// A text-image control reports the pointer entering and leaving it.
+#define ATTR_REPORT_HOVER 401
 #define ATTR_BORDER 394

@@ -165,6 +165,11 @@ VOID FollowPageTimer(CElement *PageElement) {
 
 }  // namespace
 
+BOOLEAN EFIAPI IsPageQuestionItem(UINT64 CommandId) {
+  const GuiItem *Item = (const GuiItem *)(UINTN)CommandId;
+  return Item != GUI_NO_ITEM && IsEngineItem(Item);
+}
+
 VOID EFIAPI ShowItemPage(UINT64 CommandId) {
   GuiItem *Item = (GuiItem *)(UINTN)CommandId;
   ShowPage(gNodeWidgets.ShownPage, Item == GUI_NO_ITEM ? NULL : Item);

@@ -54,6 +54,8 @@ VOID ShowPage(GuiNode *Node, GuiItem *Item);
 // The widgets' link: the page shown again with the focus on the item that
 // a command id names.
 VOID EFIAPI ShowItemPage(UINT64 CommandId);
+// TRUE for the item of an engine question (a setup page's row).
+BOOLEAN EFIAPI IsPageQuestionItem(UINT64 CommandId);
 // The element of a node's widget, or NULL.
 CElement *NodeElement(const GuiNode *Node);
 

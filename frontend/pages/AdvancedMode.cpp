@@ -18,10 +18,12 @@
 #include "frontend/SetupPages.h"
 #include "frontend/StyleRows.h"
 #include "frontend/WidgetFactory.h"
+#include "frontend/board/BoardInfo.h"
 #include "frontend/pages/AdvancedModeBars.h"
 #include "toolkit/Element.h"
 #include "toolkit/GuiManager.h"
 #include "toolkit/UpdateList.h"
+#include "toolkit/widgets/PageContainer.h"
 #include "toolkit/widgets/Widget.h"
 
 AdvancedModeState gAdvancedMode;
@@ -29,6 +31,7 @@ AdvancedModeState gAdvancedMode;
 namespace {
 
 #define ADV_LAYOUT_ROOT 28672
+#define ADV_LAYOUT_HEADER_IMAGE 28676
 #define ADV_LAYOUT_VERSION 28678
 #define ADV_LAYOUT_PAGE_AREA 28695
 #define ADV_LAYOUT_TABS 28696
@@ -49,10 +52,17 @@ const EFI_GUID kBrowserOnlyFormset = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0
 
 const GuiLayoutRow kPageRows[] = {
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, ADV_LAYOUT_ROOT, ADV_NODE_ROOT},
+    // The background layers, the header image and the strip beside it.
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, ADV_LAYOUT_ROOT, 28673, 30721},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_ROOT, 28674, 30722},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_ROOT, 28675, 30723},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_ROOT, ADV_LAYOUT_HEADER_IMAGE, ADV_NODE_HEADER_IMAGE},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_ROOT, 28677, 30725},
     {NULL, STR_VERSION_LINE, TEXT_PLAIN, WIDGET_TEXT, ADV_LAYOUT_ROOT, ADV_LAYOUT_VERSION, ADV_NODE_VERSION},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_SETUP_PAGE, ADV_LAYOUT_ROOT, ADV_LAYOUT_PAGE_AREA, ADV_NODE_PAGE_AREA},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_HORIZONTAL_LIST, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_TABS, ADV_NODE_TABS},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_FORM_AREA, ADV_NODE_FORM_AREA},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, ADV_LAYOUT_PAGE_AREA, 28702, 30752},
     {NULL, HII_STRING_ID_NONE, TEXT_PLAIN, WIDGET_TEXT, ADV_LAYOUT_PAGE_AREA, ADV_LAYOUT_HELP_TEXT, ADV_NODE_HELP_TEXT},
     {NULL, 0, 0, 0, 0, 0, 0},
 };
@@ -66,13 +76,21 @@ const GuiLayoutRow kPageRows[] = {
 constexpr StyleRow kPageStyles[] = {
     STYLE_RECT(ADV_NODE_ROOT, 0, 0, 1024, 768), StyleValue(ADV_NODE_ROOT, ATTR_BACKGROUND, COLOUR_PAGE),
     STYLE_END(ADV_NODE_ROOT),
+    STYLE_RECT(30721, 0, 0, 1024, 768), STYLE_END(30721), STYLE_RECT(30722, 0, 0, 1024, 768), STYLE_END(30722),
+    STYLE_RECT(30723, 0, 0, 1024, 768), STYLE_END(30723),
+    STYLE_RECT(ADV_NODE_HEADER_IMAGE, 22, 7, 89, 35), StyleValue(ADV_NODE_HEADER_IMAGE, ATTR_BACKGROUND, COLOUR_VALUE),
+    STYLE_END(ADV_NODE_HEADER_IMAGE),
+    STYLE_RECT(30725, 126, 19, 360, 19), STYLE_END(30725),
+    STYLE_RECT(30752, 11, 518, 26, 26), StyleValue(30752, ATTR_BACKGROUND, COLOUR_HELP), STYLE_END(30752),
     STYLE_RECT(ADV_NODE_VERSION, 0, 738, 1024, 24), StyleValue(ADV_NODE_VERSION, ATTR_TEXT_COLOUR, COLOUR_HELP),
     StyleValue(ADV_NODE_VERSION, ATTR_ALIGNMENT, 1), StyleValue(ADV_NODE_VERSION, ATTR_FONT_SIZE, 14),
     STYLE_END(ADV_NODE_VERSION),
     STYLE_RECT(ADV_NODE_PAGE_AREA, 0, 81, 1024, 607), STYLE_END(ADV_NODE_PAGE_AREA),
     STYLE_RECT(ADV_NODE_TABS, 44, 0, 749, 29), StyleValue(ADV_NODE_TABS, ATTR_ORIENTATION, 1),
     STYLE_END(ADV_NODE_TABS),
-    STYLE_RECT(ADV_NODE_FORM_AREA, 0, 30, 837, 466), STYLE_END(ADV_NODE_FORM_AREA),
+    // A form sliding in stays inside the form area.
+    STYLE_RECT(ADV_NODE_FORM_AREA, 0, 30, 837, 466), StyleValue(ADV_NODE_FORM_AREA, ATTR_CLIP_CHILDREN, 1),
+    STYLE_END(ADV_NODE_FORM_AREA),
     STYLE_RECT(ADV_NODE_HELP_TEXT, 50, 514, 777, 60), StyleValue(ADV_NODE_HELP_TEXT, ATTR_TEXT_COLOUR, COLOUR_HELP),
     StyleValue(ADV_NODE_HELP_TEXT, ATTR_FONT_SIZE, 14), STYLE_END(ADV_NODE_HELP_TEXT),
     STYLE_TABLE_END,
@@ -238,8 +256,14 @@ BOOLEAN BuildFormNode(GuiNode *Area, PAGE_INFO *Page) {
 
 VOID BuildAdvancedModePage() {
   AdvancedModeState &A = gAdvancedMode;
+  // 1. A board whose switches say so has no header image.
+  GuiLayoutRow Rows[ARRAY_SIZE(kPageRows)];
+  CopyMem(Rows, kPageRows, sizeof Rows);
+  UINT32 Count = ARRAY_SIZE(Rows);
+  const UINT32 HeaderImage[] = {ADV_LAYOUT_HEADER_IMAGE};
+  if (gSetupPages.BoardFeatureByte != 0) LOG_IF_FAILED(CompactItemTable(Rows, &Count, HeaderImage, 1));
   GuiNode *Root = NULL;
-  if (EFI_ERROR(BuildLayoutTree(kPageRows, PageSubKind, kPageStyles, &Root))) return;
+  if (EFI_ERROR(BuildLayoutTree(Rows, PageSubKind, kPageStyles, &Root))) return;
   Root->Interactive = 1;
   GuiNode *Area = FindNodeById(Root, ADV_NODE_PAGE_AREA);
   if (Area != NULL) Area->Interactive = 1;
@@ -321,6 +345,41 @@ GuiNode *FormNodeOfPage(UINT32 PageIndex) {
   return FindTabNodeByPageIndex(PageIndex);
 }
 
+// The page container of a form node's widget, or NULL.
+CPageContainer *FormPage(GuiNode *Form) {
+  if (Form == NULL || Form->Widget == NULL || !Form->Widget->IsKindOf(&CPageContainerClass)) return NULL;
+  return (CPageContainer *)Form->Widget;
+}
+
+// A transition under way jumps to its end position.
+VOID EndTransition(CPageContainer *Page) {
+  if (Page == NULL || !Page->PageAnimation.Running) return;
+  StopAnimation(&Page->PageAnimation);
+  Page->OnAnimationEnd(0);
+}
+
+VOID EndFormAnimations() {
+  EndTransition(FormPage(gAdvancedMode.PreviousFormNode));
+  EndTransition(FormPage(gNavigation.CurrentFormNode));
+}
+
+// The form left fades out while the one shown slides in from the right.
+VOID StartFormTransitions() {
+  CPageContainer *Previous = FormPage(gAdvancedMode.PreviousFormNode);
+  CPageContainer *Current = FormPage(gNavigation.CurrentFormNode);
+  if (Previous != NULL && Previous != Current) {
+    EndTransition(Previous);
+    Previous->Fade = TRUE;
+    Previous->StartTransition();
+  }
+  if (Current != NULL) Current->StartTransition();
+  CGuiManager *Gui = GetGuiManager();
+  if (Gui != NULL && Gui->AnimateRequested) {
+    Gui->AnimateRequested = FALSE;
+    Gui->FireCallbacks(GuiPassAnimate);
+  }
+}
+
 // 5.-8. of showing a form.
 VOID ShowForm(GuiNode *Form, GuiNode *Refreshed) {
   AdvancedModeState &A = gAdvancedMode;
@@ -371,9 +430,13 @@ UINTN EFIAPI OnMenuTabActivated(GuiItem *Item, VOID *Argument) {
   if (Data == NULL) return 0;
   A.FromFavorites = FALSE;
   ClearTabHighlights();
+  EndFormAnimations();
   GuiNode *Form = FormNodeOfPage((UINT32)Data->RememberedPageIndex);
   if (Form == NULL) return 0;
+  UINT16 FormIdBefore = gNavigation.CurrentFormId;
   ShowForm(Form, Form);
+  if (IsOcModeEditable() && !A.TabSelectionInProgress && gNavigation.CurrentFormId != FormIdBefore)
+    StartFormTransitions();
   gNavigation.LastActivatedItem = Item;
   return 0;
 }
@@ -436,6 +499,8 @@ VOID BuildAdvancedFormNodes(UINT32 First, UINT32 End) {
 
 VOID GoToAdvancedForm(UINT32 PageIndex) {
   AdvancedModeState &A = gAdvancedMode;
+  // 1.
+  EndFormAnimations();
   // 2.
   GuiNode *Form = FormNodeOfPage(PageIndex);
   if (Form == NULL) return;
@@ -551,6 +616,7 @@ UINT16 EFIAPI MainFormAsParent(VOID) { return gAdvancedMode.MainFormPageIndex; }
 
 VOID ReleaseAdvancedMode(VOID) {
   AdvancedModeState &A = gAdvancedMode;
+  ReleaseAdvancedModeBars();
   DestroyNodeTree(A.Root);
   FreePool(A.RemovedTabs);
   A = AdvancedModeState{};

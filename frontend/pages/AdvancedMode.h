@@ -4,15 +4,15 @@
 // the back row). Every engine form is a form node subtree whose rows are
 // bound to the engine's controls.
 //
-// This build has the page's tabs, form area, help line and version line; its
-// header, clock, top-bar and bottom-bar buttons, hardware monitor, FAQ popup
-// and form transitions come with the rest of the page.
+// Its header, clock, top-bar and bottom-bar buttons, hardware monitor and
+// FAQ card are the bars' (AdvancedModeBars.h).
 #pragma once
 #include "efi/Efi.h"
 #include "frontend/GuiNode.h"
 
 // Node ids of the page and of its form subtrees.
 #define ADV_NODE_ROOT 30720
+#define ADV_NODE_HEADER_IMAGE 30724
 #define ADV_NODE_VERSION 30726
 #define ADV_NODE_PAGE_AREA 30743
 #define ADV_NODE_TABS 30744

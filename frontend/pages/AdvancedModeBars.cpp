@@ -11,12 +11,19 @@
 #include "frontend/NodeTree.h"
 #include "frontend/StyleRows.h"
 #include "frontend/WidgetFactory.h"
+#include "frontend/board/BoardInfo.h"
+#include "frontend/pages/AdvancedMode.h"
 #include "frontend/pages/ConfirmPopup.h"
 #include "frontend/pages/ExitPopups.h"
 #include "frontend/pages/PopupRows.h"
+#include "textui/Externals.h"
+#include "toolkit/Element.h"
+#include "toolkit/GuiManager.h"
+#include "toolkit/RenderManager.h"
+#include "toolkit/View.h"
 
-BoardInfoLinks gBoardInfoLinks;
 AdvancedModeBarsState gAdvancedModeBars;
+AdvancedModeBarsLinks gAdvancedModeBarsLinks;
 
 namespace {
 
@@ -27,14 +34,19 @@ namespace {
 #define MONITOR_NODE 30754
 #define MONITOR_LIST_NODE 30755
 #define MONITOR_ENTRIES 11
+#define FAQ_NODE_ROOT 30774
+// One figure every half second: the whole panel in 5.5 s.
+#define MONITOR_TICKS 5
 
 UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument);
 UINTN EFIAPI OnJxModeButton(GuiItem *Item, VOID *Argument);
+UINTN EFIAPI OnFaqButton(GuiItem *Item, VOID *Argument);
+UINTN EFIAPI OnClockClicked(GuiItem *Item, VOID *Argument);
 
 const GuiLayoutRow kHeaderRows[] = {
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, 28679, 30727},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 28679, 28680, 30728},
-    {NULL, HII_STRING_ID_NONE, 0, WIDGET_CLOCK, 28680, 28681, 30729},
+    {(VOID *)OnClockClicked, HII_STRING_ID_NONE, 0, WIDGET_CLOCK, 28680, 28681, 30729},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28679, 28682, 30730},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28679, 28683, 30731},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_HORIZONTAL_LIST, 28679, 28684, 30732},
@@ -51,13 +63,15 @@ const GuiLayoutRow kBottomRows[] = {
     {(VOID *)OnLastModifiedButton, 275, 105, WIDGET_TEXT_IMAGE, 28712, 28715, 30770},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28712, 28716, 30771},
     {(VOID *)OnJxModeButton, 276, 105, WIDGET_TEXT_IMAGE, 28712, 28717, 30772},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28712, 28716, 30771},
     {(VOID *)OnHotKeysButton, 203, 105, WIDGET_TEXT_IMAGE, 28712, 28685, 30733},
-    {(VOID *)OnTopBarButton, 529, 105, WIDGET_TEXT_IMAGE, 28712, 28718, 30773},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28712, 28716, 30771},
+    {(VOID *)OnFaqButton, 529, 105, WIDGET_TEXT_IMAGE, 28712, 28718, 30773},
     {NULL, 0, 0, 0, 0, 0, 0},
 };
 
 const GuiLayoutRow kMonitorRows[] = {
-    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, 28704, MONITOR_NODE},
+    {(VOID *)OnHardwareMonitorTick, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 0, 28704, MONITOR_NODE},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_LIST_BOX, 28704, 28705, MONITOR_LIST_NODE},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_LIST_BOX, 28705, 28706, 30756},
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28706, 28707, 30757},
@@ -68,7 +82,8 @@ const GuiLayoutRow kMonitorRows[] = {
 #define BAR_BUTTON(Node, X, Y, W, H)                                                                  \
   STYLE_RECT(Node, X, Y, W, H), StyleValue(Node, ATTR_TEXT_COLOUR, 0xFFFFFFFF),                       \
       StyleValue(Node, ATTR_FOCUSED_TEXT, 0xFFF2B700), StyleValue(Node, ATTR_HOVER_TEXT, 0xFFF2B700), \
-      StyleValue(Node, ATTR_ALIGNMENT, 1), StyleValue(Node, ATTR_FONT_SIZE, 13), STYLE_END(Node)
+      StyleValue(Node, ATTR_ALIGNMENT, 1), StyleValue(Node, ATTR_FONT_SIZE, 13), StyleValue(Node, ATTR_REPORT_HOVER, 1), \
+      STYLE_END(Node)
 
 constexpr StyleRow kHeaderStyles[] = {
     STYLE_RECT(30727, 0, 0, 1024, 75),
@@ -94,6 +109,7 @@ constexpr StyleRow kBottomStyles[] = {
     STYLE_END(30767),
     BAR_BUTTON(30770, 300, 1, 150, 26),
     STYLE_RECT(30771, 452, 2, 3, 24),
+    StyleValue(30771, ATTR_BACKGROUND, 0xFF707880),
     STYLE_END(30771),
     BAR_BUTTON(30772, 457, 1, 150, 26),
     BAR_BUTTON(30733, 614, 1, 150, 26),
@@ -107,12 +123,16 @@ constexpr StyleRow kBottomStyles[] = {
 
 constexpr StyleRow kMonitorStyles[] = {
     STYLE_RECT(MONITOR_NODE, 844, 80, 180, 608),
+    StyleValue(MONITOR_NODE, ATTR_TIMER_PERIOD, MONITOR_TICKS),
     STYLE_END(MONITOR_NODE),
     STYLE_RECT(MONITOR_LIST_NODE, 0, 0, 178, 604),
     StyleValue(MONITOR_LIST_NODE, ATTR_ORIENTATION, 0),
     STYLE_END(MONITOR_LIST_NODE),
     STYLE_RECT(30756, 0, 0, 178, 24),
     STYLE_END(30756),
+    STYLE_RECT(30757, 0, 4, 3, 16),
+    StyleValue(30757, ATTR_BACKGROUND, 0xFFF2B700),
+    STYLE_END(30757),
     STYLE_RECT(30758, 8, 0, 170, 24),
     StyleValue(30758, ATTR_TEXT_COLOUR, 0xFFFFFFFF),
     StyleValue(30758, ATTR_FONT_SIZE, 14),
@@ -135,7 +155,37 @@ constexpr StyleRow kMonitorStyles[] = {
     STYLE_TABLE_END,
 };
 
-// The monitor's groups: {information code, label, value string}.
+const GuiLayoutRow kFaqRows[] = {
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TIMED_PAGE, 0, 28719, FAQ_NODE_ROOT},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28719, 28720, 30775},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_PAGE, 28719, 28721, 30776},
+    {NULL, HII_STRING_ID_NONE, 0, WIDGET_TWO_ELEMENT, 28721, 28722, 30777},
+    {NULL, 530, 105, WIDGET_TEXT, 28721, 28723, 30778},
+    {NULL, 0, 0, 0, 0, 0, 0},
+};
+
+// A card over the bottom bar, above the FAQ button.
+constexpr StyleRow kFaqStyles[] = {
+    STYLE_RECT(FAQ_NODE_ROOT, 640, 646, 300, 58),
+    STYLE_END(FAQ_NODE_ROOT),
+    STYLE_RECT(30775, 0, 0, 300, 58),
+    StyleValue(30775, ATTR_BACKGROUND, 0xFF2B2C2D),
+    STYLE_END(30775),
+    STYLE_RECT(30776, 0, 0, 300, 58),
+    STYLE_END(30776),
+    STYLE_RECT(30777, 10, 17, 24, 24),
+    StyleValue(30777, ATTR_BACKGROUND, 0xFFF2B700),
+    STYLE_END(30777),
+    STYLE_RECT(30778, 44, 9, 250, 40),
+    StyleValue(30778, ATTR_TEXT_COLOUR, 0xFFFFFFFF),
+    StyleValue(30778, ATTR_FONT_SIZE, 13),
+    STYLE_END(30778),
+    STYLE_TABLE_END,
+};
+
+// The monitor's groups: {information code, label, value string}. The codes
+// are those of the board's figures; the refresh asks for each figure's
+// information line, whose code is the second table's.
 struct MonitorEntry {
   UINT32 Code;
   UINT16 LabelId;
@@ -143,13 +193,20 @@ struct MonitorEntry {
 };
 struct MonitorGroup {
   UINT16 HeadingId;
-  UINT8 First, Count;
+  UINT8 First, Entries;
+  UINT8 BOARD_INFO_CALLBACKS::*Count;
 };
 const MonitorEntry kMonitorEntries[MONITOR_ENTRIES] = {
     {0, 208, 209}, {4, 210, 211},  {1, 212, 213},  {2, 216, 217},  {3, 214, 215},  {7, 219, 220},
     {8, 221, 222}, {10, 225, 226}, {11, 228, 229}, {12, 230, 231}, {13, 232, 233},
 };
-const MonitorGroup kMonitorGroups[] = {{207, 0, 5}, {218, 5, 3}, {227, 8, 3}};
+const MonitorEntry kMonitorRefresh[MONITOR_ENTRIES] = {
+    {2, 208, 209},  {6, 210, 211},  {3, 212, 213},  {4, 216, 217},  {5, 214, 215},  {9, 219, 220},
+    {10, 221, 222}, {12, 225, 226}, {15, 228, 229}, {14, 230, 231}, {13, 232, 233},
+};
+const MonitorGroup kMonitorGroups[] = {{207, 0, 5, &BOARD_INFO_CALLBACKS::ProcessorRows},
+                                       {218, 5, 3, &BOARD_INFO_CALLBACKS::MemoryRows},
+                                       {227, 8, 3, &BOARD_INFO_CALLBACKS::VoltageRows}};
 
 UINT32 BarSubKind(const GuiLayoutRow *Row) {
   switch (Row->LayoutId) {
@@ -157,6 +214,8 @@ UINT32 BarSubKind(const GuiLayoutRow *Row) {
     case 28715:
     case 28717: return SUB_BUTTON_CLICK;
     case 28704: return SUB_MONITOR;
+    case 28719: return SUB_POPUP_ROOT;
+    case 28722: return SUB_BUTTON_CLICK;
     case 28685:
     case 28686:
     case 28687:
@@ -196,7 +255,10 @@ VOID BuildHardwareMonitorPanel(GuiNode *Monitor) {
   if (List == NULL) return;
   BOOLEAN Emitted = FALSE;
   for (const MonitorGroup &G : kMonitorGroups) {
-    if (G.Count == 0) continue;
+    // The board's count, no more rows than the group has entries.
+    UINT8 Count = BoardInfoCallbacks.*G.Count;
+    if (Count > G.Entries) Count = G.Entries;
+    if (Count == 0) continue;
     if (Emitted) {
       GuiNode *Separator = Container(30766, WIDGET_TWO_ELEMENT);
       if (Separator == NULL) return;
@@ -212,9 +274,9 @@ VOID BuildHardwareMonitorPanel(GuiNode *Monitor) {
     }
     AppendChildNode(List, Heading);
     AppendChildNode(Heading, Text);
-    for (UINT8 E = 0; E < G.Count; E++) {
+    for (UINT8 E = 0; E < Count; E++) {
       const MonitorEntry &M = kMonitorEntries[G.First + E];
-      BOOLEAN OddLast = (G.Count % 2) == 1 && E == G.Count - 1;
+      BOOLEAN OddLast = (Count % 2) == 1 && E == Count - 1;
       GuiNode *Row = Container(OddLast ? 30761 : 30760, WIDGET_LIST_BOX);
       GuiNode *Label = TextNode(OddLast ? 30763 : 30762, M.LabelId);
       GuiNode *Value = TextNode(OddLast ? 30765 : 30764, M.ValueId);
@@ -238,24 +300,155 @@ VOID AppendBar(GuiNode *Root, const GuiLayoutRow *Rows, const StyleRow *Styles) 
   AppendChildNode(Root, Bar);
 }
 
-// The top-bar buttons whose pages come later: a click runs what their keys
-// run; hover and leave show nothing yet.
+// The pointer's hover word: 0 entered, 1 left; no word for a click or Enter.
+#define HOVER_ENTERED 0
+UINT32 HoverWord(const VOID *Argument) { return *(const UINT32 *)Argument; }
+
+// The render manager's shared hint label, at the pointer (where the cursor
+// element goes once the reading is dispatched): 32 pixels below it,
+// 115 x 25. When it does not fit, Clamp moves it in; without Clamp it is
+// only brought to the front.
+#define TIP_WIDTH 115
+#define TIP_HEIGHT 25
+VOID ShowCursorTooltip(UINT16 StringId, BOOLEAN Clamp) {
+  CRenderManager *Render = GetRenderManager();
+  CApplicationView *App = GetApplicationView();
+  CGuiManager *Gui = GetGuiManager();
+  if (Render == NULL || App == NULL || Gui == NULL || App->Label == NULL || Render->LabelElement == NULL) return;
+  CElement *Tip = Render->LabelElement;
+  INT32 X = Gui->PointerX, Y = Gui->PointerY;
+  BOOLEAN Fits = X + TIP_WIDTH < App->ScreenWidth && Y + TIP_HEIGHT + 32 < App->ScreenHeight;
+  if (!Fits && !Clamp) {
+    Tip->BringToFront();
+    return;
+  }
+  // Moved in from the right edge only when it passes that edge; below the
+  // pointer it would leave the screen at the bottom bar, so there it goes
+  // above.
+  INT32 Top = Y + 32;
+  if (X + TIP_WIDTH >= App->ScreenWidth) X = App->ScreenWidth - TIP_WIDTH - 10;
+  if (Top + TIP_HEIGHT >= App->ScreenHeight) Top = Y - 32;
+  Tip->SetX(X);
+  Tip->SetY(Top);
+  Tip->SetWidth(TIP_WIDTH);
+  Tip->SetHeight(TIP_HEIGHT);
+  Tip->SetVisible(TRUE);
+  CHAR16 *Text = NULL;
+  UINTN Size = 0;
+  if (!EFI_ERROR(GetHiiStringAlloc(HII_HANDLE_SYSTEM, StringId, &Size, &Text))) App->Label->SetLabel(Text);
+  FreePool(Text);
+  Tip->BringToFront();
+}
+
+// The hint placed against a button: left of it and below it, 295 x 200.
+VOID ShowButtonTooltip(GuiItem *Item, UINT16 StringId) {
+  CRenderManager *Render = GetRenderManager();
+  CApplicationView *App = GetApplicationView();
+  GuiNode *Node = FindNodeByItem(Item, AdvancedModeRoot());
+  CElement *Button = NodeElement(Node);
+  if (Render == NULL || App == NULL || App->Label == NULL || Render->LabelElement == NULL || Button == NULL) return;
+  CElement *Tip = Render->LabelElement;
+  Tip->SetX(Button->GetAbsoluteX() - 300);
+  Tip->SetY(Button->GetAbsoluteY() + Button->GetHeight() + 3);
+  Tip->SetWidth(295);
+  Tip->SetHeight(200);
+  Tip->SetVisible(TRUE);
+  CHAR16 *Text = NULL;
+  UINTN Size = 0;
+  if (!EFI_ERROR(GetHiiStringAlloc(HII_HANDLE_SYSTEM, StringId, &Size, &Text))) App->Label->SetLabel(Text);
+  FreePool(Text);
+  Tip->BringToFront();
+}
+
+VOID HideTooltip() {
+  CRenderManager *Render = GetRenderManager();
+  if (Render == NULL || Render->LabelElement == NULL) return;
+  Render->LabelElement->SendToBack();
+  Render->LabelElement->Invalidate();
+}
+
+// Hover shows the button's hint, leave hides it; TRUE when it was one of them.
+BOOLEAN HoverTooltip(GuiItem *Item, VOID *Argument, UINT16 StringId, BOOLEAN Clamp) {
+  if (Argument == NULL) return FALSE;
+  if (HoverWord(Argument) != HOVER_ENTERED) HideTooltip();
+  else if (StringId != HII_STRING_ID_NONE) ShowCursorTooltip(StringId, Clamp);
+  return TRUE;
+}
+
+// The top-bar buttons, whose pages come later: a click runs what their keys
+// run (the English button the language popup's slot).
 UINTN EFIAPI OnTopBarButton(GuiItem *Item, VOID *Argument) {
-  if (Argument != NULL) return 0;
   const PopupItemData *Data = Item != NULL ? (const PopupItemData *)Item->Data : NULL;
-  switch (Data != NULL ? Data->StringId : 0) {
-    case 200: gFunctionKeyLinks.OnMyFavoriteKey(); break;
-    case 204: gFunctionKeyLinks.OnFanControlKey(); break;
-    case 195: gFunctionKeyLinks.OnSearchKey(); break;
-    case 549: gFunctionKeyLinks.OnLightingKey(); break;
+  UINT16 StringId = Data != NULL ? Data->StringId : 0;
+  if (Argument != NULL) {
+    switch (StringId) {
+      case 200: HoverTooltip(Item, Argument, 521, FALSE); break;
+      case 199: HoverTooltip(Item, Argument, 525, FALSE); break;
+      case 195: HoverTooltip(Item, Argument, 194, TRUE); break;
+      case 549:
+        if (HoverWord(Argument) == HOVER_ENTERED) ShowButtonTooltip(Item, 551);
+        else HideTooltip();
+        break;
+      default: break;
+    }
+    return 0;
+  }
+  switch (StringId) {
+    case 200: gTextUiExternals.OnMyFavoriteKey(NULL, NULL, NULL); break;
+    case 204: gTextUiExternals.OnFanControlKey(NULL, NULL, NULL); break;
+    case 195: gTextUiExternals.OnSearchKey(NULL, NULL, NULL); break;
+    case 549:
+      gNavigation.CurrentItem = Item;
+      gTextUiExternals.OnLightingKey(NULL, NULL, NULL);
+      break;
+    case 199:
+      gNavigation.CurrentItem = Item;
+      gAdvancedModeBarsLinks.ShowLanguagePopup();
+      break;
     default: break;
   }
   return 0;
 }
 
+// The clock opens the date and time popup.
+UINTN EFIAPI OnClockClicked(GuiItem *Item, VOID *Argument) {
+  if (Argument == NULL) gAdvancedModeBarsLinks.ShowDateTimePopup();
+  return 0;
+}
+
 UINTN EFIAPI OnJxModeButton(GuiItem *Item, VOID *Argument) {
   if (Argument != NULL) return 0;
-  OnModeSwitchKey();
+  OnModeSwitchKey(NULL, NULL, NULL);
+  return 0;
+}
+
+GuiNode *BuildFaqPopup() {
+  GuiNode *Faq = NULL;
+  if (EFI_ERROR(BuildPopupTree(kFaqRows, BarSubKind, kFaqStyles, EDIT_LENGTHS, &Faq))) return NULL;
+  Faq->Interactive = 1;
+  return Faq;
+}
+
+// The FAQ card: hover brings it to the front, leave sends it back, a click
+// shows it over the page, the focus staying on the button.
+UINTN EFIAPI OnFaqButton(GuiItem *Item, VOID *Argument) {
+  AdvancedModeBarsState &B = gAdvancedModeBars;
+  if (B.FaqRoot == NULL) B.FaqRoot = BuildFaqPopup();
+  GuiNode *Faq = B.FaqRoot;
+  if (Faq == NULL) return 0;
+  if (Faq->Widget == NULL) CreateNodeWidgets(Faq);
+  ApplyNodeTree(Faq, APPLY_BIND);
+  RefreshNodeTexts(Faq);
+  ProcessDirtyNodes(Faq);
+  CElement *Card = NodeElement(Faq);
+  if (Argument == NULL) {
+    ShowPage(Faq, NULL);
+    ShowPage(AdvancedModeRoot(), Item);
+    if (Card != NULL) Card->BringToFront();
+  } else if (Card != NULL) {
+    if (HoverWord(Argument) == HOVER_ENTERED) Card->BringToFront();
+    else Card->SendToBack();
+  }
   return 0;
 }
 
@@ -269,11 +462,18 @@ VOID BuildAdvancedModeBars(GuiNode *Root) {
   if (EFI_ERROR(BuildPopupTree(kMonitorRows, BarSubKind, kMonitorStyles, EDIT_LENGTHS, &Monitor))) return;
   AppendChildNode(Root, Monitor);
   BuildHardwareMonitorPanel(Monitor);
+  ReleaseAdvancedModeBars();
+  gAdvancedModeBars.FaqRoot = BuildFaqPopup();
+}
+
+VOID ReleaseAdvancedModeBars(VOID) {
+  DestroyPopup(&gAdvancedModeBars.FaqRoot);
   gAdvancedModeBars = AdvancedModeBarsState{};
 }
 
 VOID EFIAPI OnHardwareMonitorTick(GuiItem *Item, VOID *Parameter) {
   AdvancedModeBarsState &B = gAdvancedModeBars;
+  if (PointerButtonHeld()) return;
   GuiNode *Monitor = FindNodeById(gNodeWidgets.ShownPage, MONITOR_NODE);
   if (B.MonitorPosition >= MONITOR_ENTRIES) {
     if (Monitor != NULL) {
@@ -284,9 +484,14 @@ VOID EFIAPI OnHardwareMonitorTick(GuiItem *Item, VOID *Parameter) {
     B.MonitorRefreshes++;
     B.MonitorPosition = 0;
   }
-  const MonitorEntry &M = kMonitorEntries[B.MonitorPosition];
-  PoolPtr<CHAR16> Text(gBoardInfoLinks.GetJxModeInfoText(M.Code));
-  if (Text) SetStringAllLanguages(HII_HANDLE_SYSTEM, M.ValueId, Text);
+  const MonitorEntry &M = kMonitorRefresh[B.MonitorPosition];
+  CHAR16 *Text = NULL;
+  UINT64 Raw = 0;
+  BoardInfoCallbacks.GetJxModeInfoText(M.Code, &Text, &Raw);
+  if (Text != NULL) {
+    SetStringAllLanguages(HII_HANDLE_SYSTEM, M.ValueId, Text);
+    FreePool(Text);
+  }
   B.MonitorPosition++;
 }
 
@@ -297,7 +502,7 @@ UINTN EFIAPI OnLastModifiedButton(GuiItem *Item, VOID *Argument) {
 }
 
 UINTN EFIAPI OnHotKeysButton(GuiItem *Item, VOID *Argument) {
-  if (Argument != NULL) return 0;
-  OnGeneralHelpKey();
+  if (HoverTooltip(Item, Argument, 520, TRUE)) return 0;
+  OnGeneralHelpKey(NULL, NULL, NULL);
   return 0;
 }

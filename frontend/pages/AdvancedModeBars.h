@@ -6,24 +6,27 @@
 #include "efi/Efi.h"
 #include "frontend/GuiNode.h"
 
-// What the bars need of the board's hardware information (the driver's
-// wiring sets it): the text of one figure by its information code, a new
-// pool text or NULL.
-struct BoardInfoLinks {
-  CHAR16 *(EFIAPI *GetJxModeInfoText)(UINT32 Code);
-};
-extern BoardInfoLinks gBoardInfoLinks;
-
 struct AdvancedModeBarsState {
   UINT8 MonitorPosition;    // 0 to 11
   UINT32 MonitorRefreshes;  // full redraws so far (tests)
+  GuiNode *FaqRoot;         // the FAQ card, rebuilt when missing
 };
 extern AdvancedModeBarsState gAdvancedModeBars;
 
-// Appends the header, the bottom bar and the hardware monitor to the page.
+// What the bars' buttons open of later pages (the driver's wiring sets it).
+struct AdvancedModeBarsLinks {
+  VOID(EFIAPI *ShowLanguagePopup)(VOID);
+  VOID(EFIAPI *ShowDateTimePopup)(VOID);
+};
+extern AdvancedModeBarsLinks gAdvancedModeBarsLinks;
+
+// Appends the header, the bottom bar and the hardware monitor to the page,
+// and builds the FAQ card.
 VOID BuildAdvancedModeBars(GuiNode *Root);
+// Frees the FAQ card and forgets the bars' state.
+VOID ReleaseAdvancedModeBars(VOID);
 // The hardware monitor's timer: one value per tick, the panel redrawn every
-// eleventh.
+// eleventh; nothing while a pointer button is held.
 VOID EFIAPI OnHardwareMonitorTick(GuiItem *Item, VOID *Parameter);
 UINTN EFIAPI OnLastModifiedButton(GuiItem *Item, VOID *Argument);
 UINTN EFIAPI OnHotKeysButton(GuiItem *Item, VOID *Argument);

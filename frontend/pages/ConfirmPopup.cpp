@@ -23,6 +23,8 @@
 #include "frontend/pages/GuiPopups.h"
 #include "frontend/pages/PasswordPopup.h"
 #include "frontend/pages/PopupRows.h"
+#include "textui/KeyInput.h"
+#include "textui/TextLayout.h"
 #include "toolkit/GuiManager.h"
 
 ConfirmPopupState gConfirmPopup;
@@ -350,28 +352,28 @@ BOOLEAN ShownIsMainPage() {
 }
 }  // namespace
 
-VOID EFIAPI OnSaveAndExitKey(VOID) {
+VOID EFIAPI OnSaveAndExitKey(VOID *, VOID *, VOID *) {
   if (ShownIsMainPage()) ShowSaveExitPopup();
 }
 
-VOID EFIAPI OnPreviousValuesKey(VOID) {
+VOID EFIAPI OnPreviousValuesKey(VOID *, VOID *, VOID *) {
   if (ShownIsAdvancedMode()) OnConfirmLoadPreviousValues();
 }
 
-VOID EFIAPI OnDefaultsKey(VOID) {
+VOID EFIAPI OnDefaultsKey(VOID *, VOID *, VOID *) {
   if (ShownIsMainPage()) OnConfirmLoadOptimizedDefaults();
 }
 
-VOID EFIAPI OnGeneralHelpKey(VOID) {
+VOID EFIAPI OnGeneralHelpKey(VOID *, VOID *, VOID *) {
   if (ShownIsAdvancedMode()) Launch(177, 179, GUI_ACTION_INFORMATION);
 }
 
-VOID EFIAPI OnExitKey(VOID) {
+VOID EFIAPI OnExitKey(VOID *, VOID *, VOID *) {
   if (ShownIsAdvancedMode()) Launch(48, 49, GUI_ACTION_LEAVE_ADVANCED_MODE);
   else ShowCurrentPageAgain();
 }
 
-VOID EFIAPI OnModeSwitchKey(VOID) {
+VOID EFIAPI OnModeSwitchKey(VOID *, VOID *, VOID *) {
   NavigationState &N = gNavigation;
   GuiNode *Shown = gNodeWidgets.ShownPage;
   GuiNode *Jx = gFrontEndLinks.JxModeRoot();
@@ -385,65 +387,26 @@ VOID EFIAPI OnModeSwitchKey(VOID) {
   }
 }
 
-VOID EFIAPI OnBootMenuKey(VOID) { ShowBootMenuPopup(); }
-
-namespace {
-
-VOID EFIAPI NoKeyAction(VOID) {}
-
-struct FunctionKeyRow {
-  UINT16 ScanCode;
-  UINT16 Character;
-  UINT32 ShiftPattern;
-  VOID(EFIAPI *Handler)(VOID);
-  VOID (EFIAPI *FunctionKeyLinks::*Link)(VOID);
-};
-
-// Scan codes of the keys in the table.
-const FunctionKeyRow kFunctionKeys[] = {
-    {0x0D, 0, 0, NULL, &FunctionKeyLinks::OnMyFavoriteKey},
-    {0x0E, 0, 0, NULL, &FunctionKeyLinks::OnLightingKey},
-    {0x11, 0, 0, OnModeSwitchKey, NULL},
-    {0x12, 0, 0, OnBootMenuKey, NULL},
-    {0x13, 0, 0, NULL, &FunctionKeyLinks::OnSearchKey},
-    {0x16, 0, 0, NULL, &FunctionKeyLinks::OnScreenCaptureKey},
-    {0x10, 0, 0, NULL, &FunctionKeyLinks::OnFanControlKey},
-    {0x14, 0, 0, OnSaveAndExitKey, NULL},
-    {0x0C, 0, 0, OnPreviousValuesKey, NULL},
-    {0x0F, 0, 0, OnDefaultsKey, NULL},
-    {0x0B, 0, 0, OnGeneralHelpKey, NULL},
-    {0x17, 0, 0, OnExitKey, NULL},
-    {0x15, 0, 0, NoKeyAction, NULL},
-};
-
-// The shift, control, alt, logo, menu and SysRq bits; the valid bit and the
-// toggle states do not count.
-#define SHIFT_BITS_HELD 0x3FFU
-
-BOOLEAN ShiftMatches(UINT32 State, UINT32 Pattern) { return (State & SHIFT_BITS_HELD) == (Pattern & SHIFT_BITS_HELD); }
-
-}  // namespace
-
-FunctionKeyLinks gFunctionKeyLinks;
+VOID EFIAPI OnBootMenuKey(VOID *, VOID *, VOID *) { ShowBootMenuPopup(); }
 
 VOID EFIAPI DispatchGuiFunctionKey(const EFI_KEY_DATA *Key) {
   if (Key == NULL) return;
   // Every widget that leaves a key unused passes it on: one press runs its
   // handler once, however many widgets hand it over in the same turn.
-  static UINT64 LastTurn = ~0ULL;
-  static EFI_INPUT_KEY LastKey;
+  ConfirmPopupState &C = gConfirmPopup;
   CGuiManager *Gui = GetGuiManager();
   if (Gui != NULL) {
-    if (Gui->Turns == LastTurn && LastKey.ScanCode == Key->Key.ScanCode && LastKey.UnicodeChar == Key->Key.UnicodeChar)
+    if (C.KeyDispatched && C.DispatchedTurn == Gui->Turns && C.DispatchedKey.ScanCode == Key->Key.ScanCode &&
+        C.DispatchedKey.UnicodeChar == Key->Key.UnicodeChar)
       return;
-    LastTurn = Gui->Turns;
-    LastKey = Key->Key;
+    C.KeyDispatched = TRUE;
+    C.DispatchedTurn = Gui->Turns;
+    C.DispatchedKey = Key->Key;
   }
-  for (const FunctionKeyRow &Row : kFunctionKeys) {
-    if (Row.ScanCode != Key->Key.ScanCode || Row.Character != Key->Key.UnicodeChar) continue;
-    if (!ShiftMatches(Key->KeyState.KeyShiftState, Row.ShiftPattern)) continue;
-    VOID(EFIAPI * Handler)
-    (VOID) = Row.Handler != NULL ? Row.Handler : gFunctionKeyLinks.*Row.Link;
-    if (Handler != NULL) Handler();
+  // The text-mode application's table; every matching row runs.
+  for (const UI_HOT_KEY_ROW &Row : GuiFunctionKeyTable) {
+    if (Row.ScanCode != Key->Key.ScanCode || Row.UnicodeChar != Key->Key.UnicodeChar) continue;
+    if (!MatchKeyShiftState(Key->KeyState.KeyShiftState, Row.ShiftState)) continue;
+    if (Row.Handler != NULL) Row.Handler(NULL, NULL, NULL);
   }
 }

@@ -52,6 +52,10 @@ struct ConfirmPopupState {
   GuiItem *PasswordItem;
   // The last action an Ok ran (for tests and the trace).
   UINT32 LastAction;
+  // The key the function keys last ran for, and in which turn of the loop.
+  BOOLEAN KeyDispatched;
+  UINT64 DispatchedTurn;
+  EFI_INPUT_KEY DispatchedKey;
 };
 extern ConfirmPopupState gConfirmPopup;
 
@@ -81,26 +85,19 @@ VOID EFIAPI OnConfirmLoadOptimizedDefaults(VOID);
 VOID EFIAPI OnConfirmSaveUserDefaults(VOID);
 VOID EFIAPI OnConfirmRestoreUserDefaults(VOID);
 
-// The function keys: the row of the key (scan code and character, no shift
-// key held) runs its handler.
+// The function keys: every row of the text-mode application's key table
+// whose key (scan code and character, no shift key held) it is runs its
+// handler, at most once per key and turn of the GUI loop.
 VOID EFIAPI DispatchGuiFunctionKey(const EFI_KEY_DATA *Key);
-VOID EFIAPI OnSaveAndExitKey(VOID);
-VOID EFIAPI OnPreviousValuesKey(VOID);
-VOID EFIAPI OnDefaultsKey(VOID);
-VOID EFIAPI OnGeneralHelpKey(VOID);
-VOID EFIAPI OnExitKey(VOID);
-VOID EFIAPI OnModeSwitchKey(VOID);
-VOID EFIAPI OnBootMenuKey(VOID);
-
-// What the function keys of later pages call (the driver's wiring sets them).
-struct FunctionKeyLinks {
-  VOID(EFIAPI *OnMyFavoriteKey)(VOID);
-  VOID(EFIAPI *OnLightingKey)(VOID);
-  VOID(EFIAPI *OnSearchKey)(VOID);
-  VOID(EFIAPI *OnScreenCaptureKey)(VOID);
-  VOID(EFIAPI *OnFanControlKey)(VOID);
-};
-extern FunctionKeyLinks gFunctionKeyLinks;
+// The handlers of the table's rows, called as handler(container, hot key,
+// context), every argument ignored (the GUI passes none).
+VOID EFIAPI OnSaveAndExitKey(VOID *Container, VOID *Object, VOID *Context);
+VOID EFIAPI OnPreviousValuesKey(VOID *Container, VOID *Object, VOID *Context);
+VOID EFIAPI OnDefaultsKey(VOID *Container, VOID *Object, VOID *Context);
+VOID EFIAPI OnGeneralHelpKey(VOID *Container, VOID *Object, VOID *Context);
+VOID EFIAPI OnExitKey(VOID *Container, VOID *Object, VOID *Context);
+VOID EFIAPI OnModeSwitchKey(VOID *Container, VOID *Object, VOID *Context);
+VOID EFIAPI OnBootMenuKey(VOID *Container, VOID *Object, VOID *Context);
 
 VOID ResetConfirmPopupState(VOID);
 // Frees the popups of a run and forgets their state (the GUI's teardown).

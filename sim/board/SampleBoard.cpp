@@ -19,6 +19,7 @@
 #include "console/Pointer.h"
 #include "console/TextConsole.h"
 #include "core/AcpiTableProtocol.h"
+#include "core/BoardSensors.h"
 #include "core/DevicePathToTextProtocol.h"
 #include "core/FirmwareVolume.h"
 #include "efi/protocols/FormBrowser2.h"
@@ -143,6 +144,20 @@ void PrintBoardPostMessages() {
 
 }  // namespace
 
+host::BoardSensorConfig SampleBoardSensors() {
+  host::BoardSensorConfig C;
+  // The processor at 3.6 GHz (36 x 100 MHz), the memory DDR4-3200, 32 GB.
+  C.Record = {3600, 1000, 36000, 3200, 32768};
+  C.Temperatures = {{HW_SENSOR_CPU_TEMPERATURE, 452}, {HW_SENSOR_BOARD_TEMPERATURE, 331}};
+  C.Voltages = {{HW_SENSOR_CORE_VOLTAGE, 1344},
+                {HW_SENSOR_RAIL_3V3, 3312},
+                {HW_SENSOR_RAIL_5V, 5040},
+                {HW_SENSOR_RAIL_12V, 12096}};
+  C.FanSpeeds = {{HW_SENSOR_FAN_1, 1205}, {HW_SENSOR_FAN_2, 987}, {HW_SENSOR_FAN_3, 0}};
+  C.DramMilliVolts = 1200;
+  return C;
+}
+
 EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEntry) {
   host::InstallStatusCodeProtocol();
   host::InstallAcpiTableProtocol();
@@ -151,6 +166,7 @@ EFI_HANDLE InstallBoardPlatform(const Options &O, EFI_IMAGE_ENTRY_POINT DriverEn
   host::InstallDevicePathToTextProtocol();
   host::InstallHiiServices();
   InstallPlatformFormBrowser();
+  host::InstallBoardSensors(SampleBoardSensors());
   // The board maker's setup drivers start before the setup driver does.
   boardforms::ForgetBoardFormDrivers();
   boardforms::BoardVariant Forms;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Options.h"
+#include "core/BoardSensors.h"
 #include "SetupGuids.h"
 #include "efi/Efi.h"
 
@@ -28,6 +29,9 @@ const std::string &BoardNvramText();
 std::string MakeOsLoaderFolder(const std::string &Prefix);
 // The board's firmware volume image.
 const std::vector<unsigned char> &BoardFirmwareVolume();
+
+// The board's processor and memory record and its sensors' readings.
+host::BoardSensorConfig SampleBoardSensors();
 
 // Installs the platform of one boot before the setup driver loads: firmware
 // services, the firmware volume, the board maker's drivers; DriverEntry is the

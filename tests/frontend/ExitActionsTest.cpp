@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../engine/EngineFixture.h"
 #include "StandAlone.h"
@@ -15,6 +16,7 @@
 #include "frontend/pages/ExitPopups.h"
 #include "frontend/pages/PasswordPopup.h"
 #include "frontend/pages/PopupRows.h"
+#include "textui/Externals.h"
 #include "toolkit/GuiManager.h"
 #include "toolkit/ToolkitRuntime.h"
 
@@ -95,6 +97,72 @@ TEST_F(ExitActionsTest, AnUnknownActionCodeDoesNothing) {
     EXPECT_FALSE(gSaveActions.SetupExitRequested);
     EXPECT_FALSE(gSaveActions.SetupResetRequired);
   }
+}
+
+// The keys the text-mode application's table hands to each slot, in order.
+std::vector<std::string> gKeysRun;
+template <const char *Name> VOID EFIAPI RecordKey(VOID *Container, VOID *Object, VOID *Context) {
+  EXPECT_EQ(Container, nullptr);
+  EXPECT_EQ(Object, nullptr);
+  EXPECT_EQ(Context, nullptr);
+  gKeysRun.push_back(Name);
+}
+constexpr char kF7[] = "F7", kF10[] = "F10", kEsc[] = "ESC", kF3[] = "F3";
+
+// The graphical setup dispatches through the text-mode application's own
+// table: a row runs when scan code, character and shift state (none held)
+// match, once per key and turn of the loop, with three zero arguments.
+TEST_F(ExitActionsTest, FunctionKeysRunTheOneTablesRowsOncePerTurn) {
+  gTextUiExternals.OnModeSwitchKey = RecordKey<kF7>;
+  gTextUiExternals.OnSaveAndExitKey = RecordKey<kF10>;
+  gTextUiExternals.OnExitKey = RecordKey<kEsc>;
+  gTextUiExternals.OnMyFavoriteKey = RecordKey<kF3>;
+  gKeysRun.clear();
+  CGuiManager *Gui = GetGuiManager();
+  struct Case {
+    const char *What;
+    UINT16 Scan;
+    CHAR16 Char;
+    UINT32 Shift;
+    std::vector<std::string> Runs;
+  } Cases[] = {
+      {"F7", 0x11, 0, 0x80000000, {"F7"}},
+      {"F10 without the valid bit", 0x14, 0, 0, {"F10"}},
+      {"Shift+F10", 0x14, 0, 0x80000001, {}},
+      {"Ctrl+ESC", 0x17, 0, 0x80000004, {}},
+      {"F3", 0x0D, 0, 0x80000000, {"F3"}},
+      {"F3 with a character", 0x0D, u'a', 0x80000000, {}},
+      {"F11 runs its do-nothing row", 0x15, 0, 0x80000000, {}},
+      {"a letter", 0, u'a', 0x80000000, {}},
+  };
+  for (const Case &C : Cases) {
+    gKeysRun.clear();
+    Gui->Turns++;
+    EFI_KEY_DATA Key{};
+    Key.Key.ScanCode = C.Scan;
+    Key.Key.UnicodeChar = C.Char;
+    Key.KeyState.KeyShiftState = C.Shift;
+    DispatchGuiFunctionKey(&Key);
+    EXPECT_EQ(gKeysRun, C.Runs) << C.What;
+  }
+  // Every widget that leaves the key unused hands it on: one run per turn.
+  gKeysRun.clear();
+  EFI_KEY_DATA F7{};
+  F7.Key.ScanCode = 0x11;
+  Gui->Turns++;
+  DispatchGuiFunctionKey(&F7);
+  DispatchGuiFunctionKey(&F7);
+  EFI_KEY_DATA Esc{};
+  Esc.Key.ScanCode = 0x17;
+  DispatchGuiFunctionKey(&Esc);
+  Gui->Turns++;
+  DispatchGuiFunctionKey(&F7);
+  EXPECT_EQ(gKeysRun, (std::vector<std::string>{"F7", "ESC", "F7"}));
+  // The guard is module state: forgotten with it, so the same key of the
+  // same turn number runs again in the next run of setup.
+  ResetConfirmPopupState();
+  DispatchGuiFunctionKey(&F7);
+  EXPECT_EQ(gKeysRun.size(), 4u);
 }
 
 TEST_F(ExitActionsTest, ExitAndResetCodesEndSetupAsTheyShould) {

@@ -31,6 +31,11 @@ struct FrontEnd {
   }
   static VOID EFIAPI Page(UINT64 Command) { Pages().push_back(Command); }
   static BOOLEAN EFIAPI IsCommit(UINT64 Command) { return Command == CommitItem(); }
+  static BOOLEAN &Question() {
+    static BOOLEAN Q = FALSE;
+    return Q;
+  }
+  static BOOLEAN EFIAPI IsQuestion(UINT64) { return Question(); }
 };
 
 // What a callback saw of a text report.
@@ -50,7 +55,8 @@ class EditControlTest : public WidgetFixture {
   void SetUp() override {
     WidgetFixture::SetUp();
     BuildWidgetScreen();
-    gWidgetLinks = {FrontEnd::Box, FrontEnd::Page, FrontEnd::IsCommit};
+    gWidgetLinks = {FrontEnd::Box, FrontEnd::Page, FrontEnd::IsCommit, FrontEnd::IsQuestion};
+    FrontEnd::Question() = FALSE;
     FrontEnd::Boxes().clear();
     FrontEnd::Pages().clear();
     FrontEnd::CommitItem() = 0;
@@ -367,6 +373,41 @@ TEST_F(EditControlTest, APasswordsTypedTextIsWipedBeforeItsBufferIsFreed) {
   F->SetData(ToolkitAllocateZero(sizeof(CHAR16)));
   Services->FreePool = gRealFreePool;
   EXPECT_FALSE(gFreedWithText);
+}
+
+// On a page's question Esc while typing drops what was typed and keeps the
+// focus; an Esc with nothing typed goes on to the page, which leaves it. A
+// popup's field hands every Esc on: the popup closes.
+TEST_F(EditControlTest, EscEndsAnEditUnderWayOnAPageQuestionOnly) {
+  struct Case {
+    const char *What;
+    bool Number;
+    const char16_t *Typed;
+    BOOLEAN Question;
+  } Cases[] = {{"string", false, u"xy", TRUE},
+               {"number", true, u"7", TRUE},
+               {"backspace", false, nullptr, TRUE},
+               {"a popup's field", false, u"xy", FALSE}};
+  for (const Case &C : Cases) {
+    FrontEnd::Question() = C.Question;
+    CEditControl *F = C.Number ? Byte(ValueUInt8, ValueKindUnsigned8, 0, 200, 1, BaseUnsignedDecimal, 42)
+                               : Text(ValueString, 0, 8, u"ab");
+    std::u16string Before = Shown(F);
+    if (C.Typed != nullptr) Type(F, C.Typed);
+    else Press(F, ActionBackspace, 8);
+    std::u16string Typed = Shown(F);
+    ASSERT_NE(Typed, Before) << C.What;
+    CGuiManager *Gui = GetGuiManager();
+    Gui->LastKey.ScanCode = 0x17;
+    Gui->LastKey.UnicodeChar = 0;
+    size_t Events = Owner->Events.size();
+    EXPECT_EQ(F->HandleAction(ActionEsc), C.Question) << C.What;
+    EXPECT_EQ(Shown(F), C.Question ? Before : Typed) << C.What;
+    if (C.Question) EXPECT_EQ(Owner->Events.size(), Events) << C.What << ": the page saw nothing";
+    EXPECT_TRUE(ReportedTexts().empty() && ReportedValues().empty()) << C.What << ": nothing committed";
+    // Nothing typed now: the second Esc is the page's.
+    if (C.Question) EXPECT_FALSE(F->HandleAction(ActionEsc)) << C.What;
+  }
 }
 
 TEST_F(EditControlTest, NavigationKeysAreTheWidgetsAndAKeyWithAScanCodeTypesNothing) {

@@ -449,6 +449,18 @@ BOOLEAN CEditControl::HandleAction(UINT32 Action) {
       Modified = TRUE;
       Handled = TRUE;
       break;
+    case ActionEsc: {
+      // On a page's question Esc ends an edit under way: the typed text goes
+      // and the value stays; only an Esc with nothing typed goes on to the
+      // page (leaving it). A popup's field leaves Esc to the popup.
+      BOOLEAN PageQuestion = gWidgetLinks.IsPageQuestionItem != NULL && gWidgetLinks.IsPageQuestionItem(CommandId);
+      if (!Modified || !PageQuestion || IsPassword() || EditBuffer == NULL) return CWidget::HandleAction(Action);
+      RestoreCommitted();
+      Modified = FALSE;
+      HideFirmwareCursor();
+      Handled = TRUE;
+      break;
+    }
     case ActionLeft:
     case ActionRight:
     case ActionUp:

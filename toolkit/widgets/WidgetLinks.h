@@ -17,5 +17,9 @@ struct WidgetLinks {
   VOID(EFIAPI *ShowItemPage)(UINT64 CommandId);
   // TRUE when the command id's item is the password field whose Enter commits it.
   BOOLEAN(EFIAPI *IsPasswordCommitItem)(UINT64 CommandId);
+  // TRUE when the command id's item is a question of a setup page, whose
+  // field ends an edit under way on Esc before the page takes the key (a
+  // popup's field leaves Esc to the popup, which closes).
+  BOOLEAN(EFIAPI *IsPageQuestionItem)(UINT64 CommandId);
 };
 extern WidgetLinks gWidgetLinks;
