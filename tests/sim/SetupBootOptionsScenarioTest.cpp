@@ -206,9 +206,12 @@ TEST(SetupBootOptionsScenario, F8ListsTheEnabledEntriesByNameAndAReturningToolGi
   ASSERT_TRUE(ReadShot(R.Dir / "after.png", &After));
   ASSERT_EQ(Before.Pixels.size(), After.Pixels.size());
   ASSERT_EQ(Before.Pixels.size(), Menu.Pixels.size());
-  // The clock and the system time move on meanwhile; every other pixel is
-  // as it was.
-  auto Ticking = [](uint32_t X, uint32_t Y) { return (Y >= 40 && Y < 85 && X < 180) || (Y >= 354 && Y < 384); };
+  // The clock, the system time and the hardware monitor's figures (its
+  // value column, x 925 to 1020 over rows 128 to 394) move on meanwhile;
+  // every other pixel is as it was.
+  auto Ticking = [](uint32_t X, uint32_t Y) {
+    return (Y >= 40 && Y < 85 && X < 180) || (Y >= 354 && Y < 384) || (X >= 925 && X < 1020 && Y >= 128 && Y < 394);
+  };
   size_t MenuDiffers = 0, AfterDiffers = 0, Blue = 0;
   uint32_t MinX = 1024, MinY = 768, MaxX = 0, MaxY = 0;
   for (uint32_t Y = 0; Y < Before.Height; Y++)
