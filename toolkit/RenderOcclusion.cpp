@@ -138,10 +138,10 @@ BOOLEAN CRenderManager::Uncover(const CGfxIRect &Cover) {
 }
 
 // Clears what nothing opaque covers, then draws the steps in tree order.
-VOID CRenderManager::DrawPlan() {
+BOOLEAN CRenderManager::DrawPlan() {
   if (PlanAllDirect) {
     DrawPlanInBands();
-    return;
+    return TRUE;
   }
   for (UINTN I = 0; I < Uncovered.Count(); I++) ClearRect(Uncovered[I]);
   for (UINTN I = Steps.Count(); I-- > 0;) {
@@ -149,14 +149,17 @@ VOID CRenderManager::DrawPlan() {
     if (!Step.Subtree) PlannedPixels += (UINT64)Step.Area.Width() * (UINT64)Step.Area.Height();
     Step.Element->DrawComposeStep(Canvas, CGfxRect::Make(Step.Area), Step.Subtree, DirtyCount, DirtyRects, ScreenRect);
   }
+  return FALSE;
 }
 
 // Direct steps only: the same clears and draws, a band of rows at a time,
 // so the pixels a band's first steps write are still in the processor's
-// caches when the steps above them blend onto them. Each pixel sees the
-// same draws in the same order.
+// caches when the steps above them blend onto them, and when the band is
+// copied to the screen. Each pixel sees the same draws in the same order.
 VOID CRenderManager::DrawPlanInBands() {
-  const INT32 kBandRows = 32;
+  // A band is a small part of the processor's second-level cache.
+  const UINT32 kBandBytes = 128 * 1024;
+  INT32 BandRows = (INT32)ToolkitMax<UINT32>(1, kBandBytes / ScreenBitmap->RowBytes());
   INT32 Top = ScreenBitmap->Height(), Bottom = 0;
   for (UINTN I = 0; I < Steps.Count(); I++) {
     Top = ToolkitMin(Top, Steps[I].Area.Top);
@@ -166,8 +169,8 @@ VOID CRenderManager::DrawPlanInBands() {
     Top = ToolkitMin(Top, Uncovered[I].Top);
     Bottom = ToolkitMax(Bottom, Uncovered[I].Bottom);
   }
-  for (INT32 BandTop = Top; BandTop < Bottom; BandTop += kBandRows) {
-    CGfxIRect Band = CGfxIRect::MakeLTRB(0, BandTop, ScreenBitmap->Width(), ToolkitMin(BandTop + kBandRows, Bottom));
+  for (INT32 BandTop = Top; BandTop < Bottom; BandTop += BandRows) {
+    CGfxIRect Band = CGfxIRect::MakeLTRB(0, BandTop, ScreenBitmap->Width(), ToolkitMin(BandTop + BandRows, Bottom));
     CGfxIRect Part;
     for (UINTN I = 0; I < Uncovered.Count(); I++)
       if (Meet(Uncovered[I], Band, &Part)) ClearRect(Part);
@@ -180,5 +183,6 @@ VOID CRenderManager::DrawPlanInBands() {
       if (!ScreenBitmap->DrawUpright(*Step.Bitmap, Source, Part.Left, Part.Top, Step.Alpha))
         Step.Element->DrawComposeStep(Canvas, CGfxRect::Make(Part), FALSE, DirtyCount, DirtyRects, ScreenRect);
     }
+    FlushDirty(&Band);
   }
 }

@@ -106,3 +106,8 @@ class CGfxBitmap : public CGfxHeapObject {
   BOOLEAN AlphaBytesOpaque_ = FALSE;
   BOOLEAN OneColour_ = FALSE;
 };
+
+// Upright draws use the wider registers of a host processor that has them
+// unless Allow is FALSE (for tests that hold both paths to the same pixels).
+// Returns whether they are now used; always FALSE in the firmware.
+BOOLEAN GfxAllowWideBlits(BOOLEAN Allow);

@@ -79,7 +79,19 @@ void Draw(TestSurface &T, const DrawCase &C, const CGfxBitmap &Bitmap, const CGf
   return ::testing::AssertionSuccess();
 }
 
-TEST(GfxBlitTest, UprightDrawsGiveThePixelsOfTheGeneralPath) {
+// Each pixel test runs on the host processor's wide registers (when it has
+// them) and on the firmware's narrow ones.
+class GfxBlitPaths : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GfxAllowWideBlits(GetParam()) != GetParam()) GTEST_SKIP() << "this processor has no wide registers";
+  }
+  void TearDown() override { GfxAllowWideBlits(TRUE); }
+};
+INSTANTIATE_TEST_SUITE_P(Registers, GfxBlitPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &P) { return P.param ? "Wide" : "Narrow"; });
+
+TEST_P(GfxBlitPaths, UprightDrawsGiveThePixelsOfTheGeneralPath) {
   std::mt19937 Rng(7);
   const UINT32 Alphas[] = {255, 254, 128, 127, 1, 0};
   for (bool Opaque : {false, true}) {
@@ -105,10 +117,47 @@ TEST(GfxBlitTest, UprightDrawsGiveThePixelsOfTheGeneralPath) {
   }
 }
 
+// Runs of one pixel over runs of another, as panels and shadows draw them:
+// the blend's memory of its last pixels and its shortcuts for wholly
+// transparent and wholly opaque ones, at every offset of a run.
+TEST_P(GfxBlitPaths, RunsOfOnePixelGiveThePixelsOfTheGeneralPath) {
+  std::mt19937 Rng(13);
+  auto FillRuns = [&](CGfxBitmap &B) {
+    const UINT32 Kinds[] = {0, 0xFF204060, 0x80404040, 0x40102030};
+    for (int Y = 0; Y < B.Height(); Y++)
+      for (int X = 0; X < B.Width();) {
+        int Run = (int)(Rng() % 40) + 1;
+        UINT32 P = Rng() % 5 == 4 ? 0x20000000u | (Rng() & 0x1F1F1F) : Kinds[Rng() % 4];
+        for (; Run > 0 && X < B.Width(); Run--, X++) *B.GetAddr32(X, Y) = P;
+      }
+  };
+  for (bool Opaque : {false, true})
+    for (UINT32 Alpha : {255u, 200u, 1u})
+      for (int Offset = 0; Offset < 4; Offset++) {
+        SCOPED_TRACE(std::string(Opaque ? "opaque" : "translucent") + ", alpha " + std::to_string(Alpha) +
+                     ", offset " + std::to_string(Offset));
+        CGfxBitmap S;
+        ASSERT_TRUE(S.SetConfig(GfxConfigARGB8888, 150, 12));
+        ASSERT_TRUE(S.AllocPixels());
+        FillRuns(S);
+        S.SetIsOpaque(Opaque);
+        TestSurface Fast(160, 16), General(160, 16);
+        FillRuns(Fast.Bitmap);
+        std::memcpy(General.Bitmap.GetPixels(), Fast.Bitmap.GetPixels(), (size_t)Fast.Bitmap.GetSize());
+        General.Canvas.SetShortcuts(FALSE);
+        CGfxPaint Paint;
+        Paint.SetAlpha(Alpha);
+        CGfxRect Dst = CGfxRect::MakeXYWH((float)Offset, 2, 150, 12);
+        Fast.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
+        General.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
+        ASSERT_TRUE(SamePixels(Fast, General));
+      }
+}
+
 // Bitmaps whose alpha bytes are known to be 0xFF are copied row by row, as
 // one block when rows are whole, or filled when of one colour; a bitmap
 // drawn straight into another gives the canvas' pixels too.
-TEST(GfxBlitTest, CopiesFillsAndBitmapToBitmapDrawsGiveThePixelsOfTheGeneralPath) {
+TEST_P(GfxBlitPaths, CopiesFillsAndBitmapToBitmapDrawsGiveThePixelsOfTheGeneralPath) {
   std::mt19937 Rng(11);
   struct Kind {
     const char *Name;
