@@ -1,7 +1,7 @@
-// Upright, unscaled bitmap draws straight into the canvas' pixels: row
-// copies for opaque bitmaps, a source-over blend of four pixels at a time
-// for the others (eight at a time on a host processor with AVX2; the
-// firmware keeps to SSE2).
+// Upright, unscaled bitmap draws and opaque colour fills straight into the
+// canvas' pixels: row copies for opaque bitmaps, a source-over blend of four
+// pixels at a time for the others (eight at a time on a host processor with
+// AVX2; the firmware keeps to SSE2).
 // Every pixel is what pixman gives for the same draw: x * a / 255 rounds as
 // (t + (t >> 8)) >> 8 with t = x * a + 128, and the sums saturate.
 #include <string.h>
@@ -320,6 +320,24 @@ CGfxIRect BlitInto(UINT8 *Base, INT32 Stride, const CGfxIRect &Clip, const CGfxB
 BOOLEAN Blittable(const CGfxBitmap &B) { return B.ReadyToDraw() && B.Config() == GfxConfigARGB8888; }
 
 }  // namespace
+
+BOOLEAN GfxFillOpaque(GfxCanvasState *S, const CGfxIRect &Pixels, const CGfxPaint &Paint) {
+  if (S == NULL || S->Layers != 0 || !S->ClipIsRect || Paint.GetShader() != NULL || Paint.GetMaskFilter() != NULL ||
+      Paint.GetColorFilter() != NULL || Paint.GetBlendMode() != GfxBlendSrcOver || Paint.GetAlpha() != 255)
+    return FALSE;
+  UINT8 *Base = cairo_image_surface_get_data(S->Surface);
+  INT32 Stride = cairo_image_surface_get_stride(S->Surface);
+  if (Base == NULL || Stride <= 0) return FALSE;
+  CGfxIRect Out = Pixels;
+  if (Out.IsEmpty() || !Out.Intersect(S->RectClip) || !Out.Intersect(CGfxIRect::MakeWH(S->Width, S->Height)))
+    return TRUE;
+  cairo_surface_flush(S->Surface);
+  // An opaque colour is its own premultiplied pixel.
+  UINT32 Colour = Paint.GetColor();
+  for (INT32 Row = Out.Top; Row < Out.Bottom; Row++) FillRow((UINT32 *)(Base + (INTN)Row * Stride) + Out.Left, Out.Width(), Colour);
+  cairo_surface_mark_dirty_rectangle(S->Surface, Out.Left, Out.Top, Out.Width(), Out.Height());
+  return TRUE;
+}
 
 BOOLEAN GfxAllowWideBlits(BOOLEAN Allow) {
 #if defined(GFX_WIDE_BLITS)

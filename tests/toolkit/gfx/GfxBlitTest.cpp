@@ -2,6 +2,7 @@
 // one the general path gives, for opaque and translucent bitmaps, every
 // kind of alpha, clips, translations, parts, layers and edges.
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "GfxTestSupport.h"
@@ -208,6 +209,76 @@ TEST_P(GfxBlitPaths, CopiesFillsAndBitmapToBitmapDrawsGiveThePixelsOfTheGeneralP
   Source S(8, 8, false, Rng);
   EXPECT_FALSE(T.Bitmap.DrawUpright(S.Bitmap, {4, 4, 9, 8}, 0, 0, 255));
   EXPECT_FALSE(T.Bitmap.DrawUpright(T.Bitmap, {0, 0, 4, 4}, 8, 8, 255));
+}
+
+// Unsmoothed upright fills of an opaque colour are written straight into the
+// pixels; everything else about a fill sends it through cairo. Either way
+// the pixels are cairo's.
+TEST_P(GfxBlitPaths, OpaqueColourFillsGiveThePixelsOfTheGeneralPath) {
+  struct FillCase {
+    const char *Name;
+    bool Paint;  // DrawPaint, else DrawRect of R
+    CGfxRect R;
+    UINT32 Colour;
+    std::function<void(CGfxCanvas &, CGfxPaint &)> Set;
+  };
+  const float HalfAlpha[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.5f, 0};
+  Ref<CGfxColorFilter> Filter(CGfxColorFilter::CreateColorMatrix(HalfAlpha));
+  const FillCase Cases[] = {
+      {"paint", true, {}, 0xFF336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"paint through a clip", true, {}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) { C.ClipRect(CGfxRect::MakeLTRB(3, 5, 41, 30)); }},
+      {"paint through a clip between pixels", true, {}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) { C.ClipRect(CGfxRect::MakeLTRB(3.4f, 5.6f, 41.5f, 30.2f)); }},
+      {"paint in a layer", true, {}, 0xFF336699, [](CGfxCanvas &C, CGfxPaint &) { C.SaveLayerAlpha(nullptr, 128); }},
+      {"paint, translucent", true, {}, 0x80336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"paint, another blend", true, {}, 0xFF336699,
+       [](CGfxCanvas &, CGfxPaint &P) { P.SetBlendMode(GfxBlendMultiply); }},
+      {"rect", false, {4, 6, 30, 20}, 0xFF336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"rect between pixels", false, {4.4f, 6.5f, 30.6f, 20.49f}, 0xFF336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"rect past the edges", false, {-10, -7, 80, 60}, 0xFF336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"rect, translated and scaled", false, {2, 3, 12, 9}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) {
+         C.Translate(5.5f, 2);
+         C.Scale(2, 1.5f);
+       }},
+      {"rect, clipped", false, {2, 3, 50, 40}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) { C.ClipRect(CGfxRect::MakeLTRB(10, 12, 33, 25)); }},
+      {"rect through a clip path", false, {2, 3, 50, 40}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) {
+         CGfxPath Path;
+         Path.AddCircle(28, 22, 15);
+         C.ClipPath(Path);
+       }},
+      {"rect, turned", false, {10, 10, 40, 30}, 0xFF336699, [](CGfxCanvas &C, CGfxPaint &) { C.Rotate(20); }},
+      {"rect, smoothed", false, {4.4f, 6.5f, 30.6f, 20.5f}, 0xFF336699,
+       [](CGfxCanvas &, CGfxPaint &P) { P.SetAntiAlias(TRUE); }},
+      {"rect, stroked and filled without width", false, {4, 6, 30, 20}, 0xFF336699,
+       [](CGfxCanvas &, CGfxPaint &P) { P.SetStyle(GfxStyleStrokeAndFill); }},
+      {"rect, translucent", false, {4, 6, 30, 20}, 0xC0336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"rect, a colour filter", false, {4, 6, 30, 20}, 0xFF336699,
+       [&](CGfxCanvas &, CGfxPaint &P) { P.SetColorFilter(Filter.get()); }},
+  };
+  std::mt19937 Rng(17);
+  for (const FillCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TestSurface Fast(64, 48), General(64, 48);
+    FillRandom(Fast.Bitmap, Rng);
+    std::memcpy(General.Bitmap.GetPixels(), Fast.Bitmap.GetPixels(), (size_t)Fast.Bitmap.GetSize());
+    General.Canvas.SetShortcuts(FALSE);
+    for (TestSurface *T : {&Fast, &General}) {
+      CGfxPaint Paint;
+      Paint.SetColor(C.Colour);
+      T->Canvas.Save();
+      C.Set(T->Canvas, Paint);
+      if (C.Paint)
+        T->Canvas.DrawPaint(Paint);
+      else
+        T->Canvas.DrawRect(C.R, Paint);
+      T->Canvas.Restore();
+    }
+    ASSERT_TRUE(SamePixels(Fast, General));
+  }
 }
 
 // Any new pixels forget that the alpha bytes were known.
