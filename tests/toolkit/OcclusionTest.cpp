@@ -269,6 +269,29 @@ TEST_F(OcclusionTest, CachesAreMarkedOpaqueExactlyWhileTheirContentIs) {
   EXPECT_TRUE(Flagged->GetElement()->GetCache()->Bitmap->IsOpaque());
 }
 
+// A translucent cache of one colour is blended without reading it: the mark
+// must go as soon as its pixels may differ.
+TEST_F(OcclusionTest, TranslucentCachesOfOneColourAreMarkedWhileTheyAre) {
+  Panel(Layer, 0xFF000080, 0, 0, 1024, 768);
+  CColourView *V = Panel(Layer, 0x80FF0000, 10, 10, 40, 30);
+  RenderAndCompose();
+  const CGfxBitmap *Bitmap = V->GetElement()->GetCache()->Bitmap;
+  EXPECT_TRUE(Bitmap->IsOneColour());
+  EXPECT_FALSE(Bitmap->IsOpaque());
+  UINT32 Blended = Back(20, 20);
+  // Pixels written straight into the cache are drawn as written.
+  V->GetElement()->GetPixels()[0] = 0xFF00FF00;
+  EXPECT_FALSE(Bitmap->IsOneColour());
+  Render->AddDirtyRect(V->GetElement());
+  Render->ComposePass();
+  EXPECT_EQ(Back(10, 10), 0xFF00FF00u);
+  EXPECT_EQ(Back(20, 20), Blended);
+  V->SetColour(0x40FFFFFF);
+  RenderAndCompose();
+  EXPECT_TRUE(V->GetElement()->GetCache()->Bitmap->IsOneColour());
+  EXPECT_EQ(Back(10, 10), Back(49, 39));
+}
+
 TEST_F(OcclusionTest, ContentThatAppearsInASkippedEmptySubtreeIsDrawn) {
   Panel(Layer, 0xFF000080, 0, 0, 1024, 768);
   CElement *Empty = Holder(Layer, 0, 0, 1024, 768);

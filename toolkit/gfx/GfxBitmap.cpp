@@ -142,6 +142,24 @@ BOOLEAN CGfxBitmap::AllPixelsOpaque(BOOLEAN *OneColour) const {
   return TRUE;
 }
 
+BOOLEAN CGfxBitmap::AllPixelsSame() const {
+  if (!ReadyToDraw() || Config_ != GfxConfigARGB8888) return FALSE;
+  UINT32 First = *(const UINT32 *)Pixels_;
+  for (INT32 Y = 0; Y < Height_; Y++) {
+    const UINT32 *Row = (const UINT32 *)((const UINT8 *)Pixels_ + (UINT64)Y * RowBytes_);
+    INT32 X = 0;
+#if defined(__SSE2__)
+    __m128i Firsts = _mm_set1_epi32((INT32)First), Differs = _mm_setzero_si128();
+    for (; X + 4 <= Width_; X += 4)
+      Differs = _mm_or_si128(Differs, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(Row + X)), Firsts));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(Differs, _mm_setzero_si128())) != 0xFFFF) return FALSE;
+#endif
+    for (; X < Width_; X++)
+      if (Row[X] != First) return FALSE;
+  }
+  return TRUE;
+}
+
 VOID CGfxBitmap::EraseColor(UINT32 Argb) {
   if (Pixels_ == NULL) return;
   AlphaBytesOpaque_ = OneColour_ = FALSE;

@@ -120,6 +120,35 @@ GFX_WIDE INT32 BlendRowWide(UINT32 *Dst, const UINT32 *Src, INT32 Count, UINT32 
   return I;
 }
 
+// The blend of BlendColourRow below, sixteen pixels a step; returns how
+// many pixels it did.
+GFX_WIDE INT32 BlendColourRowWide(UINT32 *Dst, INT32 Count, UINT32 Colour) {
+  __m256i S = _mm256_set1_epi32((INT32)Colour);
+  __m256i MemoD = _mm256_setzero_si256(), MemoOut = OverEight(S, MemoD);
+  INT32 I = 0;
+  for (; I + 16 <= Count; I += 16) {
+    __m256i D0 = _mm256_loadu_si256((const __m256i *)(Dst + I));
+    __m256i D1 = _mm256_loadu_si256((const __m256i *)(Dst + I + 8));
+    __m256i Same0 = _mm256_cmpeq_epi32(D0, MemoD);
+    if (AllSame(_mm256_and_si256(Same0, _mm256_cmpeq_epi32(D1, MemoD)))) {
+      _mm256_storeu_si256((__m256i *)(Dst + I), MemoOut);
+      _mm256_storeu_si256((__m256i *)(Dst + I + 8), MemoOut);
+      continue;
+    }
+    if (!AllSame(Same0)) {
+      MemoD = D0;
+      MemoOut = OverEight(S, D0);
+    }
+    _mm256_storeu_si256((__m256i *)(Dst + I), MemoOut);
+    if (!AllSame(_mm256_cmpeq_epi32(D1, MemoD))) {
+      MemoD = D1;
+      MemoOut = OverEight(S, D1);
+    }
+    _mm256_storeu_si256((__m256i *)(Dst + I + 8), MemoOut);
+  }
+  return I;
+}
+
 // Sixteen pixels a step of Src with alpha 0xFF; returns how many it did.
 GFX_WIDE INT32 CopyRowWide(UINT32 *Dst, const UINT32 *Src, INT32 Count) {
   __m256i Or = _mm256_set1_epi32((INT32)0xFF000000U);
@@ -268,6 +297,35 @@ VOID BlitRow(UINT32 *Dst, const UINT32 *Src, INT32 Count, UINT32 Alpha, BOOLEAN 
   }
 }
 
+VOID FillRow(UINT32 *Dst, INT32 Count, UINT32 Colour);
+
+// One row of a bitmap whose pixels are all one colour: Colour (with the
+// draw's alpha and the opaque fill applied) over Count pixels of Dst, the
+// source never read. Each pixel is BlitRow's for the same source.
+VOID BlendColourRow(UINT32 *Dst, INT32 Count, UINT32 Colour) {
+  if (Colour == 0) return;  // source-over of nothing leaves every pixel
+  if ((Colour >> 24) == 0xFF) {
+    FillRow(Dst, Count, Colour);
+    return;
+  }
+  INT32 I = 0;
+#if defined(GFX_WIDE_BLITS)
+  if (UseWide()) I = BlendColourRowWide(Dst, Count, Colour);
+#endif
+#if defined(__SSE2__)
+  __m128i S = _mm_set1_epi32((INT32)Colour), MemoD = _mm_setzero_si128(), MemoOut = OverFour(S, MemoD);
+  for (; I + 4 <= Count; I += 4) {
+    __m128i D = _mm_loadu_si128((const __m128i *)(Dst + I));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(D, MemoD)) != 0xFFFF) {
+      MemoD = D;
+      MemoOut = OverFour(S, D);
+    }
+    _mm_storeu_si128((__m128i *)(Dst + I), MemoOut);
+  }
+#endif
+  for (; I < Count; I++) Dst[I] = OverPixel(Colour, Dst[I]);
+}
+
 VOID FillRow(UINT32 *Dst, INT32 Count, UINT32 Colour) {
   INT32 I = 0;
 #if defined(GFX_WIDE_BLITS)
@@ -304,6 +362,14 @@ CGfxIRect BlitInto(UINT8 *Base, INT32 Stride, const CGfxIRect &Clip, const CGfxB
   if (Copy && (UINT32)Stride == Src.RowBytes() && (UINT32)Count * 4 == Src.RowBytes()) {
     // Whole rows of both: one copy of the block.
     memcpy(Base + (INTN)Out.Top * Stride, First, (UINTN)Stride * (UINTN)Out.Height());
+    return Out;
+  }
+  if (!Copy && Src.IsOneColour()) {
+    // One colour, translucent or drawn at a lower alpha: its pixels are not read.
+    UINT32 Colour = *(const UINT32 *)First | (Src.IsOpaque() ? 0xFF000000U : 0);
+    if (Alpha != 255) Colour = MulPixel(Colour, Alpha);
+    for (INT32 Row = 0; Row < Out.Height(); Row++)
+      BlendColourRow((UINT32 *)(Base + (INTN)(Out.Top + Row) * Stride) + Out.Left, Count, Colour);
     return Out;
   }
   for (INT32 Row = 0; Row < Out.Height(); Row++) {

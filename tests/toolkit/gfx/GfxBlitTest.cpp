@@ -121,17 +121,18 @@ TEST_P(GfxBlitPaths, UprightDrawsGiveThePixelsOfTheGeneralPath) {
 // Runs of one pixel over runs of another, as panels and shadows draw them:
 // the blend's memory of its last pixels and its shortcuts for wholly
 // transparent and wholly opaque ones, at every offset of a run.
+void FillRuns(CGfxBitmap &B, std::mt19937 &Rng) {
+  const UINT32 Kinds[] = {0, 0xFF204060, 0x80404040, 0x40102030};
+  for (int Y = 0; Y < B.Height(); Y++)
+    for (int X = 0; X < B.Width();) {
+      int Run = (int)(Rng() % 40) + 1;
+      UINT32 P = Rng() % 5 == 4 ? 0x20000000u | (Rng() & 0x1F1F1F) : Kinds[Rng() % 4];
+      for (; Run > 0 && X < B.Width(); Run--, X++) *B.GetAddr32(X, Y) = P;
+    }
+}
+
 TEST_P(GfxBlitPaths, RunsOfOnePixelGiveThePixelsOfTheGeneralPath) {
   std::mt19937 Rng(13);
-  auto FillRuns = [&](CGfxBitmap &B) {
-    const UINT32 Kinds[] = {0, 0xFF204060, 0x80404040, 0x40102030};
-    for (int Y = 0; Y < B.Height(); Y++)
-      for (int X = 0; X < B.Width();) {
-        int Run = (int)(Rng() % 40) + 1;
-        UINT32 P = Rng() % 5 == 4 ? 0x20000000u | (Rng() & 0x1F1F1F) : Kinds[Rng() % 4];
-        for (; Run > 0 && X < B.Width(); Run--, X++) *B.GetAddr32(X, Y) = P;
-      }
-  };
   for (bool Opaque : {false, true})
     for (UINT32 Alpha : {255u, 200u, 1u})
       for (int Offset = 0; Offset < 4; Offset++) {
@@ -140,10 +141,10 @@ TEST_P(GfxBlitPaths, RunsOfOnePixelGiveThePixelsOfTheGeneralPath) {
         CGfxBitmap S;
         ASSERT_TRUE(S.SetConfig(GfxConfigARGB8888, 150, 12));
         ASSERT_TRUE(S.AllocPixels());
-        FillRuns(S);
+        FillRuns(S, Rng);
         S.SetIsOpaque(Opaque);
         TestSurface Fast(160, 16), General(160, 16);
-        FillRuns(Fast.Bitmap);
+        FillRuns(Fast.Bitmap, Rng);
         std::memcpy(General.Bitmap.GetPixels(), Fast.Bitmap.GetPixels(), (size_t)Fast.Bitmap.GetSize());
         General.Canvas.SetShortcuts(FALSE);
         CGfxPaint Paint;
@@ -153,6 +154,42 @@ TEST_P(GfxBlitPaths, RunsOfOnePixelGiveThePixelsOfTheGeneralPath) {
         General.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
         ASSERT_TRUE(SamePixels(Fast, General));
       }
+}
+
+// A bitmap marked as all one colour is blended without reading its pixels:
+// translucent, transparent (with and without colour), opaque bytes not
+// marked opaque, and marked opaque under a lower alpha, over runs and
+// random pixels.
+TEST_P(GfxBlitPaths, OneColourBitmapsGiveThePixelsOfTheGeneralPath) {
+  std::mt19937 Rng(19);
+  for (UINT32 Colour : {0x80402010u, 0u, 0x00102030u, 0x01000000u, 0xFF336699u, 0x40404040u})
+    for (bool Opaque : {false, true})
+      for (UINT32 Alpha : {255u, 200u, 1u})
+        for (int Offset = 0; Offset < 3; Offset++) {
+          SCOPED_TRACE(::testing::Message() << std::hex << Colour << (Opaque ? ", opaque" : "") << std::dec
+                                            << ", alpha " << Alpha << ", offset " << Offset);
+          CGfxBitmap S;
+          ASSERT_TRUE(S.SetConfig(GfxConfigARGB8888, 53, 9));
+          ASSERT_TRUE(S.AllocPixels());
+          for (int Y = 0; Y < 9; Y++)
+            for (int X = 0; X < 53; X++) *S.GetAddr32(X, Y) = Colour;
+          S.SetIsOpaque(Opaque);
+          ASSERT_TRUE(S.AllPixelsSame());
+          S.MarkOneColour();
+          TestSurface Fast(64, 24), General(64, 24);
+          if (Offset == 2)
+            FillRandom(Fast.Bitmap, Rng);
+          else
+            FillRuns(Fast.Bitmap, Rng);
+          std::memcpy(General.Bitmap.GetPixels(), Fast.Bitmap.GetPixels(), (size_t)Fast.Bitmap.GetSize());
+          General.Canvas.SetShortcuts(FALSE);
+          CGfxPaint Paint;
+          Paint.SetAlpha(Alpha);
+          CGfxRect Dst = CGfxRect::MakeXYWH((float)Offset * 5, 3, 53, 9);
+          Fast.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
+          General.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
+          ASSERT_TRUE(SamePixels(Fast, General));
+        }
 }
 
 // Bitmaps whose alpha bytes are known to be 0xFF are copied row by row, as
