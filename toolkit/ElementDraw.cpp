@@ -128,6 +128,8 @@ VOID CElement::Render() {
       Cache->Bitmap->MarkOpaqueBytes(OneColour);
     } else {
       Cache->Bitmap->SetIsOpaque(FALSE);
+      // A translucent panel of one colour is blended without reading its pixels.
+      if (Cache->Bitmap->AllPixelsSame()) Cache->Bitmap->MarkOneColour();
     }
     MarkDirtyRect();
     Dirty = FALSE;

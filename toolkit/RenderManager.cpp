@@ -208,21 +208,38 @@ VOID CRenderManager::ComposePass() {
   ComposePasses++;
   if (RootElement != NULL && Canvas != NULL && ScreenBitmap != NULL && DirtyCount > 0) {
     PrepareBlurBehind();
+    BOOLEAN Flushed = FALSE;
     if (!PlainCompose && BlurOwnerThisPass == NULL && PlanCompose()) {
-      DrawPlan();
+      Flushed = DrawPlan();
     } else {
       ClearDirtyRects();
       CGfxRect Clip = ScreenRect;
       RootElement->Draw(Canvas, DirtyCount, DirtyRects, &Clip, 0, 0);
     }
-    CFrameBuffer *Fb = NoFlush ? NULL : GetFrameBuffer();
-    if (Fb != NULL)
-      Fb->FlushRects(DirtyCount, DirtyRects, (const UINT32 *)ScreenBitmap->GetPixels(),
-                     ScreenBitmap->RowBytes() / 4, (UINT32)ScreenBitmap->Height());
+    if (!Flushed) FlushDirty(NULL);
   }
   BlurOwnerThisPass = NULL;
   DirtyCount = 0;
   ComposePending = FALSE;
+}
+
+VOID CRenderManager::FlushDirty(const CGfxIRect *Band) {
+  CFrameBuffer *Fb = NoFlush ? NULL : GetFrameBuffer();
+  if (Fb == NULL) return;
+  const UINT32 *Pixels = (const UINT32 *)ScreenBitmap->GetPixels();
+  UINT32 Stride = ScreenBitmap->RowBytes() / 4, Rows = (UINT32)ScreenBitmap->Height();
+  if (Band == NULL) {
+    Fb->FlushRects(DirtyCount, DirtyRects, Pixels, Stride, Rows);
+    return;
+  }
+  CGfxRect Parts[RENDER_MAX_DIRTY_RECTS];
+  INT32 Count = 0;
+  CGfxRect Within = CGfxRect::Make(*Band);
+  for (INT32 I = 0; I < DirtyCount; I++) {
+    Parts[Count] = DirtyRects[I];
+    if (Parts[Count].Width() > 0 && Parts[Count].Height() > 0 && Parts[Count].Intersect(Within)) Count++;
+  }
+  if (Count > 0) Fb->FlushRects(Count, Parts, Pixels, Stride, Rows);
 }
 
 VOID CRenderManager::ForgetElement(CElement *Element) {

@@ -6,7 +6,8 @@
 // meets (and what those then meet), so the compose pass draws each pixel
 // once and translucent elements are never blended twice. The compose pass
 // first clears each rectangle of the back buffer, then draws the tree into
-// it, then copies each rectangle to the screen with one Blt.
+// it, then copies each rectangle to the screen with one Blt (a planned pass
+// may copy it in bands, see below).
 //
 // Blur-behind: the first visible element with BlurBehind gets the screen
 // drawn before it blurred. The blurred backdrop is kept; while nothing drawn
@@ -21,7 +22,10 @@
 // hides what lies below it, so the elements below are not drawn there and
 // only what no opaque element covers is cleared. The plan's steps are then
 // drawn in tree order. The pixels are those of clearing and drawing
-// everything; PlainCompose does exactly that, as the reference.
+// everything; PlainCompose does exactly that, as the reference. When every
+// step is an upright bitmap draw, the plan is drawn a band of rows at a
+// time, and each band goes to the screen as soon as it is finished, while
+// its pixels are still in the processor's caches.
 #pragma once
 #include "base/PoolArray.h"
 #include "toolkit/Element.h"
@@ -112,8 +116,12 @@ class CRenderManager : public CPassCallback, public ToolkitObject {
   BOOLEAN PlanElement(CElement *E, const CGfxIRect &Clip);
   BOOLEAN PlanBitmap(const ComposeStep &Step, BOOLEAN Cover);
   BOOLEAN Uncover(const CGfxIRect &Cover);
-  VOID DrawPlan();
+  // TRUE when the plan's bands went to the screen as they were drawn.
+  BOOLEAN DrawPlan();
   VOID DrawPlanInBands();
+  // Copies the dirty rectangles (only their rows inside Band, unless it is
+  // NULL) from the back buffer to the screen.
+  VOID FlushDirty(const CGfxIRect *Band);
   BOOLEAN PlanAllDirect;
   VOID FreePlan();
   PoolArray<ComposeStep, 64, FALSE, ToolkitPool> Steps;

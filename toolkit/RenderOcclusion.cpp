@@ -106,42 +106,48 @@ BOOLEAN CRenderManager::PlanBitmap(const ComposeStep &Step, BOOLEAN Cover) {
 }
 
 // Takes Cover out of the uncovered pieces: each piece it meets leaves up to
-// four, the bands above and below it and the parts beside it.
+// four, the bands above and below it and the parts beside it. The pieces it
+// misses stay where they are; the first part of a piece takes its place and
+// the others go to the end. When that would pass kMostPieces, the cover is
+// left out.
 BOOLEAN CRenderManager::Uncover(const CGfxIRect &Cover) {
-  UINTN Count = Uncovered.Count(), First = 0;
+  UINTN Count = Uncovered.Count(), Total = Count, Hits = 0;
   CGfxIRect Hit;
-  while (First < Count && !Meet(Uncovered[First], Cover, &Hit)) First++;
-  if (First == Count) return TRUE;
+  for (UINTN I = 0; I < Count; I++) {
+    const CGfxIRect &P = Uncovered[I];
+    if (!Meet(P, Cover, &Hit)) continue;
+    Hits++;
+    Total += (UINTN)(P.Top < Hit.Top) + (UINTN)(Hit.Bottom < P.Bottom) + (UINTN)(P.Left < Hit.Left) +
+             (UINTN)(Hit.Right < P.Right) - 1;
+  }
+  if (Hits == 0 || Total > kMostPieces) return TRUE;
   NextUncovered.SetCount(0);
-  if (EFI_ERROR(NextUncovered.Reserve(Count + 3)) || EFI_ERROR(NextUncovered.AppendArray(Uncovered.Data(), First)))
-    return FALSE;
-  for (UINTN I = First; I < Count; I++) {
+  UINTN Kept = 0;
+  for (UINTN I = 0; I < Count; I++) {
     CGfxIRect P = Uncovered[I];
+    if (!Meet(P, Cover, &Hit)) {
+      Uncovered[Kept++] = P;
+      continue;
+    }
     CGfxIRect Parts[4];
     UINTN N = 0;
-    if (!Meet(P, Cover, &Hit)) {
-      Parts[N++] = P;
-    } else {
-      if (P.Top < Hit.Top) Parts[N++] = CGfxIRect::MakeLTRB(P.Left, P.Top, P.Right, Hit.Top);
-      if (Hit.Bottom < P.Bottom) Parts[N++] = CGfxIRect::MakeLTRB(P.Left, Hit.Bottom, P.Right, P.Bottom);
-      if (P.Left < Hit.Left) Parts[N++] = CGfxIRect::MakeLTRB(P.Left, Hit.Top, Hit.Left, Hit.Bottom);
-      if (Hit.Right < P.Right) Parts[N++] = CGfxIRect::MakeLTRB(Hit.Right, Hit.Top, P.Right, Hit.Bottom);
-    }
-    if (NextUncovered.Count() + N > kMostPieces) return TRUE;  // this cover is left out
-    if (EFI_ERROR(NextUncovered.AppendArray(Parts, N))) return FALSE;
+    if (P.Top < Hit.Top) Parts[N++] = CGfxIRect::MakeLTRB(P.Left, P.Top, P.Right, Hit.Top);
+    if (Hit.Bottom < P.Bottom) Parts[N++] = CGfxIRect::MakeLTRB(P.Left, Hit.Bottom, P.Right, P.Bottom);
+    if (P.Left < Hit.Left) Parts[N++] = CGfxIRect::MakeLTRB(P.Left, Hit.Top, Hit.Left, Hit.Bottom);
+    if (Hit.Right < P.Right) Parts[N++] = CGfxIRect::MakeLTRB(Hit.Right, Hit.Top, P.Right, Hit.Bottom);
+    if (N == 0) continue;
+    Uncovered[Kept++] = Parts[0];
+    if (N > 1 && EFI_ERROR(NextUncovered.AppendArray(Parts + 1, N - 1))) return FALSE;
   }
-  // The lists trade places; the old one is the next scratch list.
-  PoolArray<CGfxIRect, 64, FALSE, ToolkitPool> Old = Uncovered;
-  Uncovered = NextUncovered;
-  NextUncovered = Old;
-  return TRUE;
+  Uncovered.SetCount(Kept);
+  return !EFI_ERROR(Uncovered.AppendArray(NextUncovered.Data(), NextUncovered.Count()));
 }
 
 // Clears what nothing opaque covers, then draws the steps in tree order.
-VOID CRenderManager::DrawPlan() {
+BOOLEAN CRenderManager::DrawPlan() {
   if (PlanAllDirect) {
     DrawPlanInBands();
-    return;
+    return TRUE;
   }
   for (UINTN I = 0; I < Uncovered.Count(); I++) ClearRect(Uncovered[I]);
   for (UINTN I = Steps.Count(); I-- > 0;) {
@@ -149,14 +155,17 @@ VOID CRenderManager::DrawPlan() {
     if (!Step.Subtree) PlannedPixels += (UINT64)Step.Area.Width() * (UINT64)Step.Area.Height();
     Step.Element->DrawComposeStep(Canvas, CGfxRect::Make(Step.Area), Step.Subtree, DirtyCount, DirtyRects, ScreenRect);
   }
+  return FALSE;
 }
 
 // Direct steps only: the same clears and draws, a band of rows at a time,
 // so the pixels a band's first steps write are still in the processor's
-// caches when the steps above them blend onto them. Each pixel sees the
-// same draws in the same order.
+// caches when the steps above them blend onto them, and when the band is
+// copied to the screen. Each pixel sees the same draws in the same order.
 VOID CRenderManager::DrawPlanInBands() {
-  const INT32 kBandRows = 32;
+  // A band is a small part of the processor's second-level cache.
+  const UINT32 kBandBytes = 128 * 1024;
+  INT32 BandRows = (INT32)ToolkitMax<UINT32>(1, kBandBytes / ScreenBitmap->RowBytes());
   INT32 Top = ScreenBitmap->Height(), Bottom = 0;
   for (UINTN I = 0; I < Steps.Count(); I++) {
     Top = ToolkitMin(Top, Steps[I].Area.Top);
@@ -166,8 +175,8 @@ VOID CRenderManager::DrawPlanInBands() {
     Top = ToolkitMin(Top, Uncovered[I].Top);
     Bottom = ToolkitMax(Bottom, Uncovered[I].Bottom);
   }
-  for (INT32 BandTop = Top; BandTop < Bottom; BandTop += kBandRows) {
-    CGfxIRect Band = CGfxIRect::MakeLTRB(0, BandTop, ScreenBitmap->Width(), ToolkitMin(BandTop + kBandRows, Bottom));
+  for (INT32 BandTop = Top; BandTop < Bottom; BandTop += BandRows) {
+    CGfxIRect Band = CGfxIRect::MakeLTRB(0, BandTop, ScreenBitmap->Width(), ToolkitMin(BandTop + BandRows, Bottom));
     CGfxIRect Part;
     for (UINTN I = 0; I < Uncovered.Count(); I++)
       if (Meet(Uncovered[I], Band, &Part)) ClearRect(Part);
@@ -180,5 +189,6 @@ VOID CRenderManager::DrawPlanInBands() {
       if (!ScreenBitmap->DrawUpright(*Step.Bitmap, Source, Part.Left, Part.Top, Step.Alpha))
         Step.Element->DrawComposeStep(Canvas, CGfxRect::Make(Part), FALSE, DirtyCount, DirtyRects, ScreenRect);
     }
+    FlushDirty(&Band);
   }
 }

@@ -7,6 +7,23 @@ namespace {
 
 const uint32_t kBlue = 0xFF0000FF, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF;
 
+// Every pixel of the screen copied by exactly one of the Blts seen, each from
+// the back buffer's rows to the same place.
+::testing::AssertionResult BltsCoverTheScreenOnce() {
+  std::vector<int> Copies(1024 * 768, 0);
+  for (const BltCall &C : BltCalls()) {
+    if (C.Operation != EfiBltBufferToVideo || C.Delta != 1024u * 4)
+      return ::testing::AssertionFailure() << "a Blt not from the back buffer";
+    for (UINTN Y = C.Y; Y < C.Y + C.Height; Y++)
+      for (UINTN X = C.X; X < C.X + C.Width; X++) Copies[Y * 1024 + X]++;
+  }
+  for (size_t I = 0; I < Copies.size(); I++)
+    if (Copies[I] != 1)
+      return ::testing::AssertionFailure() << "pixel (" << I % 1024 << ", " << I / 1024 << ") copied " << Copies[I]
+                                           << " times";
+  return ::testing::AssertionSuccess();
+}
+
 class ComposeTest : public ToolkitFixture {
  protected:
   void SetUp() override {
@@ -21,15 +38,16 @@ class ComposeTest : public ToolkitFixture {
   CColourView *Background = nullptr;
 };
 
+// The first pass copies the whole screen (in bands of whole rows).
 TEST_F(ComposeTest, AFullScreenComposeReachesTheDisplay) {
   EXPECT_EQ(Screen(0, 0), 0x0000FFu);
   EXPECT_EQ(Screen(1023, 767), 0x0000FFu);
+  ClearBlts();
+  GetRenderManager()->AddDirtyArea(CGfxRect::MakeWH(1024, 768));
+  RenderAndCompose();
   ASSERT_FALSE(BltCalls().empty());
-  const BltCall &Last = BltCalls().back();
-  EXPECT_EQ(Last.Operation, EfiBltBufferToVideo);
-  EXPECT_EQ(Last.Width, 1024u);
-  EXPECT_EQ(Last.Height, 768u);
-  EXPECT_EQ(Last.Delta, 1024u * 4);
+  for (const BltCall &C : BltCalls()) EXPECT_EQ(C.Width, 1024u);
+  EXPECT_TRUE(BltsCoverTheScreenOnce());
 }
 
 TEST_F(ComposeTest, ASceneWithAlphaRotationClipCompositeAndColourMatrix) {
@@ -176,7 +194,7 @@ TEST_F(ComposeTest, TheFortyFirstSeparateRectangleTurnsTheListIntoTheScreen) {
   EXPECT_EQ(Render->DirtyRects[0].Bottom, 768);
   ClearBlts();
   Render->ComposePass();
-  EXPECT_EQ(BltCalls().size(), 1u);
+  EXPECT_TRUE(BltsCoverTheScreenOnce());
 }
 
 TEST_F(ComposeTest, ARotatedElementDirtiesItsRotatedBoundsPlusOnePixel) {

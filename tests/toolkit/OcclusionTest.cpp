@@ -160,6 +160,56 @@ void BuildScene(CElement *Layer, std::mt19937 &Rng, int Count) {
   }
 }
 
+// A scene of upright panels only, so the pass is drawn band by band and each
+// band copied to the screen as it is done: the screen must then show the
+// back buffer inside the dirty areas, each pixel copied once, and nothing
+// may be copied outside them.
+TEST_F(OcclusionTest, PlannedPassesCopyEachDirtyPixelToTheScreenOnce) {
+  const uint32_t kMark = 0x00123456;
+  for (unsigned Seed = 1; Seed <= 4; Seed++) {
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    std::mt19937 Rng(Seed);
+    CElement *Scene = Holder(Layer, 0, 0, 1024, 768);
+    Panel(Scene, 0xFF203040, 0, 0, 1024, 768);
+    for (int I = 0; I < 30; I++) {
+      INT32 X = (INT32)(Rng() % 1100) - 40, Y = (INT32)(Rng() % 820) - 30;
+      CColourView *V = Panel(Scene, Rng() % 2 ? 0xFF000000u | (Rng() & 0xFFFFFF) : 0x80000000u | (Rng() & 0x7F7F7F), X,
+                             Y, (INT32)(Rng() % 400) + 1, (INT32)(Rng() % 300) + 1);
+      if (Rng() % 4 == 0) V->GetElement()->SetAlpha((UINT8)(Rng() % 254 + 1));
+    }
+    RenderAndCompose();
+    std::vector<CGfxRect> Areas = {CGfxRect::MakeXYWH((float)(Rng() % 900), 0, 100, 768)};
+    for (int I = 0; I < 4; I++)
+      Areas.push_back(CGfxRect::MakeXYWH((float)(Rng() % 1000), (float)(Rng() % 740), (float)(Rng() % 300 + 1),
+                                         (float)(Rng() % 200 + 1)));
+    EFI_GRAPHICS_OUTPUT_BLT_PIXEL Fill = {0x56, 0x34, 0x12, 0};
+    ASSERT_EQ(Gop->Blt(Gop, &Fill, EfiBltVideoFill, 0, 0, 0, 0, 1024, 768, 0), EFI_SUCCESS);
+    ClearBlts();
+    // The areas as merged into the dirty list.
+    for (const CGfxRect &A : Areas) Render->AddDirtyArea(A);
+    std::vector<CGfxRect> Dirty(Render->DirtyRects, Render->DirtyRects + Render->DirtyCount);
+    Render->ComposePass();
+    std::vector<int> Copies(1024 * 768, 0);
+    for (const BltCall &C : BltCalls())
+      for (UINTN Y = C.Y; Y < C.Y + C.Height; Y++)
+        for (UINTN X = C.X; X < C.X + C.Width; X++) Copies[Y * 1024 + X]++;
+    for (uint32_t Y = 0; Y < 768; Y++)
+      for (uint32_t X = 0; X < 1024; X++) {
+        bool Inside = false;
+        for (const CGfxRect &D : Dirty) Inside = Inside || (X >= D.Left && X < D.Right && Y >= D.Top && Y < D.Bottom);
+        uint32_t Want = Inside ? Back((int32_t)X, (int32_t)Y) & 0x00FFFFFFu : kMark;
+        if (Screen(X, Y) != Want || Copies[Y * 1024 + X] != (Inside ? 1 : 0)) {
+          ADD_FAILURE() << "pixel (" << X << ", " << Y << ") is " << std::hex << Screen(X, Y) << ", not " << Want
+                        << std::dec << ", copied " << Copies[Y * 1024 + X] << " times";
+          Y = 768;
+          break;
+        }
+      }
+    Layer->RemoveChild(Scene);
+    RenderAndCompose();
+  }
+}
+
 TEST_F(OcclusionTest, AnOpaquePageIsDrawnOnceAndNothingUnderItIsCleared) {
   Render->CursorElement->SetVisible(FALSE);  // counted apart from the page otherwise
   Panel(Layer, 0xFF1E2A38, 0, 0, 1024, 768);
@@ -217,6 +267,29 @@ TEST_F(OcclusionTest, CachesAreMarkedOpaqueExactlyWhileTheirContentIs) {
   EXPECT_TRUE(Flagged->GetElement()->GetCache()->Bitmap->IsOpaque());
   Flagged->GetElement()->GetPixels();
   EXPECT_TRUE(Flagged->GetElement()->GetCache()->Bitmap->IsOpaque());
+}
+
+// A translucent cache of one colour is blended without reading it: the mark
+// must go as soon as its pixels may differ.
+TEST_F(OcclusionTest, TranslucentCachesOfOneColourAreMarkedWhileTheyAre) {
+  Panel(Layer, 0xFF000080, 0, 0, 1024, 768);
+  CColourView *V = Panel(Layer, 0x80FF0000, 10, 10, 40, 30);
+  RenderAndCompose();
+  const CGfxBitmap *Bitmap = V->GetElement()->GetCache()->Bitmap;
+  EXPECT_TRUE(Bitmap->IsOneColour());
+  EXPECT_FALSE(Bitmap->IsOpaque());
+  UINT32 Blended = Back(20, 20);
+  // Pixels written straight into the cache are drawn as written.
+  V->GetElement()->GetPixels()[0] = 0xFF00FF00;
+  EXPECT_FALSE(Bitmap->IsOneColour());
+  Render->AddDirtyRect(V->GetElement());
+  Render->ComposePass();
+  EXPECT_EQ(Back(10, 10), 0xFF00FF00u);
+  EXPECT_EQ(Back(20, 20), Blended);
+  V->SetColour(0x40FFFFFF);
+  RenderAndCompose();
+  EXPECT_TRUE(V->GetElement()->GetCache()->Bitmap->IsOneColour());
+  EXPECT_EQ(Back(10, 10), Back(49, 39));
 }
 
 TEST_F(OcclusionTest, ContentThatAppearsInASkippedEmptySubtreeIsDrawn) {

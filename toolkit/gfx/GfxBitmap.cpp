@@ -3,6 +3,10 @@
 
 #include "toolkit/gfx/GfxBitmap.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 CGfxBitmap *CGfxBitmap::Create(INT32 Width, INT32 Height) {
   CGfxBitmap *B = new CGfxBitmap();
   if (B == NULL) return NULL;
@@ -107,16 +111,52 @@ BOOLEAN CGfxBitmap::AllPixelsOpaque(BOOLEAN *OneColour) const {
   if (OneColour != NULL) *OneColour = FALSE;
   if (!ReadyToDraw() || Config_ != GfxConfigARGB8888) return FALSE;
   UINT32 First = *(const UINT32 *)Pixels_, Differ = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time: this runs over every cache an element renders.
+  __m128i Firsts = _mm_set1_epi32((INT32)First), Differs = _mm_setzero_si128();
+  __m128i AlphaMask = _mm_set1_epi32((INT32)0xFF000000U);
+#endif
   for (INT32 Y = 0; Y < Height_; Y++) {
     const UINT32 *Row = (const UINT32 *)((const UINT8 *)Pixels_ + (UINT64)Y * RowBytes_);
     UINT32 All = 0xFFFFFFFFU;
-    for (INT32 X = 0; X < Width_; X++) {
+    INT32 X = 0;
+#if defined(__SSE2__)
+    __m128i Alls = AlphaMask;
+    for (; X + 4 <= Width_; X += 4) {
+      __m128i P = _mm_loadu_si128((const __m128i *)(Row + X));
+      Alls = _mm_and_si128(Alls, P);
+      Differs = _mm_or_si128(Differs, _mm_xor_si128(P, Firsts));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(Alls, AlphaMask)) != 0xFFFF) return FALSE;
+#endif
+    for (; X < Width_; X++) {
       All &= Row[X];
       Differ |= Row[X] ^ First;
     }
     if ((All >> 24) != 0xFF) return FALSE;
   }
+#if defined(__SSE2__)
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(Differs, _mm_setzero_si128())) != 0xFFFF) Differ = 1;
+#endif
   if (OneColour != NULL) *OneColour = Differ == 0;
+  return TRUE;
+}
+
+BOOLEAN CGfxBitmap::AllPixelsSame() const {
+  if (!ReadyToDraw() || Config_ != GfxConfigARGB8888) return FALSE;
+  UINT32 First = *(const UINT32 *)Pixels_;
+  for (INT32 Y = 0; Y < Height_; Y++) {
+    const UINT32 *Row = (const UINT32 *)((const UINT8 *)Pixels_ + (UINT64)Y * RowBytes_);
+    INT32 X = 0;
+#if defined(__SSE2__)
+    __m128i Firsts = _mm_set1_epi32((INT32)First), Differs = _mm_setzero_si128();
+    for (; X + 4 <= Width_; X += 4)
+      Differs = _mm_or_si128(Differs, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(Row + X)), Firsts));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(Differs, _mm_setzero_si128())) != 0xFFFF) return FALSE;
+#endif
+    for (; X < Width_; X++)
+      if (Row[X] != First) return FALSE;
+  }
   return TRUE;
 }
 

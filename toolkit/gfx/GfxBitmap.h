@@ -69,9 +69,15 @@ class CGfxBitmap : public CGfxHeapObject {
   }
   BOOLEAN HasOpaqueBytes() const { return AlphaBytesOpaque_; }
   BOOLEAN IsOneOpaqueColour() const { return AlphaBytesOpaque_ && OneColour_; }
+  // Marks every pixel the same, whatever its alpha (drawn as one colour); a
+  // later SetIsOpaque or new pixels forget that.
+  VOID MarkOneColour() { OneColour_ = TRUE; }
+  BOOLEAN IsOneColour() const { return OneColour_; }
   // TRUE when every pixel of an ARGB bitmap has alpha 0xFF.
   // With OneColour, also whether every pixel is the same.
   BOOLEAN AllPixelsOpaque(BOOLEAN *OneColour = NULL) const;
+  // TRUE when every pixel of an ARGB bitmap is the same.
+  BOOLEAN AllPixelsSame() const;
 
   // Address of pixel (X, Y); NULL outside the bitmap or without pixels.
   UINT32 *GetAddr32(INT32 X, INT32 Y) const;
@@ -106,3 +112,8 @@ class CGfxBitmap : public CGfxHeapObject {
   BOOLEAN AlphaBytesOpaque_ = FALSE;
   BOOLEAN OneColour_ = FALSE;
 };
+
+// Upright draws use the wider registers of a host processor that has them
+// unless Allow is FALSE (for tests that hold both paths to the same pixels).
+// Returns whether they are now used; always FALSE in the firmware.
+BOOLEAN GfxAllowWideBlits(BOOLEAN Allow);

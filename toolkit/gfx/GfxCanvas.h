@@ -119,8 +119,8 @@ class CGfxCanvas : public CGfxHeapObject {
   float DrawText(const CHAR16 *Text, UINT32 Length, float X, float Y, const CGfxPaint &Paint);
   float DrawTextAscii(const CHAR8 *Text, UINT32 Length, float X, float Y, const CGfxPaint &Paint);
 
-  // Upright, unscaled bitmap draws write the pixels directly (the default);
-  // with shortcuts off every draw takes the general path, the reference
+  // Upright, unscaled bitmap draws and unsmoothed upright fills of an opaque
+  // colour write the pixels directly (the default); with shortcuts off every draw takes the general path, the reference
   // that tests hold the shortcuts to.
   VOID SetShortcuts(BOOLEAN On);
 

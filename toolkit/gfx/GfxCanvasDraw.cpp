@@ -189,12 +189,21 @@ static BOOLEAN PaintTranslucentRect(GfxCanvasState *S, const CGfxIRect &Pixels, 
   return TRUE;
 }
 
+// The device pixels of an unsmoothed fill of R when the matrix keeps it
+// upright: those whose centres lie inside it.
+static BOOLEAN UprightPixels(const GfxCanvasState *S, const CGfxRect &R, const CGfxPaint &Paint, CGfxRect *Device,
+                             CGfxIRect *Pixels) {
+  if (Paint.IsAntiAlias() || !S->Matrix.RectStaysRect()) return FALSE;
+  S->Matrix.MapRect(Device, R);
+  *Pixels = CGfxIRect::MakeLTRB(RoundClamp(Device->Left), RoundClamp(Device->Top), RoundClamp(Device->Right),
+                                RoundClamp(Device->Bottom));
+  return TRUE;
+}
+
 VOID GfxFillRect(GfxCanvasState *S, const CGfxRect &R, const CGfxPaint &Paint, cairo_pattern_t *Source) {
-  if (!Paint.IsAntiAlias() && S->Matrix.RectStaysRect()) {
-    CGfxRect D;
-    S->Matrix.MapRect(&D, R);
-    CGfxIRect Pixels = CGfxIRect::MakeLTRB(RoundClamp(D.Left), RoundClamp(D.Top), RoundClamp(D.Right),
-                                           RoundClamp(D.Bottom));
+  CGfxRect D;
+  CGfxIRect Pixels;
+  if (UprightPixels(S, R, Paint, &D, &Pixels)) {
     if (!PaintTranslucentRect(S, Pixels, Paint, Source)) FillDeviceRect(S, Paint, D, Source);
     return;
   }
@@ -214,7 +223,8 @@ GfxCanvasState *Drawable(GfxCanvasState *S) { return S != NULL && !S->Singular ?
 }  // namespace
 
 VOID CGfxCanvas::DrawPaint(const CGfxPaint &Paint) {
-  if (Drawable(State_) != NULL) GfxDrawShape(State_, Paint, PaintShape(), NULL);
+  if (Drawable(State_) == NULL || (Shortcuts_ && GfxFillOpaque(State_, State_->RectClip, Paint))) return;
+  GfxDrawShape(State_, Paint, PaintShape(), NULL);
 }
 
 VOID CGfxCanvas::DrawColor(UINT32 Argb, GfxBlendMode Mode) {
@@ -231,6 +241,9 @@ VOID CGfxCanvas::DrawRect(const CGfxRect &Rect, const CGfxPaint &Paint) {
   float W = Paint.GetStrokeWidth();
   GfxPaintStyle Style = Paint.GetStyle();
   if (Style == GfxStyleFill || (Style == GfxStyleStrokeAndFill && W == 0)) {
+    CGfxRect D;
+    CGfxIRect Pixels;
+    if (Shortcuts_ && UprightPixels(S, R, Paint, &D, &Pixels) && GfxFillOpaque(S, Pixels, Paint)) return;
     GfxFillRect(S, R, Paint, NULL);
     return;
   }

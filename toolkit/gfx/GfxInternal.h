@@ -87,6 +87,11 @@ VOID GfxFillRect(GfxCanvasState *S, const CGfxRect &R, const CGfxPaint &Paint, c
 // the same draw; FALSE when the draw must go through cairo.
 BOOLEAN GfxBlitUpright(GfxCanvasState *S, const CGfxBitmap &Bitmap, const CGfxIRect &Part, INT32 X, INT32 Y,
                        UINT32 Alpha);
+// Fills the device pixels of Pixels inside the clip with the paint's colour
+// straight into the canvas' pixels, when the paint is a plain opaque colour
+// drawn source-over and the clip is a rectangle outside any layer: the
+// pixels cairo gives for that fill. FALSE when cairo must draw it.
+BOOLEAN GfxFillOpaque(GfxCanvasState *S, const CGfxIRect &Pixels, const CGfxPaint &Paint);
 // Replaces a context that cairo put in an error state.
 VOID GfxRecoverCanvas(GfxCanvasState *S);
 // Device clip bounds; FALSE when empty.

@@ -75,3 +75,33 @@ TEST(GfxBitmap, EraseStoresPremultipliedAndOutsideReadsZero) {
   EXPECT_TRUE(B.IsNull());
   EXPECT_EQ(0, B.Width());
 }
+
+// The tests run four pixels at a time and then one at a time: a single
+// pixel that breaks the answer is found at every place of a row, in rows
+// longer than the stride's used part.
+TEST(GfxBitmap, AllPixelsOpaqueAndSameFindEveryPixelThatIsNot) {
+  for (int W : {1, 3, 4, 5, 8, 11}) {
+    CGfxBitmap B;
+    ASSERT_TRUE(B.SetConfig(GfxConfigARGB8888, W, 3, (UINT32)(W + 2) * 4));
+    ASSERT_TRUE(B.AllocPixels());
+    for (int Y = 0; Y < 3; Y++)
+      for (int X = 0; X < W + 2; X++) ((UINT32 *)B.GetPixels())[Y * (W + 2) + X] = X < W ? 0xFF102030u : 0;
+    BOOLEAN One = FALSE;
+    EXPECT_TRUE(B.AllPixelsOpaque(&One)) << W;
+    EXPECT_TRUE(One) << W;
+    EXPECT_TRUE(B.AllPixelsSame()) << W;
+    for (int Y = 0; Y < 3; Y++)
+      for (int X = 0; X < W; X++) {
+        SCOPED_TRACE("width " + std::to_string(W) + ", pixel " + std::to_string(X) + ", " + std::to_string(Y));
+        UINT32 *P = B.GetAddr32(X, Y);
+        *P = 0xFE102030u;
+        EXPECT_FALSE(B.AllPixelsOpaque(&One));
+        EXPECT_FALSE(B.AllPixelsSame());
+        *P = 0xFF102031u;
+        EXPECT_TRUE(B.AllPixelsOpaque(&One));
+        EXPECT_FALSE(One);
+        EXPECT_FALSE(B.AllPixelsSame());
+        *P = 0xFF102030u;
+      }
+  }
+}

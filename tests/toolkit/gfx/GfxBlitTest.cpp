@@ -2,6 +2,7 @@
 // one the general path gives, for opaque and translucent bitmaps, every
 // kind of alpha, clips, translations, parts, layers and edges.
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "GfxTestSupport.h"
@@ -79,7 +80,19 @@ void Draw(TestSurface &T, const DrawCase &C, const CGfxBitmap &Bitmap, const CGf
   return ::testing::AssertionSuccess();
 }
 
-TEST(GfxBlitTest, UprightDrawsGiveThePixelsOfTheGeneralPath) {
+// Each pixel test runs on the host processor's wide registers (when it has
+// them) and on the firmware's narrow ones.
+class GfxBlitPaths : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GfxAllowWideBlits(GetParam()) != GetParam()) GTEST_SKIP() << "this processor has no wide registers";
+  }
+  void TearDown() override { GfxAllowWideBlits(TRUE); }
+};
+INSTANTIATE_TEST_SUITE_P(Registers, GfxBlitPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &P) { return P.param ? "Wide" : "Narrow"; });
+
+TEST_P(GfxBlitPaths, UprightDrawsGiveThePixelsOfTheGeneralPath) {
   std::mt19937 Rng(7);
   const UINT32 Alphas[] = {255, 254, 128, 127, 1, 0};
   for (bool Opaque : {false, true}) {
@@ -105,10 +118,84 @@ TEST(GfxBlitTest, UprightDrawsGiveThePixelsOfTheGeneralPath) {
   }
 }
 
+// Runs of one pixel over runs of another, as panels and shadows draw them:
+// the blend's memory of its last pixels and its shortcuts for wholly
+// transparent and wholly opaque ones, at every offset of a run.
+void FillRuns(CGfxBitmap &B, std::mt19937 &Rng) {
+  const UINT32 Kinds[] = {0, 0xFF204060, 0x80404040, 0x40102030};
+  for (int Y = 0; Y < B.Height(); Y++)
+    for (int X = 0; X < B.Width();) {
+      int Run = (int)(Rng() % 40) + 1;
+      UINT32 P = Rng() % 5 == 4 ? 0x20000000u | (Rng() & 0x1F1F1F) : Kinds[Rng() % 4];
+      for (; Run > 0 && X < B.Width(); Run--, X++) *B.GetAddr32(X, Y) = P;
+    }
+}
+
+TEST_P(GfxBlitPaths, RunsOfOnePixelGiveThePixelsOfTheGeneralPath) {
+  std::mt19937 Rng(13);
+  for (bool Opaque : {false, true})
+    for (UINT32 Alpha : {255u, 200u, 1u})
+      for (int Offset = 0; Offset < 4; Offset++) {
+        SCOPED_TRACE(std::string(Opaque ? "opaque" : "translucent") + ", alpha " + std::to_string(Alpha) +
+                     ", offset " + std::to_string(Offset));
+        CGfxBitmap S;
+        ASSERT_TRUE(S.SetConfig(GfxConfigARGB8888, 150, 12));
+        ASSERT_TRUE(S.AllocPixels());
+        FillRuns(S, Rng);
+        S.SetIsOpaque(Opaque);
+        TestSurface Fast(160, 16), General(160, 16);
+        FillRuns(Fast.Bitmap, Rng);
+        std::memcpy(General.Bitmap.GetPixels(), Fast.Bitmap.GetPixels(), (size_t)Fast.Bitmap.GetSize());
+        General.Canvas.SetShortcuts(FALSE);
+        CGfxPaint Paint;
+        Paint.SetAlpha(Alpha);
+        CGfxRect Dst = CGfxRect::MakeXYWH((float)Offset, 2, 150, 12);
+        Fast.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
+        General.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
+        ASSERT_TRUE(SamePixels(Fast, General));
+      }
+}
+
+// A bitmap marked as all one colour is blended without reading its pixels:
+// translucent, transparent (with and without colour), opaque bytes not
+// marked opaque, and marked opaque under a lower alpha, over runs and
+// random pixels.
+TEST_P(GfxBlitPaths, OneColourBitmapsGiveThePixelsOfTheGeneralPath) {
+  std::mt19937 Rng(19);
+  for (UINT32 Colour : {0x80402010u, 0u, 0x00102030u, 0x01000000u, 0xFF336699u, 0x40404040u})
+    for (bool Opaque : {false, true})
+      for (UINT32 Alpha : {255u, 200u, 1u})
+        for (int Offset = 0; Offset < 3; Offset++) {
+          SCOPED_TRACE(::testing::Message() << std::hex << Colour << (Opaque ? ", opaque" : "") << std::dec
+                                            << ", alpha " << Alpha << ", offset " << Offset);
+          CGfxBitmap S;
+          ASSERT_TRUE(S.SetConfig(GfxConfigARGB8888, 53, 9));
+          ASSERT_TRUE(S.AllocPixels());
+          for (int Y = 0; Y < 9; Y++)
+            for (int X = 0; X < 53; X++) *S.GetAddr32(X, Y) = Colour;
+          S.SetIsOpaque(Opaque);
+          ASSERT_TRUE(S.AllPixelsSame());
+          S.MarkOneColour();
+          TestSurface Fast(64, 24), General(64, 24);
+          if (Offset == 2)
+            FillRandom(Fast.Bitmap, Rng);
+          else
+            FillRuns(Fast.Bitmap, Rng);
+          std::memcpy(General.Bitmap.GetPixels(), Fast.Bitmap.GetPixels(), (size_t)Fast.Bitmap.GetSize());
+          General.Canvas.SetShortcuts(FALSE);
+          CGfxPaint Paint;
+          Paint.SetAlpha(Alpha);
+          CGfxRect Dst = CGfxRect::MakeXYWH((float)Offset * 5, 3, 53, 9);
+          Fast.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
+          General.Canvas.DrawBitmapRect(S, nullptr, Dst, &Paint);
+          ASSERT_TRUE(SamePixels(Fast, General));
+        }
+}
+
 // Bitmaps whose alpha bytes are known to be 0xFF are copied row by row, as
 // one block when rows are whole, or filled when of one colour; a bitmap
 // drawn straight into another gives the canvas' pixels too.
-TEST(GfxBlitTest, CopiesFillsAndBitmapToBitmapDrawsGiveThePixelsOfTheGeneralPath) {
+TEST_P(GfxBlitPaths, CopiesFillsAndBitmapToBitmapDrawsGiveThePixelsOfTheGeneralPath) {
   std::mt19937 Rng(11);
   struct Kind {
     const char *Name;
@@ -159,6 +246,76 @@ TEST(GfxBlitTest, CopiesFillsAndBitmapToBitmapDrawsGiveThePixelsOfTheGeneralPath
   Source S(8, 8, false, Rng);
   EXPECT_FALSE(T.Bitmap.DrawUpright(S.Bitmap, {4, 4, 9, 8}, 0, 0, 255));
   EXPECT_FALSE(T.Bitmap.DrawUpright(T.Bitmap, {0, 0, 4, 4}, 8, 8, 255));
+}
+
+// Unsmoothed upright fills of an opaque colour are written straight into the
+// pixels; everything else about a fill sends it through cairo. Either way
+// the pixels are cairo's.
+TEST_P(GfxBlitPaths, OpaqueColourFillsGiveThePixelsOfTheGeneralPath) {
+  struct FillCase {
+    const char *Name;
+    bool Paint;  // DrawPaint, else DrawRect of R
+    CGfxRect R;
+    UINT32 Colour;
+    std::function<void(CGfxCanvas &, CGfxPaint &)> Set;
+  };
+  const float HalfAlpha[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.5f, 0};
+  Ref<CGfxColorFilter> Filter(CGfxColorFilter::CreateColorMatrix(HalfAlpha));
+  const FillCase Cases[] = {
+      {"paint", true, {}, 0xFF336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"paint through a clip", true, {}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) { C.ClipRect(CGfxRect::MakeLTRB(3, 5, 41, 30)); }},
+      {"paint through a clip between pixels", true, {}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) { C.ClipRect(CGfxRect::MakeLTRB(3.4f, 5.6f, 41.5f, 30.2f)); }},
+      {"paint in a layer", true, {}, 0xFF336699, [](CGfxCanvas &C, CGfxPaint &) { C.SaveLayerAlpha(nullptr, 128); }},
+      {"paint, translucent", true, {}, 0x80336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"paint, another blend", true, {}, 0xFF336699,
+       [](CGfxCanvas &, CGfxPaint &P) { P.SetBlendMode(GfxBlendMultiply); }},
+      {"rect", false, {4, 6, 30, 20}, 0xFF336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"rect between pixels", false, {4.4f, 6.5f, 30.6f, 20.49f}, 0xFF336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"rect past the edges", false, {-10, -7, 80, 60}, 0xFF336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"rect, translated and scaled", false, {2, 3, 12, 9}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) {
+         C.Translate(5.5f, 2);
+         C.Scale(2, 1.5f);
+       }},
+      {"rect, clipped", false, {2, 3, 50, 40}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) { C.ClipRect(CGfxRect::MakeLTRB(10, 12, 33, 25)); }},
+      {"rect through a clip path", false, {2, 3, 50, 40}, 0xFF336699,
+       [](CGfxCanvas &C, CGfxPaint &) {
+         CGfxPath Path;
+         Path.AddCircle(28, 22, 15);
+         C.ClipPath(Path);
+       }},
+      {"rect, turned", false, {10, 10, 40, 30}, 0xFF336699, [](CGfxCanvas &C, CGfxPaint &) { C.Rotate(20); }},
+      {"rect, smoothed", false, {4.4f, 6.5f, 30.6f, 20.5f}, 0xFF336699,
+       [](CGfxCanvas &, CGfxPaint &P) { P.SetAntiAlias(TRUE); }},
+      {"rect, stroked and filled without width", false, {4, 6, 30, 20}, 0xFF336699,
+       [](CGfxCanvas &, CGfxPaint &P) { P.SetStyle(GfxStyleStrokeAndFill); }},
+      {"rect, translucent", false, {4, 6, 30, 20}, 0xC0336699, [](CGfxCanvas &, CGfxPaint &) {}},
+      {"rect, a colour filter", false, {4, 6, 30, 20}, 0xFF336699,
+       [&](CGfxCanvas &, CGfxPaint &P) { P.SetColorFilter(Filter.get()); }},
+  };
+  std::mt19937 Rng(17);
+  for (const FillCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TestSurface Fast(64, 48), General(64, 48);
+    FillRandom(Fast.Bitmap, Rng);
+    std::memcpy(General.Bitmap.GetPixels(), Fast.Bitmap.GetPixels(), (size_t)Fast.Bitmap.GetSize());
+    General.Canvas.SetShortcuts(FALSE);
+    for (TestSurface *T : {&Fast, &General}) {
+      CGfxPaint Paint;
+      Paint.SetColor(C.Colour);
+      T->Canvas.Save();
+      C.Set(T->Canvas, Paint);
+      if (C.Paint)
+        T->Canvas.DrawPaint(Paint);
+      else
+        T->Canvas.DrawRect(C.R, Paint);
+      T->Canvas.Restore();
+    }
+    ASSERT_TRUE(SamePixels(Fast, General));
+  }
 }
 
 // Any new pixels forget that the alpha bytes were known.
