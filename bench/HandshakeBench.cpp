@@ -27,6 +27,7 @@
 #include "boot/PostServices.h"
 #include "core/Images.h"
 #include "core/Machine.h"
+#include "core/UnicodeCollation.h"
 #include "core/Variables.h"
 #include "engine/core/DriverLib.h"
 #include "engine/blob/SetupData.h"
@@ -69,6 +70,8 @@ struct Fixture {
       Fail("the driver library did not start");
     ResetPostServicesState();
     ConnectPostServices();
+    // The boot options are read only where the firmware can compare names.
+    host::InstallUnicodeCollationProtocol();
     InstallBlob();
     for (int I = 0; I < kOptions; I++) AddOption(I);
     std::vector<uint8_t> Order;

@@ -52,28 +52,31 @@ inline std::string LoadOption(const std::string &Description, const std::vector<
 
 inline const char *const kGlobal = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
 
-// The hex data of one of the board's variables, continuation lines included.
-inline std::string BoardVariableHex(const std::string &Name) {
-  std::istringstream In(sim::BoardNvramText());
+// The hex data of variable Name in an NVRAM text, continuation lines
+// included; "" when there is none.
+inline std::string VariableHex(const std::string &Nvram, const std::string &Name) {
+  std::istringstream In(Nvram);
   std::string Line, Hex;
   bool InVariable = false;
   while (std::getline(In, Line)) {
     std::string Code = Line.substr(0, Line.find('#'));
+    std::istringstream W(Code);
     if (!Code.empty() && !std::isspace((unsigned char)Code[0])) {
-      std::istringstream W(Code);
-      std::string Guid, N, Attr, Word;
+      std::string Guid, N, Attr;
       W >> Guid >> N >> Attr;
       InVariable = N == Name;
-      if (InVariable)
-        while (W >> Word) Hex += Word;
-    } else if (InVariable) {
-      std::istringstream W(Code);
-      std::string Word;
-      while (W >> Word) Hex += Word;
+      if (!InVariable) continue;
+    } else if (!InVariable) {
+      continue;
     }
+    std::string Word;
+    while (W >> Word) Hex += Word;
   }
   return Hex;
 }
+
+// The hex data of one of the board's variables.
+inline std::string BoardVariableHex(const std::string &Name) { return VariableHex(sim::BoardNvramText(), Name); }
 
 inline std::string Utf16Hex(const std::string &Ascii) {
   static const char *Digits = "0123456789ABCDEF";

@@ -14,28 +14,6 @@ namespace {
 
 using namespace scenario;
 
-// The hex data of a variable in an NVRAM text, continuation lines included.
-std::string VariableHex(const std::string &Nvram, const std::string &Name) {
-  std::istringstream In(Nvram);
-  std::string Line, Hex;
-  bool InVariable = false;
-  while (std::getline(In, Line)) {
-    std::string Code = Line.substr(0, Line.find('#'));
-    std::istringstream W(Code);
-    if (!Code.empty() && !std::isspace((unsigned char)Code[0])) {
-      std::string Guid, N, Attr;
-      W >> Guid >> N >> Attr;
-      InVariable = N == Name;
-      if (!InVariable) continue;
-    } else if (!InVariable) {
-      continue;
-    }
-    std::string Word;
-    while (W >> Word) Hex += Word;
-  }
-  return Hex;
-}
-
 // The NVRAM file's variables, one "name data" line each, sorted, so that two
 // files with the same content compare equal whatever their comments.
 std::string Contents(const std::string &Nvram) {

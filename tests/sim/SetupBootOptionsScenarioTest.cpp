@@ -92,29 +92,6 @@ struct RunFolder {
   }
 };
 
-// The hex data of an NVRAM text's variable Name, continuation lines included;
-// "" when there is none.
-std::string VariableHexOf(const std::string &Nvram, const std::string &Name) {
-  std::istringstream In(Nvram);
-  std::string Line, Hex;
-  bool InVariable = false;
-  while (std::getline(In, Line)) {
-    std::string Code = Line.substr(0, Line.find('#'));
-    std::istringstream W(Code);
-    if (!Code.empty() && !std::isspace((unsigned char)Code[0])) {
-      std::string Guid, N, Attr;
-      W >> Guid >> N >> Attr;
-      InVariable = N == Name;
-      if (!InVariable) continue;
-    } else if (!InVariable) {
-      continue;
-    }
-    std::string Word;
-    while (W >> Word) Hex += Word;
-  }
-  return Hex;
-}
-
 int FindLine(const InProcessRun &R, const std::string &Text, int From = 0) {
   for (size_t I = (size_t)std::max(From, 0); I < R.Trace.size(); I++)
     if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
@@ -262,8 +239,8 @@ TEST(SetupBootOptionsScenario, DeletedOptionsLeaveTheirOrdersAndVariablesWhenSet
   EXPECT_EQ(R.Nvram.find(" Boot0002 "), std::string::npos) << R.Nvram;
   EXPECT_EQ(R.Nvram.find(" Driver0001 "), std::string::npos) << R.Nvram;
   EXPECT_NE(R.Nvram.find(" Boot0000 "), std::string::npos) << R.Nvram;
-  EXPECT_EQ(VariableHexOf(R.Nvram, "BootOrder"), "0000") << R.Nvram;
-  EXPECT_EQ(VariableHexOf(R.Nvram, "DriverOrder"), "") << R.Nvram;
+  EXPECT_EQ(VariableHex(R.Nvram, "BootOrder"), "0000") << R.Nvram;
+  EXPECT_EQ(VariableHex(R.Nvram, "DriverOrder"), "") << R.Nvram;
 }
 
 TEST(SetupBootOptionsScenario, DeletionsAreDroppedWhenSetupIsLeftWithoutSaving) {
@@ -274,8 +251,8 @@ TEST(SetupBootOptionsScenario, DeletionsAreDroppedWhenSetupIsLeftWithoutSaving) 
   EXPECT_EQ(FindLine(R, "Setup: saved"), -1) << Joined(R);
   EXPECT_NE(R.Nvram.find(" Boot0002 "), std::string::npos) << R.Nvram;
   EXPECT_NE(R.Nvram.find(" Driver0001 "), std::string::npos) << R.Nvram;
-  EXPECT_EQ(VariableHexOf(R.Nvram, "BootOrder"), "00000200") << R.Nvram;
-  EXPECT_EQ(VariableHexOf(R.Nvram, "DriverOrder"), "0100") << R.Nvram;
+  EXPECT_EQ(VariableHex(R.Nvram, "BootOrder"), "00000200") << R.Nvram;
+  EXPECT_EQ(VariableHex(R.Nvram, "DriverOrder"), "0100") << R.Nvram;
 }
 
 // The list names options the NVRAM does not hold (the stick's, the RAID
