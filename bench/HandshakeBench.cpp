@@ -29,6 +29,7 @@
 #include "core/Machine.h"
 #include "core/UnicodeCollation.h"
 #include "core/Variables.h"
+#include "driver/ModuleStates.h"
 #include "engine/core/DriverLib.h"
 #include "engine/blob/SetupData.h"
 #include "engine/store/VariableStore.h"
@@ -66,6 +67,8 @@ struct Fixture {
   }
   Fixture() {
     M = std::make_unique<host::Machine>(host::MachineConfig{});
+    // The modules' states still point into the machine before this one.
+    ForgetModuleStates();
     if (EFI_ERROR(DriverLibConstructor(host::FirmwareImageHandle(), M->SystemTable())))
       Fail("the driver library did not start");
     ResetPostServicesState();
@@ -84,7 +87,9 @@ struct Fixture {
     ResetHandshakeState();
     ResetPostServicesState();
     FreeVariableCache();
+    FreeVariableReadCopies();
     ReleaseSetupDataBlob();
+    FreeModuleStates();
     DriverLibDestructor();
     M.reset();
   }
