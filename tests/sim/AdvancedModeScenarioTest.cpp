@@ -69,11 +69,7 @@ std::vector<std::pair<double, std::string>> SensorReads(const SessionRun &R) {
   return Reads;
 }
 
-std::string Joined(const SessionRun &R) {
-  std::string All;
-  for (const std::string &L : R.Trace) All += L + "\n";
-  return All;
-}
+using simtest::Joined;
 
 // The value column of the panel's eleven rows (three groups, a heading and
 // a separator between them), in the order of the board's figures.

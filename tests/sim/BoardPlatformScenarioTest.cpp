@@ -55,11 +55,7 @@ PlatformRun RunBoot(const std::string &Name, const std::function<void()> &Before
   return R;
 }
 
-std::string Joined(const PlatformRun &R) {
-  std::string T;
-  for (const std::string &L : R.Trace) T += L + "\n";
-  return T;
-}
+using simtest::Joined;
 
 int Find(const PlatformRun &R, const std::string &Text, int From = 0) {
   for (size_t I = From; I < R.Trace.size(); I++)

@@ -119,17 +119,8 @@ SetupRun RunSetupSession(const std::string &Name) {
   return R;
 }
 
-std::string Joined(const SetupRun &R) {
-  std::string T;
-  for (const std::string &L : R.Trace) T += L + "\n";
-  return T;
-}
-
-int FindLine(const SetupRun &R, const std::string &Text) {
-  for (size_t I = 0; I < R.Trace.size(); I++)
-    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
-  return -1;
-}
+using simtest::FindLine;
+using simtest::Joined;
 
 class BoardSetupScenario : public ::testing::Test {
  protected:

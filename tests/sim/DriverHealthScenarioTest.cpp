@@ -146,17 +146,8 @@ HealthRun RunHealth(const std::string &Name, int Answer = -1) {
   return R;
 }
 
-int FindLine(const HealthRun &R, const std::string &Text, int From = 0) {
-  for (size_t I = (size_t)std::max(From, 0); I < R.Trace.size(); I++)
-    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
-  return -1;
-}
-
-std::string Joined(const HealthRun &R) {
-  std::string T;
-  for (const std::string &L : R.Trace) T += L + "\n";
-  return T;
-}
+using simtest::FindLine;
+using simtest::Joined;
 
 class DriverHealthScenario : public ::testing::Test {
  protected:

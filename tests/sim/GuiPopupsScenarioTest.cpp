@@ -257,16 +257,8 @@ PopupsRun RunPopups() {
   return R;
 }
 
-std::string Joined(const PopupsRun &R) {
-  std::string T;
-  for (const std::string &L : R.Trace) T += L + "\n";
-  return T;
-}
-int FindLine(const PopupsRun &R, const std::string &Text, int From = 0) {
-  for (size_t I = (size_t)std::max(From, 0); I < R.Trace.size(); I++)
-    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
-  return -1;
-}
+using simtest::FindLine;
+using simtest::Joined;
 
 struct Box {
   int32_t X, Y, W, H;

@@ -114,11 +114,7 @@ LinkedRun RunLinked(const std::string &Name, const std::string &Nvram, const std
   return R;
 }
 
-std::string Joined(const LinkedRun &R) {
-  std::string T;
-  for (const std::string &L : R.Trace) T += L + "\n";
-  return T;
-}
+using simtest::Joined;
 
 TEST(LegacyBootMenuScenario, AnOrderEditedInSetupIsSavedAndTheMovedDeviceBootsFirst) {
   std::string Error;

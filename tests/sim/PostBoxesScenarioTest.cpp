@@ -160,17 +160,8 @@ BoxesRun RunBoxes(const std::string &Name, bool Override) {
   return R;
 }
 
-int FindLine(const BoxesRun &R, const std::string &Text, int From = 0) {
-  for (size_t I = (size_t)std::max(From, 0); I < R.Trace.size(); I++)
-    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
-  return -1;
-}
-
-std::string Joined(const BoxesRun &R) {
-  std::string T;
-  for (const std::string &L : R.Trace) T += L + "\n";
-  return T;
-}
+using simtest::FindLine;
+using simtest::Joined;
 
 bool Shows(const BoxesRun &R, uint64_t Ms, const std::string &Text) {
   auto It = R.Dumps.find(Ms);

@@ -100,11 +100,7 @@ SendFormRun RunSendForm(const std::string &Name, bool Apply) {
   return R;
 }
 
-int FindLine(const SendFormRun &R, const std::string &Text, int From = 0) {
-  for (size_t I = (size_t)std::max(From, 0); I < R.Trace.size(); I++)
-    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
-  return -1;
-}
+using simtest::FindLine;
 
 std::vector<std::string> PageLines(const std::string &Listing) {
   std::vector<std::string> Pages;

@@ -92,11 +92,7 @@ struct RunFolder {
   }
 };
 
-int FindLine(const InProcessRun &R, const std::string &Text, int From = 0) {
-  for (size_t I = (size_t)std::max(From, 0); I < R.Trace.size(); I++)
-    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
-  return -1;
-}
+using simtest::FindLine;
 
 std::vector<std::string> Matching(const InProcessRun &R, const std::string &Text) {
   std::vector<std::string> Out;

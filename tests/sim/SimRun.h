@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +118,21 @@ inline SimRunResult WaitSim(const SimChild &C, int *KilledBy = nullptr) {
 
 inline SimRunResult RunSim(const std::vector<std::string> &Args, const SimSetup &Setup = {}) {
   return WaitSim(StartSim(Args, Setup));
+}
+
+// A run's trace as one text, and the first trace line from From on that
+// holds Text (-1: none), for every scenario's run record with a Trace.
+template <class Run>
+std::string Joined(const Run &R) {
+  std::string T;
+  for (const std::string &L : R.Trace) T += L + "\n";
+  return T;
+}
+template <class Run>
+int FindLine(const Run &R, const std::string &Text, int From = 0) {
+  for (size_t I = (size_t)std::max(From, 0); I < R.Trace.size(); I++)
+    if (R.Trace[I].find(Text) != std::string::npos) return (int)I;
+  return -1;
 }
 
 }  // namespace simtest
