@@ -22,6 +22,7 @@
 #include "engine/store/VariableStore.h"
 #include "engine/strings/HiiStrings.h"
 #include "frontend/FrontEndLinks.h"
+#include "frontend/NodeEvents.h"
 #include "frontend/NodeTexts.h"
 #include "frontend/NodeTree.h"
 #include "frontend/SetupPages.h"
@@ -213,6 +214,26 @@ VOID LinkOtherDriverPage(CONTROL_INFO *Copy, UINT16 N, GuiItem *WithItem) {
 // A text the engine keeps for itself, copied for the copy's package.
 VOID AddKeptText(CONTROL_INFO *Copy, const CHAR16 *Kept) { AddCopyString(Copy, FALSE, Kept); }
 
+// The engine counts every formset it parsed at run time, also those whose top
+// page heads no list entry (a user-credential formset): their entries would
+// be rows that lead nowhere, and are left out.
+BOOLEAN IsEntryWithoutPage(UINT32 Kind, UINT16 Entry) {
+  return Kind == SPECIAL_KIND_OTHER_DRIVER_PAGES && OtherDriverPage(Entry) == NULL;
+}
+
+// A row's display state from its control's condition now, not at the next
+// refresh of its page; a change is redrawn.
+VOID EvaluateRowCondition(GuiNode *Row) {
+  for (GuiNode *N = Row; N != NULL; N = N == Row ? Row->FirstChild : N->NextSibling) {
+    GuiItem *Item = ItemOf(N);
+    if (!IsEngineItem(Item)) continue;
+    UINT8 State = GetNodeDisplayState(Item->DisplayState, Item);
+    if (State == Item->DisplayState) continue;
+    Item->DisplayState = State;
+    RaiseDirty(N, DIRTY_STATE);
+  }
+}
+
 }  // namespace
 
 VOID FillPopupOptions(GuiNode *Row, CONTROL_INFO *Copy, GuiItem *WithItem) {
@@ -250,7 +271,7 @@ VOID BuildOptionList(GuiNode **Rows, CONTROL_INFO *ListControl, UINT32 Condition
   UINT16 Shown = 0;
   for (UINT16 I = 0; I < Count; I++) {
     // 4.
-    if (!OneOf && IsHiddenBootEntry(VarIndex, I)) continue;
+    if (!OneOf && (IsHiddenBootEntry(VarIndex, I) || IsEntryWithoutPage(Kind, I))) continue;
     CONTROL_INFO *Copy = CopyListControl(ListControl);
     if (Copy == NULL) break;
     UINT8 *Compare = FindCompareValue(Copy);
@@ -281,12 +302,14 @@ VOID BuildOptionList(GuiNode **Rows, CONTROL_INFO *ListControl, UINT32 Condition
         BuildDriverOrderOptions(Copy, I);
     }
     // 6.
+    GuiNode *Row = NULL;
     if (Mode == OPTION_LIST_APPEND) {
       FillPopupOptions(NULL, Copy, NULL);
       if (EFI_ERROR(BuildControlRow(*Rows, Copy, TRUE))) {
         FreePool(Copy);
         break;
       }
+      for (Row = (*Rows)->FirstChild; Row != NULL && Row->NextSibling != NULL;) Row = Row->NextSibling;
     } else {
       GuiItem *Item = ItemOf(Next);
       if (Item == NULL) {
@@ -299,8 +322,11 @@ VOID BuildOptionList(GuiNode **Rows, CONTROL_INFO *ListControl, UINT32 Condition
       Item->OwnsData = TRUE;
       for (GuiNode *C = Next->FirstChild; C != NULL; C = C->NextSibling)
         if (IsEngineItem(ItemOf(C))) ItemOf(C)->Data = Copy;
+      Row = Next;
       Next = Next->NextSibling;
     }
+    // A one-of's entries after the first show what their conditions say at once.
+    if (OneOf && Shown > 1) EvaluateRowCondition(Row);
   }
   if (Mode == OPTION_LIST_REBIND) *Rows = Next;
   // 7.

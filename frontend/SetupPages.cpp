@@ -328,6 +328,8 @@ VOID RebuildPageControls(GuiNode *FormNode, PAGE_INFO *Page) {
     if (!Removed && FirstNew == NULL) continue;
     StyleNewFormRows(List);
     RaiseDirty(List, DIRTY_REBUILD);
+    // The focused row went with the old widgets: the form's remembered control takes it back.
+    gAdvancedMode.RestoreFocus = TRUE;
   }
 }
 

@@ -592,15 +592,23 @@ CElement *FindRememberedControlElement(GuiNode *FormNode) {
   GuiItem *Form = ItemOf(FormNode);
   GuiNode *List = FindFocusableNode(FormNode);
   if (Form == NULL || List == NULL) return NULL;
+  // The rows of a dynamic list are copies of one control: of those, the row
+  // that leads to the form just left, as a submenu's link keeps the focus.
+  GuiItem *Left = ItemOf(gAdvancedMode.PreviousFormNode);
+  GuiNode *Found = NULL;
   for (GuiNode *Row = List->FirstChild; Row != NULL; Row = Row->NextSibling) {
     CONTROL_INFO *Control = ItemControl(ItemOf(Row));
     if (Control == NULL || Control->SkippedOpcodes != Form->RememberedOpcodeIndex ||
         Control->Reserved34 != Form->RememberedSubKey)
       continue;
-    CElement *Element = NodeElement(Row);
-    return Element != NULL ? CElement::FindFirstFocusable(Element) : NULL;
+    if (Found == NULL) Found = Row;
+    if (Left != NULL && Left != Form && Control->DestinationPage == Left->PageIndex) {
+      Found = Row;
+      break;
+    }
   }
-  return NULL;
+  CElement *Element = NodeElement(Found);
+  return Element != NULL ? CElement::FindFirstFocusable(Element) : NULL;
 }
 
 VOID StyleNewFormRows(GuiNode *List) {

@@ -25,19 +25,25 @@ namespace {
 
 using namespace condtest;
 
-// The lists of the page, in the order of their templates.
-enum List : uint32_t { kFormsets, kLegacy, kDrives, kDriverPages, kHealth, kHealthNodes, kListCount };
+// The lists of the page, in the order of their templates; then a list of
+// one-ofs on a page of its own.
+enum List : uint32_t { kFormsets, kLegacy, kDrives, kDriverPages, kHealth, kHealthNodes, kOneOfs, kListCount };
+constexpr uint32_t kLinkLists = kOneOfs;
 const uint32_t kKinds[kListCount] = {SPECIAL_KIND_CHANGED_CALLBACK, SPECIAL_KIND_LEGACY_GROUP,
                                      SPECIAL_KIND_DRIVE_SECURITY,   SPECIAL_KIND_OTHER_DRIVER_PAGES,
-                                     SPECIAL_KIND_DRIVER_HEALTH,    SPECIAL_KIND_HEALTH_NODE};
+                                     SPECIAL_KIND_DRIVER_HEALTH,    SPECIAL_KIND_HEALTH_NODE,
+                                     SPECIAL_KIND_CHANGED_CALLBACK};
 // Each list's count lives in a variable of its own, from 27 on.
 constexpr uint32_t kFirstCountVar = kFanVar + 1;
 EFI_GUID CountGuid(uint32_t L) {
   return {0x6A7B8C90u + L, 0x1D2E, 0x4F30, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, (uint8_t)L}};
 }
 // Pages: 1 the lists, 2 and 4 the top pages of other drivers' formsets, 3 a
-// sub-page of the first of them.
-constexpr uint32_t kListPage = 1, kNetworkTop = 2, kNetworkSub = 3, kDiskTop = 4;
+// sub-page of the first of them, 5 the list of one-ofs.
+constexpr uint32_t kListPage = 1, kNetworkTop = 2, kNetworkSub = 3, kDiskTop = 4, kOneOfPage = 5;
+// The one-ofs' condition also tests this question (Setup, offset 4): 1 hides them.
+constexpr EFI_QUESTION_ID kHideOneOfs = 0x1F0;
+constexpr uint16_t kHideOffset = 4;
 constexpr EFI_STRING_ID kTemplateHelp = 2;
 
 const EFI_GUID kNetworkFormset = {0x0E1F2A3B, 0x4C5D, 0x4E6F, {0x80, 0x91, 0xA2, 0xB3, 0xC4, 0xD5, 0xE6, 0xF7}};
@@ -58,9 +64,17 @@ class DynamicListsTest : public ConditionsTest {
     for (uint32_t L = 0; L < kListCount; L++) {
       std::string N = std::to_string(L);
       F.Mark("count" + N).B.Numeric(Q((EFI_QUESTION_ID)(0x100 + L), 0), EFI_IFR_NUMERIC_SIZE_2, 0, 0xFFFF);
+      if (L == kOneOfs) F.Mark("hide").B.Numeric(Q(kHideOneOfs, kHideOffset), EFI_IFR_NUMERIC_SIZE_1, 0, 1);
       F.Mark("cond" + N).B.SuppressIf();
       F.B.EqIdVal((EFI_QUESTION_ID)(0x100 + L), 0xFFFF);
-      F.Mark("link" + N).B.Ref(Q((EFI_QUESTION_ID)(0x200 + L), 0), 1);
+      if (L == kOneOfs) {
+        F.B.EqIdVal(kHideOneOfs, 1).Or();
+        F.Mark("link" + N).B.OneOf(Q((EFI_QUESTION_ID)(0x200 + L), 6), EFI_IFR_NUMERIC_SIZE_1);
+        F.B.Option(1, EFI_IFR_OPTION_DEFAULT, hiitool::IfrValue::U8(0)).Option(2, 0, hiitool::IfrValue::U8(1));
+        F.B.End();
+      } else {
+        F.Mark("link" + N).B.Ref(Q((EFI_QUESTION_ID)(0x200 + L), 0), 1);
+      }
       F.B.End();
     }
     I = &Keep(F.Finish());
@@ -70,15 +84,20 @@ class DynamicListsTest : public ConditionsTest {
     S.Formsets = {{kMainFormset, 0, 0, 0}, {kFanFormset, 0, 0, 0}, {kNetworkFormset, 0, 0, 0}, {kDiskFormset, 0, 0, 0}};
     S.Pages.push_back({});
     blobtool::PageSpec Lists{.FormsetIndex = 1, .FormId = 1};
-    for (uint32_t L = 0; L < kListCount; L++) {
+    for (uint32_t L = 0; L < kLinkLists; L++) {
       Lists.Controls.push_back(Ctl(CONTROL_TYPE_NUMERIC, kFirstCountVar + L, (uint16_t)(0x100 + L)));
       Lists.Controls.push_back(Ctl(CONTROL_TYPE_LINK, 0, (uint16_t)(0x200 + L), CONTROL_FLAG_VALID, kListPage));
     }
+    blobtool::PageSpec OneOfs{.FormsetIndex = 1, .FormId = 2};
+    OneOfs.Controls = {Ctl(CONTROL_TYPE_NUMERIC, kFirstCountVar + kOneOfs, (uint16_t)(0x100 + kOneOfs)),
+                       Ctl(CONTROL_TYPE_NUMERIC, 0, kHideOneOfs),
+                       Ctl(CONTROL_TYPE_ONE_OF, 0, (uint16_t)(0x200 + kOneOfs))};
     const uint32_t Top = PAGE_FLAG_UNKNOWN_FORMSET | PAGE_FLAG_DYNAMIC_TOP;
     S.Pages.push_back(Lists);
     S.Pages.push_back({.FormsetIndex = 2, .FormId = 0x10, .TitleId = 3, .Flags = Top});
     S.Pages.push_back({.FormsetIndex = 2, .FormId = 0x11, .TitleId = 3, .ParentPage = kNetworkTop});
     S.Pages.push_back({.FormsetIndex = 3, .FormId = 0x20, .TitleId = 1, .Flags = Top});
+    S.Pages.push_back(OneOfs);
     S.Variables = FixedVariables();
     S.Variables.push_back({kFanStoreGuid, u"FanSetup", 0, 2, 0, 16});
     for (uint32_t L = 0; L < kListCount; L++) {
@@ -97,11 +116,16 @@ class DynamicListsTest : public ConditionsTest {
     SetPageHandle(kNetworkTop, Network);
     SetPageHandle(kNetworkSub, Network);
     SetPageHandle(kDiskTop, Disk);
-    for (uint32_t L = 0; L < kListCount; L++) {
+    SetPageHandle(kOneOfPage, Fan->HiiHandle());
+    for (uint32_t L = 0; L < kLinkLists; L++) {
       std::string N = std::to_string(L);
       Bind(kListPage, 2 * L, I->At("count" + N));
       Templates[L] = Bind(kListPage, 2 * L + 1, I->At("link" + N), I->At("cond" + N));
     }
+    std::string N = std::to_string(kOneOfs);
+    Bind(kOneOfPage, 0, I->At("count" + N));
+    Bind(kOneOfPage, 1, I->At("hide"));
+    Templates[kOneOfs] = Bind(kOneOfPage, 2, I->At("link" + N), I->At("cond" + N));
     StartCache(Bytes(32, 0));
     // The engine's formset table knows the network formset only.
     FormsetPackage = hiitool::IfrBuilder().FormSet(kNetworkFormset, 1, 2).End().Package();
@@ -147,6 +171,16 @@ class DynamicListsTest : public ConditionsTest {
     for (GuiNode *R = P->FirstChild; R != nullptr; R = R->NextSibling) Out.push_back(R);
     if (Parent != nullptr) *Parent = P;
     return Out;
+  }
+  // A row of no control put before the rows, where rebinding starts.
+  static GuiNode *PutAnchor(GuiNode *Parent) {
+    GuiNode *Anchor = NewGuiNode(WIDGET_LIST_BOX, 9);
+    Anchor->Item = NewGuiItem(GUI_ITEM_GUI, 0, NULL, FALSE);
+    Anchor->NextSibling = Parent->FirstChild;
+    if (Parent->FirstChild != nullptr) Parent->FirstChild->PrevSibling = Anchor;
+    Anchor->Parent = Parent;
+    Parent->FirstChild = Anchor;
+    return Anchor;
   }
   static CONTROL_INFO *ControlOf(GuiNode *Row) { return ItemControl(ItemOf(Row)); }
   static std::u16string Text(GuiNode *Row, UINT32 SubKind) {
@@ -322,10 +356,12 @@ TEST_F(DynamicListsTest, DriveRowsRefreshTheDrivesStateAndShowItsName) {
 }
 
 TEST_F(DynamicListsTest, OtherDriversPagesLeadToTheirPagesWhichComeBackToTheList) {
+  // The engine counts a third formset parsed at run time whose top page heads
+  // no entry (a user-credential formset): it gets no row.
   SetCount(kDriverPages, 3);
   GuiNode *Parent = nullptr;
   std::vector<GuiNode *> R = Rows(kDriverPages, &Parent);
-  ASSERT_EQ(R.size(), 3u);
+  ASSERT_EQ(R.size(), 2u);
   // The network formset's top page: the formset's title and help; the disk
   // tool has no formset record, so its page title names it.
   EXPECT_EQ(Label(R[0]), u"Network Stack");
@@ -334,8 +370,6 @@ TEST_F(DynamicListsTest, OtherDriversPagesLeadToTheirPagesWhichComeBackToTheList
   EXPECT_EQ(Label(R[1]), u"Disk Tool");
   EXPECT_EQ(ControlOf(R[1])->HelpStringId, kTemplateHelp);
   EXPECT_EQ(ControlOf(R[1])->DestinationPage, kDiskTop);
-  // A third page does not exist: the row leads nowhere.
-  EXPECT_EQ(ControlOf(R[2])->DestinationPage, 0xFFFF);
   // Both pages come back to the page that lists them; the sub-page keeps its parent.
   EXPECT_EQ(Page(kNetworkTop)->ParentPageIndex, kListPage);
   EXPECT_EQ(Page(kDiskTop)->ParentPageIndex, kListPage);
@@ -344,18 +378,44 @@ TEST_F(DynamicListsTest, OtherDriversPagesLeadToTheirPagesWhichComeBackToTheList
   // list's page back from them.
   Page(kNetworkTop)->ParentPageIndex = 0;
   Page(kDiskTop)->ParentPageIndex = 0;
-  GuiNode *Anchor = NewGuiNode(WIDGET_LIST_BOX, 9);
-  Anchor->Item = NewGuiItem(GUI_ITEM_GUI, 0, NULL, FALSE);
-  Anchor->NextSibling = Parent->FirstChild;
-  Parent->FirstChild->PrevSibling = Anchor;
-  Anchor->Parent = Parent;
-  Parent->FirstChild = Anchor;
-  GuiNode *At = Anchor;
+  GuiNode *At = PutAnchor(Parent);
   BuildOptionList(&At, Templates[kDriverPages], 0, OPTION_LIST_REBIND);
   EXPECT_EQ(At, nullptr);
   EXPECT_EQ(Page(kNetworkTop)->ParentPageIndex, kListPage);
   EXPECT_EQ(Page(kDiskTop)->ParentPageIndex, kListPage);
   EXPECT_EQ(Label(Parent->FirstChild->NextSibling), u"Network Stack");
+}
+
+TEST_F(DynamicListsTest, RebindingAOneOfListShowsTheConditionsOfItsLaterEntriesAtOnce) {
+  SetCount(kOneOfs, 3);
+  GuiNode *Parent = nullptr;
+  std::vector<GuiNode *> R = Rows(kOneOfs, &Parent);
+  ASSERT_EQ(R.size(), 3u);
+  // Each entry is numbered from 1 after the template's prompt.
+  EXPECT_EQ(Label(R[0]), u"Fan1");
+  EXPECT_EQ(Label(R[2]), u"Fan3");
+  for (GuiNode *Row : R) {
+    EXPECT_EQ(ItemOf(Row)->DisplayState, DISPLAY_NORMAL);
+    for (GuiNode *N = Row; N != nullptr; N = N == Row ? Row->FirstChild : N->NextSibling) N->DirtyLevel = 0;
+  }
+  // The other question of the condition now hides the one-ofs: a re-parse
+  // rebinds the rows, and the entries after the first are hidden and marked
+  // for redrawing there and then, their label and value with them.
+  uint8_t Hide = 1;
+  ASSERT_EQ(SetVariableValueQuiet(0, kHideOffset, 1, &Hide), EFI_SUCCESS);
+  GuiNode *At = PutAnchor(Parent);
+  BuildOptionList(&At, Templates[kOneOfs], 0, OPTION_LIST_REBIND);
+  EXPECT_EQ(At, nullptr);
+  for (size_t K = 1; K < R.size(); K++) {
+    size_t Nodes = 0;
+    for (GuiNode *N = R[K]; N != nullptr; N = N == R[K] ? R[K]->FirstChild : N->NextSibling) {
+      if (!IsEngineItem(ItemOf(N))) continue;
+      Nodes++;
+      EXPECT_EQ(ItemOf(N)->DisplayState, DISPLAY_HIDDEN) << K << " node " << N->NodeId;
+      EXPECT_GE(N->DirtyLevel, DIRTY_STATE) << K << " node " << N->NodeId;
+    }
+    EXPECT_EQ(Nodes, 3u) << K;
+  }
 }
 
 TEST_F(DynamicListsTest, DriverHealthRowsCopyTheEnginesTextsOfDriversAndControllers) {

@@ -42,6 +42,36 @@ inline std::vector<uint8_t> RaidPackageList(const EFI_GUID &ClassGuid = EFI_HII_
   return hiitool::BuildPackageList(kRaidFormset, {hiitool::BuildStringPackage("en-US", Strings), B.Package()});
 }
 
+inline constexpr EFI_GUID kNvmeFormset = {0x75D9FB0D, 0x4E61, 0x42A3, {0xC5, 0xD7, 0xE9, 0xFB, 0x0D, 0x1F, 0x31, 0x35}};
+inline constexpr EFI_GUID kNvmeStore = {0x86EA0C1E, 0x5F72, 0x43B4, {0xD6, 0xE8, 0xFA, 0x0C, 0x1E, 0x20, 0x42, 0x46}};
+inline constexpr EFI_GUID kLoginFormset = {0x97FB1D2F, 0x6083, 0x44C5, {0xE7, 0xF9, 0x0B, 0x1D, 0x2F, 0x31, 0x53, 0x57}};
+
+// A second vendor's driver: one form of one question.
+inline std::vector<uint8_t> NvmePackageList() {
+  hiitool::IfrBuilder B;
+  B.FormSet(kNvmeFormset, 1, 2);
+  B.VarStore(kNvmeStore, 1, 8, "NvmeSetup");
+  B.Form(0x300, 3);
+  B.Checkbox({.Prompt = 4, .Help = 2, .Id = 0x301, .VarStore = 1, .VarOffset = 0}, EFI_IFR_CHECKBOX_DEFAULT);
+  B.End();
+  B.End();
+  hiitool::StringMap Strings = {{1, u"NVMe Tool"}, {2, u"Help"}, {3, u"NVMe Namespaces"}, {4, u"Write Cache"}};
+  return hiitool::BuildPackageList(kNvmeFormset, {hiitool::BuildStringPackage("en-US", Strings), B.Package()});
+}
+
+// A user-credential provider's formset: setup takes it, but its page is
+// reached through the user manager, not through the list of drivers' pages.
+inline std::vector<uint8_t> LoginPackageList() {
+  hiitool::IfrBuilder B;
+  B.FormSet(kLoginFormset, 1, 2, {EFI_HII_PLATFORM_SETUP_FORMSET_GUID, EFI_HII_USER_CREDENTIAL_FORMSET_GUID});
+  B.Form(0x400, 3);
+  B.Subtitle(3, 2);
+  B.End();
+  B.End();
+  hiitool::StringMap Strings = {{1, u"Fingerprint Login"}, {2, u"Help"}, {3, u"Enrolled Fingers"}};
+  return hiitool::BuildPackageList(kLoginFormset, {hiitool::BuildStringPackage("en-US", Strings), B.Package()});
+}
+
 inline std::string WriteFile(const std::filesystem::path &Dir, const std::string &Name,
                              const std::vector<uint8_t> &Bytes) {
   std::string Path = (Dir / Name).string();
