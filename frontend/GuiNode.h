@@ -46,6 +46,14 @@ class CWidget;
 #define SUB_BUTTON 0x10015
 #define SUB_FORM_PATH 0x10018
 #define SUB_POPUP_ROOT 0x10100
+// GUI item sub-kinds that several pages share.
+#define SUB_LIST 0x1001E
+#define SUB_LIST_B 0x10029
+#define SUB_LABEL_TEXT 0x10030
+#define SUB_PANEL_ORDER 0x10031
+#define SUB_OCTET_FIRST 0x1003B
+#define SUB_OCTET_LAST 0x1004A
+#define SUB_BOOT_ORDER 0x10053
 
 // Widget classes (the factory's type codes).
 #define WIDGET_TEXT 1001

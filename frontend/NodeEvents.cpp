@@ -36,14 +36,9 @@ namespace {
 #define SUB_VALUE_B 0x41004
 #define SUB_DATE_FIRST 0x10020
 #define SUB_DATE_LAST 0x10025
-#define SUB_OCTET_FIRST 0x1003B
-#define SUB_OCTET_LAST 0x1004A
-#define SUB_PANEL_ORDER 0x10031
-#define SUB_BOOT_ORDER 0x10053
 #define SUB_BOOT_ENTRY 0x10073
 #define SUB_HARDWARE_MONITOR 0x10019
 #define SUB_JX_TICK 0x1001A
-#define SUB_LIST_B 0x10029
 
 // The confirmation rows of the system's package.
 #define STR_SAVE_AND_EXIT_TITLE 40

@@ -22,7 +22,6 @@ namespace {
 // Sub-kinds of GUI items read here.
 #define SUB_OPTION_DATA 0x41002
 #define SUB_LIST_A 0x1001E
-#define SUB_LIST_B 0x10029
 #define SUB_LIST_C 0x1002A
 #define SUB_EDIT_BOX_TEXT 0x1001F
 #define SUB_NETWORK_TEXT_A 0x10039
@@ -34,10 +33,6 @@ namespace {
 #define SUB_HOUR 0x10023
 #define SUB_MINUTE 0x10024
 #define SUB_SECOND 0x10025
-#define SUB_OCTET_FIRST 0x1003B
-#define SUB_OCTET_LAST 0x1004A
-#define SUB_PANEL_ORDER 0x10031
-#define SUB_BOOT_ORDER 0x10053
 #define SUB_BOOT_OPTION_NAME 0x10054
 #define SUB_PROGRESS_TEXT 0x10121
 #define SUB_STRIPPED_STRING 0x41001

@@ -29,7 +29,6 @@ namespace {
 
 #define SUB_BUTTON_CLICK 0x10015
 #define SUB_TOP_BAR_BUTTON 0x10028
-#define SUB_TEXT_LABEL 0x10013
 #define SUB_MONITOR 0x10019
 #define MONITOR_NODE 30754
 #define MONITOR_LIST_NODE 30755
@@ -223,13 +222,13 @@ UINT32 BarSubKind(const GuiLayoutRow *Row) {
     case 28691:
     case 28694:
     case 28718: return SUB_TOP_BAR_BUTTON;
-    default: return Row->StringId != HII_STRING_ID_NONE ? SUB_TEXT_LABEL : 0;
+    default: return Row->StringId != HII_STRING_ID_NONE ? SUB_STRING_LABEL : 0;
   }
 }
 
 GuiNode *TextNode(INT32 NodeId, UINT16 StringId) {
   PopupItemData *Data = (PopupItemData *)AllocateZeroPool(sizeof(PopupItemData));
-  GuiItem *Item = Data != NULL ? NewGuiItem(GUI_ITEM_GUI, SUB_TEXT_LABEL, Data, TRUE) : NULL;
+  GuiItem *Item = Data != NULL ? NewGuiItem(GUI_ITEM_GUI, SUB_STRING_LABEL, Data, TRUE) : NULL;
   GuiNode *Node = Item != NULL ? NewGuiNode(WIDGET_TEXT, NodeId) : NULL;
   if (Node == NULL) {
     if (Item != NULL) FreeGuiItem(Item);

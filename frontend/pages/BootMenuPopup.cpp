@@ -22,8 +22,6 @@ UINTN EFIAPI ReturnToCurrentPageFromBootMenu(GuiItem *Item, VOID *Argument);
 namespace {
 
 #define STR_BOOT_MENU 502
-#define SUB_LIST 0x1001E
-#define SUB_LABEL_TEXT 0x10030
 
 const CHAR16 kNoDevices[] = u"The system cannot find any bootable devices.";
 const CHAR16 kBootMenuTitle[] = u"Boot Menu";

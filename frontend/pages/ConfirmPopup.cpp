@@ -39,7 +39,6 @@ namespace {
 #define LAYOUT_OK 0x43
 #define LAYOUT_CANCEL 0x44
 
-#define SUB_LABEL_TEXT 0x10030
 #define STR_SAVE_FAILED 700
 
 const GuiLayoutRow kRows[] = {

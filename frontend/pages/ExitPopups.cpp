@@ -50,9 +50,6 @@ const CHAR16 kNoChanges[] = u"You have not made any changes to the BIOS settings
 #define STR_LAST_MODIFIED_HELP 506
 #define STR_SAVE_FAILED 700
 
-#define SUB_LABEL_TEXT 0x10030
-#define SUB_LIST 0x1001E
-
 // The Save & Exit popup.
 const GuiLayoutRow kSaveExitRows[] = {
     {NULL, HII_STRING_ID_NONE, 0, WIDGET_TIMED_PAGE, 0, 0xA000, 40970},

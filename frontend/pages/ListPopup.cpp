@@ -24,8 +24,6 @@ namespace {
 #define LAYOUT_OK 0x16
 #define LAYOUT_CANCEL 0x17
 #define LAYOUT_HELP 0x1B
-#define SUB_LABEL_TEXT 0x10030
-#define SUB_LIST 0x1001E
 // The popup's copy of an engine control's item.
 #define SUB_ENGINE_VALUE 0x10002
 

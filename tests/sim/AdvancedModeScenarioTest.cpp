@@ -43,8 +43,7 @@ SessionRun RunSession(const std::string &Name, const std::string &Script, std::v
   if (Change != nullptr) O.AfterConnect = [Change](unsigned) { Change(host::BoardSensors()); };
   SessionRun R;
   R.Result = sim::RunSimulation(O);
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   for (size_t I = 0; I < ShotMs.size(); I++) {
     sim::Image Shot;
     std::string Error;

@@ -49,8 +49,7 @@ PlatformRun RunBoot(const std::string &Name, const std::function<void()> &Before
   };
   PlatformRun R;
   R.Result = sim::RunSimulation(O);
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   std::filesystem::remove_all(Dir);
   return R;
 }

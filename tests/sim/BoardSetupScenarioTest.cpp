@@ -113,8 +113,7 @@ SetupRun RunSetupSession(const std::string &Name) {
   };
   R.Result = sim::RunSimulation(O);
   sim::ForgetSetupSession();
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   std::filesystem::remove_all(Dir);
   return R;
 }

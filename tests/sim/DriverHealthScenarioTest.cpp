@@ -140,8 +140,7 @@ HealthRun RunHealth(const std::string &Name, int Answer = -1) {
   R.Result = sim::RunSimulation(O);
   sim::ForgetSetupSession();
   if (Answer >= 0) R.Boxes = host::PostOverrideCallsOf("MessageBox");
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   std::filesystem::remove_all(Dir);
   return R;
 }

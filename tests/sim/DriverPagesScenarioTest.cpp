@@ -109,8 +109,7 @@ SessionRun RunSession(const std::string &Name, const std::vector<std::vector<uin
   std::filesystem::current_path(R.Dir);
   R.Result = simtest::RunSim(Args);
   std::filesystem::current_path(Cwd);
-  std::istringstream In(simtest::ReadFile(R.Dir / "trace.txt"));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(R.Dir / "trace.txt");
   return R;
 }
 

@@ -82,8 +82,7 @@ TenRuns RunTenTimes() {
     }
   };
   R.Result = sim::RunSimulation(O);
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   std::filesystem::remove_all(Dir);
   return R;
 }

@@ -117,9 +117,7 @@ class GraphicalSetupScenario : public ::testing::Test {
     Run = new simtest::SimRunResult(simtest::RunSim({"--headless", "--script", "session.txt", "--max-ms", "30000",
                                                      "--trace", "trace.txt", "--screenshot", "left.png"}));
     std::filesystem::current_path(Cwd);
-    Trace = new std::vector<std::string>();
-    std::istringstream In(simtest::ReadFile(*Dir / "trace.txt"));
-    for (std::string L; std::getline(In, L);) Trace->push_back(L);
+    Trace = new std::vector<std::string>(simtest::TraceLines(*Dir / "trace.txt"));
   }
   static void TearDownTestSuite() {
     std::filesystem::remove_all(*Dir);

@@ -108,8 +108,7 @@ LinkedRun RunLinked(const std::string &Name, const std::string &Nvram, const std
   gHarness = nullptr;
   gEngine = nullptr;
   R.Nvram = simtest::ReadFile(O.NvramPath);
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   std::filesystem::remove_all(Dir);
   return R;
 }

@@ -154,8 +154,7 @@ BoxesRun RunBoxes(const std::string &Name, bool Override) {
     for (uint64_t Ms : kDumpsAt) host::ScheduleHostCallback(Ms * 10000, [&R, Ms] { R.Dumps[Ms] = sim::TextDumpText(); });
   };
   R.Result = sim::RunSimulation(O);
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   std::filesystem::remove_all(Dir);
   return R;
 }

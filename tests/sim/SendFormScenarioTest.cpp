@@ -93,8 +93,7 @@ SendFormRun RunSendForm(const std::string &Name, bool Apply) {
     for (const auto &Other : boardforms::BoardFormDrivers()) R.OtherDriverCalls += Other->Stores().Calls.size();
   };
   R.Result = sim::RunSimulation(O);
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   R.NvramFile = simtest::ReadFile(O.NvramPath);
   std::filesystem::remove_all(Dir);
   return R;

@@ -80,8 +80,7 @@ InProcessRun RunInProcess(const std::string &Name, const std::string &Nvram, con
   R.Result = sim::RunSimulation(O);
   std::filesystem::current_path(Cwd);
   R.Nvram = simtest::ReadFile(O.NvramPath);
-  std::istringstream In(simtest::ReadFile(O.TracePath));
-  for (std::string L; std::getline(In, L);) R.Trace.push_back(L);
+  R.Trace = simtest::TraceLines(O.TracePath);
   return R;
 }
 

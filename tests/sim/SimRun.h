@@ -120,6 +120,14 @@ inline SimRunResult RunSim(const std::vector<std::string> &Args, const SimSetup 
   return WaitSim(StartSim(Args, Setup));
 }
 
+// The lines of a trace file.
+inline std::vector<std::string> TraceLines(const std::filesystem::path &Path) {
+  std::vector<std::string> Lines;
+  std::istringstream In(ReadFile(Path));
+  for (std::string L; std::getline(In, L);) Lines.push_back(L);
+  return Lines;
+}
+
 // A run's trace as one text, and the first trace line from From on that
 // holds Text (-1: none), for every scenario's run record with a Trace.
 template <class Run>
